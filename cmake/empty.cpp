@@ -1,0 +1,1 @@
+// Placeholder so that a subsystem without logic files still forms a library.

@@ -1,0 +1,95 @@
+#include "core/qt_ui.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace zvl {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string U(const QString& s) { return s.toUtf8().toStdString(); }
+
+struct ButtonSet {
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::StandardButton order[3];
+};
+
+ButtonSet ButtonsFor(int style) {
+  using B = QMessageBox;
+  switch (style & 7) {
+    case mb::OKCancel: return {B::Ok | B::Cancel, {B::Ok, B::Cancel, B::NoButton}};
+    case mb::AbortRetryIgnore: return {B::Abort | B::Retry | B::Ignore, {B::Abort, B::Retry, B::Ignore}};
+    case mb::YesNoCancel: return {B::Yes | B::No | B::Cancel, {B::Yes, B::No, B::Cancel}};
+    case mb::YesNo: return {B::Yes | B::No, {B::Yes, B::No, B::NoButton}};
+    case mb::RetryCancel: return {B::Retry | B::Cancel, {B::Retry, B::Cancel, B::NoButton}};
+    default: return {B::Ok, {B::Ok, B::NoButton, B::NoButton}};
+  }
+}
+
+int AnswerOf(QMessageBox::StandardButton b) {
+  switch (b) {
+    case QMessageBox::Ok: return mb::OK;
+    case QMessageBox::Abort: return mb::Abort;
+    case QMessageBox::Retry: return mb::Retry;
+    case QMessageBox::Ignore: return mb::Ignore;
+    case QMessageBox::Yes: return mb::Yes;
+    case QMessageBox::No: return mb::No;
+    default: return mb::Cancel;
+  }
+}
+
+QMessageBox::Icon IconFor(int style) {
+  switch (style & 0x70) {
+    case mb::Critical: return QMessageBox::Critical;
+    case mb::Question: return QMessageBox::Question;
+    case mb::Exclamation: return QMessageBox::Warning;
+    case mb::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+int QtUi::MsgBox(const std::string& text, int style, const std::string& title) {
+  ButtonSet set = ButtonsFor(style);
+  QMessageBox box(IconFor(style), Q(title), Q(text), set.buttons);
+  int def = (style & 0x300) >> 8;
+  if (def < 3 && set.order[def] != QMessageBox::NoButton) box.setDefaultButton(set.order[def]);
+  return AnswerOf(static_cast<QMessageBox::StandardButton>(box.exec()));
+}
+
+TimedBoxAnswer QtUi::TimedMsgBox(const TimedBoxRequest& request) {
+  // Stand-in until the timed box window exists: a plain box with the same buttons.
+  TimedBoxAnswer a;
+  int r = MsgBox(request.message, request.buttons, request.title);
+  a.button = r == mb::Cancel || r == mb::No || r == mb::Retry ? 2 : 1;
+  a.answered = true;
+  a.checkValue = request.checkValue;
+  return a;
+}
+
+bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::string& value) {
+  bool ok = false;
+  QString r = QInputDialog::getText(nullptr, Q(title), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  if (ok) value = U(r);
+  return ok;
+}
+
+std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
+  QString filter = Q(request.filter).replace('|', ";;");
+  QString start = Q(request.initialFolder);
+  if (!request.fileName.empty()) start += "/" + Q(request.fileName);
+  QString r = request.kind == FileChoice::Open
+                  ? QFileDialog::getOpenFileName(nullptr, Q(request.title), start)
+                  : QFileDialog::getSaveFileName(nullptr, Q(request.title), start);
+  (void)filter;
+  return U(r);
+}
+
+std::string QtUi::ChooseFolder(const std::string& title, const std::string& initialFolder) {
+  return U(QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialFolder)));
+}
+
+}  // namespace zvl

@@ -1,0 +1,36 @@
+#include "core/state.h"
+
+namespace zvl {
+
+namespace {
+
+SystemClock& DefaultClock() {
+  static SystemClock clock;
+  return clock;
+}
+
+std::unique_ptr<State>& Holder() {
+  static std::unique_ptr<State> state;
+  return state;
+}
+
+}  // namespace
+
+State& St() {
+  auto& s = Holder();
+  if (!s) ResetState();
+  return *s;
+}
+
+void ResetState() {
+  auto fresh = std::make_unique<State>();
+  fresh->clock = &DefaultClock();
+  Holder() = std::move(fresh);
+}
+
+void PumpEvents() {
+  auto& pump = St().pump;
+  if (pump) pump();
+}
+
+}  // namespace zvl

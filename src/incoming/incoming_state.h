@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zvl {
+
+// Run-time state owned by the background decryption and news retrieval; part of the one State object (core/state.h).
+struct IncomingState {};
+
+}  // namespace zvl

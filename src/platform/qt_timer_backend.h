@@ -1,0 +1,24 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+#include "platform/timer_backend.h"
+
+namespace zvl {
+
+// Runs Timer objects on the Qt event loop.
+class QtTimerBackend : public TimerBackend {
+ public:
+  void Start(Timer* timer, int ms) override;
+  void Stop(Timer* timer) override;
+
+ private:
+  std::map<Timer*, std::unique_ptr<QTimer>> timers_;
+};
+
+// Lets pending window events run (the toolkit's DoEvents).
+void QtPumpEvents();
+
+}  // namespace zvl

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace zvl {
+namespace {
+
+struct WildcardCase {
+  const char* pattern;
+  const char* name;
+  bool match;
+};
+
+class Wildcard : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(Wildcard, MatchesWithoutRegardToCase) {
+  const auto& c = GetParam();
+  EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Wildcard,
+                         ::testing::Values(WildcardCase{"*.T*", "AB12CD.T0", true},
+                                           WildcardCase{"*.T*", "ab12cd.t1", true},
+                                           WildcardCase{"*.tag", "JOB1.TAG", true},
+                                           WildcardCase{"*.tag", "JOB1.TAGX", false},
+                                           WildcardCase{"ZVLData.*", "zvldata.dat", true},
+                                           WildcardCase{"*.*", "NODOT", true},
+                                           WildcardCase{"A?C", "abc", true},
+                                           WildcardCase{"A?C", "ac", false},
+                                           WildcardCase{"*.tmj", "x.tmj.keep", false}));
+
+TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoCopy) {
+  test::TempDir dir;
+  auto p = dir.Write("ZVLData.DAT", "old");
+  ASSERT_TRUE(WriteFileAtomic(p, "new contents"));
+  EXPECT_EQ(dir.Read("ZVLData.DAT"), "new contents");
+  EXPECT_TRUE(ListMatching(dir.path(), "*.tmj").empty());
+}
+
+TEST(WriteFileAtomic, FailureWhenTargetIsAFolderKeepsItAndCleansUp) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "ZVLData.DAT");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(dir / "ZVLData.DAT", "new", &error));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "ZVLData.DAT"));
+  EXPECT_TRUE(ListMatching(dir.path(), "*.tmj").empty());
+}
+
+TEST(CreateTempFile, MakesPrivateUniqueFiles) {
+  test::TempDir dir;
+  auto a = CreateTempFile(dir.path());
+  auto b = CreateTempFile(dir.path());
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.extension(), ".tmj");
+  EXPECT_EQ(a.stem().string().size(), 6u);
+  struct stat st {};
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,18 @@
+#include "support/state_fixture.h"
+
+namespace zvl::test {
+
+StateFixture::StateFixture() {
+  ResetState();
+  auto& s = St();
+  s.clock = &clock;
+  s.timers = &clock;
+  s.ui = &ui;
+  s.pump = [this] { clock.AdvanceMs(10); };
+  s.AppDir = dir.path();
+  s.DataDir = dir.path();
+}
+
+StateFixture::~StateFixture() { ResetState(); }
+
+}  // namespace zvl::test
