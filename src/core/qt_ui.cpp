@@ -3,12 +3,17 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+
+#include "core/frm_msg_time.h"
 
 namespace zvl {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 struct ButtonSet {
@@ -20,7 +25,8 @@ ButtonSet ButtonsFor(int style) {
   using B = QMessageBox;
   switch (style & 7) {
     case mb::OKCancel: return {B::Ok | B::Cancel, {B::Ok, B::Cancel, B::NoButton}};
-    case mb::AbortRetryIgnore: return {B::Abort | B::Retry | B::Ignore, {B::Abort, B::Retry, B::Ignore}};
+    case mb::AbortRetryIgnore:
+      return {B::Abort | B::Retry | B::Ignore, {B::Abort, B::Retry, B::Ignore}};
     case mb::YesNoCancel: return {B::Yes | B::No | B::Cancel, {B::Yes, B::No, B::Cancel}};
     case mb::YesNo: return {B::Yes | B::No, {B::Yes, B::No, B::NoButton}};
     case mb::RetryCancel: return {B::Retry | B::Cancel, {B::Retry, B::Cancel, B::NoButton}};
@@ -54,20 +60,16 @@ QMessageBox::Icon IconFor(int style) {
 
 int QtUi::MsgBox(const std::string& text, int style, const std::string& title) {
   ButtonSet set = ButtonsFor(style);
-  QMessageBox box(IconFor(style), Q(title), Q(text), set.buttons);
+  // Texts break lines with CR LF or a lone CR, as the language file writes them.
+  QString shown = Q(text).replace("\r\n", "\n").replace('\r', '\n');
+  QMessageBox box(IconFor(style), Q(title), shown, set.buttons);
   int def = (style & 0x300) >> 8;
   if (def < 3 && set.order[def] != QMessageBox::NoButton) box.setDefaultButton(set.order[def]);
   return AnswerOf(static_cast<QMessageBox::StandardButton>(box.exec()));
 }
 
 TimedBoxAnswer QtUi::TimedMsgBox(const TimedBoxRequest& request) {
-  // Stand-in until the timed box window exists: a plain box with the same buttons.
-  TimedBoxAnswer a;
-  int r = MsgBox(request.message, request.buttons, request.title);
-  a.button = r == mb::Cancel || r == mb::No || r == mb::Retry ? 2 : 1;
-  a.answered = true;
-  a.checkValue = request.checkValue;
-  return a;
+  return frmMsgTime::Run(request);
 }
 
 bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::string& value) {
@@ -77,14 +79,37 @@ bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::st
   return ok;
 }
 
+QStringList QtFileFilters(const std::string& filter) {
+  QStringList parts = Q(filter).split('|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i].trimmed();
+    // A description that already shows its patterns in brackets would show them twice.
+    desc.remove(QRegularExpression("\\s*\\([^()]*\\)\\s*$"));
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      QString t = p.trimmed();
+      if (!t.isEmpty()) patterns << (t == "*.*" ? QString("*") : t);
+    }
+    if (patterns.isEmpty()) patterns << "*";
+    if (desc.isEmpty()) desc = patterns.join(' ');
+    out << desc + " (" + patterns.join(' ') + ")";
+  }
+  return out;
+}
+
 std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
-  QString filter = Q(request.filter).replace('|', ";;");
+  QStringList filters = QtFileFilters(request.filter);
+  QString selected;
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    selected = filters[request.filterIndex - 1];
   QString start = Q(request.initialFolder);
-  if (!request.fileName.empty()) start += "/" + Q(request.fileName);
-  QString r = request.kind == FileChoice::Open
-                  ? QFileDialog::getOpenFileName(nullptr, Q(request.title), start)
-                  : QFileDialog::getSaveFileName(nullptr, Q(request.title), start);
-  (void)filter;
+  if (!request.fileName.empty()) start += (start.isEmpty() ? "" : "/") + Q(request.fileName);
+  const QString joined = filters.join(";;");
+  QString r =
+      request.kind == FileChoice::Open
+          ? QFileDialog::getOpenFileName(nullptr, Q(request.title), start, joined, &selected)
+          : QFileDialog::getSaveFileName(nullptr, Q(request.title), start, joined, &selected);
   return U(r);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "platform/ui.h"
@@ -14,5 +16,10 @@ class QtUi : public Ui {
   std::string ChooseFile(const FileChoiceRequest& request) override;
   std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
 };
+
+// The filters of a file dialog from the stored form "desc|pattern|desc|pattern": one
+// "desc (pattern pattern)" entry per pair, ";" between patterns becoming a blank and "*.*"
+// every file.
+QStringList QtFileFilters(const std::string& filter);
 
 }  // namespace zvl

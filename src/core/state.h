@@ -58,13 +58,39 @@ struct State {
   Strings<301> RString;
   StringGrid<2, 301> RemStats;
   std::vector<std::string> PubKeys;
-  Strings<51> KeepDate;
+  std::array<double, 51> KeepDate{};  // dates (days since 1899-12-30, local time; 0 = none)
   std::map<int, std::string> LangText;
+
+  // --- the settings store (section files, configuration, scrambler) ---
+  bool DataBrandNew = false;  // the program data file read was the shipped initial copy
+  // Set when a data file could not be read cleanly: it is then never saved over in this run,
+  // so a damaged or foreign file is not replaced by empty tables.
+  bool ProgramDataSaveBlocked = false;
+  bool ConfigSaveBlocked = false;
+  std::string ConfigScrambleKey;                  // this installation's key, once read
+  std::filesystem::path ConfigScrambleKeyFile;    // the file it was read from
+  std::string PassphraseScrambleKey;              // drawn anew each run (Secure Mode)
+  // Whether the remailer directory still knows a remailer name or address (FindRemailer with
+  // kind -1); set by the program once the directory exists. Unset: every entry is kept.
+  std::function<bool(const std::string&)> RemailerKnown;
+  // The encrypted save of the configuration in Secure Mode; unset: Secure Mode saves refuse.
+  std::function<void()> SaveSecureConfig;
 
   // --- folders and time ---
   std::filesystem::path AppDir;
   std::filesystem::path DataDir;
   double TimeZoneOffset = 0;  // local time minus GMT, in days
+  // The PGP time-stamp shift: the signing moment (local date) minus the real moment, or -1.0
+  // when none is made; the system clock itself is never changed (see program_clock.h).
+  double ClockDelta = -1.0;
+  bool ClockShifted = false;
+  double PgpStampMoment = 0;  // local date the signature is stamped with while shifted
+
+  // --- the main window, its log and shut-down ---
+  std::shared_ptr<struct MainWindowModel> main;  // set while frmMain is loaded
+  std::string ErrorLog;       // error entries the user has not acknowledged
+  std::string BinaryChars;    // codes 128..255, then 0 and 26
+  int UnloadCancelled = 0;    // set by a book window that refuses to close
 
   // --- open windows (slot tables of ten) ---
   std::array<void*, 10> BookWindows{};
@@ -84,7 +110,7 @@ struct State {
   // --- scheduler ---
   int CurrentJob = 0;
   std::array<int, 7> JobRequested{};
-  bool NetBusy = false;
+  std::array<std::int16_t, 2> NetBusy{};  // (0) a network job runs, (1) dummies are made
   bool SchedulerAbort = false;
 
   // --- busy and presence flags ---

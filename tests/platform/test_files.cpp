@@ -8,6 +8,7 @@ namespace zvl {
 namespace {
 
 struct WildcardCase {
+  const char* label;
   const char* pattern;
   const char* name;
   bool match;
@@ -20,16 +21,18 @@ TEST_P(Wildcard, MatchesWithoutRegardToCase) {
   EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Wildcard,
-                         ::testing::Values(WildcardCase{"*.T*", "AB12CD.T0", true},
-                                           WildcardCase{"*.T*", "ab12cd.t1", true},
-                                           WildcardCase{"*.tag", "JOB1.TAG", true},
-                                           WildcardCase{"*.tag", "JOB1.TAGX", false},
-                                           WildcardCase{"ZVLData.*", "zvldata.dat", true},
-                                           WildcardCase{"*.*", "NODOT", true},
-                                           WildcardCase{"A?C", "abc", true},
-                                           WildcardCase{"A?C", "ac", false},
-                                           WildcardCase{"*.tmj", "x.tmj.keep", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Wildcard,
+    ::testing::Values(WildcardCase{"HeldQueueFile", "*.T*", "AB12CD.T0", true},
+                      WildcardCase{"LowerCaseName", "*.T*", "ab12cd.t1", true},
+                      WildcardCase{"UpperCaseExtension", "*.tag", "JOB1.TAG", true},
+                      WildcardCase{"LongerExtension", "*.tag", "JOB1.TAGX", false},
+                      WildcardCase{"DataFiles", "ZVLData.*", "zvldata.dat", true},
+                      WildcardCase{"StarDotStarWithoutDot", "*.*", "NODOT", true},
+                      WildcardCase{"QuestionMark", "A?C", "abc", true},
+                      WildcardCase{"QuestionMarkNeedsOne", "A?C", "ac", false},
+                      WildcardCase{"NoMatchInside", "*.tmj", "x.tmj.keep", false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoCopy) {
   test::TempDir dir;

@@ -1,0 +1,263 @@
+#include "core/config_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/language.h"
+#include "core/program_data.h"
+#include "core/scrambler.h"
+#include "core/section_format.h"
+#include "core/state.h"
+#include "core/util_text.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace zvl {
+
+namespace {
+
+// The profiles whose column 8 is an account password kept scrambled: retrieval and news.
+bool HasPassword(int profile) { return profile <= 14 || (profile >= 31 && profile <= 45); }
+
+// From aliases an old configuration receives: a match text, a blank and the name shown.
+constexpr char kDefaultFromAliases[] =
+    "config@nym.example.net Nym Server\r\n"
+    "send@nym.example.net Nym Server\r\n"
+    "remailer@remailer.example.org Remailer\r\n"
+    "mixmaster@remailer.example.org Mixmaster\r\n";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& what) {
+  return Lower(text).find(Lower(what)) != std::string::npos;
+}
+
+// Puts `lines` in front of the first "Encrypt-Key:" of the directive list, or at its end.
+void InsertDirectives(std::string& list, const std::string& lines) {
+  std::size_t at = Lower(list).find("encrypt-key:");
+  if (at != std::string::npos) {
+    list.insert(at, lines);
+    return;
+  }
+  // A last line without its line break would be glued to the first new directive.
+  if (!list.empty() && (list.size() < 2 || list.compare(list.size() - 2, 2, "\r\n") != 0))
+    list += "\r\n";
+  list += lines;
+}
+
+std::string LangOr(int n, const std::string& fallback) {
+  std::string t = Lang(n);
+  return t.empty() ? fallback : t;
+}
+
+void ShowError(const std::string& text) {
+  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, Lang(4));
+}
+
+std::string FailRead(const std::filesystem::path& path, const std::string& why) {
+  St().ConfigSaveBlocked = true;
+  return Lang(2) + " " + path.string() + "\r" + why;
+}
+
+// Stored secrets come back plain; a plain value (no "@@@") is taken as it is.
+// The key is only fetched (and its file made) when there is a stored form to read.
+void UnscrambleCell(std::string& cell) {
+  if (cell.compare(0, kScrambledPrefix.size(), kScrambledPrefix) == 0)
+    cell = StoredToPlain(cell, ConfigScrambleKey());
+}
+
+bool ReadSections(LineReader& in, std::string& version, std::string& error) {
+  State& s = St();
+  std::string line;
+  SectionResult r;
+  while (in.ReadLine(line)) {
+    if (line == "---Version") {
+      in.ReadLine(version);
+      continue;
+    } else if (line == "-=-Cnf") {
+      r = ReadSection(in, s.Cnf, 8, 40);
+      if (r.ok()) UnscrambleCell(s.Cnf[0][11]);
+    } else if (line == "-=-UserProf") {
+      r = ReadSection(in, s.UserProf, 45, 16);
+      if (r.ok())
+        for (int p = 0; p <= 45; ++p)
+          if (HasPassword(p)) UnscrambleCell(s.UserProf[p][8]);
+    } else if (line == "-=-Addr") {
+      r = ReadSection(in, s.Addr, 1000, -1);
+      if (r.ok()) s.AddrCount = static_cast<int>(r.lastRow) + 1;
+    } else if (line == "-=-Nyms") {
+      r = ReadSection(in, s.Nyms, 200, 3);
+    } else if (line == "-=-KeyPass") {
+      r = ReadSection(in, s.KeyPass, 200, 1);
+    } else if (line == "-=-Bookmarks") {
+      r = ReadSection(in, s.Bookmarks, 200, 1);
+    } else {
+      continue;
+    }
+    if (!r.ok()) {
+      error = r.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+void ClearConfigTables() {
+  State& s = St();
+  for (auto& row : s.Cnf) row.fill({});
+  for (auto& row : s.UserProf) row.fill({});
+  for (auto& a : s.Addr) a.clear();
+  for (auto& row : s.Nyms) row.fill({});
+  for (auto& row : s.KeyPass) row.fill({});
+}
+
+// Copies of the two tables with their secrets in stored form.
+bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::string& error) {
+  State& s = St();
+  cnf = s.Cnf;
+  prof = s.UserProf;
+  bool anySecret = !cnf[0][11].empty();
+  for (int p = 0; p <= 45; ++p) anySecret = anySecret || (HasPassword(p) && !prof[p][8].empty());
+  if (!anySecret) return true;
+  std::string why;
+  const std::string& key = ConfigScrambleKey(&why);
+  if (key.empty()) {
+    error = "no key to store the passwords with: " + why;
+    return false;
+  }
+  cnf[0][11] = ScrambleToStored(cnf[0][11], key);
+  for (int p = 0; p <= 45; ++p)
+    if (HasPassword(p)) prof[p][8] = ScrambleToStored(prof[p][8], key);
+  return true;
+}
+
+}  // namespace
+
+bool SecureModeOn() { return St().PData[68] == "True"; }
+
+std::string ConfigFileText(std::string& text) {
+  State& s = St();
+  StringGrid<9, 41> cnf;
+  StringGrid<46, 17> prof;
+  std::string err;
+  if (!ScrambledCopies(cnf, prof, err)) return err;
+  text = DataFileHeader(kConfigMarker, kConfigTitle);
+  int addrUpper = std::min(s.AddrCount, static_cast<int>(s.Addr.size())) - 1;
+  err = WriteSection(text, cnf, "Cnf", 8, 40, false);
+  if (err.empty()) err = WriteSection(text, prof, "UserProf", 45, 16, false);
+  if (err.empty()) err = WriteSection(text, s.Addr, "Addr", addrUpper, -1, false);
+  if (err.empty()) err = WriteSection(text, s.Nyms, "Nyms", 200, 3, true);
+  if (err.empty()) err = WriteSection(text, s.KeyPass, "KeyPass", 200, 1, true);
+  if (err.empty()) err = WriteSection(text, s.Bookmarks, "Bookmarks", 200, 1, true);
+  text += "\r\n";
+  return err;
+}
+
+std::string WriteConfigFile(const std::filesystem::path& path) {
+  std::string text;
+  std::string err = ConfigFileText(text);
+  if (err.empty()) WriteFileAtomic(path, text, &err, 0600);
+  if (err.empty()) return {};
+  return Lang(1) + " " + path.string() + "\r" + err;
+}
+
+std::string ReadConfigFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  ClearConfigTables();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return FailRead(path, "the file cannot be read");
+  LineReader in(std::move(bytes));
+  std::string line;
+  if (!in.ReadLine(line) || line != kConfigMarker)
+    return FailRead(path, LangOr(kLangNotConfigFile,
+                                 "This is not a configuration file of Zorvel; it is left as it "
+                                 "is and not replaced while the program runs."));
+  std::string version, error;
+  if (!ReadSections(in, version, error)) return FailRead(path, error);
+  UpgradeConfig(version);
+  CopyConfigCellsToPData();
+  return {};
+}
+
+void UpgradeConfig(const std::string& version) {
+  State& s = St();
+  auto& cnf = s.Cnf;
+  auto& pd = s.PData;
+  double n = SafeVal(version);
+  int f = version.size() >= 5 && std::isdigit(static_cast<unsigned char>(version[4]))
+              ? version[4] - '0'
+              : 0;
+  bool old = n < 2.1;
+  bool cur = n == 2.1;
+  if (old) {
+    cnf[3][20] = cnf[3][11] + "\r\n" + cnf[3][20];
+    cnf[3][23] = cnf[3][12] + "\r\n" + cnf[3][23];
+    cnf[3][11].clear();
+    cnf[3][12].clear();
+    const char* widths[] = {"73", "86", "75", "90", "88", "49", "115", "72"};
+    for (int k = 0; k < 8; ++k) pd[44 + k] = widths[k];
+    cnf[4][0] = (s.AppDir / "Mail").string();
+    cnf[4][1] = (s.AppDir / "Books").string();
+    cnf[4][3] = kDefaultFromAliases;
+    cnf[4][8] = "ddd dd mmm yy h:nna/p";
+    cnf[4][12] = cnf[4][13] = cnf[4][14] = cnf[4][16] = cnf[4][18] = "1";
+    cnf[4][15] = "0";
+    const char* viewer[] = {"178", "123", "154", "155", "31"};
+    for (int k = 0; k < 5; ++k) pd[147 + k] = viewer[k];
+    pd[153] = "6";
+    pd[154] = "1";
+    pd[160] = "True";
+    const char* place[] = {"864", "396", "10020", "8268", "0"};
+    for (int k = 0; k < 5; ++k) pd[161 + k] = place[k];
+  }
+  if (version == "2.1.a") {
+    if (pd[122] != "False") cnf[4][18] = "1";
+    pd[122].clear();
+  }
+  bool abc = version == "2.1.a" || version == "2.1.b" || version == "2.1.c";
+  if ((abc || old) && !ContainsNoCase(cnf[2][21], "Encrypt-Subject:"))
+    InsertDirectives(cnf[2][21], "Encrypt-Subject: \r\n");
+  if (cnf[2][9].empty()) cnf[2][9] = "1";
+  bool aToE = abc || version == "2.1.d" || version == "2.1.e";
+  if ((aToE || old) && !ContainsNoCase(cnf[2][21], "Encrypt-3DES:"))
+    InsertDirectives(cnf[2][21], "Encrypt-3DES: \r\nEncrypt-CAST: \r\n");
+  if (old || (cur && f == 0)) cnf[2][10] = "1";
+  if (old || (cur && f < 2)) cnf[2][28] = cnf[2][29] = "On $date, $from wrote:";
+}
+
+void SaveSettings() {
+  State& s = St();
+  std::string err = SaveProgramData();
+  // A program data file that is being kept is reported, and the configuration is still saved:
+  // it is a file of its own.
+  if (!err.empty() && !s.ProgramDataSaveBlocked) {
+    ShowError(Lang(1) + "\r\n" + (s.DataDir / kConfigFileName).string() + "\r\n\r\n" + err);
+    return;
+  }
+  if (!err.empty())
+    ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
+              "\r\n" + (s.DataDir / kProgramDataFileName).string());
+  if (SecureModeOn()) {
+    if (s.SaveSecureConfig)
+      s.SaveSecureConfig();
+    else
+      ShowError(LangOr(kLangSecureSaveMissing,
+                       "Secure Mode cannot save the configuration; it was not saved."));
+    return;
+  }
+  std::filesystem::path path = s.DataDir / kConfigFileName;
+  if (s.ConfigSaveBlocked) {
+    ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
+              "\r\n" + path.string());
+    return;
+  }
+  err = WriteConfigFile(path);
+  if (!err.empty()) ShowError(err);
+}
+
+}  // namespace zvl

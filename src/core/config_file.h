@@ -1,0 +1,51 @@
+#pragma once
+// The configuration file "ZVLConf.DAT" in the data folder: Cnf, UserProf, Addr with AddrCount,
+// Nyms, KeyPass and Bookmarks, with the secrets of Cnf(0,11) and the account passwords in
+// their stored (scrambled) form. The shipped initial copy is "ZVLConf.NEW".
+//
+// Secure Mode keeps the file PGP-encrypted as "ZVLConf.asc". Its two ends plug in here: the
+// start-up decrypts to a temporary plain file and hands that path to ReadConfigFile; the save
+// is St().SaveSecureConfig, which SaveSettings calls in place of the plain save and which can
+// build the plain text with ConfigFileText or write it with WriteConfigFile.
+#include <filesystem>
+#include <string>
+
+namespace zvl {
+
+inline constexpr char kConfigFileName[] = "ZVLConf.DAT";
+inline constexpr char kConfigInitialName[] = "ZVLConf.NEW";
+inline constexpr char kConfigSecureName[] = "ZVLConf.asc";
+inline constexpr char kConfigMarker[] = "ZVL_CONFIG";
+inline constexpr char kConfigTitle[] = "Zorvel User Configuration File";
+
+// Texts of our own beyond the numbered ones the program always had.
+inline constexpr int kLangDataFileBlocked = 700;    // a data file not read cleanly is kept
+inline constexpr int kLangNotConfigFile = 701;      // first line is not the marker
+inline constexpr int kLangSecureSaveMissing = 702;  // Secure Mode save not available
+
+// Secure Mode is on when PData 68 is exactly "True".
+bool SecureModeOn();
+
+// The configuration file's text as WriteConfigFile writes it. Returns the empty text or an
+// error text (a value the section format cannot hold, no scramble key for a secret).
+std::string ConfigFileText(std::string& text);
+
+// Writes the configuration file at `path`, replacing it as a whole (mode 0600: it holds
+// secrets). The tables in memory stay plain. Returns the empty text, or language text 1, the
+// path and the reason.
+std::string WriteConfigFile(const std::filesystem::path& path);
+
+// Reads a configuration file into the tables and brings an older file up to date. Returns the
+// empty text when it read cleanly or there is no such file, else an error text for the caller
+// to show (language text 2, the path and the reason); a file whose first line is not the
+// marker is such an error. After an error the configuration file is not saved over in this run.
+std::string ReadConfigFile(const std::filesystem::path& path);
+
+// The upgrades of a file of version `version` (the text of its "---Version" line).
+void UpgradeConfig(const std::string& version);
+
+// Saves everything: the program data file, then the configuration (plain, or through the
+// Secure Mode save). Reports its own failures in message boxes.
+void SaveSettings();
+
+}  // namespace zvl

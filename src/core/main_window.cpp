@@ -1,0 +1,332 @@
+#include "core/main_window.h"
+
+#include <cstdio>
+
+#include "core/language.h"
+#include "core/mail_date.h"
+#include "core/program_clock.h"
+#include "core/state.h"
+#include "core/timed_msgbox.h"
+#include "core/util.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr std::size_t kLogLimit = 30000;
+const char* const kCrLf = "\r\n";
+
+// Pop-up titles of the six log categories, as language text numbers.
+constexpr int kPopUpTitle[6] = {293, 370, 449, 461, 318, 375};
+
+MainWindowModel* Main() { return St().main.get(); }
+
+std::string HourMinute(double date) {
+  DateParts p = SplitDate(date);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d:%02d ", p.hour, p.minute);
+  return buf;
+}
+
+std::string Digits(double v) { return std::to_string(static_cast<long long>(v)); }
+
+}  // namespace
+
+const char* const kBuiltInPatterns =
+    "Templates (*.TBK; *.NBK; *.TXT)\r\n"
+    "Messages (*.BK; *.txt)\r\n"
+    "Mixture (*.TBK; *.BK; *.NBK; *.TXT)\r\n"
+    "Nym Books (*.NBK)\r\n"
+    "Replay Files (*._*)\r\n"
+    "Outgoing Mail (*.Q0; *.Q1)\r\n"
+    "All (*.*)\r\n";
+
+MainWindowModel::MainWindowModel(TimerBackend* timers) : tmrSession(timers), tmrDOS(timers) {
+  tmrSession.SetInterval(60000);
+  tmrDOS.SetInterval(400);
+}
+
+void MainWindowModel::Changed() const {
+  if (OnChanged) OnChanged();
+}
+
+MainWindowModel& LoadMainWindowModel() {
+  St().main = std::make_shared<MainWindowModel>(St().timers);
+  return *St().main;
+}
+
+void RequestSchedulerJob(int job) {
+  auto* m = Main();
+  if (m) m->tmrSession.SetEnabled(false);
+  if (job >= 0 && job < 7) {
+    St().CurrentJob = job;
+    St().JobRequested[static_cast<std::size_t>(job)] = 1;
+  }
+  if (!m) return;
+  m->tmrSession.SetInterval(100);
+  m->tmrSession.SetEnabled(true);
+}
+
+void ClickRLatent() {
+  auto* m = Main();
+  if (!m) return;
+  bool on = m->chkRLatent == 1;
+  m->txtRLatentEnabled = {on, on};
+  m->Changed();
+  RequestSchedulerJob(1);
+}
+
+void ClickSend() {
+  auto* m = Main();
+  if (!m) return;
+  m->tabTags[1] = Lang(310) + (m->chkSend == 1 ? "*" : "");
+  m->Changed();
+  if (m->chkSend == 1) RequestSchedulerJob(1);
+}
+
+void ClickPattern(int index) {
+  auto* m = Main();
+  if (!m || index < 0 || index > 1) return;
+  const std::string& text = m->cboPatternText[static_cast<std::size_t>(index)];
+  auto open = text.find('(');
+  auto close = text.find(')', open == std::string::npos ? 0 : open);
+  // An entry without a pattern leaves the pattern in force.
+  if (open != std::string::npos && close != std::string::npos && close > open + 1)
+    m->filExplorePattern[static_cast<std::size_t>(index)] = text.substr(open + 1, close - open - 1);
+  m->Changed();
+}
+
+void FillFolderTree(const std::string& root, int flag) {
+  auto* m = Main();
+  if (!m) return;
+  m->trvFolderTag = root;
+  m->caption = "Zorvel - " + root;
+  if (m->OnFillFolderTree) m->OnFillFolderTree(root, flag);
+  m->Changed();
+}
+
+void LogEvent(const std::string& text, int category, bool popUp, bool isError) {
+  auto& st = St();
+  auto* m = Main();
+  if (category < 0 || category > 5) category = 4;
+  const std::string entry = kCrLf + HourMinute(SafeNow()) + text;
+  if (m) {
+    if (m->txtLog.size() + entry.size() > kLogLimit)
+      m->txtLog = "[...] " + (m->txtLog.size() > 1999 ? m->txtLog.substr(1999) : std::string());
+    m->txtLog += entry;
+    m->Changed();
+  }
+  bool acknowledged = false;
+  auto& popUpSwitch = st.PData[static_cast<std::size_t>(30 + category)];
+  if (popUpSwitch != "False" && popUp) {
+    int check = 0;
+    bool answered = false;
+    TimedMsgBox(text, 0, Lang(kPopUpTitle[category]), 0, 1, 30, "", "", "", Lang(292), check,
+                answered);
+    acknowledged = answered;
+    if (check == 1) {
+      popUpSwitch = "False";
+      if (m) m->mnuPopUp[static_cast<std::size_t>(category)] = false;
+    }
+  }
+  if (isError && !acknowledged) {
+    std::string log = st.ErrorLog + entry;
+    if (log.size() > kLogLimit) log = log.substr(log.size() - kLogLimit);
+    st.ErrorLog = log;
+    if (m) m->PictureErrorVisible = true;
+  }
+  if (m && m->PictureErrorVisible) SetStatus(st.StatusText, st.StatusText2);
+}
+
+void SetStatus(std::string& text, const std::string& text2) {
+  auto& st = St();
+  if (text.empty() && st.NewMessageCount != 0)
+    text = std::to_string(st.NewMessageCount) + " " + Lang(456) + ".";
+  // Copy first: callers pass StatusText and StatusText2 themselves to repaint.
+  const std::string t1 = text, t2 = text2;
+  auto* m = Main();
+  st.StatusText = t1;
+  st.StatusText2 = t2;
+  if (!m) return;
+  m->barStat = t1.empty() ? t2 : t1;
+  if (st.ViewerLoaded) m->viewerStat = {t1, t2};
+  std::string icon;
+  if (st.NetBusy[0] != 0 || st.StatsBusy)
+    icon = "Net";
+  else if (st.DecryptRunning && st.DecryptQueueCount != 0)
+    icon = "Dec";
+  else if (m->PictureErrorVisible)
+    icon = "Error";
+  else
+    icon = "Main";
+  if (st.NewMessageCount != 0) icon += "Flag";
+  m->icon = icon;
+  m->Changed();
+}
+
+void SetStatus(const std::string& text, const std::string& text2) {
+  std::string t = text;
+  SetStatus(t, text2);
+}
+
+void ClickPictureError() {
+  auto& st = St();
+  std::string shown = st.ErrorLog;
+  // The error log is read, not edited: OK acknowledges every entry in it.
+  if (st.ui && st.ui->InputBox(Lang(538), Lang(539), shown)) {
+    st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + kCrLf;
+    if (auto* m = Main()) m->PictureErrorVisible = false;
+  }
+  SetStatus(st.StatusText, st.StatusText2);
+}
+
+void RightClickPictureError() {
+  auto& st = St();
+  if (auto* m = Main()) m->PictureErrorVisible = false;
+  st.ErrorLog.clear();
+  SetStatus(st.StatusText, st.StatusText2);
+}
+
+void ClickPopUpMenu(int item) {
+  auto* m = Main();
+  if (!m || item < 0 || item > 5) return;
+  auto i = static_cast<std::size_t>(item);
+  m->mnuPopUp[i] = !m->mnuPopUp[i];
+  St().PData[30 + i] = m->mnuPopUp[i] ? "True" : "False";
+  m->Changed();
+}
+
+namespace {
+
+void RefreshPatterns(MainWindowModel& m) {
+  auto& cell = St().PData[69];
+  const auto remembered = m.cboPatternText;
+  if (cell.empty()) cell = kBuiltInPatterns;
+  std::vector<std::string> lines(101);
+  long last = SplitLines(cell, lines, 100, false);
+  for (auto& list : m.cboPatternList) {
+    list.clear();
+    for (long i = 0; i <= last; ++i) list.push_back(lines[static_cast<std::size_t>(i)]);
+  }
+  m.cboPatternText = remembered;
+}
+
+void RefreshRecent(MainWindowModel& m) {
+  auto& st = St();
+  m.cboRecentList.clear();
+  const std::string root = st.PData[72];
+  if (!root.empty()) m.cboRecentList.push_back(root);
+  std::vector<std::string> lines(101);
+  long last = SplitLines(st.PData[73], lines, 100, false);
+  for (long i = 0; i <= last; ++i)
+    if (lines[static_cast<std::size_t>(i)] != root)
+      m.cboRecentList.push_back(lines[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+void RefreshMainLists(const std::string& which) {
+  auto* m = Main();
+  if (!m) return;
+  const bool all = which.empty();
+  if (all || which == "Patterns") RefreshPatterns(*m);
+  if (all || which == "Recent") RefreshRecent(*m);
+  if (all || which == "Fonts") m->fontSize = static_cast<int>(SafeVal(St().Cnf[0][5])) + 8;
+  m->Changed();
+}
+
+void RestoreMainWindowFirst() {
+  auto& st = St();
+  auto* m = Main();
+  if (!m) return;
+  auto& P = st.PData;
+  for (int i = 44; i <= 51; ++i)
+    if (SafeVal(P[static_cast<std::size_t>(i)]) <= 0) P[static_cast<std::size_t>(i)] = "400";
+  static const char* const kColumns[11] = {"Profile", "Origin",     "Status",     "Created",
+                                           "Schedule", "Size",      "To",         "Filename",
+                                           "Priority-C", "Priority-S", "Priority-Z"};
+  m->lstQColumns.clear();
+  for (int k = 0; k < 11; ++k)
+    m->lstQColumns.push_back({kColumns[k], kColumns[k], k < 8 ? static_cast<int>(SafeVal(P[44 + static_cast<std::size_t>(k)])) : 0});
+  m->lstQSortKey = static_cast<int>(SafeVal(P[52]));
+  int k = m->lstQSortKey > 7 ? m->lstQSortKey - 5 : m->lstQSortKey;
+  if (k >= 0 && k < 11) m->lstQColumns[static_cast<std::size_t>(k)].text += "*";
+
+  m->chkRLatent = static_cast<int>(SafeVal(P[6]));
+  m->chkROrder = static_cast<int>(SafeVal(P[7]));
+  m->txtRLatent = {P[120], P[8]};
+  m->chkSend = static_cast<int>(SafeVal(P[9]));
+  ClickRLatent();
+  m->tabTags[1] = Lang(310) + (m->chkSend == 1 ? "*" : "");
+  m->mnuPrevDumm = P[121] == "True";
+  m->fraMainLeft = {60, 60};
+  for (std::size_t i = 0; i < 3; ++i) m->mnuExSHow[i] = P[105 + i] == "True";
+
+  m->Left = static_cast<long>(SafeVal(P[1]));
+  m->Top = static_cast<long>(SafeVal(P[2]));
+  long w = static_cast<long>(SafeVal(P[3])), h = static_cast<long>(SafeVal(P[4]));
+  if (w != 0 && h != 0) {
+    m->Width = w;
+    m->Height = h;
+  }
+  if (SafeVal(P[5]) == 2) m->WindowState = 2;
+  // The menu switches are only ever set here, never cleared.
+  for (std::size_t i = 0; i < 3; ++i)
+    if (P[53 + i] == "True") m->mnuDialOpt[i] = true;
+  for (std::size_t i = 0; i < 6; ++i)
+    if (P[30 + i] != "False") m->mnuPopUp[i] = true;
+  if (P[170] == "True") m->mnuSuspendAuto = true;
+  m->Changed();
+}
+
+void RestoreMainWindowSecond() {
+  auto& st = St();
+  auto* m = Main();
+  if (!m) return;
+  std::string root = st.PData[72];
+  if (root.empty() || st.DataBrandNew) root = (st.AppDir / "Books").string();
+  FillFolderTree(root, 0);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& text = st.PData[70 + k];
+    if (text.empty()) {
+      const auto& list = m->cboPatternList[k];
+      if (list.size() > k) m->cboPatternText[k] = list[k];
+    } else {
+      m->cboPatternText[k] = text;
+    }
+    ClickPattern(static_cast<int>(k));
+  }
+}
+
+void SaveMainWindow() {
+  auto& P = St().PData;
+  auto* m = Main();
+  if (!m) return;
+  if (m->WindowState == 0) {
+    P[1] = SignPosition(m->Left);
+    P[2] = SignPosition(m->Top);
+    P[3] = SignPosition(m->Width);
+    P[4] = SignPosition(m->Height);
+  }
+  P[5] = SignPosition(m->WindowState);
+  for (std::size_t k = 0; k < 8 && k < m->lstQColumns.size(); ++k)
+    P[44 + k] = SignPosition(m->lstQColumns[k].width);
+  P[52] = Digits(m->lstQSortKey);
+  P[70] = m->cboPatternText[0];
+  P[71] = m->cboPatternText[1];
+  std::string patterns;
+  for (const auto& e : m->cboPatternList[0]) patterns += e + kCrLf;
+  P[69] = patterns;
+  P[72] = m->trvFolderTag;
+  std::string recent;
+  for (std::size_t i = 0; i < m->cboRecentList.size() && i < 30; ++i)
+    recent += m->cboRecentList[i] + kCrLf;
+  P[73] = recent;
+  P[6] = SignPosition(m->chkRLatent);
+  P[7] = SignPosition(m->chkROrder);
+  P[120] = m->txtRLatent[0];
+  P[8] = m->txtRLatent[1];
+  P[9] = SignPosition(m->chkSend);
+}
+
+}  // namespace zvl

@@ -1,0 +1,122 @@
+#pragma once
+// The main window as the logic sees it: the state of frmMain's controls that start-up,
+// shut-down, the log and the status line read and write. The Qt window (mainwin/frm_main)
+// shows this state and forwards the user's actions to the handlers below, so everything here
+// runs and is tested without a display.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/timer.h"
+
+namespace zvl {
+
+struct QueueColumn {
+  std::string key;
+  std::string text;
+  int width = 0;  // pixels
+};
+
+struct SendToItem {
+  std::string caption;
+  std::string path;  // the item's Tag
+};
+
+struct MainWindowModel {
+  explicit MainWindowModel(TimerBackend* timers);
+
+  std::string Tag;  // "Loaded" once the first activation has run
+  bool keyPreview = false;
+
+  // Placement, twips; WindowState 0 normal, 1 minimized, 2 maximized.
+  long Left = 0, Top = 0, Width = 0, Height = 0;
+  int WindowState = 0;
+
+  // Queue panel.
+  int chkRLatent = 0, chkROrder = 0, chkSend = 0;
+  std::array<std::string, 2> txtRLatent;
+  std::array<bool, 2> txtRLatentEnabled{};
+  std::vector<QueueColumn> lstQColumns;
+  int lstQSortKey = 0;
+  int SendProfileInUse = -1;
+
+  // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions subsystem 6 builds.
+  std::array<std::string, 3> tabTags;
+  int selectedTab = 0;
+
+  // Menus.
+  std::array<bool, 6> mnuPopUp{};
+  std::array<bool, 3> mnuDialOpt{};
+  std::array<bool, 3> mnuExSHow{};
+  bool mnuPrevDumm = false;
+  bool mnuSuspendAuto = false;
+  std::vector<SendToItem> mnuSendTo;  // at most ten
+  bool mnuSelectSendToVisible = false;
+
+  // Explorer panel.
+  std::array<int, 2> fraMainLeft{};
+  std::array<std::vector<std::string>, 2> cboPatternList;
+  std::array<std::string, 2> cboPatternText;
+  std::array<std::string, 2> filExplorePattern{"*.*", "*.*"};
+  std::vector<std::string> cboRecentList;
+  std::string trvFolderTag;  // the explorer's root folder
+  std::string caption = "Zorvel";
+  int fontSize = 8;
+
+  // Log and status.
+  std::string txtLog;
+  bool PictureErrorVisible = false;
+  std::string barStat;
+  std::string icon = "Main";
+  std::array<std::string, 2> viewerStat;  // lblStat(0), lblStat(1) of the viewer
+
+  Timer tmrSession;  // the scheduler's pass timer
+  Timer tmrDOS;      // the wait for a tagged outside command line
+
+  // Closes the message book (kind 0) or nym book (kind 1) window of a slot; a window that
+  // refuses sets UnloadCancelled.
+  std::function<void(int kind, int slot)> CloseDocumentWindow;
+  // The window repaints itself from the model when told.
+  std::function<void()> OnChanged;
+  // The explorer builds its tree from the root (FillFolderTree).
+  std::function<void(const std::string& root, int flag)> OnFillFolderTree;
+  void Changed() const;
+};
+
+// Creates the model of a newly loaded main window (St().main) on the program's timers.
+MainWindowModel& LoadMainWindowModel();
+
+// Scheduler request: the next pass examines `job` first and starts within 100 ms.
+void RequestSchedulerJob(int job);
+
+// Click handlers of the queue panel's boxes (they run also when code changes the value).
+void ClickRLatent();
+void ClickSend();
+// A choice in cboPattern(index): the pattern between "(" and ")" goes to filExplore(index).
+void ClickPattern(int index);
+// Builds the explorer tree from a root folder and shows it in the title.
+void FillFolderTree(const std::string& root, int flag);
+
+// The log and the status line.
+void LogEvent(const std::string& text, int category, bool popUp, bool isError);
+void SetStatus(std::string& text, const std::string& text2);
+void SetStatus(const std::string& text, const std::string& text2);
+// The error picture: a click shows ErrorLog (OK resets it to a heading), a right click clears it.
+void ClickPictureError();
+void RightClickPictureError();
+// A click on mnuPopUp(item) toggles it and stores "True"/"False" in PData 30 + item.
+void ClickPopUpMenu(int item);
+
+// The explorer's pattern and recent lists and the fonts: "Patterns", "Recent", "Fonts",
+// or "" for all three.
+void RefreshMainLists(const std::string& which);
+extern const char* const kBuiltInPatterns;
+
+// Main window settings: the two restore stages of start-up and the save of shut-down.
+void RestoreMainWindowFirst();
+void RestoreMainWindowSecond();
+void SaveMainWindow();
+
+}  // namespace zvl

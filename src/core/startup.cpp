@@ -1,0 +1,163 @@
+#include "core/startup.h"
+
+#include <exception>
+#include <functional>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "core/config_file.h"
+#include "core/language.h"
+#include "core/mail_date.h"
+#include "core/main_window.h"
+#include "core/program_clock.h"
+#include "core/program_data.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "core/win_services.h"
+#include "platform/files.h"
+
+namespace zvl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Box(const std::string& text, const std::string& title) {
+  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, title);
+}
+
+// Every step but the language step runs under one trap: a failure is shown and start-up goes
+// on with the next step.
+void Step(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    Box(std::string("An error occured during load") + "\r" + e.what(), "Zorvel");
+  }
+}
+
+bool HoldsDataFile(const std::string& folder) {
+  return !SafeDir(folder + "/ZVLData.*").empty() || !SafeDir(folder + "/ZVLConf.*").empty();
+}
+
+void ChooseDataFolder(const std::string& commandLine) {
+  auto& st = St();
+  st.DataDir.clear();
+  std::string candidate = StripTrailingBackslash(commandLine);
+  if (!candidate.empty() && EnsureDirectory(candidate)) {
+    if (HoldsDataFile(candidate))
+      st.DataDir = candidate;
+    else
+      Box("No data files found in specified folder: \r" + candidate, "File Not Found");
+  }
+  if (st.DataDir.empty()) st.DataDir = st.AppDir / "Config";
+}
+
+void LoadDataFile() {
+  auto& st = St();
+  const fs::path data = st.DataDir / kProgramDataFileName;
+  const fs::path shipped = st.AppDir / kProgramDataInitialName;
+  if (EnsureDirectory(st.DataDir.string()) && SafeDir(data.string()).empty() &&
+      !SafeDir(shipped.string()).empty()) {
+    std::error_code ec;  // a failed copy is not reported: the box below says what is missing
+    fs::copy_file(shipped, data, ec);
+  }
+  if (!SafeDir(data.string()).empty()) {
+    LoadProgramData();
+    return;
+  }
+  const std::string app = st.AppDir.string();
+  Box("Program data file " + data.string() +
+          " and backup files are missing.  Reinstallation is recommended.\r\rIf this file is "
+          "located elsewhere, you must specify its folder in the shortcut used to run "
+          "Zorvel.\r\rFor example:\r\r     " +
+          app + "/ZVL2 /home/user/ZVL/ConfigFolder",
+      "File Not Found");
+}
+
+void LoadConfiguration() {
+  auto& st = St();
+  fs::path file = st.DataDir / kConfigFileName;
+  if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
+  if (SafeDir(file.string()).empty()) {
+    Box(Lang(325) + "\r" + file.string(), Lang(66));
+    return;
+  }
+  std::string error = ReadConfigFile(file);
+  if (!error.empty()) Box(error, Lang(4));
+}
+
+}  // namespace
+
+std::string MakeBinaryChars() {
+  std::string s;
+  for (int c = 128; c <= 255; ++c) s += static_cast<char>(c);
+  s += '\0';
+  s += static_cast<char>(26);
+  return s;
+}
+
+void FillSendToMenu() {
+  auto* m = St().main.get();
+  if (!m) return;
+  long hive = 0x80000001L;  // the user's own settings
+  std::string folder = StripTrailingBackslash(RegGetString(
+      "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "SendTo", hive));
+  m->mnuSendTo.clear();
+  if (folder.empty() || !IsDirectory(folder)) return;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end && m->mnuSendTo.size() < 10;
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    // The Linux forms of a shortcut: a desktop entry, or a program the user may run.
+    bool desktop = WildcardMatch("*.desktop", name);
+    bool program = ::access(it->path().c_str(), X_OK) == 0;
+    if (!desktop && !program) continue;
+    m->mnuSendTo.push_back({SplitPath(name, 2), folder + "/" + name});
+  }
+  m->mnuSelectSendToVisible = !m->mnuSendTo.empty();
+  m->Changed();
+}
+
+StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
+  auto& st = St();
+  auto& m = *st.main;
+  Step([&] {
+    m.keyPreview = true;
+    st.BinaryChars = MakeBinaryChars();
+    st.AppDir = StripTrailingBackslash(appDir.string());
+    st.TimeZoneOffset = GetTimeZoneOffset();
+    st.ClockDelta = -1.0;
+    InitBuiltInLanguageTexts();
+  });
+  Step([&] { ChooseDataFolder(commandLine); });
+  Step([&] { LoadDataFile(); });
+  if (!LoadLanguageFile().ok) {
+    st.main.reset();
+    return StartResult::EndProgram;
+  }
+  Step([&] { RestoreMainWindowFirst(); });
+  Step([&] { st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + "\r\n"; });
+  Step([&] { LoadConfiguration(); });
+  // An upgraded configuration may have reset the queue list's widths.
+  Step([&] {
+    for (std::size_t k = 0; k < 8 && k < m.lstQColumns.size(); ++k)
+      m.lstQColumns[k].width = static_cast<int>(SafeVal(st.PData[44 + k]));
+  });
+  Step([&] { RefreshMainLists(""); });
+  try {
+    RestoreMainWindowSecond();
+  } catch (const std::exception&) {
+    // The explorer's tree and combos are a convenience: start-up goes on without them.
+  }
+  Step([&] { FillSendToMenu(); });
+  // Restoring the latency box asked for a scheduler pass; none may run before the first
+  // activation, which finds the request flag still set.
+  m.SendProfileInUse = -1;
+  m.tmrSession.SetEnabled(false);
+  return StartResult::Loaded;
+}
+
+}  // namespace zvl

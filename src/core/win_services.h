@@ -1,0 +1,62 @@
+#pragma once
+// The few places where the program reads the system directly: the time-zone offset and the
+// registry reads of the original platform, answered here by a shell layer (the MIME database
+// and the desktop files for file associations, folders of the user's own for the shell
+// folders). Nothing is ever written.
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zvl {
+
+// Local time minus GMT, in days, whole minutes, from the system's time-zone database in one
+// reading of the program clock.
+double GetTimeZoneOffset();
+
+// Registry hives by their handles.
+namespace hive {
+constexpr long ClassesRoot = 0x80000000L, CurrentUser = 0x80000001L, LocalMachine = 0x80000002L;
+}
+
+// An open key: which hive and sub key the shell layer is asked about.
+struct RegKey {
+  long hive = hive::ClassesRoot;
+  std::string subKey;
+};
+
+// A value read: nothing, a text (type 1) or a number (type 4).
+using RegValue = std::variant<std::monostate, std::string, long>;
+
+constexpr long kRegNotFound = 2;  // the code for a value that cannot be queried
+
+// Reads one value of an open key ("" reads the key's default value): 0 on success, else
+// kRegNotFound; `value` is left untouched on failure.
+long RegReadValue(const RegKey& key, const std::string& valueName, RegValue& value);
+
+// The value as text (a number as its decimal digits); empty when missing or unreadable.
+// `hive` 0 means the classes root and is written back as hive::ClassesRoot.
+std::string RegGetString(const std::string& subKey, const std::string& valueName, long& hive);
+std::string RegGetString(const std::string& subKey, const std::string& valueName,
+                         const long& hive);
+
+// The program registered to open `file` (by its name's type in the MIME database and the
+// desktop's default application for that type), as an argument list with `file` as one
+// argument of its own: it is never pasted into a command line a shell reads. Empty when no
+// handler is registered or anything fails.
+std::vector<std::string> GetAssociatedProgram(const std::string& file);
+
+// The MIME type the shared MIME database gives a file name ("text/plain"), empty when none.
+std::string MimeTypeOfName(const std::string& fileName);
+
+// The desktop file id of the default application for a MIME type, empty when none.
+std::string DefaultApplicationFor(const std::string& mimeType);
+
+// The Exec line of a desktop file split into arguments, with `file` in place of its file or
+// URL field code (appended when it has none) and the other field codes removed.
+std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file);
+
+// An argument list written as one line a POSIX shell would read back the same (each argument
+// in single quotes where needed), for showing and logging only.
+std::string CommandLineText(const std::vector<std::string>& argv);
+
+}  // namespace zvl

@@ -1,0 +1,219 @@
+#include "pgp/key_list.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "core/language.h"
+#include "core/program_clock.h"
+#include "core/shell_quote.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "pgp/pgp_results.h"
+#include "pgp/spgp.h"
+
+extern char** environ;
+
+namespace zvl {
+
+namespace {
+
+constexpr int kMaxKeyLines = 1000;
+constexpr long kRunTimeoutMs = 300000;
+
+bool UsesPgpProgram() { return SafeVal(St().PData[12]) == 0; }
+
+// The modification time of a file as a stored date; false when the file cannot be read.
+bool FileDate(const std::string& path, double& date) {
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  date = DateFromUnix(st.st_mtime);
+  return true;
+}
+
+bool SameSecond(double a, double b) { return std::llround(a * 86400) == std::llround(b * 86400); }
+
+// A line of the listing that names the key ring: its first apostrophe stands after its first
+// character and is not its last; the name runs to the next apostrophe or to the end.
+bool KeyRingName(const std::string& line, std::string& name) {
+  auto p = line.find('\'');
+  if (p == std::string::npos || p == 0 || p + 1 >= line.size()) return false;
+  auto q = line.find('\'', p + 1);
+  name = line.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1);
+  return true;
+}
+
+// A key line begins with "pub", "sec" or "prv" (any case), or "ff" after the o with diaeresis
+// of the ANSI (246) or DOS (148) code page.
+bool IsKeyLine(const std::string& line) {
+  if (line.size() < 3) return false;
+  std::string head = line.substr(0, 3);
+  for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (head == "pub" || head == "sec" || head == "prv") return true;
+  auto first = static_cast<unsigned char>(line[0]);
+  return (first == 246 || first == 148) && head.substr(1) == "ff";
+}
+
+void LoadFromLibrary() {
+  State& s = St();
+  s.PData[16] = "";
+  std::vector<char> buf(32000);
+  std::int32_t r = spgpkeyringid(buf.data(), static_cast<std::int32_t>(buf.size()));
+  if (r == 0) {
+    std::string text(buf.data());
+    ParseKeyList(text, CountLines(text));
+    return;
+  }
+  std::string error;
+  if (r < 0) {
+    std::vector<char> msg(256);
+    spgpgeterrorstring(r, msg.data(), static_cast<std::int32_t>(msg.size()));
+    error = msg.data();
+  } else {
+    error = Lang(562);
+  }
+  if (s.ui)
+    s.ui->MsgBox(Lang(549) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
+                 "");
+  s.pgp.KeyList.clear();
+  s.pgp.KeyListCount = 0;
+}
+
+bool KeptListingIsStale() {
+  State& s = St();
+  if (SafeVal(s.PData[14]) == 0) return true;
+  const std::string& ring = s.PData[16];
+  if (ring == kNoAutoKeyRing || ring.empty()) return true;
+  if (SafeDir(ring).empty()) return true;
+  double date = 0;
+  if (!FileDate(ring, date)) return true;
+  return !SameSecond(date, SafeCDate(s.PData[15]));
+}
+
+}  // namespace
+
+void LoadKeyList() {
+  State& s = St();
+  if (!UsesPgpProgram()) {
+    LoadFromLibrary();
+    return;
+  }
+  if (!KeptListingIsStale()) return;
+  std::string message = ListKeysWithPgp("");
+  if (!message.empty() && s.ui) s.ui->MsgBox(message, mb::OKOnly | mb::Critical, "");
+}
+
+std::string ListKeysWithPgp(const std::string& keyRingFile) {
+  State& s = St();
+  std::string listing;
+  std::ifstream in;
+  try {
+    s.PData[14] = "0";
+    s.PubKeys.assign(static_cast<std::size_t>(kMaxKeyLines) + 1, std::string());
+    if (!keyRingFile.empty()) s.PData[16] = "";
+    listing = StripTrailingBackslash(s.PData[10]) + "/KeyRing.tmj";
+    // A listing left behind by an earlier run must never pass for this one.
+    DeleteFiles(listing);
+    std::string command = "pgp +verbose=1 -kv ";
+    if (!keyRingFile.empty()) command += ShellQuote(keyRingFile) + " ";
+    command += "> " + ShellQuote(listing);
+    RunPgpCommandLine(SafeVal(s.PData[13]) == 1 ? 'P' : 'D', command, "");
+    if (SafeDir(listing).empty()) {
+      s.PData[16] = "";
+      s.PData[14] = "0";
+      return Lang(32) + "\r\n";
+    }
+    in.open(listing, std::ios::binary);
+    if (!in) throw std::runtime_error(std::strerror(errno));
+    std::string line, name;
+    bool named = false;
+    int stored = 0;
+    while (stored < kMaxKeyLines && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!named) named = KeyRingName(line, name);
+      if (IsKeyLine(line)) s.PubKeys[static_cast<std::size_t>(stored++)] = line;
+    }
+    if (in.bad()) throw std::runtime_error(std::strerror(errno));
+    in.close();
+    s.PData[14] = std::to_string(stored);
+    if (!named)
+      name = kNoAutoKeyRing;
+    else if (SafeDir(name).empty())
+      name.clear();
+    DeleteFiles(listing);
+    if (stored == 0) return Lang(33);
+    if (keyRingFile.empty()) {
+      // A name that names no file keeps the keys; PData 16 stays empty so the next use lists
+      // again.
+      double date = 0;
+      if (name != kNoAutoKeyRing && !name.empty()) {
+        if (!FileDate(name, date)) throw std::runtime_error(std::strerror(errno));
+        s.PData[15] = GeneralDateText(date);
+      }
+      s.PData[16] = name;
+    }
+    return "";
+  } catch (const std::exception& e) {
+    s.PData[16] = "";
+    s.PData[14] = "0";
+    if (in.is_open()) in.close();
+    if (!listing.empty()) DeleteFiles(listing);
+    return Lang(34) + "\r" + e.what();
+  }
+}
+
+bool RunPgpCommandLine(char windowLetter, const std::string& command,
+                       const std::string& outputFile) {
+  auto& run = St().pgp.RunCommandLine;
+  return run ? run(windowLetter, command, outputFile)
+             : RunPgpCommandDirect(windowLetter, command, outputFile);
+}
+
+bool RunPgpCommandDirect(char /*windowLetter: there is no window to show here*/,
+                         const std::string& command, const std::string& outputFile) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    if (std::strncmp(*e, kPgpStampVariable, std::strlen(kPgpStampVariable)) == 0 &&
+        (*e)[std::strlen(kPgpStampVariable)] == '=')
+      continue;
+    env.emplace_back(*e);
+  }
+  std::string stamp = PgpStampText();
+  if (!stamp.empty()) env.push_back(std::string(kPgpStampVariable) + "=" + stamp);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string sh = "/bin/sh", dashC = "-c", cmd = command;
+  char* argv[] = {sh.data(), dashC.data(), cmd.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, outputFile.c_str(),
+                                     O_WRONLY | O_APPEND | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  // Blocks like the helper's waited run: no events are pumped.
+  for (long waited = 0; waited <= kRunTimeoutMs; waited += 10) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0 && errno != EINTR) return false;
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace zvl

@@ -1,0 +1,134 @@
+#include "pgp/mix_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/state.h"
+#include "core/util.h"
+#include "pgp/mix_text.h"
+
+namespace zvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Takes the next blank-separated field off the front of `rest`.
+std::string NextField(std::string& rest) {
+  std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos) blank = rest.size();
+  std::string field = Trim(rest.substr(0, blank));
+  rest = TrimLeft(rest.substr(blank));
+  return field;
+}
+
+void ReportFailure(const std::string& description) {
+  auto& s = St();
+  if (s.ui) s.ui->MsgBox(s.LangText[15] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[4]);
+}
+
+// Brings the cache up to date with the file; false after a failure (already reported).
+bool RefreshCache(const fs::path& path) {
+  auto& c = St().pgp.MixListCache;
+  std::error_code ec;
+  c.FileTime = fs::last_write_time(path, ec);
+  if (!ec) c.FileSize = fs::file_size(path, ec);
+  std::string error;
+  if (ec) {
+    error = path.string() + ": " + ec.message();
+  } else if (c.Loaded && c.LineCount != 0 && c.FileTime == c.LoadedTime && c.FileSize == c.LoadedSize) {
+    return true;
+  } else {
+    TextLines text;
+    if (ReadTextLines(path, text, error)) {
+      c.Lines.assign(1, std::string());
+      for (auto& line : text.lines)
+        if (!Trim(line).empty()) c.Lines.push_back(std::move(line));
+      c.LineCount = static_cast<int>(c.Lines.size()) - 1;
+      c.LoadedTime = c.FileTime;
+      c.LoadedSize = c.FileSize;
+      c.Loaded = true;
+      return true;
+    }
+  }
+  c.Loaded = false;
+  ReportFailure(error);
+  return false;
+}
+
+}  // namespace
+
+bool ParseMixListLine(const std::string& line, MixListEntry& out) {
+  out = MixListEntry{};
+  std::string rest = Trim(line);
+  out.name = Lower(NextField(rest));
+  out.address = NextField(rest);
+  out.keyId = NextField(rest);
+  out.version = NextField(rest);
+  out.flags = NextField(rest);
+  return !out.name.empty() && out.address.find('@') != std::string::npos && !out.keyId.empty();
+}
+
+std::string MixCaps(const std::string& flags) {
+  std::string caps = " mix ";
+  if (flags.find('M') != std::string::npos) caps += "middle ";
+  if (flags.find('N') != std::string::npos) caps += "post ";
+  return caps;
+}
+
+std::string MixConfigFolder() {
+  const auto& cnf = St().Cnf[1];
+  return cnf[19].empty() ? cnf[15] : cnf[19];
+}
+
+fs::path MixFilePath(const std::string& setting) {
+  if (setting.find('/') != std::string::npos) return fs::path(setting);
+  return fs::path(MixConfigFolder() + "/" + setting);
+}
+
+fs::path MixListPath() { return MixFilePath(St().Cnf[1][20]); }
+fs::path MixKeyRingPath() { return MixFilePath(St().Cnf[1][21]); }
+
+int FindMixRemailer(std::string& identifier, MixRemailer& out) {
+  out = MixRemailer{};
+  if (St().Cnf[1][15].empty()) return 0;
+  fs::path path = MixListPath();
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return 0;
+  if (!RefreshCache(path)) return 0;
+
+  const auto& c = St().pgp.MixListCache;
+  bool byName = identifier.find('@') == std::string::npos;
+  std::string wanted = byName ? Lower(identifier) : " " + identifier + " ";
+  std::string whole;
+  for (int i = 1; i <= c.LineCount; ++i) {
+    const std::string& line = c.Lines[i];
+    if (identifier.empty()) {
+      whole += line + "\r\n";
+      continue;
+    }
+    bool match = byName ? Lower(LeftOf(line, " ")) == wanted : line.find(wanted) != std::string::npos;
+    MixListEntry e;
+    if (match && ParseMixListLine(line, e)) {
+      out = {e.name, e.address, e.keyId, e.version, MixCaps(e.flags)};
+      return i;
+    }
+  }
+  if (identifier.empty()) identifier = whole;
+  return 0;
+}
+
+void DropMixListCache() {
+  auto& c = St().pgp.MixListCache;
+  c.Loaded = false;
+  c.LineCount = 0;
+  c.Lines.clear();
+}
+
+}  // namespace zvl

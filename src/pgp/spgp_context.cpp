@@ -1,0 +1,104 @@
+#include "pgp/spgp_context.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+namespace zvl::gpg {
+
+namespace {
+
+gpgme_error_t GivePassphrase(void* hook, const char* /*uidHint*/, const char* /*info*/,
+                             int prevWasBad, int fd) {
+  auto* h = static_cast<PassphraseHook*>(hook);
+  if (prevWasBad) {
+    // One try only: a second ask would hand GnuPG the same wrong text again.
+    h->rejected = true;
+    return gpg_error(GPG_ERR_BAD_PASSPHRASE);
+  }
+  h->asked = true;
+  std::string line = h->passphrase + "\n";
+  gpgme_ssize_t done = gpgme_io_writen(fd, line.data(), line.size());
+  std::fill(line.begin(), line.end(), '@');
+  return done == 0 ? 0 : gpgme_error_from_errno(errno);
+}
+
+// GnuPG reports a wrong passphrase through the status line BAD_PASSPHRASE, which reaches us as
+// a second call of the callback or as the operation's error.
+bool IsPassphraseError(gpgme_error_t err) {
+  auto code = gpgme_err_code(err);
+  return code == GPG_ERR_BAD_PASSPHRASE || code == GPG_ERR_NO_PASSPHRASE;
+}
+
+}  // namespace
+
+void InitGpgme() {
+  static const bool done = [] {
+    gpgme_check_version(nullptr);
+    std::setlocale(LC_CTYPE, "");
+    gpgme_set_locale(nullptr, LC_CTYPE, std::setlocale(LC_CTYPE, nullptr));
+    return true;
+  }();
+  (void)done;
+}
+
+Context::Context(const std::optional<std::string>& passphrase) {
+  InitGpgme();
+  error_ = gpgme_new(&ctx_);
+  if (error_) {
+    ctx_ = nullptr;
+    return;
+  }
+  error_ = gpgme_set_protocol(ctx_, GPGME_PROTOCOL_OpenPGP);
+  gpgme_set_offline(ctx_, 1);
+  // Conventional passphrases are never kept by the agent: each try is a real test.
+  gpgme_set_ctx_flag(ctx_, "no-symkey-cache", "1");
+  if (passphrase) {
+    hook_.passphrase = *passphrase;
+    if (!error_) error_ = gpgme_set_pinentry_mode(ctx_, GPGME_PINENTRY_MODE_LOOPBACK);
+    gpgme_set_passphrase_cb(ctx_, GivePassphrase, &hook_);
+  }
+}
+
+Context::~Context() {
+  std::fill(hook_.passphrase.begin(), hook_.passphrase.end(), '@');
+  if (ctx_) gpgme_release(ctx_);
+}
+
+gpgme_error_t Context::Judge(gpgme_error_t err) const {
+  if (!err) return err;
+  if (hook_.rejected || IsPassphraseError(err)) return gpg_error(GPG_ERR_BAD_PASSPHRASE);
+  return err;
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+  InitGpgme();
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  if (gpgme_data_new_from_fd(&data_, fd_)) data_ = nullptr;
+}
+
+OutputFile::~OutputFile() { Finish(false); }
+
+void OutputFile::Finish(bool success) {
+  if (data_) gpgme_data_release(data_);
+  data_ = nullptr;
+  if (fd_ >= 0) {
+    if (close(fd_) != 0) success = false;
+    fd_ = -1;
+    if (!success) unlink(path_.c_str());
+  }
+}
+
+InputData::InputData(const std::string& bytes) {
+  InitGpgme();
+  if (gpgme_data_new_from_mem(&data_, bytes.data(), bytes.size(), 1)) data_ = nullptr;
+}
+
+InputData::~InputData() {
+  if (data_) gpgme_data_release(data_);
+}
+
+}  // namespace zvl::gpg

@@ -1,0 +1,69 @@
+#pragma once
+// GPGME contexts of the engine (spgp_engine.h): one per call, OpenPGP, offline (no key
+// server is ever asked, so reading a message tells nobody), loopback pinentry when the
+// caller brings a passphrase.
+#include <gpgme.h>
+
+#include <optional>
+#include <string>
+
+namespace zvl::gpg {
+
+// What the passphrase callback hands to GnuPG, and what it saw.
+struct PassphraseHook {
+  std::string passphrase;
+  bool asked = false;
+  bool rejected = false;  // GnuPG said the passphrase it got was wrong
+};
+
+class Context {
+ public:
+  // passphrase: nullopt leaves the asking to GnuPG's own pinentry; a value goes through
+  // loopback pinentry and `hook`.
+  Context(const std::optional<std::string>& passphrase = std::string());
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  gpgme_ctx_t get() const { return ctx_; }
+  gpgme_error_t error() const { return error_; }
+  const PassphraseHook& hook() const { return hook_; }
+  // The call's result with a rejected passphrase made GPG_ERR_BAD_PASSPHRASE.
+  gpgme_error_t Judge(gpgme_error_t err) const;
+
+ private:
+  gpgme_ctx_t ctx_ = nullptr;
+  gpgme_error_t error_ = 0;
+  PassphraseHook hook_;
+};
+
+// GPGME set up once per process.
+void InitGpgme();
+
+// A data object over a new output file (mode 0600, replaced); frees and closes on destruction.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  gpgme_data_t data() const { return data_; }
+  bool ok() const { return data_ != nullptr; }
+  // Closes the file; on failure removes it.
+  void Finish(bool success);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  gpgme_data_t data_ = nullptr;
+};
+
+// A data object holding bytes (copied).
+class InputData {
+ public:
+  explicit InputData(const std::string& bytes);
+  ~InputData();
+  gpgme_data_t data() const { return data_; }
+
+ private:
+  gpgme_data_t data_ = nullptr;
+};
+
+}  // namespace zvl::gpg

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/shutdown.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "platform/single_instance.h"
+#include "support/state_fixture.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder made like an installation: the shipped language file, optionally the
+// shipped initial data files.
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() : app(fx.dir.path() / "prog") {
+    fs::create_directories(app);
+    Ship("ZVLL-en.DAT");
+    LoadMainWindowModel();
+  }
+  void Ship(const std::string& name) {
+    fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / name, app / name,
+                  fs::copy_options::overwrite_existing);
+  }
+  StartResult Start(const std::string& commandLine = "") { return RunStartup(app, commandLine); }
+  bool Asked(const std::string& part) const {
+    for (const auto& a : fx.ui.asked)
+      if (a.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  test::StateFixture fx;
+  fs::path app;
+};
+
+TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
+  Ship("ZVLData.NEW");
+  Ship("ZVLConf.NEW");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().DataDir, app / "Config");
+  EXPECT_TRUE(fs::exists(app / "Config" / "ZVLData.DAT"));
+  EXPECT_TRUE(St().DataBrandNew);
+  EXPECT_EQ(St().PData[0], "en");
+  EXPECT_FALSE(Lang(539).empty());
+  EXPECT_EQ(St().ErrorLog.substr(0, Lang(539).size()), Lang(539));
+  EXPECT_EQ(St().BinaryChars.size(), 130u);
+  // The brand-new explorer shows the Books folder; no scheduler pass before activation.
+  EXPECT_EQ(St().main->trvFolderTag, (app / "Books").string());
+  EXPECT_FALSE(St().main->tmrSession.Enabled());
+  EXPECT_EQ(St().JobRequested[1], 1);
+  EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
+}
+
+TEST_F(StartupTest, MissingDataFilesShowTheBoxAndRunInEnglish) {
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_TRUE(Asked("Program data file "));
+  EXPECT_TRUE(Asked("Reinstallation is recommended"));
+  EXPECT_FALSE(St().DataBrandNew);
+  EXPECT_EQ(St().PData[0], "en");
+}
+
+TEST_F(StartupTest, CommandLineFolder) {
+  Ship("ZVLData.NEW");
+  fs::path own = fx.dir.path() / "mine";
+  fs::create_directories(own);
+  fs::copy_file(app / "ZVLData.NEW", own / "ZVLData.DAT");
+  // With and without a trailing separator it names the same folder.
+  ASSERT_EQ(Start(own.string() + "/"), StartResult::Loaded);
+  EXPECT_EQ(St().DataDir, own);
+  EXPECT_FALSE(Asked("No data files found"));
+
+  // A folder without data files is made, reported, and the program folder's Config used.
+  fs::path empty = fx.dir.path() / "nothing here";
+  LoadMainWindowModel();
+  ASSERT_EQ(Start(empty.string()), StartResult::Loaded);
+  EXPECT_TRUE(Asked("No data files found in specified folder: \r" + empty.string()));
+  EXPECT_TRUE(fs::is_directory(empty));
+  EXPECT_EQ(St().DataDir, app / "Config");
+}
+
+TEST_F(StartupTest, LanguageFileErrorEndsTheProgram) {
+  Ship("ZVLData.NEW");
+  fs::remove(app / "ZVLL-en.DAT");
+  EXPECT_EQ(Start(), StartResult::EndProgram);
+  EXPECT_EQ(St().main, nullptr);
+  EXPECT_EQ(fx.ui.Count("MsgBox"), 1);
+}
+
+TEST_F(StartupTest, SendToMenuTakesTheFirstTenEntries) {
+  Ship("ZVLData.NEW");
+  fs::path sendTo = app / "Config" / "SendTo";
+  fs::create_directories(sendTo);
+  for (int i = 0; i < 12; ++i) {
+    std::ofstream(sendTo / ("Target" + std::to_string(i) + ".desktop")) << "[Desktop Entry]\n";
+  }
+  std::ofstream(sendTo / "notes.txt") << "not a shortcut";
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  auto& m = *St().main;
+  ASSERT_EQ(m.mnuSendTo.size(), 10u);
+  EXPECT_TRUE(m.mnuSelectSendToVisible);
+  EXPECT_EQ(m.mnuSendTo[0].caption.rfind("Target", 0), 0u);
+  EXPECT_EQ(fs::path(m.mnuSendTo[0].path).parent_path(), sendTo);
+}
+
+class ShutdownTest : public StartupTest {
+ protected:
+  ShutdownTest() {
+    Ship("ZVLData.NEW");
+    Ship("ZVLConf.NEW");
+    EXPECT_EQ(Start(), StartResult::Loaded);
+    work = fx.dir.path() / "work";
+    queue = fx.dir.path() / "queue";
+    cache = fx.dir.path() / "cache";
+    for (auto* d : {&work, &queue, &cache}) fs::create_directories(*d);
+    St().PData[10] = work.string();
+    St().Cnf[0][0] = work.string();  // the work folder PData 10 copies
+    St().Cnf[0][1] = queue.string();
+    St().Cnf[3][19] = cache.string();
+  }
+  static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+  fs::path work, queue, cache;
+};
+
+TEST_F(ShutdownTest, NothingBusyClosesWithoutAQuestion) {
+  EXPECT_TRUE(QueryUnloadMain());
+  EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0);
+}
+
+TEST_F(ShutdownTest, BusyAsksAndATimedOutQuestionKeepsTheProgramOpen) {
+  St().DocumentBusy[0][3] = -1;
+  EXPECT_FALSE(QueryUnloadMain());  // the count-down answers No
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].timed.seconds, 20);
+  EXPECT_EQ(fx.ui.asked[0].timed.defaultButton, 2);
+  TimedBoxAnswer yes;
+  yes.button = 1;
+  yes.answered = true;
+  fx.ui.timedAnswers.push_back(yes);
+  St().DocumentBusy[0][3] = 0;
+  St().StatsBusy = true;
+  EXPECT_TRUE(QueryUnloadMain());
+}
+
+TEST_F(ShutdownTest, ClosingSavesAndDeletesOnlyInTheNamedFolders) {
+  St().main->Tag = "Loaded";
+  for (auto name : {"AB12CD.T0", "AB12CD.t1", "KEEP.Q0"}) Touch(queue / name);
+  for (auto name : {"XYZ123.tmj", "keep.txt"}) Touch(work / name);
+  Touch(app / "JOB1.TAG");
+  Touch(cache / "page.htm");
+  Touch(fx.dir.path() / "elsewhere.tmj");
+  fs::remove(St().DataDir / "ZVLData.DAT");
+  ASSERT_TRUE(UnloadMain());
+  EXPECT_TRUE(fs::exists(St().DataDir / "ZVLData.DAT"));
+  EXPECT_FALSE(fs::exists(queue / "AB12CD.T0"));
+  EXPECT_FALSE(fs::exists(queue / "AB12CD.t1"));
+  EXPECT_TRUE(fs::exists(queue / "KEEP.Q0"));
+  EXPECT_FALSE(fs::exists(work / "XYZ123.tmj"));
+  EXPECT_TRUE(fs::exists(work / "keep.txt"));
+  EXPECT_FALSE(fs::exists(app / "JOB1.TAG"));
+  EXPECT_FALSE(fs::exists(cache / "page.htm"));
+  EXPECT_TRUE(fs::exists(fx.dir.path() / "elsewhere.tmj"));
+}
+
+TEST_F(ShutdownTest, EmptyFolderSettingsDeleteNothingFromTheCurrentFolder) {
+  St().main->Tag = "Loaded";
+  St().PData[10].clear();
+  St().Cnf[0][0].clear();
+  St().Cnf[0][1].clear();
+  St().Cnf[3][19].clear();
+  auto here = fs::current_path();
+  fs::current_path(work);
+  Touch(work / "STAY.tmj");
+  Touch(work / "STAY.T0");
+  EXPECT_TRUE(UnloadMain());
+  fs::current_path(here);
+  EXPECT_TRUE(fs::exists(work / "STAY.tmj"));
+  EXPECT_TRUE(fs::exists(work / "STAY.T0"));
+}
+
+TEST_F(ShutdownTest, ARefusingBookWindowCancelsAndNothingIsWritten) {
+  St().main->Tag = "Loaded";
+  St().BookPaths[2] = "/books/a.BK";
+  St().NymBookPaths[5] = "/books/n.NBK";
+  std::vector<std::pair<int, int>> asked;
+  St().main->CloseDocumentWindow = [&](int kind, int slot) {
+    asked.push_back({kind, slot});
+    if (kind == 0) St().UnloadCancelled = 1;
+  };
+  fs::remove(St().DataDir / "ZVLData.DAT");
+  EXPECT_FALSE(UnloadMain());
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 2}, {1, 5}}));  // every window asked
+  EXPECT_FALSE(fs::exists(St().DataDir / "ZVLData.DAT"));
+}
+
+TEST_F(ShutdownTest, BeforeTheFirstActivationNothingIsSaved) {
+  fs::remove(St().DataDir / "ZVLData.DAT");
+  Touch(app / "JOB1.TAG");
+  EXPECT_TRUE(UnloadMain());
+  EXPECT_FALSE(fs::exists(St().DataDir / "ZVLData.DAT"));
+  EXPECT_TRUE(fs::exists(app / "JOB1.TAG"));
+}
+
+TEST(SingleInstance, ASecondInstanceIsRefused) {
+  test::TempDir dir;
+  SingleInstanceLock first(dir / "zorvel.lock");
+  ASSERT_TRUE(first.Acquired());
+  SingleInstanceLock second(dir / "zorvel.lock");
+  EXPECT_FALSE(second.Acquired());
+}
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "pgp/mix_keys.h"
+#include "pgp/mix_list.h"
+#include "platform/files.h"
+#include "support/state_fixture.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) {
+  std::string bytes;
+  EXPECT_TRUE(ReadFileBytes(fs::path(ZVL_SOURCE_DIR) / "tests/pgp/fixtures/mix" / name, bytes)) << name;
+  return bytes;
+}
+
+// Text written with "\n" (or a CR LF fixture) in the line end under test.
+std::string Eol(const std::string& text, const std::string& eol) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' ? eol : std::string(1, text[i]);
+  }
+  return out;
+}
+
+const std::string kAlphaEntry =
+    "alpha alpha@ex.org AAAA1111 2.0.4 MN\n\n-----Begin Mix Key-----\nAAAA1111\na1a1a1a1a1a1a1a1\na2a2a2a2\n"
+    "-----End Mix Key-----\n\n";
+const std::string kBetaEntry =
+    "beta beta@ex.org BBBB2222 2.0.4 M\n\n-----Begin Mix Key-----\nBBBB2222\nb1b1b1b1b1b1b1b1\n"
+    "-----End Mix Key-----\n\n";
+const std::string kGammaEntry =
+    "gamma gamma@ex.org CCCC3333\n\n-----Begin Mix Key-----\nCCCC3333\nc1c1c1c1c1c1c1c1\n-----End Mix Key-----\n\n";
+const std::string kDeltaLine = "delta delta@ex.org DDDD4444 2.0.5 N";
+const std::string kDeltaEntry =
+    kDeltaLine + "\n\n-----Begin Mix Key-----\nDDDD4444\nd1d1d1d1d1d1d1d1\n-----End Mix Key-----\n\n";
+const std::string kEpsilonEntry =
+    "epsilon epsilon@ex.org EEEE5555 2.0.5\n\n-----Begin Mix Key-----\nEEEE5555\ne1e1e1e1e1e1e1e1\n"
+    "-----End Mix Key-----\n\n";
+
+// The key text as callers hand it over: the entry with CR LF ends, without the final empty line.
+std::string KeyText(const std::string& entry) { return Eol(entry.substr(0, entry.size() - 1), "\r\n"); }
+
+// The fixture list and key ring, written with the line end under test.
+class MixKeyFiles : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    eol = GetParam();
+    list = fx.dir.Write("mix/type2.lis", Eol(Fixture("type2.lis"), eol));
+    ring = fx.dir.Write("mix/pubring.mix", Eol(Fixture("pubring.mix"), eol));
+    auto& s = St();
+    s.LangText[4] = "T4";
+    s.LangText[17] = "T17";
+    s.LangText[180] = "T180";
+    s.LangText[181] = "T181";
+    s.LangText[182] = "T182";
+    s.LangText[183] = "T183";
+    s.LangText[388] = "T388";
+  }
+  std::string E(const std::string& text) const { return Eol(text, eol); }
+  std::string ListNow() const { return fx.dir.Read("mix/type2.lis"); }
+  std::string RingNow() const { return fx.dir.Read("mix/pubring.mix"); }
+
+  test::StateFixture fx;
+  std::string eol;
+  fs::path list, ring;
+};
+
+const std::string kCleanList =
+    "alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\ngamma gamma@ex.org CCCC3333\n";
+
+TEST_P(MixKeyFiles, AddingNewRemailerAppendsAndKeepsEveryOtherEntry) {
+  St().Cnf[1][15] = list.parent_path().string();
+  St().Cnf[1][20] = "type2.lis";
+  std::string id = "delta";
+  MixRemailer r;
+  ASSERT_EQ(FindMixRemailer(id, r), 0);  // loads the cache
+
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  // The comment and blank lines go; gamma's three-field line keeps its key block.
+  EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kDeltaEntry));
+  EXPECT_EQ(FindMixRemailer(id, r), 4);  // our own rewrite dropped the cache
+
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kDeltaEntry));
+  EXPECT_EQ(fx.ui.asked.size(), 0u);
+}
+
+TEST_P(MixKeyFiles, NewKeyIdReplacesListLineInPlaceAndAppendsEntry) {
+  const std::string beta2 =
+      "beta beta2@ex.org BBBB9999 2.0.5 M\n\n-----Begin Mix Key-----\nBBBB9999\nb9b9\n-----End Mix Key-----\n\n";
+  ASSERT_TRUE(AddMixKey(KeyText(beta2), list, ring, false));
+  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta2@ex.org BBBB9999 2.0.5 M\n"
+                         "gamma gamma@ex.org CCCC3333\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kGammaEntry + beta2));
+}
+
+TEST_P(MixKeyFiles, SameKeyIdIsReplacedInPlace) {
+  const std::string alpha2 =
+      "alpha alpha2@ex.org AAAA1111 2.0.5 M\n\n-----Begin Mix Key-----\nAAAA1111\nnewkey\n-----End Mix Key-----\n\n";
+  ASSERT_TRUE(AddMixKey(KeyText(alpha2), list, ring, false));
+  EXPECT_EQ(ListNow(), E("alpha alpha2@ex.org AAAA1111 2.0.5 M\nbeta beta@ex.org BBBB2222 2.0.4 M\n"
+                         "gamma gamma@ex.org CCCC3333\n"));
+  EXPECT_EQ(RingNow(), E(alpha2 + kBetaEntry + kGammaEntry));
+}
+
+TEST_P(MixKeyFiles, RemovingDropsListLineAndKeyBlock) {
+  EXPECT_FALSE(AddMixKey("BETA beta@ex.org BBBB2222 2.0.4 M\r\n", list, ring, true));
+  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\ngamma gamma@ex.org CCCC3333\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kGammaEntry));
+}
+
+TEST_P(MixKeyFiles, RewriteCleansBothFiles) {
+  fx.dir.Write("mix/type2.lis", E("alpha alpha@ex.org AAAA1111\nonly two@fields\n\nbeta beta@ex.org BBBB2222\n"));
+  // alpha's block stands behind beta's list line; zulu's block is listed nowhere.
+  fx.dir.Write("mix/pubring.mix", E("beta beta@ex.org BBBB2222\n\n-----Begin Mix Key-----\nAAAA1111\nka\n"
+                                    "-----End Mix Key-----\n\nzulu zulu@ex.org ZZZZ\n\n-----Begin Mix Key-----\n"
+                                    "ZZZZ\nkz\n-----End Mix Key-----\n"));
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111\nbeta beta@ex.org BBBB2222\n" + kDeltaLine + "\n"));
+  EXPECT_EQ(RingNow(), E("\n\n-----Begin Mix Key-----\nAAAA1111\nka\n-----End Mix Key-----\n\n" + kDeltaEntry));
+}
+
+TEST_P(MixKeyFiles, SecondLineOfTheSameNameIsNotRepeated) {
+  fx.dir.Write("mix/type2.lis", E("delta old@ex.org DDDD0000\nbeta beta@ex.org BBBB2222 2.0.4 M\n"
+                                  "Delta old2@ex.org DDDD0001\n"));
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  EXPECT_EQ(ListNow(), E(kDeltaLine + "\nbeta beta@ex.org BBBB2222 2.0.4 M\n"));
+  EXPECT_EQ(RingNow(), E(kBetaEntry + kDeltaEntry));
+}
+
+TEST_P(MixKeyFiles, NewLineIsAppendedEvenWhenAnotherLineEndsWithIt) {
+  // "xdelta ..." ends with the whole new line; the new remailer must still be listed.
+  const std::string xdelta = "x" + kDeltaLine;
+  fx.dir.Write("mix/type2.lis", E(xdelta + "\n"));
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  EXPECT_EQ(ListNow(), E(xdelta + "\n" + kDeltaLine + "\n"));
+  EXPECT_EQ(RingNow(), E(kDeltaEntry));
+}
+
+TEST_P(MixKeyFiles, InvalidKeyTextTouchesNothing) {
+  std::string oldList = ListNow(), oldRing = RingNow();
+  EXPECT_FALSE(AddMixKey("nobody no-address KEY\r\n", list, ring, false));
+  EXPECT_EQ(ListNow(), oldList);
+  EXPECT_EQ(RingNow(), oldRing);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, MixKeyFiles, ::testing::Values("\r\n", "\n"),
+                         [](const auto& info) { return std::string(info.param) == "\n" ? "LF" : "CRLF"; });
+
+class MixKeyFailures : public ::testing::Test {
+ protected:
+  test::StateFixture fx;
+};
+
+TEST_F(MixKeyFailures, MissingFilesAreCreatedEvenForInvalidKeyText) {
+  fs::path list = fx.dir / "type2.lis", ring = fx.dir / "pubring.mix";
+  EXPECT_FALSE(AddMixKey("bad line\r\n", list, ring, false));
+  EXPECT_TRUE(fs::exists(list));
+  EXPECT_TRUE(fs::exists(ring));
+  EXPECT_EQ(fs::file_size(list), 0u);
+  EXPECT_EQ(fs::file_size(ring), 0u);
+}
+
+TEST_F(MixKeyFailures, UnwritableKeyRingIsReportedAndListStaysAsItWas) {
+  St().LangText[17] = "T17";
+  St().LangText[4] = "T4";
+  fx.dir.Write("blocker", "a file, not a folder");
+  fs::path list = fx.dir.Write("type2.lis", "beta beta@ex.org BBBB2222\r\n");
+  EXPECT_FALSE(AddMixKey(KeyText(kDeltaEntry), list, fx.dir / "blocker/pubring.mix", false));
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].text.rfind("T17\r", 0), 0u);
+  EXPECT_EQ(fx.ui.asked[0].title, "T4");
+  EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Critical);
+  EXPECT_EQ(fx.dir.Read("type2.lis"), "beta beta@ex.org BBBB2222\r\n");
+}
+
+// Imports: the local files are the fixture's alpha, beta and gamma; the fetched files list alpha
+// (unchanged), delta and epsilon (new) and zeta, whose block is incomplete.
+class MixKeyImport : public MixKeyFiles {
+ protected:
+  void SetUp() override {
+    MixKeyFiles::SetUp();
+    remoteList = fx.dir.Write("fetched/type2.lis", Eol(Fixture("remote-type2.lis"), eol));
+    remoteKeys = fx.dir.Write("fetched/pubring.mix", Eol(Fixture("remote-keys.mix"), eol));
+  }
+  int Import(bool manual, std::string& title) {
+    return ImportMixKeys(remoteList, remoteKeys, list, ring, manual, title);
+  }
+  static TimedBoxAnswer Button(int n) {
+    TimedBoxAnswer a;
+    a.button = n;
+    a.answered = true;
+    return a;
+  }
+  fs::path remoteList, remoteKeys;
+};
+
+TEST_P(MixKeyImport, AutomaticAsksAboutNewRemailersOnly) {
+  fx.ui.timedAnswers = {Button(2), Button(1)};  // delta: No, epsilon: Yes
+  std::string title;
+  EXPECT_EQ(Import(false, title), 1);
+  EXPECT_EQ(title, "T181");
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 2);
+  const auto& box = fx.ui.asked[0].timed;
+  EXPECT_EQ(box.message, "T182\r\r" + kDeltaLine);
+  EXPECT_EQ(box.title, "T181");
+  EXPECT_EQ(box.caption1, "&Yes");
+  EXPECT_EQ(box.caption2, "&No");
+  EXPECT_EQ(box.caption3, "Yes To &All");
+  EXPECT_EQ(box.defaultButton, 2);
+  EXPECT_EQ(box.seconds, 0);
+  EXPECT_EQ(fx.ui.asked[1].timed.message, "T182\r\repsilon epsilon@ex.org EEEE5555 2.0.5");
+  EXPECT_EQ(ListNow(), E(kCleanList + "epsilon epsilon@ex.org EEEE5555 2.0.5\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kEpsilonEntry));
+}
+
+TEST_P(MixKeyImport, YesToAllStoresTheRestWithoutQuestions) {
+  fx.ui.timedAnswers = {Button(3)};
+  std::string title = "Mix keys";
+  EXPECT_EQ(Import(false, title), 2);
+  EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].title, "Mix keys");
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kDeltaEntry + kEpsilonEntry));
+}
+
+TEST_P(MixKeyImport, ChangedAddressAsksAboutAChangedRemailer) {
+  fx.dir.Write("mix/type2.lis", E("alpha old@ex.org AAAA1111 2.0.4 MN\n"));
+  fx.ui.timedAnswers = {Button(2), Button(2), Button(2)};
+  std::string title;
+  EXPECT_EQ(Import(false, title), 0);
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 3);
+  EXPECT_EQ(fx.ui.asked[0].timed.message,
+            "T388\r\ralpha old@ex.org AAAA1111 2.0.4 MN\r\rT180\r\ralpha alpha@ex.org AAAA1111 2.0.4 MN");
+  EXPECT_EQ(ListNow(), E("alpha old@ex.org AAAA1111 2.0.4 MN\n"));
+}
+
+TEST_P(MixKeyImport, ManualStoresEveryCompleteBlockAndConfirmsEach) {
+  std::string title = "Import";
+  EXPECT_EQ(Import(true, title), 3);
+  EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0);
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 3);
+  EXPECT_EQ(fx.ui.asked[1].text, "T183\r\r" + KeyText(kDeltaEntry));
+  EXPECT_EQ(fx.ui.asked[1].title, "Import");
+  EXPECT_EQ(fx.ui.asked[1].style, mb::OKOnly);
+  EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\nepsilon epsilon@ex.org EEEE5555 2.0.5\n"));
+  EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kDeltaEntry + kEpsilonEntry));
+}
+
+TEST_P(MixKeyImport, BlockPairsOnlyWithTheLineCarryingExactlyItsKeyId) {
+  // omega's key id merely begins with delta's.
+  fx.dir.Write("fetched/type2.lis", E("omega omega@ex.org DDDD44445 2.0.5\n" + kDeltaLine + "\n"));
+  std::string title;
+  EXPECT_EQ(Import(true, title), 1);
+  EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, MixKeyImport, ::testing::Values("\r\n", "\n"),
+                         [](const auto& info) { return std::string(info.param) == "\n" ? "LF" : "CRLF"; });
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,159 @@
+#include "mix_setup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace mixmaste {
+
+namespace {
+
+const char kBegin[] = "-----Begin Mix Key-----";
+const char kEnd[] = "-----End Mix Key-----";
+
+std::string Trim(const std::string& s) {
+  std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+std::vector<std::string> BlankFields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool ReadLines(const fs::path& path, std::vector<std::string>& lines, std::string& error) {
+  std::string bytes;
+  errno = 0;
+  if (!zvl::ReadFileBytes(path, bytes)) {
+    error = "cannot read " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
+    return false;
+  }
+  lines = SplitLines(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    out.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) out.push_back(text.substr(start));
+  return out;
+}
+
+fs::path ConfigFolder() {
+  const char* env = std::getenv("MIXPATH");
+  if (env && *env) return fs::path(env);
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && self.has_parent_path()) return self.parent_path();
+  return fs::current_path(ec);
+}
+
+std::string Config::Get(const std::string& key, const std::string& fallback) const {
+  auto it = values.find(key);
+  return it == values.end() || it->second.empty() ? fallback : it->second;
+}
+
+fs::path Config::FilePath(const std::string& key, const std::string& fallback) const {
+  std::string setting = Get(key, fallback);
+  if (setting.find('/') != std::string::npos) return fs::path(setting);
+  return folder / setting;
+}
+
+bool ReadConfig(const fs::path& folder, Config& out, std::string& error) {
+  out = Config{};
+  out.folder = folder;
+  fs::path path = folder / "mixmaste.con";
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, error)) return false;
+  out.fileFound = true;
+  for (const auto& raw : lines) {
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t blank = line.find_first_of(" \t");
+    std::string key = Upper(line.substr(0, blank));
+    std::string value = blank == std::string::npos ? "" : Trim(line.substr(blank));
+    out.values.emplace(key, value);
+  }
+  return true;
+}
+
+bool ReadList(const fs::path& path, std::vector<Remailer>& out, std::string& error) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, error)) return false;
+  out.clear();
+  int number = 0;
+  for (const auto& line : lines) {
+    // Numbered like ZVL2 numbers them: every line that is not all blanks counts.
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    ++number;
+    auto f = BlankFields(line);
+    if (f.size() < 3 || f[1].find('@') == std::string::npos) continue;
+    Remailer r;
+    r.number = number;
+    r.name = f[0];
+    r.address = f[1];
+    r.keyId = f[2];
+    if (f.size() > 3) r.version = f[3];
+    if (f.size() > 4) r.flags = f[4];
+    out.push_back(r);
+  }
+  return true;
+}
+
+bool ReadKeyRing(const fs::path& path, std::map<std::string, std::vector<std::string>>& out,
+                 std::string& error) {
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, error)) return false;
+  out.clear();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i] != kBegin) continue;
+    std::string keyId = lines[i + 1];
+    std::vector<std::string> body;
+    std::size_t j = i + 2;
+    bool complete = false;
+    for (; j < lines.size(); ++j) {
+      if (lines[j] == kEnd) {
+        complete = true;
+        break;
+      }
+      if (lines[j] == kBegin) break;
+      body.push_back(lines[j]);
+    }
+    if (complete) out.emplace(keyId, body);
+    i = j - 1;
+  }
+  return true;
+}
+
+}  // namespace mixmaste
