@@ -26,12 +26,6 @@ constexpr char kDefaultFromAliases[] =
     "remailer@remailer.example.org Remailer\r\n"
     "mixmaster@remailer.example.org Mixmaster\r\n";
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 bool ContainsNoCase(const std::string& text, const std::string& what) {
   return Lower(text).find(Lower(what)) != std::string::npos;
 }

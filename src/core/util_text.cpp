@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include "core/util_text.h"
 
 #include <charconv>
@@ -131,6 +133,12 @@ std::string SignPosition(double value) {
   auto r = std::to_chars(buf, buf + sizeof buf, value);  // "." whatever the locale
   std::string s(buf, r.ptr);
   return value < 0 ? s : " " + s;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
 }
 
 }  // namespace zvl

@@ -27,6 +27,9 @@ long SplitLines(std::string& text, std::vector<std::string>& lines, long maxInde
 double SafeVal(const std::string& value);
 double SafeVal(double value);
 
+// The text in lower case (ASCII letters only; other bytes unchanged).
+std::string Lower(std::string text);
+
 // Leading and trailing blanks (spaces) removed.
 std::string Trim(const std::string& text);
 std::string TrimLeft(const std::string& text);

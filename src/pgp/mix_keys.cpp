@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 void ReportFailure(const std::string& description) {
   auto& s = St();
   if (s.ui) s.ui->MsgBox(s.LangText[17] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[4]);

@@ -13,12 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // Takes the next blank-separated field off the front of `rest`.
 std::string NextField(std::string& rest) {
   std::size_t blank = rest.find(' ');

@@ -13,12 +13,6 @@ namespace zvl {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 std::string WithoutBlanks(const std::string& s) { return ReplaceAll(s, " ", ""); }
 
 // The entry name of a "name = value" line: before the first "=", then before the first blank.

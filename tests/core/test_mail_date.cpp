@@ -8,17 +8,7 @@
 namespace zvl {
 namespace {
 
-class MailDate : public ::testing::Test {
- protected:
-  // Puts the program in a time zone as start-up does: TZ, then the offset.
-  void Zone(const char* tz, TimePoint now) {
-    guard.Set(tz);
-    f.clock.Set(now);
-    St().TimeZoneOffset = GetTimeZoneOffset();
-  }
-  test::TzGuard guard{"UTC0"};
-  test::StateFixture f;
-};
+using MailDate = test::ZoneTest;
 
 TEST_F(MailDate, HeaderDateOfNowIsInGreenwichTime) {
   // Local 00:30 on 1 January 2024, one hour east of Greenwich.

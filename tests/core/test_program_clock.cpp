@@ -8,16 +8,7 @@
 namespace zvl {
 namespace {
 
-class ProgramClock : public ::testing::Test {
- protected:
-  void Zone(const char* tz, TimePoint now) {
-    guard.Set(tz);
-    f.clock.Set(now);
-    St().TimeZoneOffset = GetTimeZoneOffset();
-  }
-  test::TzGuard guard{"UTC0"};
-  test::StateFixture f;
-};
+using ProgramClock = test::ZoneTest;
 
 TEST_F(ProgramClock, SafeNowIsLocalTime) {
   Zone("IST-5:30", test::Utc(2024, 3, 10, 20, 0, 0));

@@ -5,7 +5,12 @@
 #include <optional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "core/win_services.h"
 #include "platform/clock.h"
+#include "support/state_fixture.h"
 
 namespace zvl::test {
 
@@ -41,5 +46,18 @@ inline TimePoint Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
   tm.tm_sec = s;
   return std::chrono::system_clock::from_time_t(::timegm(&tm)) + std::chrono::milliseconds(ms);
 }
+
+// A test run in a chosen time zone: Zone() sets TZ and the clock, then the offset, as
+// start-up does.
+class ZoneTest : public ::testing::Test {
+ protected:
+  void Zone(const char* tz, TimePoint now) {
+    guard.Set(tz);
+    f.clock.Set(now);
+    St().TimeZoneOffset = GetTimeZoneOffset();
+  }
+  TzGuard guard{"UTC0"};
+  StateFixture f;
+};
 
 }  // namespace zvl::test
