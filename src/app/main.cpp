@@ -1,13 +1,26 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "core/first_run.h"
+#include "core/frm_adds.h"
 #include "core/main_window.h"
+#include "core/frm_dos_error.h"
 #include "core/qt_ui.h"
 #include "core/startup.h"
 #include "core/state.h"
+#include "core/window_menus.h"
 #include "mainwin/frm_main.h"
+#include "pgp/frm_key_ring.h"
+#include "pgp/frm_keys.h"
 #include "pgp/remailer_directory.h"
+#include "pgp/settings_check.h"
 #include "platform/qt_timer_backend.h"
 #include "platform/single_instance.h"
 
@@ -29,6 +42,32 @@ std::filesystem::path ProgramFolder() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
+// A window as the menus move it: `show` makes it when needed and returns it, `current` is the
+// window when it exists.
+zvl::WindowControl ControlOf(std::function<QWidget*()> show, std::function<QWidget*()> current) {
+  zvl::WindowControl c;
+  c.Show = [show] {
+    if (QWidget* w = show()) {
+      w->show();
+      w->raise();
+      w->activateWindow();
+    }
+  };
+  c.GetState = [current] {
+    QWidget* w = current();
+    if (!w) return 0;
+    const auto s = w->windowState();
+    return (s & Qt::WindowMinimized) ? 1 : (s & Qt::WindowMaximized) ? 2 : 0;
+  };
+  c.SetState = [current](int state) {
+    if (QWidget* w = current())
+      w->setWindowState(state == 2   ? Qt::WindowMaximized
+                        : state == 1 ? Qt::WindowMinimized
+                                     : Qt::WindowNoState);
+  };
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +82,15 @@ int main(int argc, char** argv) {
   st.timers = &timers;
   st.ui = &ui;
   st.pump = zvl::QtPumpEvents;
+  st.idle = zvl::QtWaitForEvents;
+  zvl::InstallDosErrorWindow();
+  // The key windows and the clipboard the key export and import use.
+  zvl::InstallKeyRingWindow();
+  zvl::InstallKeyChooserWindow();
+  st.pgp.GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
+  st.pgp.SetClipboardText = [](const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
   // Saving the program data file keeps only the remailers the directory still knows.
   st.RemailerKnown = [](const std::string& entry) {
     std::string search = entry;
@@ -55,9 +103,29 @@ int main(int argc, char** argv) {
     return 1;
 
   zvl::frmMain main(model);
-  main.OnFirstActivation = [&model] { model.Tag = "Loaded"; };
+  QPointer<zvl::frmAdds> addresses;
+  zvl::ProgramWindows windows;
+  windows.main = ControlOf([&main]() -> QWidget* { return &main; },
+                           [&main]() -> QWidget* { return &main; });
+  windows.addresses = ControlOf([&] { return zvl::frmAdds::BringForward(addresses, &main); },
+                                [&addresses]() -> QWidget* { return addresses; });
+  windows.EnableMainControls = [&main](bool on) {
+    main.tabMain->setEnabled(on);
+    main.menuBar()->setEnabled(on);
+  };
+  windows.SetBusyPointer = [](bool busy) {
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+  st.Windows = &windows;
+  zvl::InstallCheckSettings();
+  // The first activation runs once the window is up, as its Activate event did.
+  main.OnFirstActivation = [&main] { QTimer::singleShot(0, &main, [] { zvl::FirstActivation(); }); };
   main.ShowPlaced();
   int rc = app.exec();
+  st.Windows = nullptr;
   st.main.reset();
   return rc;
 }

@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/program_clock.h"
+#include "core/prompts.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
@@ -172,8 +173,14 @@ void SetStatus(const std::string& text, const std::string& text2) {
 void ClickPictureError() {
   auto& st = St();
   std::string shown = st.ErrorLog;
+  int asList = 0;
+  long height = static_cast<long>(SafeVal(st.PData[171]));
+  long width = static_cast<long>(SafeVal(st.PData[172]));
   // The error log is read, not edited: OK acknowledges every entry in it.
-  if (st.ui && st.ui->InputBox(Lang(538), Lang(539), shown)) {
+  std::string answer = AskInput(Lang(538), Lang(539), shown, asList, height, width);
+  st.PData[171] = SignPosition(static_cast<double>(height));
+  st.PData[172] = SignPosition(static_cast<double>(width));
+  if (!answer.empty()) {
     st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + kCrLf;
     if (auto* m = Main()) m->PictureErrorVisible = false;
   }

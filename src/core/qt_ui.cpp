@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "core/frm_folder.h"
 #include "core/frm_msg_time.h"
+#include "core/frm_multi_box.h"
 
 namespace zvl {
 
@@ -115,6 +117,23 @@ std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
 
 std::string QtUi::ChooseFolder(const std::string& title, const std::string& initialFolder) {
   return U(QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initialFolder)));
+}
+
+MultiInputAnswer QtUi::AskInput(MultiInputRequest& request) { return frmMultiBox::Run(request); }
+
+std::string QtUi::FolderWindow(FolderRequest& request) { return frmFolder::Run(request); }
+
+std::string QtUi::AskPassphrase(const std::string& directions) {
+  if (passphraseWindow) return passphraseWindow(directions);
+  QInputDialog dialog;
+  dialog.setWindowTitle("PGP Passphrase Entry");
+  dialog.setLabelText(Q(directions).replace("\r\n", "\n").replace('\r', '\n'));
+  dialog.setTextEchoMode(QLineEdit::Password);
+  std::string typed;
+  if (dialog.exec() == QDialog::Accepted) typed = U(dialog.textValue());
+  // The dialog's own copy does not outlive the question.
+  dialog.setTextValue(QString(dialog.textValue().size(), '@'));
+  return typed;
 }
 
 }  // namespace zvl

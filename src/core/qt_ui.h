@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "platform/ui.h"
 
@@ -15,6 +16,13 @@ class QtUi : public Ui {
   bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
   std::string ChooseFile(const FileChoiceRequest& request) override;
   std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+  MultiInputAnswer AskInput(MultiInputRequest& request) override;
+  std::string FolderWindow(FolderRequest& request) override;
+  std::string AskPassphrase(const std::string& directions) override;
+
+  // The passphrase window (frmPass of the PGP layer), installed by the program
+  // (InstallPassphraseWindow); unset, a plain dialog with hidden typing asks.
+  std::function<std::string(const std::string& directions)> passphraseWindow;
 };
 
 // The filters of a file dialog from the stored form "desc|pattern|desc|pattern": one

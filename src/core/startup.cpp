@@ -12,6 +12,7 @@
 #include "core/main_window.h"
 #include "core/program_clock.h"
 #include "core/program_data.h"
+#include "core/scrambler.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/win_services.h"
@@ -76,16 +77,22 @@ void LoadDataFile() {
       "File Not Found");
 }
 
-void LoadConfiguration() {
+// False when the program must end (a Secure Mode passphrase given up).
+bool LoadConfiguration() {
   auto& st = St();
   fs::path file = st.DataDir / kConfigFileName;
+  // Secure Mode may switch itself on or off here and hands over the decrypted copy to read.
+  if (st.OpenSecureConfig && !st.OpenSecureConfig(file)) return false;
+  const fs::path decrypted = file;
   if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
   if (SafeDir(file.string()).empty()) {
     Box(Lang(325) + "\r" + file.string(), Lang(66));
-    return;
+  } else {
+    std::string error = ReadConfigFile(file);
+    if (!error.empty()) Box(error, Lang(4));
   }
-  std::string error = ReadConfigFile(file);
-  if (!error.empty()) Box(error, Lang(4));
+  if (SecureModeOn() && st.CloseSecureConfig) st.CloseSecureConfig(decrypted);
+  return true;
 }
 
 }  // namespace
@@ -130,6 +137,7 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     st.AppDir = StripTrailingBackslash(appDir.string());
     st.TimeZoneOffset = GetTimeZoneOffset();
     st.ClockDelta = -1.0;
+    st.PassphraseScrambleKey = NewScrambleKey();
     InitBuiltInLanguageTexts();
   });
   Step([&] { ChooseDataFolder(commandLine); });
@@ -140,7 +148,12 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
   }
   Step([&] { RestoreMainWindowFirst(); });
   Step([&] { st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + "\r\n"; });
-  Step([&] { LoadConfiguration(); });
+  bool keepRunning = true;
+  Step([&] { keepRunning = LoadConfiguration(); });
+  if (!keepRunning) {
+    st.main.reset();
+    return StartResult::EndProgram;
+  }
   // An upgraded configuration may have reset the queue list's widths.
   Step([&] {
     for (std::size_t k = 0; k < 8 && k < m.lstQColumns.size(); ++k)

@@ -10,7 +10,8 @@ enum class StartResult { Loaded, EndProgram };
 // Runs the start-up sequence for a program in `appDir` started with `commandLine` (the
 // arguments joined by blanks, as the original command line arrived). The main window model
 // must be loaded (LoadMainWindowModel). Ends with the model restored and tmrSession stopped,
-// or with EndProgram when the language file cannot be used.
+// or with EndProgram when the language file cannot be used or the Secure Mode passphrase is
+// given up.
 StartResult RunStartup(const std::filesystem::path& appDir, const std::string& commandLine);
 
 // The Send To folder of the shell layer and its menu entries (at most ten).

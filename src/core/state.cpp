@@ -33,4 +33,12 @@ void PumpEvents() {
   if (pump) pump();
 }
 
+void WaitForEvents() {
+  auto& idle = St().idle;
+  if (idle)
+    idle();
+  else
+    PumpEvents();
+}
+
 }  // namespace zvl

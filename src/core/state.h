@@ -45,6 +45,7 @@ struct State {
   TimerBackend* timers = nullptr;   // Qt event loop in the program, a ManualClock in tests
   Ui* ui = nullptr;                 // windows in the program, a script in tests
   std::function<void()> pump;       // PumpEvents(); empty: nothing to pump
+  std::function<void()> idle;       // WaitForEvents(); empty: the same as the pump
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
@@ -70,11 +71,20 @@ struct State {
   std::string ConfigScrambleKey;                  // this installation's key, once read
   std::filesystem::path ConfigScrambleKeyFile;    // the file it was read from
   std::string PassphraseScrambleKey;              // drawn anew each run (Secure Mode)
+  // The Secure Mode passphrase while the program runs, in the scrambler's stored form under
+  // PassphraseScrambleKey without its leading "@@@"; empty when Secure Mode is off.
+  std::string ConfigPassphrase;
   // Whether the remailer directory still knows a remailer name or address (FindRemailer with
   // kind -1); set by the program once the directory exists. Unset: every entry is kept.
   std::function<bool(const std::string&)> RemailerKnown;
   // The encrypted save of the configuration in Secure Mode; unset: Secure Mode saves refuse.
   std::function<void()> SaveSecureConfig;
+  // The start of the configuration step of start-up in Secure Mode: may switch Secure Mode on
+  // or off, sets the file to read (a decrypted copy while Secure Mode stays on), and returns
+  // false when the program must end. Unset: Secure Mode cannot open "ZVLConf.asc".
+  std::function<bool(std::filesystem::path& fileToRead)> OpenSecureConfig;
+  // Removes the decrypted copy read at start-up (called while Secure Mode is still on).
+  std::function<void(const std::filesystem::path& readCopy)> CloseSecureConfig;
 
   // --- folders and time ---
   std::filesystem::path AppDir;
@@ -93,15 +103,17 @@ struct State {
   int UnloadCancelled = 0;    // set by a book window that refuses to close
 
   // --- open windows (slot tables of ten) ---
-  std::array<void*, 10> BookWindows{};
+  // The command inboxes of the open windows (window_commands.h), owned by the windows.
+  std::array<struct DocumentInbox*, 10> BookWindows{};
   Strings<10> BookPaths;
-  std::array<void*, 10> NymBookWindows{};
+  std::array<struct DocumentInbox*, 10> NymBookWindows{};
   Strings<10> NymBookPaths;
   std::array<std::array<std::int16_t, 10>, 2> DocumentBusy{};
 
   // --- decrypt queue ---
   std::vector<std::string> DecryptQueue;
   int DecryptQueueCount = 0;
+  int DecryptQueueCapacity = 0;  // upper index of DecryptQueue's storage; grows by 20
   bool DecryptQueueLock = false;
   bool DecryptRunning = false;
   bool DecryptCancel = false;
@@ -131,6 +143,19 @@ struct State {
 
   HopLimitRecord HopLimits;
 
+  // --- outside command lines and window commands (dos_runner.h, window_commands.h) ---
+  std::string DosJobTag;          // the tag of the waited helper job, empty when none
+  std::string PendingWebCommand;  // the command waiting for the statistics browser
+  struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
+  // Shows frmDOSError modally (its Tag, its message); unset: a plain message box.
+  std::function<void(const std::string& tag, const std::string& message)> ShowDosError;
+
+  // --- the program shell: menus, function keys, document opener (window_menus.h) ---
+  struct ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
+  // CheckSettings(section, noSave, keyCheck) of the PGP layer, connected by the program;
+  // unset: RunCheckSettings saves when asked to and reports no warnings.
+  std::function<bool(const std::string& section, bool noSave, bool keyCheck)> CheckSettingsHook;
+
   // --- state owned by each subsystem ---
   PgpState pgp;
   ChainState chain;
@@ -152,5 +177,9 @@ void ResetState();
 
 // Lets pending window events run, through the pump the program installed.
 void PumpEvents();
+
+// For wait loops: lets events run and, when none are pending, sleeps briefly until one comes,
+// so a long wait does not spin a processor.
+void WaitForEvents();
 
 }  // namespace zvl

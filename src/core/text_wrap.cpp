@@ -50,8 +50,7 @@ std::string LeaderOf(const std::string& line, int wrapColumn) {
 }
 
 // Writes one line of the text, broken into as many pieces as it needs.
-void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix,
-              std::string& out) {
+void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix, std::string& out) {
   for (;;) {
     std::string leader;
     int limit;
@@ -96,7 +95,13 @@ void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix,
 
 bool IsLeaderChar(char c) {
   switch (c) {
-    case '>': case ',': case ':': case '|': case '%': case '&': case '#':
+    case '>':
+    case ',':
+    case ':':
+    case '|':
+    case '%':
+    case '&':
+    case '#':
       return true;
     default:
       return false;

@@ -1,5 +1,7 @@
 #include "mainwin/frm_main.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStorageInfo>
@@ -25,9 +28,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/frm_about.h"
 #include "core/main_window.h"
 #include "core/shutdown.h"
 #include "core/state.h"
+#include "core/window_menus.h"
 
 namespace zvl {
 
@@ -247,6 +252,49 @@ void frmMain::BuildMenus() {
   mnuPrevDumm->setCheckable(true);
   mnuSuspendAuto = options->addAction(tr("Disable A&uto Functions"));
   mnuSuspendAuto->setCheckable(true);
+  BuildShellMenus();
+}
+
+// The Window, Configuration and Help menus and the function keys every window shares.
+void frmMain::BuildShellMenus() {
+  auto* window = menuBar()->addMenu(tr("&Window"));
+  const char* windowNames[5] = {"E&xplore", "&Queue", "&Log", "&View Mail", "&Stats Browser"};
+  for (int i = 0; i < 5; ++i) window->addAction(windowNames[i], this, [i] { SwitchToWindow(i); });
+  auto* config = menuBar()->addMenu(tr("&Configuration"));
+  const auto& configNames = ConfigMenuCaptions();
+  for (int i = 0; i < static_cast<int>(configNames.size()); ++i) {
+    if (configNames[static_cast<std::size_t>(i)] == "-")
+      config->addSeparator();
+    else
+      config->addAction(Q(configNames[static_cast<std::size_t>(i)]), this, [i] { ShowConfigDialog(i, 0); });
+  }
+  // F1 and the manual open at the part for the tab on top.
+  auto help = [this](int which) {
+    static const char* const kAnchors[3] = {"#Explore", "#Queue", "#Log"};
+    ShowHelp(which, kAnchors[std::clamp(tabMain->currentIndex(), 0, 2)], "");
+  };
+  auto* helpMenu = menuBar()->addMenu(tr("&Help"));
+  const auto& helpNames = HelpMenuCaptions();
+  for (int i = 0; i < static_cast<int>(helpNames.size()); ++i) {
+    const std::string& name = helpNames[static_cast<std::size_t>(i)];
+    if (name == "-")
+      helpMenu->addSeparator();
+    else if (!name.empty())
+      helpMenu->addAction(Q(name), this, [help, i] { help(i); });
+  }
+  helpMenu->addSeparator();
+  helpMenu->addAction(tr("&About..."), this, [this] {
+    frmAbout about(this);
+    about.exec();
+  });
+  // Plain function keys only: with Shift, Ctrl or Alt held the window keeps them.
+  new QShortcut(QKeySequence(Qt::Key_F1), this, [help] { help(0); });
+  for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F8}) {
+    new QShortcut(QKeySequence(key), this, [key] {
+      int code = QtKeyToKeyCode(key), shift = 0;
+      HandleFunctionKey(code, shift);
+    });
+  }
 }
 
 void frmMain::SyncFromModel() {

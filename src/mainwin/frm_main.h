@@ -69,6 +69,7 @@ class frmMain : public QMainWindow {
   QWidget* BuildExplorerPanel();
   QWidget* BuildQueuePanel();
   void BuildMenus();
+  void BuildShellMenus();
   void ApplyPlacement();
   void StorePlacement();
   void SyncQueue();

@@ -6,6 +6,8 @@
 // from our pgp program's verbose key listing.
 #include <string>
 
+#include "core/dos_runner.h"
+
 namespace zvl {
 
 inline constexpr char kNoAutoKeyRing[] = "::NoAuto::";
@@ -36,6 +38,6 @@ bool RunPgpCommandDirect(char windowLetter, const std::string& command,
                          const std::string& outputFile);
 
 // The name of the environment variable that carries the signing moment to our pgp.
-inline constexpr char kPgpStampVariable[] = "ZVL_PGP_STAMP";
+inline constexpr const char* kPgpStampVariable = kSigningTimeVariable;
 
 }  // namespace zvl

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 #include "pgp/pgp_results.h"
 
 namespace zvl {
+
+class KeyRingModel;
+class KeyChooserModel;
 
 // Run-time state owned by the PGP layer, keys and remailer directory; part of the one State object (core/state.h).
 struct PgpState {
@@ -18,6 +22,26 @@ struct PgpState {
   // the line carries a display text), command, output file ("" for none); true on success.
   // Unset: RunPgpCommandDirect (key_list.h), through RunPgpCommandLine.
   std::function<bool(char, const std::string&, const std::string&)> RunCommandLine;
+  // The output file of the last PGP or Mixmaster command line that failed, kept for the DOS
+  // error window; replacing it deletes the file it named (pgp_encrypt.h, KeepDosErrorFile).
+  std::string DosErrorFile;
+
+  // True while a key is chosen for signing (key_choice.h); ChooseKey clears it.
+  bool ChooseKeyForSign = false;
+  // The clipboard's text, filled by the program (QClipboard) and by tests; unset: no clipboard.
+  std::function<std::string()> GetClipboardText;
+  std::function<void(const std::string&)> SetClipboardText;
+  // Show the key windows modally over their models (frm_key_ring.h, frm_keys.h).
+  std::function<void(KeyRingModel&)> ShowKeyRingWindow;
+  std::function<void(KeyChooserModel&)> ShowKeyChooserWindow;
+  // The key chooser of the PGP 2.6 back end stays loaded between choices.
+  std::shared_ptr<KeyChooserModel> KeyChooser;
+  // The main window's connection test (IsConnected), asked before a Get Keys button is
+  // offered; connected by the program. Unset: connected, as a machine that is always on-line.
+  std::function<bool()> IsConnected;
+  // Whether the main window's Send box may be used: false while no send profile and no UNIX
+  // profile is enabled (the account profile check keeps it; the main window shows it).
+  bool SendSwitchEnabled = true;
 };
 
 }  // namespace zvl

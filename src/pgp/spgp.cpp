@@ -354,8 +354,7 @@ std::int32_t spgpanalyzefileex(const char* path, char* buffer, std::int32_t size
                      std::to_string(scan.recipients.size()) + "\r\n";
   for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "\t" : "") + ids[i];
   text += "\r\n";
-  std::int32_t code = Put(buffer, size, text);
-  return code ? code : 0;
+  return Put(buffer, size, text);
 }
 
 std::int32_t spgpkeyisonring(const char* keyIdOrAddress) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/util_text.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_process.h"
@@ -14,11 +15,6 @@
 namespace zvl::gpg {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

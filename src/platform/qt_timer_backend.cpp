@@ -1,6 +1,7 @@
 #include "platform/qt_timer_backend.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include "platform/timer.h"
 
@@ -25,5 +26,11 @@ void QtTimerBackend::Stop(Timer* timer) {
 }
 
 void QtPumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+void QtWaitForEvents() {
+  QEventLoop loop;
+  QTimer::singleShot(5, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 }  // namespace zvl

@@ -21,4 +21,7 @@ class QtTimerBackend : public TimerBackend {
 // Lets pending window events run (the toolkit's DoEvents).
 void QtPumpEvents();
 
+// Lets events run, waiting up to a few milliseconds for one when none is pending.
+void QtWaitForEvents();
+
 }  // namespace zvl

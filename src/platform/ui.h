@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zvl {
 
@@ -42,6 +44,33 @@ struct FileChoiceRequest {
   int filterIndex = 1;
 };
 
+// The window of AskInput: a multi-line text to edit, or a list of entries to tick.
+struct MultiInputRequest {
+  std::string message, title;
+  std::string text;                // text mode: the text box's initial content
+  bool asList = false;             // list mode: `items`, the first one ticked
+  std::vector<std::string> items;
+  long height = 0, width = 0;      // twips; 0 keeps the window's initial size. Written back
+                                   // with the size the window had when it closed.
+  int fontSize = 8;                // points, for the text box and the list
+};
+
+struct MultiInputAnswer {
+  bool ok = false;            // closed with OK (Cancel and the close box give false)
+  std::string text;           // text mode: the edited text
+  std::vector<bool> ticked;   // list mode: one flag per entry
+};
+
+// The folder window of ChooseFolder: a folder typed or picked, a history of recent folders.
+struct FolderRequest {
+  std::string title, current, prompt;  // prompt empty: the window's own label
+  std::vector<std::string> history;
+  // Asked on OK with the folder typed or picked; false keeps the window open.
+  std::function<bool(const std::string&)> accept;
+  long left = -1, top = -1;  // twips; -1: centred. Written back with the window's position.
+  int fontSize = 8;
+};
+
 // Everything logic asks the user goes through this; the program answers with windows,
 // tests from a script.
 class Ui {
@@ -55,6 +84,13 @@ class Ui {
   // The chosen path, or empty on cancel.
   virtual std::string ChooseFile(const FileChoiceRequest& request) = 0;
   virtual std::string ChooseFolder(const std::string& title, const std::string& initialFolder) = 0;
+  // The multi-line input window (frmMultiBox); the request's size is written back.
+  virtual MultiInputAnswer AskInput(MultiInputRequest& request) = 0;
+  // The folder window (frmFolder): the folder chosen (as typed), empty on cancel.
+  virtual std::string FolderWindow(FolderRequest& request) = 0;
+  // The passphrase window (frmPass): the text typed, as typed; empty when it was left with Esc
+  // or closed. The window's own copy is overwritten before this returns.
+  virtual std::string AskPassphrase(const std::string& directions) = 0;
 };
 
 }  // namespace zvl

@@ -12,18 +12,32 @@ namespace zvl::test {
 class ScriptedUi : public Ui {
  public:
   struct Asked {
-    std::string kind;  // "MsgBox", "TimedMsgBox", "InputBox", "ChooseFile", "ChooseFolder"
+    // "MsgBox", "TimedMsgBox", "InputBox", "ChooseFile", "ChooseFolder" (both folder
+    // questions), "AskInput", "AskPassphrase"
+    std::string kind;
     std::string text;
     std::string title;
     int style = 0;
     TimedBoxRequest timed;
+    MultiInputRequest input;  // AskInput
+    FolderRequest folder;     // FolderWindow
+  };
+
+  // An answer of the multi-line input window; `height`/`width` 0 leave the request's size.
+  struct InputWindowAnswer {
+    bool ok = false;
+    std::string text;
+    std::vector<bool> ticked;
+    long height = 0, width = 0;
   };
 
   std::deque<int> msgBoxAnswers;
   std::deque<TimedBoxAnswer> timedAnswers;
   std::deque<std::pair<bool, std::string>> inputAnswers;
   std::deque<std::string> fileAnswers;
-  std::deque<std::string> folderAnswers;
+  std::deque<std::string> folderAnswers;  // ChooseFolder and FolderWindow
+  std::deque<InputWindowAnswer> inputWindowAnswers;
+  std::deque<std::string> passphraseAnswers;
   std::vector<Asked> asked;
 
   int MsgBox(const std::string& text, int style, const std::string& title) override;
@@ -31,6 +45,11 @@ class ScriptedUi : public Ui {
   bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
   std::string ChooseFile(const FileChoiceRequest& request) override;
   std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+  MultiInputAnswer AskInput(MultiInputRequest& request) override;
+  // Takes the next folder answer; the request's `accept` is asked, as the window's OK asks it,
+  // and a refused answer counts as a cancel.
+  std::string FolderWindow(FolderRequest& request) override;
+  std::string AskPassphrase(const std::string& directions) override;
 
   // How many questions of that kind were asked.
   int Count(const std::string& kind) const;

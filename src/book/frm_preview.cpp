@@ -1,0 +1,193 @@
+#include "book/frm_preview.h"
+
+#include <QFile>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/document_opener.h"
+#include "core/language.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "core/win_services.h"
+#include "core/window_menus.h"
+#include "platform/files.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr int kWidth = 8064, kHeight = 6108, kLeft = 48, kTop = 312;
+constexpr int kMinWidth = 4848, kMinHeight = 2832;
+constexpr char kPlaceholder[] = "test1111.txt";
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString Shown(const std::string& text) {
+  return Q(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));
+}
+
+QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
+  auto* box = new QPlainTextEdit(parent);
+  box->setObjectName(name);
+  box->setReadOnly(true);
+  box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  return box;
+}
+
+void FailureBox(const std::string& second) {
+  if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + second, mb::OKOnly | mb::Critical, Lang(4));
+}
+
+}  // namespace
+
+frmPreview::frmPreview(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmPreview");
+  setWindowTitle("Preview Cypherpunk - [Stage 1/1]");
+  setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+  setModal(true);
+  txtInfo = Box(this, "txtInfo", true);
+  QFont courier("Courier New");
+  courier.setStyleHint(QFont::Monospace);
+  courier.setFixedPitch(true);
+  txtInfo->setFont(courier);
+  lblHeaders = new QLabel("Headers:", this);
+  lblHeaders->setObjectName("lblHeaders");
+  txtHeaders = Box(this, "txtHeaders", false);
+  lblBody = new QLabel("Body:   (Shown before encryption)", this);
+  lblBody->setObjectName("lblBody");
+  rtbBody = Box(this, "rtbBody", true);
+  const char* captions[3] = {"&Next  >", "&Finish  >>", "&Cancel"};
+  auto* buttons = new QHBoxLayout;
+  for (int i = 0; i < 3; ++i) {
+    cmdPreview[i] = new QPushButton(captions[i], this);
+    cmdPreview[i]->setObjectName(QString("cmdPreview%1").arg(i));
+    connect(cmdPreview[i], &QPushButton::clicked, this, [this, i] { ClickPreview(i); });
+    buttons->addWidget(cmdPreview[i]);
+  }
+  cmdOpen = new QPushButton("&Open", this);
+  cmdOpen->setObjectName("cmdOpen");
+  connect(cmdOpen, &QPushButton::clicked, this, [this] { ClickOpen(); });
+  buttons->addWidget(cmdOpen);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(txtInfo, 139);
+  layout->addWidget(lblHeaders);
+  layout->addWidget(txtHeaders, 208);
+  layout->addWidget(lblBody);
+  layout->addWidget(rtbBody, 500);
+  layout->addLayout(buttons);
+  setMinimumSize(Px(kMinWidth), Px(kMinHeight));
+  Restore();
+}
+
+frmPreview::~frmPreview() { Store(); }
+
+int frmPreview::Px(int twips) const { return twips * logicalDpiY() / 1440; }
+
+// The stored place and size (PData 25 to 29, twips); a stored minimised state is not restored.
+void frmPreview::Restore() {
+  const auto& P = St().PData;
+  int left = static_cast<int>(SafeVal(P[25])), top = static_cast<int>(SafeVal(P[26]));
+  int width = static_cast<int>(SafeVal(P[27])), height = static_cast<int>(SafeVal(P[28]));
+  if (width == 0 || height == 0) {
+    width = kWidth;
+    height = kHeight;
+    if (P[25].empty() && P[26].empty()) left = kLeft, top = kTop;
+  }
+  setGeometry(Px(left), Px(top), Px(width), Px(height));
+  if (SafeVal(P[29]) == 2) setWindowState(Qt::WindowMaximized);
+}
+
+void frmPreview::Store() {
+  auto& P = St().PData;
+  const int twips = 1440;
+  const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+  auto T = [&](int px) { return std::to_string(px * twips / dpi); };
+  const bool maximised = windowState() & Qt::WindowMaximized;
+  if (!maximised) {
+    P[25] = T(x());
+    P[26] = T(y());
+    P[27] = T(width());
+    P[28] = T(height());
+  }
+  P[29] = maximised ? "2" : "0";
+}
+
+void frmPreview::Fill(const HopPreviewRequest& request) {
+  const HopPreviewTexts t = BuildHopPreviewTexts(request);
+  setWindowTitle(Q(t.caption));
+  txtInfo->setPlainText(Shown(t.info));
+  cmdPreview[0]->setEnabled(t.nextEnabled);
+  cmdPreview[1]->setEnabled(t.finishEnabled);
+  cmdPreview[2]->setText(Q(t.cancelCaption));
+  txtHeaders->setPlainText(Shown(request.headerText));
+  lblHeaders->setText(Q(t.headersLabel));
+  bodyFile_ = request.bodyFile;
+  const bool decryption = request.displayMode == 2;
+  txtHeaders->setVisible(!decryption);
+  lblBody->setVisible(!decryption);
+  if (!decryption) lblBody->setText(Q(t.bodyLabel));
+  rtbBody->clear();
+  std::string body;
+  if (!request.bodyFile.empty()) {
+    if (ReadFileBytes(request.bodyFile, body))
+      rtbBody->setPlainText(Shown(body));
+    else
+      FailureBox("cannot read " + request.bodyFile);
+  }
+  if (request.headerSplit) {
+    std::size_t blank = body.find("\r\n\r\n");
+    if (blank != std::string::npos) {
+      txtHeaders->setPlainText(Shown(body.substr(0, blank + 2) + request.headerText));
+      rtbBody->setPlainText(Shown(body.substr(blank + 4)));
+    }
+  }
+  cmdOpen->setEnabled(!request.bodyFile.empty());
+}
+
+int frmPreview::Run() {
+  answer_ = 2;
+  exec();
+  return answer_;
+}
+
+void frmPreview::ClickPreview(int index) {
+  answer_ = index;
+  rtbBody->clear();
+  txtInfo->clear();
+  txtHeaders->clear();
+  hide();
+  done(index);
+}
+
+void frmPreview::ClickOpen() {
+  rtbBody->setFocus();
+  if (SafeDir(bodyFile_).empty()) {
+    FailureBox(Lang(66));
+    return;
+  }
+  HandToDesktop(TextViewerCommand(bodyFile_));
+}
+
+std::vector<std::string> TextViewerCommand(const std::string& path) {
+  std::vector<std::string> argv = GetAssociatedProgram(kPlaceholder);
+  for (auto& arg : argv) arg = ReplaceAll(arg, kPlaceholder, path);
+  if (argv.empty()) argv = {"xdg-open", path};
+  return argv;
+}
+
+int ShowHopPreviewWindow(const HopPreviewRequest& request) {
+  frmPreview window;
+  window.Fill(request);
+  return window.Run();
+}
+
+void InstallPreviewWindow() {
+  St().book.ShowHopPreview = ShowHopPreviewWindow;
+  if (auto* windows = St().Windows) windows->ViewQueuedMessage = ViewQueuedMessage;
+}
+
+}  // namespace zvl

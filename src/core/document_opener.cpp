@@ -1,0 +1,236 @@
+#include "core/document_opener.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+#include "core/language.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "core/win_services.h"
+#include "core/window_commands.h"
+#include "core/window_menus.h"
+
+extern char** environ;
+
+namespace zvl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+void Box(const std::string& text, int style, const std::string& title) {
+  if (St().ui) St().ui->MsgBox(text, style, title);
+}
+
+// The text after the last dot of the file name, lower-cased.
+std::string Extension(const std::string& path) { return Lower(SplitPath(path, 3)); }
+
+// The path without the extension of its file name (and without that dot).
+std::string WithoutExtension(const std::string& path) {
+  const std::string name = SplitPath(path, 1);
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return path;
+  return path.substr(0, path.size() - (name.size() - dot));
+}
+
+// The book-window rule for one slot table: bring an open book's window forward, else load the
+// book into an open window (newWindow false) or open a new window in a free slot.
+void OpenBook(int kind, const std::string& path, bool newWindow) {
+  auto& st = St();
+  auto& paths = kind == 0 ? st.BookPaths : st.NymBookPaths;
+  auto& inboxes = kind == 0 ? st.BookWindows : st.NymBookWindows;
+  auto* w = st.Windows;
+  for (int slot = 0; slot < 10; ++slot) {
+    if (!paths[slot].empty() && EqualNoCase(paths[slot], path)) {
+      if (w && w->ShowDocumentWindow) w->ShowDocumentWindow(kind, slot);
+      return;
+    }
+  }
+  if (!newWindow) {
+    for (int slot = 0; slot < 10; ++slot) {
+      DocumentInbox* inbox = inboxes[slot];
+      if (paths[slot].empty() || !inbox) continue;
+      inbox->cboNymTag = path;  // the "L" command loads the book named here
+      inbox->tmrReload.Tag += "L";
+      inbox->tmrReload.SetEnabled(true);
+      return;
+    }
+  }
+  // A new window: the first free slot (slot 0 when no window is open).
+  auto free = std::find_if(paths.begin(), paths.end(), [](const auto& p) { return p.empty(); });
+  if (free == paths.end()) {
+    Box(Lang(71), mb::OKOnly | mb::Critical, Lang(4));
+    return;
+  }
+  const int slot = static_cast<int>(free - paths.begin());
+  paths[static_cast<std::size_t>(slot)] = path;
+  if (w && w->CreateDocumentWindow) w->CreateDocumentWindow(kind, slot);
+}
+
+// A replay file opens the book beside it: same folder and name, extension ".BK" (any case).
+void OpenReplayBook(const std::string& path) {
+  const std::string folder = SplitPath(path, 0);
+  const std::string wanted = folder + SplitPath(path, 2) + ".BK";
+  const std::string found = SafeDir(wanted);
+  if (found.empty()) {
+    Box(Lang(72), mb::OKOnly | mb::Critical, Lang(66));
+    return;
+  }
+  OpenDocument(folder + found, false);
+}
+
+// Anything else goes to the desktop's "open" action, after a question when it may run a program.
+void OpenOnDesktop(const std::string& path) {
+  if (OpeningMayRunProgram(path) && St().ui) {
+    int answer = St().ui->MsgBox(Lang(kLangOpenMayRun) + "\r\r" + path,
+                                 mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(67));
+    if (answer != mb::Yes) return;
+  }
+  HandToDesktop({"xdg-open", path});
+}
+
+// A web or mail address, which the desktop opens in its browser or mail program.
+bool IsAddress(const std::string& path) {
+  const std::string lower = Lower(path.substr(0, 8));
+  for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (lower.rfind(scheme, 0) == 0) return true;
+  return false;
+}
+
+bool IsRunnableType(const std::string& mime) {
+  static const char* const kKinds[] = {"script",     "executable",   "x-desktop", "x-sharedlib",
+                                       "msdownload", "x-msi",        "x-python",  "x-perl",
+                                       "x-ruby",     "java-archive", "x-php"};
+  for (const char* k : kKinds)
+    if (mime.find(k) != std::string::npos) return true;
+  return false;
+}
+
+// Resolves a program name through PATH, as the shell would, without a shell.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
+  const char* env = std::getenv("PATH");
+  std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t from = 0;
+  for (;;) {
+    const auto colon = path.find(':', from);
+    std::string dir =
+        path.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    struct stat sb {};
+    if (::stat(candidate.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string::npos) return {};
+    from = colon + 1;
+  }
+}
+
+}  // namespace
+
+bool OpeningMayRunProgram(const std::string& path) {
+  struct stat sb {};
+  if (::stat(path.c_str(), &sb) != 0) return true;
+  if (S_ISREG(sb.st_mode) && (sb.st_mode & 0111) != 0) return true;
+  if (Extension(path) == "desktop") return true;
+  std::array<char, 2> head{};
+  std::ifstream in(path, std::ios::binary);
+  if (in.read(head.data(), 2) && head[0] == '#' && head[1] == '!') return true;
+  const std::string mime = MimeTypeOfName(SplitPath(path, 1));
+  return mime.empty() || mime == "application/octet-stream" || IsRunnableType(mime);
+}
+
+bool HandToDesktop(const std::vector<std::string>& argv) {
+  auto* w = St().Windows;
+  if (w && w->StartProgram) return w->StartProgram(argv);
+  return StartDetachedProgram(argv);
+}
+
+bool StartDetachedProgram(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) return false;
+  // Everything the child needs is made before fork: after it only async-signal-safe calls.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // The middle child ends at once, so the program started is nobody's child to wait for.
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, 0);
+    ::close_range(3, ~0U, 0);
+    ::execve(program.c_str(), args.data(), environ);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool OpenDocument(const std::string& given, bool newWindow) {
+  bool handled = false;
+  try {
+    std::string path = given;
+    if (!path.empty() && path[0] == '"') {
+      const auto close = path.find('"', 1);
+      path = path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    if (IsAddress(path)) {
+      HandToDesktop({"xdg-open", path});
+      return true;
+    }
+    if (IsDirectory(path)) {
+      HandToDesktop({"xdg-open", path});
+      return true;
+    }
+    path = StripTrailingBackslash(path);
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec)) return false;
+    const std::string ext = Extension(path);
+    handled = true;
+    if (ext == "bk" || ext == "tbk") {
+      OpenBook(0, path, newWindow);
+    } else if (ext == "nbk") {
+      OpenBook(1, path, newWindow);
+    } else if (ext == "q0" || ext == "q1" || ext == "t0" || ext == "t1") {
+      const std::string base = WithoutExtension(path);
+      auto* w = St().Windows;
+      if (w && w->ViewQueuedMessage)
+        w->ViewQueuedMessage(base, std::string(1, static_cast<char>(std::toupper(ext[0]))),
+                             "[" + base + "]");
+    } else if (!ext.empty() && ext[0] == '_') {
+      OpenReplayBook(path);
+    } else {
+      OpenOnDesktop(path);
+    }
+  } catch (const std::exception& e) {
+    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(67));
+  }
+  return handled;
+}
+
+}  // namespace zvl

@@ -1,0 +1,136 @@
+#include "core/frm_about.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QVBoxLayout>
+#include <variant>
+
+#include "core/state.h"
+#include "core/win_services.h"
+#include "core/window_menus.h"
+
+namespace zvl {
+
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The first line of "gpg --version" ("gpg (GnuPG) 2.2.40"), empty when GnuPG cannot be run.
+QString GnuPgVersion() {
+  QProcess gpg;
+  gpg.start("gpg", {"--version"});  // an argument list: no shell reads it
+  if (!gpg.waitForStarted(3000) || !gpg.waitForFinished(5000)) {
+    gpg.kill();
+    gpg.waitForFinished(1000);
+    return {};
+  }
+  return QString::fromLocal8Bit(gpg.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+}
+
+}  // namespace
+
+std::string SystemInformationText() {
+  QString gpg = GnuPgVersion();
+  QString text;
+  text += "Zorvel " + QString(kProgramVersion) + "\n\n";
+  text += "Kernel:        " + QSysInfo::kernelType() + " " + QSysInfo::kernelVersion() + "\n";
+  text += "Distribution:  " + QSysInfo::prettyProductName() + "\n";
+  text += "Processor:     " + QSysInfo::currentCpuArchitecture() + "\n";
+  text += "Host name:     " + QSysInfo::machineHostName() + "\n";
+  text += "Qt:            " + QString(qVersion()) + " (built with " + QT_VERSION_STR + ")\n";
+  text += "GnuPG:         " + (gpg.isEmpty() ? QString("not found") : gpg) + "\n";
+  text += "Program folder: " + QString::fromStdString(St().AppDir.string()) + "\n";
+  text += "Data folder:    " + QString::fromStdString(St().DataDir.string()) + "\n";
+  return text.toStdString();
+}
+
+frmAbout::frmAbout(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName("frmAbout");
+  setWindowTitle("About Zorvel v2");
+  lblTitle = new QLabel("Zorvel", this);
+  lblTitle->setObjectName("lblTitle");
+  QFont big = lblTitle->font();
+  big.setPointSize(big.pointSize() + 8);
+  big.setBold(true);
+  lblTitle->setFont(big);
+  lblVersion = new QLabel(QString("Version ") + kProgramVersion, this);
+  lblVersion->setObjectName("lblVersion");
+  auto* blurb = new QLabel("Anonymous and pseudonymous mail through remailer networks.", this);
+  cmdOK = new QPushButton("OK", this);
+  cmdOK->setObjectName("cmdOK");
+  cmdOK->setDefault(true);  // Esc closes the dialog through reject()
+  cmdSysInfo = new QPushButton("&System Info...", this);
+  cmdSysInfo->setObjectName("cmdSysInfo");
+  connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cmdOK);
+  buttons->addWidget(cmdSysInfo);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblTitle);
+  layout->addWidget(lblVersion);
+  layout->addWidget(blurb);
+  layout->addSpacing(12);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmAbout::StartSysInfo() {
+  const std::string info = SystemInformationText();
+  if (info.empty()) {
+    if (St().ui) St().ui->MsgBox("System Information Is Unavailable At This Time", 0, "Zorvel");
+    return;
+  }
+  auto* box = new QDialog(this);
+  box->setObjectName("frmSysInfo");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowTitle("System Information");
+  auto* text = new QPlainTextEdit(Q(info), box);
+  text->setObjectName("txtSysInfo");
+  text->setReadOnly(true);
+  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, box);
+  connect(close, &QDialogButtonBox::rejected, box, &QDialog::close);
+  auto* layout = new QVBoxLayout(box);
+  layout->addWidget(text);
+  layout->addWidget(close);
+  box->resize(560, 300);
+  box->show();
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+  if (int key = QtKeyToKeyCode(event->key()); key != 0) {
+    const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    int shift = (event->modifiers() & held) ? 1 : 0;
+    HandleFunctionKey(key, shift);
+    if (key == 0) return;  // handled for every window alike
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool frmAbout::GetKeyValue(long root, const std::string& keyName, const std::string& valueName,
+                           std::string& value) {
+  value.clear();
+  RegValue v;
+  if (RegReadValue(RegKey{root, keyName}, valueName, v) != 0) return false;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    value = *s;
+    return true;
+  }
+  return false;  // only text values name a program
+}
+
+}  // namespace zvl

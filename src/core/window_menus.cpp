@@ -1,0 +1,174 @@
+#include "core/window_menus.h"
+
+#include "core/config_file.h"
+#include "core/document_opener.h"
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/state.h"
+
+namespace zvl {
+
+namespace {
+
+ProgramWindows* Windows() { return St().Windows; }
+
+void SelectMainTab(int tab) {
+  auto* m = St().main.get();
+  if (!m) return;
+  m->selectedTab = tab;
+  m->Changed();
+}
+
+void Config(const std::string& form, int tab = 0, const std::string& tag = "") {
+  if (auto* w = Windows(); w && w->ShowConfig) w->ShowConfig(form, tab, tag);
+}
+
+}  // namespace
+
+void SwitchToWindow(int which) {
+  auto* w = Windows();
+  switch (which) {
+    case 0:
+    case 1:
+    case 2:
+      SelectMainTab(which);
+      if (w) BringWindowForward(w->main);
+      break;
+    case 3:
+      if (w) BringWindowForward(w->viewer);
+      break;
+    case 4:
+      if (St().WebWindowLoaded && St().WebBrowser)
+        BringWindowForward(St().WebBrowser->window);
+      else
+        RunWebCommand(0, "", "");
+      break;
+    default:
+      break;
+  }
+}
+
+const std::vector<std::string>& ConfigMenuCaptions() {
+  static const std::vector<std::string> kCaptions = {
+      "&Global Config",         "R&etrieval Config",   "&Books Config",
+      "&Remailers Config",      "S&tats Config",       "-",
+      "Sen&d Profiles",         "Retrieval &Profiles", "Ne&ws Profiles",
+      "&Nym Accounts Registry", "&Addresses",          "-",
+      "&Check Configuration"};
+  return kCaptions;
+}
+
+void ShowConfigDialog(int which, int tab) {
+  switch (which) {
+    case 0:
+      Config("frmCfGlobal");
+      break;
+    case 1:
+      Config("frmCfRet");
+      break;
+    case 2:
+      Config("frmCfBook", tab);
+      break;
+    case 3:
+      Config("frmCfRmlr", tab);
+      break;
+    case 4:
+      Config("frmCfStats");
+      break;
+    case 6:
+      Config("frmCfProf", 0, " 1");
+      break;  // the page: 0 retrieval, 1 send, 2 news
+    case 7:
+      Config("frmCfProf", 0, " 0");
+      break;
+    case 8:
+      Config("frmCfProf", 0, " 2");
+      break;
+    case 9:
+      Config("frmCfNym");
+      break;
+    case 10:
+      if (auto* w = Windows()) BringWindowForward(w->addresses);
+      break;
+    case 12:
+      // The check shows its own warnings; a clean result is confirmed here.
+      if (RunCheckSettings("", true, true) && St().ui)
+        St().ui->MsgBox(Lang(400), mb::OKOnly | mb::Information, Lang(101));
+      break;
+    default:
+      break;
+  }
+}
+
+const std::vector<std::string>& HelpMenuCaptions() {
+  static const std::vector<std::string> kCaptions = {"&User's Manual\tF1",
+                                                     "&Beginner's Guide",
+                                                     "&Troubleshooting Guide",
+                                                     "&Remailer Reference",
+                                                     "",
+                                                     "",
+                                                     "",
+                                                     "-",
+                                                     "Open Default &Browser"};
+  return kCaptions;
+}
+
+void ShowHelp(int which, const std::string& anchor, const std::string& topic) {
+  static const char kGuides[] = {'B', 'T', 'R'};
+  switch (which) {
+    case 0:
+      RunWebCommand(5, anchor, topic);
+      break;
+    case 1:
+    case 2:
+    case 3:
+      RunWebCommand(0, GuidePagePath(kGuides[which - 1]), "");
+      break;
+    case 8: {
+      const std::string page = ManualPagePath(topic);
+      if (!page.empty())
+        OpenDocument(page, false);
+      else if (St().ui)
+        St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(66));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void HandleFunctionKey(int& keyCode, int& shift) {
+  if (shift != 0) return;
+  switch (keyCode) {
+    case 113:
+      SelectMainTab(0);
+      break;  // F2
+    case 114:
+      SelectMainTab(1);
+      break;  // F3
+    case 115:
+      SelectMainTab(2);
+      break;  // F4
+    case 116:
+      SwitchToWindow(3);
+      break;  // F5
+    case 117:
+      SwitchToWindow(4);
+      break;   // F6
+    case 119:  // F8
+      if (auto* w = Windows(); w && w->AbortConnections) w->AbortConnections();
+      break;
+    default:
+      return;
+  }
+  keyCode = 0;
+}
+
+bool RunCheckSettings(const std::string& section, bool noSave, bool keyCheck) {
+  auto& hook = St().CheckSettingsHook;
+  if (hook) return hook(section, noSave, keyCheck);
+  if (!noSave) SaveSettings();
+  return true;
+}
+
+}  // namespace zvl

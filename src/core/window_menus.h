@@ -1,0 +1,82 @@
+#pragma once
+// The Window, Configuration and Help menus and the function keys every window carries. No
+// window calls another's code: these procedures reach the other windows through the window
+// side that the program registers in St().Windows (an unset entry does nothing) and the
+// statistics browser through RunWebCommand.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/window_commands.h"
+
+namespace zvl {
+
+// The windows' side of the menus, filled in by the program as the windows come to exist.
+struct ProgramWindows {
+  WindowControl main;       // frmMain
+  WindowControl viewer;     // frmViewer
+  WindowControl addresses;  // frmAdds, the address book editor
+
+  // Shows a configuration dialog modelessly: `form` is its name ("frmCfGlobal", "frmCfRet",
+  // "frmCfBook", "frmCfRmlr", "frmCfStats", "frmCfProf", "frmCfNym"); `tab` not 0 selects
+  // that tab of its tab strip first; `tag` not empty is put into its Tag first.
+  std::function<void(const std::string& form, int tab, const std::string& tag)> ShowConfig;
+
+  // AbortConnections of the main window: cancels every transfer and the current pass.
+  std::function<void()> AbortConnections;
+
+  // The book windows (kind 0 frmBook, 1 frmNBook) by slot: bring the slot's window forward;
+  // create a new window for the slot (its Tag the slot number) and show it modelessly.
+  std::function<void(int kind, int slot)> ShowDocumentWindow;
+  std::function<void(int kind, int slot)> CreateDocumentWindow;
+
+  // ViewQueuedMessage of the queueing subsystem: the queued pair at `path` (without its
+  // extension), kind letter "Q" or "T", the preview's caption.
+  std::function<void(const std::string& path, const std::string& letter,
+                     const std::string& caption)>
+      ViewQueuedMessage;
+
+  // Hands an argument list to the desktop (xdg-open and the like), started on its own and not
+  // waited for; true when it could be started. Unset: the real start (StartDetachedProgram).
+  std::function<bool(const std::vector<std::string>& argv)> StartProgram;
+
+  // The main window while the first fetch runs: its explorer panel, tab strip and menus
+  // switched off and on, and the hourglass pointer.
+  std::function<void(bool enabled)> EnableMainControls;
+  std::function<void(bool busy)> SetBusyPointer;
+};
+
+// The Window menu: 0, 1, 2 the main window on its explorer, queue or log tab; 3 the viewer;
+// 4 the statistics browser (loaded with the statistics page when it is not loaded).
+void SwitchToWindow(int which);
+
+// The Configuration menu, items 0 to 12 (5 and 11 are separators); see the menu captions.
+void ShowConfigDialog(int which, int tab);
+// The captions of the Configuration menu's items 0 to 12.
+const std::vector<std::string>& ConfigMenuCaptions();
+
+// The Help menu: 0 the user's manual at `anchor` (page of `topic`), 1 beginner's guide,
+// 2 troubleshooting guide, 3 remailer reference, 8 the manual page in the desktop's browser.
+void ShowHelp(int which, const std::string& anchor, const std::string& topic);
+// The captions of the Help menu's items 0 to 8 (4 to 6 empty: not shown; 7 a separator).
+const std::vector<std::string>& HelpMenuCaptions();
+
+// The function keys common to every window, called first by each window's key handler with
+// the key's code (F1 = 112 ... F12 = 123) and the shift state (0: no Shift, Ctrl or Alt).
+// F2, F3, F4 select the main window's explorer, queue or log tab (without bringing it
+// forward), F5 the viewer, F6 the statistics browser, F8 aborts the connections. A handled
+// key's code is set to 0.
+void HandleFunctionKey(int& keyCode, int& shift);
+
+// The key code of a Qt key number for F1 to F12 (112 to 123); 0 for any other key.
+inline int QtKeyToKeyCode(int qtKey) {
+  constexpr int kQtKeyF1 = 0x01000030;  // Qt::Key_F1; F2 to F12 follow it
+  return qtKey >= kQtKeyF1 && qtKey <= kQtKeyF1 + 11 ? 112 + (qtKey - kQtKeyF1) : 0;
+}
+
+// The settings check (CheckSettings) through St().CheckSettingsHook: `section` "" for all,
+// `noSave` skips the save, `keyCheck` asks the remailer key check for more. Until the check
+// is connected, a call that saves saves the settings and reports no warnings.
+bool RunCheckSettings(const std::string& section, bool noSave, bool keyCheck);
+
+}  // namespace zvl

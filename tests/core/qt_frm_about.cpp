@@ -1,0 +1,81 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/frm_about.h"
+#include "core/main_window.h"
+#include "core/state.h"
+#include "core/win_services.h"
+#include "core/window_menus.h"
+#include "support/state_fixture.h"
+
+using zvl::St;
+
+class FrmAboutTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<zvl::test::StateFixture> fx;
+
+ private slots:
+  void init() { fx = std::make_unique<zvl::test::StateFixture>(); }
+  void cleanup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    fx.reset();
+  }
+
+  void showsTheNameAndVersion() {
+    zvl::frmAbout about;
+    QCOMPARE(about.windowTitle(), QString("About Zorvel v2"));
+    QCOMPARE(about.lblTitle->text(), QString("Zorvel"));
+    QCOMPARE(about.lblVersion->text(), QString("Version 2.1.4"));
+    QCOMPARE(about.cmdSysInfo->text(), QString("&System Info..."));
+    QVERIFY(about.cmdOK->isDefault());
+    about.show();
+    QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+    QCOMPARE(about.result(), int(QDialog::Accepted));
+  }
+
+  void systemInfoShowsTheSystemInformationText() {
+    zvl::frmAbout about;
+    about.show();
+    QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+    auto* text = about.findChild<QPlainTextEdit*>("txtSysInfo");
+    QVERIFY(text);
+    const QString info = text->toPlainText();
+    QVERIFY(info.contains("Kernel:"));
+    QVERIFY(info.contains(QSysInfo::kernelVersion()));
+    QVERIFY(info.contains("Distribution:"));
+    QVERIFY(info.contains(QString("Qt:            ") + qVersion()));
+    QVERIFY(info.contains("GnuPG:"));
+    QVERIFY(text->isReadOnly());
+    QCOMPARE(fx->ui.Count("MsgBox"), 0);
+  }
+
+  void getKeyValueReadsTextValuesOnly() {
+    std::string value = "old";
+    QVERIFY(!zvl::frmAbout::GetKeyValue(
+        zvl::hive::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", value));
+    QCOMPARE(value, std::string());
+  }
+
+  void functionKeysReachTheMainWindowFromTheAboutBox() {
+    zvl::LoadMainWindowModel();
+    zvl::ProgramWindows windows;
+    int aborts = 0;
+    windows.AbortConnections = [&] { ++aborts; };
+    St().Windows = &windows;
+    zvl::frmAbout about;
+    about.show();
+    QTest::keyClick(&about, Qt::Key_F4);
+    QCOMPARE(St().main->selectedTab, 2);
+    QTest::keyClick(&about, Qt::Key_F8);
+    QCOMPARE(aborts, 1);
+    QVERIFY(about.isVisible());
+    St().Windows = nullptr;
+  }
+};
+
+QTEST_MAIN(FrmAboutTest)
+#include "qt_frm_about.moc"

@@ -1,0 +1,114 @@
+// The windows of the shared prompts offscreen: frmMultiBox (text and list) and frmFolder.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+#include "core/frm_folder.h"
+#include "core/frm_multi_box.h"
+
+using zvl::frmFolder;
+using zvl::frmMultiBox;
+
+namespace {
+
+template <class W>
+W* OpenWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<W*>(w); p && p->isVisible()) return p;
+  return nullptr;
+}
+
+template <class W>
+void During(QObject* ctx, const std::function<void(W*)>& act) {
+  QTimer::singleShot(0, ctx, [act] {
+    W* w = OpenWindow<W>();
+    QVERIFY(w);
+    act(w);
+  });
+}
+
+}  // namespace
+
+class PromptWindowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void textModeOkReturnsTheTextAndTheInitialSize() {
+    zvl::MultiInputRequest r;
+    r.title = "Caption";
+    r.message = "Message";
+    r.text = "one\r\ntwo";
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      QCOMPARE(w->windowTitle(), QString("Caption"));
+      QVERIFY(!w->lstInput->isVisible());
+      w->txtInput->appendPlainText("three");
+      w->cmdOK[0]->click();
+    });
+    zvl::MultiInputAnswer a = frmMultiBox::Run(r);
+    QVERIFY(a.ok);
+    QCOMPARE(a.text, std::string("one\r\ntwo\r\nthree"));
+    // Not resized: the initial size comes back (twips, within a pixel's rounding).
+    QVERIFY(std::abs(r.height - 5100) < 30);
+    QVERIFY(std::abs(r.width - 6732) < 30);
+  }
+
+  void listModeTicksAndTheCloseBoxGivesNothing() {
+    zvl::MultiInputRequest r;
+    r.asList = true;
+    r.items = {"a", "b", "c"};
+    r.height = 4000;
+    r.width = 6000;
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      QCOMPARE(w->lstInput->item(0)->checkState(), Qt::Checked);
+      w->lstInput->item(0)->setCheckState(Qt::Unchecked);
+      w->lstInput->item(2)->setCheckState(Qt::Checked);
+      w->cmdOK[0]->click();
+    });
+    zvl::MultiInputAnswer a = frmMultiBox::Run(r);
+    QCOMPARE(a.ticked, (std::vector<bool>{false, false, true}));
+    QVERIFY(std::abs(r.height - 4000) < 30);
+    During<frmMultiBox>(this, [](frmMultiBox* w) { w->close(); });
+    a = frmMultiBox::Run(r);
+    QVERIFY(!a.ok);
+    QCOMPARE(r.height, 5100L);
+    QCOMPARE(r.width, 6732L);
+  }
+
+  void folderWindowGoesToTypedFoldersAndAsksBeforeOk() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Sub");
+    zvl::FolderRequest r;
+    r.current = dir.path().toStdString();
+    r.history = {"/first", "/second"};
+    std::vector<std::string> asked;
+    r.accept = [&](const std::string& f) {
+      asked.push_back(f);
+      return asked.size() > 1;  // the first OK is refused: the window stays open
+    };
+    During<frmFolder>(this, [&](frmFolder* w) {
+      QCOMPARE(w->cboFolder->count(), 2);
+      QCOMPARE(w->Folder(), dir.path());
+      w->cboFolder->setEditText("Sub");  // below the folder in view
+      QTest::keyClick(w->cboFolder->lineEdit(), Qt::Key_Return);
+      QCOMPARE(w->Folder(), dir.path() + "/Sub");
+      w->cboFolder->setEditText(dir.path() + "/New");
+      w->cmdFolder[0]->click();
+      QVERIFY(w->isVisible());
+      w->cmdFolder[0]->click();
+    });
+    std::string chosen = frmFolder::Run(r);
+    QCOMPARE(chosen, (dir.path() + "/New").toStdString());
+    QCOMPARE(asked.size(), size_t(2));
+    QVERIFY(r.left >= 0);
+    During<frmFolder>(this, [](frmFolder* w) { w->cmdFolder[1]->click(); });
+    QCOMPARE(frmFolder::Run(r), std::string());
+  }
+};
+
+QTEST_MAIN(PromptWindowsTest)
+#include "qt_prompts.moc"

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/first_run.h"
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/program_data.h"
+#include "core/state.h"
+#include "core/window_commands.h"
+#include "core/window_menus.h"
+#include "support/state_fixture.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps MIXPATH as the test found it.
+class MixPathGuard {
+ public:
+  MixPathGuard() {
+    const char* v = std::getenv("MIXPATH");
+    had_ = v != nullptr;
+    if (had_) old_ = v;
+    ::unsetenv("MIXPATH");
+  }
+  ~MixPathGuard() {
+    if (had_)
+      ::setenv("MIXPATH", old_.c_str(), 1);
+    else
+      ::unsetenv("MIXPATH");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// A brand-new installation: a program folder with the shipped language file and manual page,
+// an empty data folder, the main window loaded, and a statistics browser whose load records
+// the command waiting for it (the fetch itself is not run).
+class FirstRunTest : public ::testing::Test {
+ protected:
+  FirstRunTest() : app(fx.dir / "prog"), data(fx.dir / "data"), web(St().timers) {
+    fs::create_directories(app);
+    fs::create_directories(data);
+    for (const char* name : {"ZVLL-en.DAT", "ZVLH-en.htm"})
+      fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / name, app / name);
+    St().AppDir = app;
+    St().DataDir = data;
+    LoadLanguageFile();
+    LoadMainWindowModel();
+    St().DataBrandNew = true;
+    web.Load = [this] {
+      fetched.push_back(St().PendingWebCommand);
+      checkRunningDuringFetch = St().SettingsCheckRunning;
+      St().PendingWebCommand.clear();  // the browser runs and empties it
+    };
+    web.Unload = [this] { ++unloads; };
+    web.window.Show = [this] { ++browserShows; };
+    St().WebBrowser = &web;
+    w.EnableMainControls = [this](bool on) { enabled.push_back(on); };
+    St().Windows = &w;
+    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
+      checks.emplace_back(s, noSave, keyCheck);
+      keyBusyDuringCheck = St().KeyUpdateBusy;
+      return true;
+    };
+    mix = fx.dir / "mix";
+    fx.dir.Write("mix/mixmaste", "program");
+  }
+  // The answers of a whole first run, in the order the questions come.
+  void Script(int pgpButton, const std::string& folder, int verify, const std::string& hours,
+              int offer) {
+    TimedBoxAnswer a;
+    a.button = pgpButton;
+    a.answered = true;
+    fx.ui.timedAnswers = {a};
+    fx.ui.folderAnswers = {folder};
+    fx.ui.msgBoxAnswers = {verify, offer};
+    fx.ui.inputAnswers = {{!hours.empty(), hours}};
+  }
+  int AskedIndex(const std::string& text) const {
+    for (std::size_t i = 0; i < fx.ui.asked.size(); ++i)
+      if (fx.ui.asked[i].text == text) return static_cast<int>(i);
+    return -1;
+  }
+  bool Private(const fs::path& p) const {
+    struct stat sb {};
+    return ::stat(p.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && (sb.st_mode & 0777) == 0700;
+  }
+
+  MixPathGuard mixPath;
+  test::StateFixture fx;
+  fs::path app, data, mix;
+  WebBrowserLink web;
+  ProgramWindows w;
+  std::vector<std::string> fetched;
+  std::vector<bool> enabled;
+  std::vector<std::tuple<std::string, bool, bool>> checks;
+  bool checkRunningDuringFetch = false, keyBusyDuringCheck = false;
+  int unloads = 0, browserShows = 0;
+};
+
+TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
+  St().PData[73] = "/old/recent\r\n";
+  St().Cnf[0][10] = "dial entry";
+  St().KeepDate[17] = 45000;
+  Script(2, mix.string() + "/", mb::Yes, "12", mb::OK);
+  FirstActivation();
+
+  auto& st = St();
+  EXPECT_EQ(st.main->Tag, "Loaded");
+  for (const auto& folder : {data / "TMP", app / "Queue", app / "Books", app / "Stats",
+                             app / "Stats" / "Cache", app / "Mail", app / "Mail" / "Inbox"})
+    EXPECT_TRUE(Private(folder)) << folder;
+  EXPECT_EQ(st.Cnf[0][0], (data / "TMP").string());
+  EXPECT_EQ(st.PData[10], st.Cnf[0][0]);
+  EXPECT_EQ(st.Cnf[0][1], (app / "Queue").string());
+  EXPECT_EQ(st.Cnf[4][1], (app / "Books").string());
+  EXPECT_EQ(st.Cnf[3][19], (app / "Stats" / "Cache").string());
+  EXPECT_EQ(st.Cnf[4][0], (app / "Mail").string());
+  EXPECT_EQ(st.KeepDate[17], 0);
+  EXPECT_EQ(st.PData[14], "0");
+  EXPECT_EQ(st.PData[40], "");
+  EXPECT_EQ(st.Cnf[0][10], "");
+  EXPECT_EQ(st.main->cboRecentList, (std::vector<std::string>{(app / "Books").string()}));
+  EXPECT_EQ(st.main->trvFolderTag, (app / "Books").string());
+
+  EXPECT_EQ(st.Cnf[0][3], "0");  // "PGP 2.6.x"
+  EXPECT_EQ(st.PData[12], "0");
+  EXPECT_EQ(st.Cnf[1][15], mix.string());
+  EXPECT_TRUE(st.main->mnuDialOpt[0]);
+  EXPECT_EQ(st.PData[53], "True");
+  EXPECT_EQ(st.Cnf[3][0], "1");
+  EXPECT_EQ(st.Cnf[3][18], " 12");
+
+  // The settings were saved, and the saved file no longer marks a brand-new installation.
+  ASSERT_TRUE(fs::exists(data / kProgramDataFileName));
+  EXPECT_EQ(fx.dir.Read("data/" + std::string(kProgramDataFileName)).find(kBrandNewMarker),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(data / "ZVLConf.DAT"));
+
+  // The questions, with their texts and titles.
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
+  const auto& pgp = fx.ui.asked[static_cast<std::size_t>(AskedIndex(Lang(419)))];
+  EXPECT_EQ(pgp.title, "Zorvel v2");
+  EXPECT_EQ(pgp.timed.caption1, "PGP 5.5.3x/6.x");
+  EXPECT_EQ(pgp.timed.caption2, "PGP 2.6.x");
+  EXPECT_EQ(pgp.timed.seconds, 0);
+  // MIXPATH unset: the folder prompt starts at the program folder.
+  const auto& prompt = fx.ui.asked[static_cast<std::size_t>(AskedIndex(app.string()))];
+  EXPECT_EQ(prompt.kind, "ChooseFolder");
+  EXPECT_EQ(prompt.title, Lang(424));
+  EXPECT_EQ(prompt.folder.prompt, Lang(420));
+  EXPECT_GE(AskedIndex(Lang(446)), 0);
+  EXPECT_GE(AskedIndex(Lang(423)), 0);
+  EXPECT_EQ(AskedIndex(Lang(kLangProgramFolderNotWritable)), -1);
+  EXPECT_EQ(AskedIndex(Lang(421)), -1);
+}
+
+TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSaving) {
+  Script(1, mix.string(), mb::No, "5", mb::OK);
+  FirstActivation();
+  EXPECT_EQ(fetched, (std::vector<std::string>{kRefreshStats, kUpdateBothKeys}));
+  EXPECT_EQ(unloads, 2);
+  EXPECT_TRUE(checkRunningDuringFetch);
+  EXPECT_FALSE(St().SettingsCheckRunning);
+  EXPECT_EQ(checks, (std::vector<std::tuple<std::string, bool, bool>>{{"", false, false}}));
+  EXPECT_TRUE(keyBusyDuringCheck);
+  EXPECT_FALSE(St().KeyUpdateBusy);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(St().Cnf[0][3], "1");
+  EXPECT_EQ(St().PData[53], "False");
+  EXPECT_FALSE(St().main->mnuDialOpt[0]);
+  EXPECT_EQ(AskedIndex(Lang(425)), -1);
+  // The scheduler starts with the queue refresh, the dummy-message request standing.
+  EXPECT_EQ(St().JobRequested[2], 1);
+  EXPECT_EQ(St().CurrentJob, 0);
+  EXPECT_TRUE(St().main->tmrSession.Enabled());
+  EXPECT_EQ(St().main->tmrSession.Interval(), 100);
+  // Then the user's manual opens in the browser.
+  EXPECT_EQ(web.tmrLoad.Tag, (app / "ZVLH-en.htm").string());
+}
+
+TEST_F(FirstRunTest, DeclinedOfferRunsNoCheckAndStillOpensTheManual) {
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_TRUE(fetched.empty());
+  EXPECT_TRUE(checks.empty());
+  const int notice = AskedIndex(Lang(425));
+  ASSERT_GE(notice, 0);
+  EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(notice)].style, mb::OKOnly | mb::Information);
+  EXPECT_EQ(web.tmrLoad.Tag, (app / "ZVLH-en.htm").string());
+  EXPECT_EQ(St().main->Tag, "Loaded");
+  EXPECT_EQ(St().JobRequested[2], 1);
+}
+
+TEST_F(FirstRunTest, AFolderWithoutMixmasterIsRefusedAndOnlyCypherpunkKeysAreFetched) {
+  ::setenv("MIXPATH", (fx.dir / "nomix").string().c_str(), 1);
+  fs::create_directories(fx.dir / "nomix");
+  Script(1, (fx.dir / "nomix").string(), mb::No, "5", mb::OK);
+  fx.ui.msgBoxAnswers.push_front(mb::OK);  // the refusal box comes first
+  FirstActivation();
+  EXPECT_GE(AskedIndex((fx.dir / "nomix").string()), 0);  // the prompt starts at MIXPATH
+  const int refused = AskedIndex(Lang(421));
+  ASSERT_GE(refused, 0);
+  EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(refused)].title, Lang(66));
+  EXPECT_EQ(St().Cnf[1][15], "");
+  EXPECT_EQ(fetched, (std::vector<std::string>{kRefreshStats, kUpdateCPunkKeys}));
+}
+
+TEST_F(FirstRunTest, StatisticsIntervalAnswers) {
+  struct Case {
+    std::string answer;  // empty: the box is cancelled
+    std::string refresh, hours;
+  };
+  const Case cases[] = {{"0", "0", "unchanged"}, {"abc", "0", "unchanged"},
+                        {"", "0", "unchanged"},  {"0.5", "1", " 1"},
+                        {"12", "1", " 12"},      {" 3 hours", "1", " 3"}};
+  for (const auto& c : cases) {
+    St().main->Tag.clear();
+    St().DataBrandNew = true;
+    St().Cnf[3][18] = "unchanged";
+    fx.ui.asked.clear();
+    Script(1, "", mb::No, c.answer, mb::Cancel);
+    FirstActivation();
+    EXPECT_EQ(St().Cnf[3][0], c.refresh) << c.answer;
+    EXPECT_EQ(St().Cnf[3][18], c.hours) << c.answer;
+    const int box = AskedIndex(Lang(423));
+    ASSERT_GE(box, 0);
+    EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(box)].title, "Zorvel v2");
+  }
+}
+
+TEST_F(FirstRunTest, AProgramFolderTheUserCannotWriteIsNamedBeforeThePgpQuestion) {
+  St().AppDir = fx.dir / "not-there";  // no folder: nothing can be made in it
+  FirstActivation();                   // unanswered folder boxes time out as Cancel
+  const int notice = AskedIndex(Lang(kLangProgramFolderNotWritable));
+  ASSERT_GE(notice, 0);
+  EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(notice)].style, mb::OKOnly | mb::Information);
+  EXPECT_LT(notice, AskedIndex(Lang(419)));
+  EXPECT_EQ(St().main->Tag, "Loaded");
+  // A program folder whose path merely names "Program Files" is no reason for the notice.
+  fx.ui.asked.clear();
+  St().main->Tag.clear();
+  St().DataBrandNew = true;
+  St().AppDir = fx.dir / "Program Files" / "Zorvel";
+  fs::create_directories(St().AppDir);
+  FirstActivation();
+  EXPECT_EQ(AskedIndex(Lang(kLangProgramFolderNotWritable)), -1);
+}
+
+TEST_F(FirstRunTest, TheNymTemplateIsCopiedIntoAnExistingNymsFolder) {
+  fx.dir.Write("prog/Books/Default.TBK", "template");
+  fs::create_directories(app / "Books" / "Nyms");
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_EQ(fx.dir.Read("prog/Books/Nyms/Default.TBK"), "template");
+}
+
+TEST_F(FirstRunTest, ANormalStartAsksNothingAndChecksWithoutSaving) {
+  St().DataBrandNew = false;
+  FirstActivation();
+  EXPECT_TRUE(fx.ui.asked.empty());
+  EXPECT_EQ(checks, (std::vector<std::tuple<std::string, bool, bool>>{{"", true, false}}));
+  EXPECT_FALSE(fs::exists(data / kProgramDataFileName));
+  EXPECT_EQ(St().main->Tag, "Loaded");
+  EXPECT_EQ(St().JobRequested[2], 1);
+  EXPECT_TRUE(St().main->tmrSession.Enabled());
+  EXPECT_EQ(web.tmrLoad.Tag, "");  // no manual
+  // A later activation does nothing.
+  FirstActivation();
+  EXPECT_EQ(checks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,192 @@
+// Secure Mode: the configuration saved as "ZVLConf.asc" (checked with gpg), read back at
+// start-up after the passphrase question, and no plain copy left anywhere.
+#include "pgp/secure_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/config_file.h"
+#include "core/main_window.h"
+#include "core/program_data.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "pgp_ops_fixture.h"
+#include "platform/files.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+constexpr char kPass[] = "open sesame";
+
+class SecureMode : public test::PgpOpsTest {
+ protected:
+  SecureMode() : data(fx.dir.path() / "data"), app(fx.dir.path() / "prog") {
+    fs::create_directories(data);
+    fs::create_directories(app);
+    fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", app / "ZVLL-en.DAT");
+    fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLConf.NEW", app / "ZVLConf.NEW");
+    fs::create_symlink(fs::path(ZVL_BIN_DIR) / "zvl2dos", app / "zvl2dos");
+    auto& st = St();
+    st.DataDir = data;
+    st.AppDir = app;
+    st.PData[0] = "en";
+    st.PData[12] = "1";
+    st.PData[68] = "True";
+    InstallSecureMode();
+  }
+
+  // Saves the settings in Secure Mode with a marker in the configuration.
+  void SaveSecure(const std::string& marker) {
+    St().Cnf[0][14] = marker;
+    std::string pass = kPass;
+    SetConfigPassphrase(pass);
+    EXPECT_EQ(pass, std::string(sizeof kPass - 1, '@'));
+    SaveSettings();
+  }
+
+  // Starts the program on the data folder; the tables are emptied first.
+  StartResult Start() {
+    St().Cnf[0][14].clear();
+    St().ConfigPassphrase.clear();
+    LoadMainWindowModel();
+    return RunStartup(app, data.string());
+  }
+
+  // Every file that holds the configuration in plain text, wherever it lies.
+  std::vector<fs::path> PlainCopies() {
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(fx.dir.path());
+         it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_regular_file() || it->is_symlink()) continue;
+      if (ReadFile(it->path()).rfind("ZVL_CONFIG", 0) == 0 &&
+          it->path().filename() != "ZVLConf.NEW")
+        found.push_back(it->path());
+    }
+    return found;
+  }
+
+  std::string GpgOpen(const fs::path& file, const std::string& pass) {
+    auto r = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", pass, "--decrypt"},
+                            ReadFile(file));
+    keys.home->Activate();
+    return r.exitStatus == 0 ? r.out : std::string();
+  }
+
+  fs::path data, app;
+};
+
+TEST_F(SecureMode, SavedConfigurationDecryptsWithGpgAndStartUpReadsIt) {
+  fx.dir.Write("data/ZVLConf.DAT", "ZVL_CONFIG\r\nan old plain copy\r\n");
+  SaveSecure("Marker text");
+  ASSERT_TRUE(fs::exists(data / "ZVLConf.asc"));
+  std::string plain = GpgOpen(data / "ZVLConf.asc", kPass);
+  EXPECT_EQ(plain.rfind("ZVL_CONFIG", 0), 0u);
+  EXPECT_NE(plain.find("Marker text"), std::string::npos);
+  EXPECT_TRUE(PlainCopies().empty());
+  EXPECT_TRUE(ListMatching(work, "*").empty());
+
+  // Only the encrypted file is there and the program data file says Secure Mode is off: it
+  // turns on. A wrong passphrase first, Retry, then the right one.
+  St().PData[68] = "False";
+  ASSERT_EQ(SaveProgramData(), "");
+  fx.ui.passphraseAnswers = {"wrong", kPass};
+  fx.ui.msgBoxAnswers = {mb::Retry};
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().Cnf[0][14], "Marker text");
+  EXPECT_EQ(St().PData[68], "True");
+  EXPECT_EQ(ConfigPassphrasePlain(), kPass);
+  EXPECT_EQ(St().ConfigPassphrase.find(kPass), std::string::npos);
+  ASSERT_EQ(fx.ui.Count("AskPassphrase"), 2);
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[1].style, mb::AbortRetryIgnore | mb::DefaultButton2);
+  EXPECT_TRUE(PlainCopies().empty());
+  EXPECT_TRUE(ListMatching(work, "*").empty());
+}
+
+TEST_F(SecureMode, TheCommandLineBackEndSavesAndReadsToo) {
+  St().PData[12] = "0";
+  SaveSecure("Program marker");
+  EXPECT_NE(GpgOpen(data / "ZVLConf.asc", kPass).find("Program marker"), std::string::npos);
+  fx.ui.passphraseAnswers = {kPass};
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().Cnf[0][14], "Program marker");
+  EXPECT_TRUE(PlainCopies().empty());
+}
+
+TEST_F(SecureMode, FiveWrongPassphrasesEndTheProgram) {
+  SaveSecure("x");
+  fx.ui.passphraseAnswers = {"a", "b", "c", "d", "e"};
+  fx.ui.msgBoxAnswers = {mb::Retry, mb::Retry, mb::Retry, mb::Retry, mb::OK};
+  EXPECT_EQ(Start(), StartResult::EndProgram);
+  EXPECT_EQ(St().main, nullptr);
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 5);
+  EXPECT_EQ(fx.ui.asked.back().style, mb::OKOnly);
+  EXPECT_TRUE(PlainCopies().empty());
+}
+
+TEST_F(SecureMode, IgnoreReadsThePlainFileAndAnEmptyPassphraseIsNoAttempt) {
+  SaveSecure("x");
+  // With the library an empty passphrase fails without a decryption; Ignore reads the
+  // initial copy, as no plain file is there, and Secure Mode is off for this run.
+  fx.ui.passphraseAnswers = {""};
+  fx.ui.msgBoxAnswers = {mb::Ignore};
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_TRUE(St().ConfigPassphrase.empty());
+  EXPECT_FALSE(St().Cnf[0][14] == "x");
+  EXPECT_TRUE(fs::exists(data / "ZVLConf.asc"));
+}
+
+TEST_F(SecureMode, MissingEncryptedFileWarnsAndReadsPlain) {
+  fx.dir.Write("data/ZVLConf.DAT", "");
+  St().Cnf[0][14] = "plain marker";
+  St().PData[68] = "False";
+  SaveSettings();
+  St().PData[68] = "True";
+  ASSERT_EQ(SaveProgramData(), "");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().Cnf[0][14], "plain marker");
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Exclamation);
+  EXPECT_EQ(fx.ui.Count("AskPassphrase"), 0);
+}
+
+TEST_F(SecureMode, AFailedEncryptionAsksAndNoKeepsTheOldFile) {
+  SaveSecure("first");
+  const std::string before = ReadFile(data / "ZVLConf.asc");
+  // The command-line back end without its helper cannot encrypt.
+  St().PData[12] = "0";
+  fs::remove(app / "zvl2dos");
+  fx.dir.Write("data/ZVLConf.DAT", "ZVL_CONFIG\r\nplain\r\n");
+  fx.ui.msgBoxAnswers = {mb::OK, mb::No};
+  SaveSecure("second");
+  EXPECT_EQ(fx.ui.asked.back().style, mb::YesNo | mb::DefaultButton2 | mb::Critical);
+  EXPECT_EQ(ReadFile(data / "ZVLConf.asc"), before);
+  EXPECT_FALSE(fs::exists(data / "ZVLConf.DAT"));
+  EXPECT_TRUE(PlainCopies().empty());
+
+  // Yes: Secure Mode goes off and both files are saved plain.
+  fx.ui.msgBoxAnswers = {mb::OK, mb::Yes};
+  SaveSecure("third");
+  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_TRUE(St().ConfigPassphrase.empty());
+  EXPECT_NE(ReadFile(data / "ZVLConf.DAT").find("third"), std::string::npos);
+}
+
+TEST_F(SecureMode, NoPassphraseInMemoryTurnsSecureModeOffAndWritesNothing) {
+  St().ConfigPassphrase.clear();
+  SaveSettings();
+  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_FALSE(fs::exists(data / "ZVLConf.asc"));
+  EXPECT_FALSE(fs::exists(data / "ZVLConf.DAT"));
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Critical);
+}
+
+}  // namespace
+}  // namespace zvl

@@ -1,0 +1,190 @@
+// Our pgp program, run the way the program runs it: command lines through /bin/sh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/program_clock.h"
+#include "core/shell_quote.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "pgp/key_list.h"
+#include "pgp/key_lookup.h"
+#include "pgp/spgp_passfd.h"
+#include "test_spgp_keys.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GnupgHome;
+using test::ReadFile;
+
+class PgpTool : public ::testing::Test {
+ protected:
+  test::PgpKeys& keys = test::Keys();
+  test::StateFixture state;
+  std::string log;
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(fs::path(ZVL_BIN_DIR) / "pgp")) << "build the pgp target first";
+    std::string path = std::string(ZVL_BIN_DIR) + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("PGPPATH");
+    auto& s = St();
+    s.PData[12] = "0";
+    s.PData[10] = state.dir.path().string();
+  }
+  // Runs a command line as the program does; its output is kept in `log`.
+  bool Run(const std::string& command) {
+    auto out = state.dir / "run.log";
+    fs::remove(out);
+    bool ok = RunPgpCommandLine('D', command, out.string());
+    log = ReadFile(out);
+    return ok;
+  }
+  std::string Id(const std::string& fpr) { return GnupgHome::KeyIdOf(fpr); }
+  std::string Q(const fs::path& p) { return ShellQuote(p.string()); }
+  fs::path Plain() { return state.dir.Write("msg.txt", "Meet at noon.\r\n"); }
+};
+
+TEST_F(PgpTool, KeyListingIsTheFormTheKeyListReads) {
+  ASSERT_EQ(ListKeysWithPgp(""), "");
+  auto& s = St();
+  EXPECT_EQ(s.PData[14], "6");
+  EXPECT_EQ(s.PData[16], (keys.home->path() / "pubring.kbx").string());
+  std::string info;
+  std::string line = FindKeyId("remailer@x.org", false, info);
+  EXPECT_EQ(line, "pub   255/" + Id(keys.remailer).substr(2) + " 2020/01/01 Remailer <remailer@x.org>");
+  line = FindKeyId(Id(keys.alice), false, info);
+  EXPECT_EQ(line.substr(0, 3), "sec");
+  // Keys that cannot be used show PGP's marker where the user id stands.
+  EXPECT_EQ(FindKeyId("old@x.org", false, info), "");
+  EXPECT_NE(FindKeyId(Id(keys.revoked), false, info).find("*** KEY REVOKED ***"), std::string::npos);
+  EXPECT_NE(FindKeyId(Id(keys.expired), false, info).find("*** KEY EXPIRED ***"), std::string::npos);
+  EXPECT_NE(FindKeyId(Id(keys.disabled), false, info).find("*** KEY DISABLED ***"), std::string::npos);
+}
+
+TEST_F(PgpTool, EncryptToARecipientReadBackByGpg) {
+  auto in = Plain();
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " " + Id(keys.remailer))) << log;
+  auto out = state.dir / "msg.asc";
+  ASSERT_TRUE(fs::exists(out));
+  auto dec = keys.remote->Gpg({"--decrypt"}, ReadFile(out));
+  EXPECT_EQ(dec.out, "Meet at noon.\r\n") << dec.err;
+  ASSERT_TRUE(Run("pgp +bat -e " + Q(in) + " " + Id(keys.remailer) + " " + Id(keys.nopass)));
+  EXPECT_EQ(keys.home->Gpg({"--decrypt"}, ReadFile(state.dir / "msg.pgp")).out, "Meet at noon.\r\n");
+}
+
+TEST_F(PgpTool, PassphraseThroughPgpPassFd) {
+  auto in = Plain();
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " " + Id(keys.alice)));
+  auto enc = state.dir / "msg.asc", out = state.dir / "out.tmj";
+  {
+    PgpPassphraseFd pass(test::PgpKeys::kAlicePass);
+    ASSERT_TRUE(pass.ok());
+    ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out))) << log;
+  }
+  EXPECT_EQ(ReadFile(out), "Meet at noon.\r\n");
+  fs::remove(out);
+  {
+    PgpPassphraseFd pass("wrong");
+    EXPECT_FALSE(Run(pass.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out)));
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_NE(log.find("Bad passphrase"), std::string::npos) << log;
+  // No descriptor in batch mode: only keys without a passphrase open.
+  EXPECT_FALSE(Run("pgp +bat " + Q(enc) + " -o " + Q(out)));
+  EXPECT_FALSE(fs::exists(out));
+  // Signing takes its passphrase the same way.
+  {
+    PgpPassphraseFd pass(test::PgpKeys::kAlicePass);
+    ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat +clearsig=on -sat " + Q(in) + " -u " +
+                    Id(keys.alice)))
+        << log;
+  }
+  auto verify = keys.home->Gpg({"--verify"}, ReadFile(enc), true);
+  EXPECT_NE(verify.status.find("GOODSIG"), std::string::npos);
+  EXPECT_EQ(ReadFile(enc).rfind("-----BEGIN PGP SIGNED MESSAGE-----", 0), 0u);
+}
+
+TEST_F(PgpTool, APassphraseOnTheCommandLineIsRefused) {
+  auto in = Plain();
+  EXPECT_FALSE(Run("pgp +bat -cat -z\"secret\" " + Q(in)));
+  EXPECT_FALSE(fs::exists(state.dir / "msg.asc"));
+  EXPECT_NE(log.find("PGPPASSFD"), std::string::npos);
+}
+
+TEST_F(PgpTool, ConventionalEncryptionAndDecryption) {
+  auto in = Plain();
+  {
+    PgpPassphraseFd pass("hop secret");
+    ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat -c " + Q(in))) << log;
+  }
+  auto enc = state.dir / "msg.pgp";
+  auto check = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", "hop secret",
+                               "--decrypt"},
+                              ReadFile(enc));
+  EXPECT_EQ(check.out, "Meet at noon.\r\n");
+  auto out = state.dir / "back.txt";
+  PgpPassphraseFd pass("hop secret");
+  ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out)));
+  EXPECT_EQ(ReadFile(out), "Meet at noon.\r\n");
+}
+
+TEST_F(PgpTool, SignatureCarriesTheSigningMomentHandedOver) {
+  auto in = Plain();
+  state.clock.Set(std::chrono::system_clock::from_time_t(1715009400));
+  St().TimeZoneOffset = 0;
+  ShiftClockForPgpStamp(true);
+  {
+    PgpPassphraseFd pass(test::PgpKeys::kAlicePass);
+    EXPECT_TRUE(Run(pass.CommandPrefix() + "pgp +bat -seat " + Q(in) + " " + Id(keys.remailer) +
+                    " -u " + Id(keys.alice)))
+        << log;
+  }
+  ShiftClockForPgpStamp(false);
+  keys.home->GivePublicKeyTo(keys.alice, *keys.remote);
+  auto check = keys.remote->Gpg({"--decrypt"}, ReadFile(state.dir / "msg.asc"), true);
+  // Text mode ("t"): the receiver gets the text with its own line ends.
+  EXPECT_EQ(check.out, "Meet at noon.\n");
+  EXPECT_NE(check.status.find("VALIDSIG " + keys.alice + " 2024-05-06 1714953601 "),
+            std::string::npos)
+      << check.status;
+}
+
+TEST_F(PgpTool, ExtractAPublicKeyForTheWorkFolder) {
+  std::string command = "pgp +bat -kxa " + Id(keys.nopass) + " " + Q(state.dir / "ZVLKey");
+  ASSERT_TRUE(Run(command)) << log;
+  std::string key = ReadFile(state.dir / "ZVLKey.asc");
+  EXPECT_EQ(key.rfind("-----BEGIN PGP PUBLIC KEY BLOCK-----", 0), 0u);
+  GnupgHome third;
+  auto imp = third.Gpg({"--import"}, key, true);
+  EXPECT_NE(imp.status.find("IMPORT_OK 1 " + keys.nopass), std::string::npos);
+}
+
+TEST_F(PgpTool, MyNameFromConfigSignsWhenNoUserIsGiven) {
+  auto folder = state.dir / "pgppath";
+  fs::create_directory(folder);
+  std::ofstream(folder / "config.txt") << "# settings\r\nArmorlines = 0\r\nMyName = nopass@z.org\r\n";
+  setenv("PGPPATH", folder.c_str(), 1);
+  auto in = Plain();
+  bool ok = Run("pgp +bat +clearsig=on -sat " + Q(in));
+  unsetenv("PGPPATH");
+  ASSERT_TRUE(ok) << log;
+  auto verify = keys.home->Gpg({"--verify"}, ReadFile(state.dir / "msg.asc"), true);
+  EXPECT_NE(verify.status.find("GOODSIG"), std::string::npos);
+  EXPECT_NE(verify.status.find("Nopass"), std::string::npos);
+}
+
+TEST_F(PgpTool, AKeyFileGivenAloneAddsItsKeys) {
+  GnupgHome elsewhere;
+  std::string carol = elsewhere.MakeKey("Carol <carol@w.org>");
+  auto file = state.dir.Write("carol.asc", elsewhere.Gpg({"--armor", "--export", carol}).out);
+  keys.home->Activate();
+  ASSERT_TRUE(Run("pgp " + Q(file))) << log;
+  EXPECT_EQ(keys.home->Gpg({"--list-keys", carol}).exitStatus, 0);
+  keys.home->Gpg({"--yes", "--delete-keys", carol});
+}
+
+}  // namespace
+}  // namespace zvl
