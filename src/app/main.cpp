@@ -19,7 +19,11 @@
 #include "mainwin/frm_main.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
+#include "book/frm_preview.h"
+#include "pgp/frm_pass.h"
+#include "pgp/key_list.h"
 #include "pgp/remailer_directory.h"
+#include "pgp/secure_mode.h"
 #include "pgp/settings_check.h"
 #include "platform/qt_timer_backend.h"
 #include "platform/single_instance.h"
@@ -98,6 +102,10 @@ int main(int argc, char** argv) {
     return zvl::FindRemailer(search, zvl::rk::Any, info);
   };
 
+  zvl::InstallDosRunnerForPgp();
+  zvl::InstallSecureMode();
+  zvl::InstallPassphraseWindow(ui);
+
   auto& model = zvl::LoadMainWindowModel();
   if (zvl::RunStartup(ProgramFolder(), CommandLine(argc, argv)) != zvl::StartResult::Loaded)
     return 1;
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
   };
   st.Windows = &windows;
   zvl::InstallCheckSettings();
+  zvl::InstallPreviewWindow();
   // The first activation runs once the window is up, as its Activate event did.
   main.OnFirstActivation = [&main] { QTimer::singleShot(0, &main, [] { zvl::FirstActivation(); }); };
   main.ShowPlaced();

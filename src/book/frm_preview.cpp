@@ -24,7 +24,9 @@ constexpr int kWidth = 8064, kHeight = 6108, kLeft = 48, kTop = 312;
 constexpr int kMinWidth = 4848, kMinHeight = 2832;
 constexpr char kPlaceholder[] = "test1111.txt";
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString Shown(const std::string& text) {
   return Q(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));

@@ -44,7 +44,8 @@ std::uintmax_t FileSize(const std::string& path) {
 std::string LabelField(const std::string& text) { return (text + ":          ").substr(0, 10); }
 
 std::string Kb(std::uintmax_t bytes) {
-  return std::to_string(static_cast<long long>(std::floor(static_cast<double>(bytes) / 1024 + 0.999)));
+  return std::to_string(
+      static_cast<long long>(std::floor(static_cast<double>(bytes) / 1024 + 0.999)));
 }
 
 // The remailers of a stage: their statistics rows, then their remailer-list lines.
@@ -94,8 +95,8 @@ HopPreviewTexts BuildHopPreviewTexts(const HopPreviewRequest& r) {
   } else {
     const std::uintmax_t total = headerLen + bodyLen + 2;
     t.info = first + " " + r.statusText + kCrLf + LabelField(Lang(198)) + " " + Lang(199) + "=" +
-             std::to_string(headerLen) + "   " + Lang(200) + "=" + std::to_string(bodyLen) +
-             "   " + Lang(201) + "=" + std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
+             std::to_string(headerLen) + "   " + Lang(200) + "=" + std::to_string(bodyLen) + "   " +
+             Lang(201) + "=" + std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
              RemailerBlock(r.hopText, r.kind);
   }
   t.nextEnabled = !r.lastStage && r.displayMode != 1;
@@ -105,8 +106,8 @@ HopPreviewTexts BuildHopPreviewTexts(const HopPreviewRequest& r) {
     t.headersLabel = Lang(469) + ":";
   } else {
     t.headersLabel = Lang(199) + ":";
-    t.bodyLabel = r.kind == 1 ? Lang(200) + ":"
-                              : Lang(200) + ":   (" + Lang(r.lastStage ? 204 : 203) + ")";
+    t.bodyLabel =
+        r.kind == 1 ? Lang(200) + ":" : Lang(200) + ":   (" + Lang(r.lastStage ? 204 : 203) + ")";
   }
   return t;
 }

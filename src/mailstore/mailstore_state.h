@@ -2,7 +2,14 @@
 
 namespace zvl {
 
+class Timer;
+
 // Run-time state owned by the mail store and viewer; part of the one State object (core/state.h).
-struct MailStoreState {};
+struct MailStoreState {
+  // The viewer's inbox ViewerCommand: frmViewer's timer tmrUpdate (interval 300 ms), registered
+  // here by the viewer while it is loaded. A sender sets its Tag and enables it; "R" makes the
+  // viewer apply the changed retrieval settings on its next tick.
+  Timer* tmrUpdate = nullptr;
+};
 
 }  // namespace zvl

@@ -320,6 +320,7 @@ void frmMain::SyncQueue() {
     if (cols[c].width > 0) lstQ->setColumnWidth(static_cast<int>(c), cols[c].width);
   }
   chkSend->setChecked(model_.chkSend == 1);
+  chkSend->setEnabled(St().pgp.SendSwitchEnabled);  // off while no profile can send
   chkRLatent->setChecked(model_.chkRLatent == 1);
   chkROrder->setChecked(model_.chkROrder == 1);
   for (int k = 0; k < 2; ++k) {

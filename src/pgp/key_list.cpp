@@ -178,6 +178,19 @@ bool RunPgpCommandLine(char windowLetter, const std::string& command,
              : RunPgpCommandDirect(windowLetter, command, outputFile);
 }
 
+void InstallDosRunnerForPgp() {
+  St().pgp.RunCommandLine = [](char letter, const std::string& command,
+                               const std::string& outputFile) {
+    int style = letter == 'P' || letter == 'p' ? dos::Paused
+                                               : static_cast<int>(SafeVal(St().PData[13]));
+    std::string line = command;
+    if (!outputFile.empty()) line += " >>" + ShellQuote(outputFile) + " 2>&1";
+    std::string noOutput = "NUL";
+    RunDosCommand(line, style, noOutput, "", "", style == dos::Paused ? dos::WaitJob : dos::Wait);
+    return true;
+  };
+}
+
 bool RunPgpCommandDirect(char /*windowLetter: there is no window to show here*/,
                          const std::string& command, const std::string& outputFile) {
   std::vector<std::string> env;

@@ -28,6 +28,10 @@ std::string ListKeysWithPgp(const std::string& keyRingFile);
 bool RunPgpCommandLine(char windowLetter, const std::string& command,
                        const std::string& outputFile);
 
+// Makes the PGP 2.6 command lines run through the DOS helper (RunDosCommand, waited, in the
+// window style of the DOS Mode setting; the "P" letter runs paused), as the program does.
+void InstallDosRunnerForPgp();
+
 // The default runner: /bin/sh -c command, waited for at most 300 s (not killed after); its
 // standard output and error appended to `outputFile` unless that is empty (then inherited).
 // Descriptors the caller left open without close-on-exec (a PGPPASSFD pipe) are inherited.

@@ -132,9 +132,9 @@ std::string MixCapabilityLine(const std::string& name, const std::string& addres
 
 std::vector<std::string> MixConfigLines() {
   const auto& cnf = St().Cnf[1];
-  return {"MINREL " + cnf[17],       "MAXLAT " + cnf[16], "DISTANCE " + cnf[18],
-          "REMAILERLIST " + cnf[20], "PUBRING " + cnf[21], "RELLIST " + cnf[22],
-          "VERBOSE 1",               "ERRSTDOUT 1"};
+  return {
+      "MINREL " + cnf[17],  "MAXLAT " + cnf[16],  "DISTANCE " + cnf[18], "REMAILERLIST " + cnf[20],
+      "PUBRING " + cnf[21], "RELLIST " + cnf[22], "VERBOSE 1",           "ERRSTDOUT 1"};
 }
 
 std::vector<std::string> RewriteMixConfig(const std::vector<std::string>& lines) {

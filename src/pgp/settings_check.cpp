@@ -16,6 +16,7 @@
 #include "pgp/profile_check.h"
 #include "pgp/remailer_key_check.h"
 #include "pgp/settings_defaults.h"
+#include "platform/timer.h"
 
 namespace zvl {
 
@@ -205,7 +206,10 @@ void SendWindowCommands(CheckRun& run) {
     st.WebBrowser->tmrLoad.Tag = kReloadRequest;
     st.WebBrowser->tmrLoad.SetEnabled(true);
   }
-  // VIEWER-PENDING if (run.section == "Ret" && st.ViewerLoaded) SendViewerCommand("R");
+  if (run.section == "Ret" && st.ViewerLoaded && st.mailstore.tmrUpdate) {
+    st.mailstore.tmrUpdate->Tag = "R";
+    st.mailstore.tmrUpdate->SetEnabled(true);
+  }
 }
 
 bool Check(CheckRun& run) {

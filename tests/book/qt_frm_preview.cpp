@@ -21,7 +21,8 @@ class FrmPreviewTest : public QObject {
   void showsAQueuedMessageReadOnly() {
     zvl::test::StateFixture fx;
     for (int n : {196, 199, 200, 204, 306, 308, 309}) St().LangText[n] = "T" + std::to_string(n);
-    fx.dir.Write("ABCD0001.Q0", "ZVL2_QMAIL\r\n\r\nOut\r\n\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\nSubject: s\r\n");
+    fx.dir.Write("ABCD0001.Q0",
+                 "ZVL2_QMAIL\r\n\r\nOut\r\n\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\nSubject: s\r\n");
     fx.dir.Write("ABCD0001.Q1", "line one\r\nline two\r\n");
     zvl::ProgramWindows windows;
     St().Windows = &windows;

@@ -1,7 +1,6 @@
-#include "book/queue_files.h"
-
 #include <gtest/gtest.h>
 
+#include "book/queue_files.h"
 #include "core/state.h"
 #include "support/state_fixture.h"
 
@@ -67,7 +66,8 @@ TEST_F(QueuedView, AMissingFileShowsTheWarningAndNothingElse) {
 }
 
 TEST(QueuedHeaders, FromTheFirstToLineOnWithinTheReadLimit) {
-  EXPECT_EQ(QueuedHeaderText("ZVL2_QMAIL\r\nTo: a@b\r\nX: 1\r\nTo: c@d\r\n"), "To: a@b\r\nX: 1\r\nTo: c@d\r\n");
+  EXPECT_EQ(QueuedHeaderText("ZVL2_QMAIL\r\nTo: a@b\r\nX: 1\r\nTo: c@d\r\n"),
+            "To: a@b\r\nX: 1\r\nTo: c@d\r\n");
   EXPECT_EQ(QueuedHeaderText("To: first line\r\nX: 1"), "o: first line\r\nX: 1")
       << "no \"To: \" after a line end: from the second character";
   EXPECT_EQ(QueuedHeaderText("ZVL2_QMAIL\nTo: lf@x.org\n"), "To: lf@x.org\n");
@@ -75,7 +75,8 @@ TEST(QueuedHeaders, FromTheFirstToLineOnWithinTheReadLimit) {
 }
 
 TEST_F(QueuedView, OnlyTheStartOfALongControlFileIsRead) {
-  std::string control = "ZVL2_QMAIL\r\n" + std::string(kQueueHeaderReadLimit, 'x') + "\r\nTo: late@x.org\r\n";
+  std::string control =
+      "ZVL2_QMAIL\r\n" + std::string(kQueueHeaderReadLimit, 'x') + "\r\nTo: late@x.org\r\n";
   fx.dir.Write("ABCD0001.Q0", control);
   fx.dir.Write("ABCD0001.Q1", "");
   ViewQueuedMessage(Entry(), "Q", "");
@@ -92,8 +93,8 @@ TEST_F(QueuedView, PreviewTextsOfAQueuedEntry) {
   HopPreviewTexts t = BuildHopPreviewTexts(shown[0]);
   EXPECT_EQ(t.caption, T(196) + " " + T(309));
   const std::size_t headers = shown[0].headerText.size();
-  EXPECT_EQ(t.info, "T306:      [Out]\r\nT198:      T199=" + std::to_string(headers) + "   T200=2000   T201=" +
-                        std::to_string(headers + 2002) + "  (2k)\r\n");
+  EXPECT_EQ(t.info, "T306:      [Out]\r\nT198:      T199=" + std::to_string(headers) +
+                        "   T200=2000   T201=" + std::to_string(headers + 2002) + "  (2k)\r\n");
   EXPECT_FALSE(t.nextEnabled);
   EXPECT_FALSE(t.finishEnabled);
   EXPECT_EQ(t.cancelCaption, T(308));

@@ -13,8 +13,9 @@
 namespace zvl {
 namespace {
 
-const std::vector<std::string> kSections = {"",      "Global", "Remailers", "Send", "Retrieval", "News",
-                                            "Addresses", "Books", "Stats", "Ret", "Nyms", "global"};
+const std::vector<std::string> kSections = {"",          "Global", "Remailers", "Send",
+                                            "Retrieval", "News",   "Addresses", "Books",
+                                            "Stats",     "Ret",    "Nyms",      "global"};
 
 struct BusyCase {
   const char* name;
@@ -42,10 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, BusyChecks,
     ::testing::Values(
         BusyCase{"Nothing", [] {}, {}},
-        BusyCase{"SettingsCheckMakesEverySectionBusy", [] { St().SettingsCheckRunning = true; }, kAll},
-        BusyCase{"LastNymBookSlot", [] { St().DocumentBusy[1][9] = -1; },
+        BusyCase{"SettingsCheckMakesEverySectionBusy", [] { St().SettingsCheckRunning = true; },
+                 kAll},
+        BusyCase{"LastNymBookSlot",
+                 [] { St().DocumentBusy[1][9] = -1; },
                  {"", "Global", "Send", "Remailers", "Nyms"}},
-        BusyCase{"FirstBookSlot", [] { St().DocumentBusy[0][0] = -1; },
+        BusyCase{"FirstBookSlot",
+                 [] { St().DocumentBusy[0][0] = -1; },
                  {"", "Global", "Send", "Remailers", "Nyms"}},
         BusyCase{"NetworkJob", [] { St().NetBusy[0] = -1; }, {"", "Global"}},
         BusyCase{"DummyMessagesAlone", [] { St().NetBusy[1] = -1; }, {}},

@@ -1,7 +1,5 @@
 // The Mixmaster set-up check with our mixmaste in a temporary Mix folder, run through our
 // zvl2dos helper as the program runs it.
-#include "pgp/mix_setup_check.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,7 @@
 #include "core/main_window.h"
 #include "core/state.h"
 #include "core/window_commands.h"
+#include "pgp/mix_setup_check.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -22,7 +21,8 @@ namespace fs = std::filesystem;
 std::string T(int n) { return "T" + std::to_string(n); }
 
 const char kKeyRing[] =
-    "alpha alpha@x.org AAAA\r\n\r\n-----Begin Mix Key-----\r\nAAAA\r\nka\r\n-----End Mix Key-----\r\n\r\n";
+    "alpha alpha@x.org AAAA\r\n\r\n-----Begin Mix Key-----\r\nAAAA\r\nka\r\n-----End Mix "
+    "Key-----\r\n\r\n";
 
 class MixCheck : public ::testing::Test {
  protected:
@@ -136,7 +136,8 @@ TEST_F(MixCheck, MissingKeysAreShownAndUnknownRemailersGetCapabilityLines) {
 }
 
 TEST_F(MixCheck, AKeyRingWithLfLineEndsHoldsItsKeys) {
-  WriteSetup("alpha alpha@x.org AAAA\n", "-----Begin Mix Key-----\nAAAA\nka\n-----End Mix Key-----\n");
+  WriteSetup("alpha alpha@x.org AAAA\n",
+             "-----Begin Mix Key-----\nAAAA\nka\n-----End Mix Key-----\n");
   bool warned = false;
   EXPECT_EQ(Run(warned), "");
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0);

@@ -1,11 +1,10 @@
-#include "pgp/profile_check.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/main_window.h"
 #include "core/state.h"
+#include "pgp/profile_check.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -69,8 +68,8 @@ TEST_F(ProfileCheck, MailTargetsAndTheMissingServer) {
   Row(3)[6] = "";
   std::string w;
   CheckRetrievalProfiles(w);
-  EXPECT_EQ(w, T(50) + " " + T(56) + "|Home:\r\n" + kIndent + T(48) + ": \r\n" + T(50) + " " + T(56) +
-                   "| 3:\r\n" + kIndent + T(49) + "\r\n");
+  EXPECT_EQ(w, T(50) + " " + T(56) + "|Home:\r\n" + kIndent + T(48) + ": \r\n" + T(50) + " " +
+                   T(56) + "| 3:\r\n" + kIndent + T(49) + "\r\n");
   EXPECT_EQ(Row(0)[0], "1");
   EXPECT_EQ(Row(1)[0], "");
   EXPECT_EQ(Row(2)[0], "");
@@ -121,8 +120,8 @@ TEST_F(ProfileCheck, SendAddressesAreCleanedAndChecked) {
   EXPECT_EQ(Row(15)[3], "Me Myself <me@x.org>");
   EXPECT_EQ(Row(15)[4], "back@x.org");
   EXPECT_EQ(Row(15)[0], "1");
-  EXPECT_EQ(w, T(50) + " " + T(57) + "| 2:\r\n" + kIndent + T(51) + "\r\n" + kIndent + T(52) + "\r\n" +
-                   kIndent + T(404) + "\r\n" + kIndent + T(53) + "\r\n");
+  EXPECT_EQ(w, T(50) + " " + T(57) + "| 2:\r\n" + kIndent + T(51) + "\r\n" + kIndent + T(52) +
+                   "\r\n" + kIndent + T(404) + "\r\n" + kIndent + T(53) + "\r\n");
   EXPECT_EQ(Row(16)[0], "");
 }
 
@@ -163,8 +162,8 @@ TEST_F(ProfileCheck, UnixProfileLines) {
   Row(30)[1] = "True";
   std::string w;
   CheckSendProfiles(w);
-  EXPECT_EQ(w, T(50) + " UNIX:\r\n" + kIndent + T(54) + "\r\n" + kIndent + T(48) + "\r\n" + kIndent +
-                   T(48) + "\r\n" + kIndent + T(52) + "\r\n");
+  EXPECT_EQ(w, T(50) + " UNIX:\r\n" + kIndent + T(54) + "\r\n" + kIndent + T(48) + "\r\n" +
+                   kIndent + T(48) + "\r\n" + kIndent + T(52) + "\r\n");
   EXPECT_EQ(Row(30)[0], "");
 }
 
@@ -188,8 +187,11 @@ TEST_F(ProfileCheck, Newsgroups) {
   struct Case {
     const char* groups;
     bool bad;
-  } cases[] = {
-      {"alt.a,alt.b", true}, {"alt.*", true}, {"alt.a\r\nalt.b", false}, {" \r\n \r\n", true}, {"", true}};
+  } cases[] = {{"alt.a,alt.b", true},
+               {"alt.*", true},
+               {"alt.a\r\nalt.b", false},
+               {" \r\n \r\n", true},
+               {"", true}};
   for (const auto& c : cases) {
     GoodNews(31);
     Row(31)[11] = c.groups;

@@ -1,12 +1,11 @@
 // The remailer key check against a real GnuPG home (the PGP library back end).
-#include "pgp/remailer_key_check.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "core/state.h"
 #include "core/window_commands.h"
+#include "pgp/remailer_key_check.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -36,13 +35,15 @@ class KeyCheck : public ::testing::Test {
     a.checkValue = tick ? 1 : 0;
     return a;
   }
-  std::string Run(bool& warned, bool keyCheck = false) { return CheckRemailerKeys(warned, keyCheck); }
+  std::string Run(bool& warned, bool keyCheck = false) {
+    return CheckRemailerKeys(warned, keyCheck);
+  }
 };
 
 TEST_F(KeyCheck, ReportsUnusableAndRepeatedEntriesAndAsksAboutMissingKeys) {
   const std::string broken = "$remailer{\"nobrackets\"} = \"noaddress cpunk pgp\";";
-  List({Line("alpha", "remailer@x.org", "cpunk pgp"), broken, Line("beta", "missing@x.org", "cpunk pgp"),
-        Line("alpha", "remailer@x.org", "cpunk pgp")});
+  List({Line("alpha", "remailer@x.org", "cpunk pgp"), broken,
+        Line("beta", "missing@x.org", "cpunk pgp"), Line("alpha", "remailer@x.org", "cpunk pgp")});
   bool warned = false;
   std::string result = Run(warned);
   EXPECT_EQ(result, T(37) + ":\r\n      " + broken + "\r\n" + T(412) + " alpha\r\n");
@@ -129,7 +130,8 @@ TEST_F(KeyCheck, GetKeysFetchesTheKeysAndChecksAgain) {
 }
 
 TEST_F(KeyCheck, AKeyOnTheRingAsksNothing) {
-  List({Line("alpha", "remailer@x.org", "cpunk pgp"), Line("alpha2", "REMAILER@X.ORG", "cpunk pgp")});
+  List({Line("alpha", "remailer@x.org", "cpunk pgp"),
+        Line("alpha2", "REMAILER@X.ORG", "cpunk pgp")});
   bool warned = false;
   EXPECT_EQ(Run(warned), "");
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0);
@@ -138,7 +140,9 @@ TEST_F(KeyCheck, AKeyOnTheRingAsksNothing) {
 
 TEST_F(KeyCheck, AFailureReportsTheKeyListingAndMakesItBeListedAgain) {
   struct ThrowingUi : test::ScriptedUi {
-    TimedBoxAnswer TimedMsgBox(const TimedBoxRequest&) override { throw std::runtime_error("gone"); }
+    TimedBoxAnswer TimedMsgBox(const TimedBoxRequest&) override {
+      throw std::runtime_error("gone");
+    }
   } ui;
   St().ui = &ui;
   List({Line("beta", "missing@x.org", "cpunk pgp")});

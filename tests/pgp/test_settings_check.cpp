@@ -1,7 +1,5 @@
 // CheckSettings per section against prepared settings: defaults, folders, the warning box,
 // the save, the commands each open window receives, and the busy mark on every way out.
-#include "pgp/settings_check.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,7 +16,9 @@
 #include "core/util.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "pgp/settings_check.h"
 #include "pgp/settings_defaults.h"
+#include "platform/timer.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -137,9 +137,11 @@ TEST_F(SettingsCheck, PgpProgramChecks) {
       {"PGPPATH not set", "", "/usr/bin", T(39) + "  " + T(41) + "\r\n"},
       {"in the search path with a trailing slash, other case", folder + "/",
        "/usr/bin:" + Lower(folder) + "/", keyCheckLine},
-      {"not in the search path", folder, "/usr/bin:" + folder + "/sub", T(40) + "  " + T(41) + "\r\n"},
+      {"not in the search path", folder, "/usr/bin:" + folder + "/sub",
+       T(40) + "  " + T(41) + "\r\n"},
       {"no configuration file", (fx.dir / "none").string(), "/usr/bin",
-       T(42) + ": " + (fx.dir / "none").string() + "/config.txt\r\n" + T(40) + "  " + T(41) + "\r\n"},
+       T(42) + ": " + (fx.dir / "none").string() + "/config.txt\r\n" + T(40) + "  " + T(41) +
+           "\r\n"},
   };
   for (const auto& c : cases) {
     fx.ui.asked.clear();
@@ -269,15 +271,16 @@ TEST_F(WindowCommands, EachSectionSendsItsLetters) {
   struct Case {
     const char* section;
     const char* letters;
-  } cases[] = {{"", "X"},         {"Global", "RKF"}, {"Remailers", "R"}, {"Send", "P"},
-               {"Retrieval", "P"}, {"News", "P"},    {"Addresses", "A"}, {"Books", "HR"},
-               {"Stats", ""},     {"Ret", ""},       {"Nyms", ""},       {"Fonts", ""}};
+  } cases[] = {{"", "X"},          {"Global", "RKF"}, {"Remailers", "R"}, {"Send", "P"},
+               {"Retrieval", "P"}, {"News", "P"},     {"Addresses", "A"}, {"Books", "HR"},
+               {"Stats", ""},      {"Ret", ""},       {"Nyms", ""},       {"Fonts", ""}};
   for (const auto& c : cases) {
     Take();
     CheckSettings(c.section, true, false);
     EXPECT_EQ(book->tmrReload.Tag, c.letters) << c.section;
     EXPECT_EQ(nymBook->tmrReload.Tag, c.letters) << c.section;
-    EXPECT_TRUE(book->tmrReload.Enabled()) << "even an empty command wakes the inbox: " << c.section;
+    EXPECT_TRUE(book->tmrReload.Enabled())
+        << "even an empty command wakes the inbox: " << c.section;
   }
   EXPECT_EQ(St().main->fontSize, 12) << "\"Global\" refreshes the main window's fonts";
 }
@@ -295,6 +298,23 @@ TEST_F(WindowCommands, TheBrowserReloadsAfterStatsOrAFullCheckWhileLoaded) {
   Take();
   CheckSettings("Global", true, false);
   EXPECT_EQ(web->tmrLoad.Tag, "");
+}
+
+TEST_F(WindowCommands, TheViewerAppliesTheRetrievalSettingsWhileLoaded) {
+  Timer tmrUpdate(&fx.clock);
+  tmrUpdate.SetInterval(300);
+  St().mailstore.tmrUpdate = &tmrUpdate;
+  CheckSettings("Ret", true, false);
+  EXPECT_EQ(tmrUpdate.Tag, "") << "not loaded";
+  St().ViewerLoaded = true;
+  for (const char* section : {"", "Retrieval", "Stats"}) {
+    CheckSettings(section, true, false);
+    EXPECT_EQ(tmrUpdate.Tag, "") << section;
+  }
+  CheckSettings("Ret", true, false);
+  EXPECT_EQ(tmrUpdate.Tag, "R");
+  EXPECT_TRUE(tmrUpdate.Enabled());
+  St().mailstore.tmrUpdate = nullptr;
 }
 
 TEST_F(WindowCommands, TheHourglassShowsWhileTheCheckRuns) {
