@@ -112,15 +112,7 @@ std::vector<std::string> StampEnvironment() {
 }
 
 std::string DateStamp() {
-  DateParts d = SplitDate(SafeNow());
-  std::tm tm{};
-  tm.tm_year = d.year - 1900;
-  tm.tm_mon = d.month - 1;
-  tm.tm_mday = d.day;
-  tm.tm_hour = d.hour;
-  tm.tm_min = d.minute;
-  tm.tm_sec = d.second;
-  tm.tm_wday = d.weekday;
+  std::tm tm = TmFromDate(SafeNow());
   char buf[64];
   std::size_t n = std::strftime(buf, sizeof buf, "%d %b %Y %H:%M:%S", &tm);
   return std::string(buf, n);

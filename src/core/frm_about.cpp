@@ -14,6 +14,7 @@
 
 #include "core/state.h"
 #include "core/win_services.h"
+#include "core/qt_window_place.h"
 #include "core/window_menus.h"
 
 namespace zvl {
@@ -112,12 +113,7 @@ void frmAbout::StartSysInfo() {
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {
-  if (int key = QtKeyToKeyCode(event->key()); key != 0) {
-    const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    int shift = (event->modifiers() & held) ? 1 : 0;
-    HandleFunctionKey(key, shift);
-    if (key == 0) return;  // handled for every window alike
-  }
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;  // handled for every window alike
   QDialog::keyPressEvent(event);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/state.h"
 #include "core/util_text.h"
+#include "core/qt_window_place.h"
 #include "core/window_menus.h"
 
 namespace zvl {
@@ -134,12 +135,7 @@ void frmAdds::closeEvent(QCloseEvent* event) {
 }
 
 void frmAdds::keyPressEvent(QKeyEvent* event) {
-  if (int key = QtKeyToKeyCode(event->key()); key != 0) {
-    const auto held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    int shift = (event->modifiers() & held) ? 1 : 0;
-    HandleFunctionKey(key, shift);
-    if (key == 0) return;  // handled for every window alike
-  }
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;  // handled for every window alike
   if (event->key() == Qt::Key_Escape) {
     Cancel();
     return;

@@ -91,7 +91,7 @@ double DateFromUnix(std::time_t t) {
                   TimeSerial(tm.tm_hour, tm.tm_min, tm.tm_sec));
 }
 
-std::time_t UnixFromDate(double date) {
+std::tm TmFromDate(double date) {
   DateParts p = SplitDate(date);
   std::tm tm{};
   tm.tm_year = p.year - 1900;
@@ -100,7 +100,13 @@ std::time_t UnixFromDate(double date) {
   tm.tm_hour = p.hour;
   tm.tm_min = p.minute;
   tm.tm_sec = p.second;
+  tm.tm_wday = p.weekday;
   tm.tm_isdst = -1;
+  return tm;
+}
+
+std::time_t UnixFromDate(double date) {
+  std::tm tm = TmFromDate(date);
   return std::mktime(&tm);
 }
 

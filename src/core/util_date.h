@@ -30,6 +30,9 @@ bool IsValidDay(int year, int month, int day);
 // Conversions between a date and the system's time, in local time (TZ respected).
 double DateFromUnix(std::time_t t);
 std::time_t UnixFromDate(double date);
+// The C library's broken-down local time of a date, for strftime and mktime (tm_isdst -1:
+// mktime works out whether summer time applies).
+std::tm TmFromDate(double date);
 double DateFromTimePoint(TimePoint t);
 
 // The general date text of a date: "yyyy-mm-dd hh:nn:ss", the time alone when the date part

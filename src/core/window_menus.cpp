@@ -164,6 +164,13 @@ void HandleFunctionKey(int& keyCode, int& shift) {
   keyCode = 0;
 }
 
+bool HandleWindowFunctionKey(int qtKey, int shift) {
+  int code = QtKeyToKeyCode(qtKey);
+  if (code == 0) return false;
+  HandleFunctionKey(code, shift);
+  return code == 0;
+}
+
 bool RunCheckSettings(const std::string& section, bool noSave, bool keyCheck) {
   auto& hook = St().CheckSettingsHook;
   if (hook) return hook(section, noSave, keyCheck);

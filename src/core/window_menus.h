@@ -74,6 +74,11 @@ inline int QtKeyToKeyCode(int qtKey) {
   return qtKey >= kQtKeyF1 && qtKey <= kQtKeyF1 + 11 ? 112 + (qtKey - kQtKeyF1) : 0;
 }
 
+// The first step of each window's key handler: the Qt key number `qtKey` goes to
+// HandleFunctionKey when it is F1 to F12. True when it was handled there, and the window must
+// do nothing more with it.
+bool HandleWindowFunctionKey(int qtKey, int shift);
+
 // The settings check (CheckSettings) through St().CheckSettingsHook: `section` "" for all,
 // `noSave` skips the save, `keyCheck` asks the remailer key check for more. Until the check
 // is connected, a call that saves saves the settings and reports no warnings.

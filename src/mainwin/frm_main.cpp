@@ -290,10 +290,7 @@ void frmMain::BuildShellMenus() {
   // Plain function keys only: with Shift, Ctrl or Alt held the window keeps them.
   new QShortcut(QKeySequence(Qt::Key_F1), this, [help] { help(0); });
   for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F8}) {
-    new QShortcut(QKeySequence(key), this, [key] {
-      int code = QtKeyToKeyCode(key), shift = 0;
-      HandleFunctionKey(code, shift);
-    });
+    new QShortcut(QKeySequence(key), this, [key] { HandleWindowFunctionKey(key, 0); });
   }
 }
 

@@ -5,17 +5,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/window_menus.h"
 
@@ -41,11 +40,6 @@ QString ItemText(const std::string& text) {
   return t;
 }
 
-long PxToTwips(const QWidget* w, int px) {
-  int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-  return static_cast<long>(px) * 1440 / dpi;
-}
-
 }  // namespace
 
 frmKeyRing::frmKeyRing(KeyRingModel& model, QWidget* parent)
@@ -56,14 +50,7 @@ frmKeyRing::frmKeyRing(KeyRingModel& model, QWidget* parent)
   setModal(true);
   BuildControls();
   setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
-  if (model_.WindowState == 0) {
-    QPoint at(Px(model_.Left), Px(model_.Top));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->availableGeometry();
-      if (!area.contains(at)) at = area.topLeft();
-    }
-    move(at);
-  }
+  if (model_.WindowState == 0) MoveToStoredPlace(this, QPoint(Px(model_.Left), Px(model_.Top)));
   model_.OnChanged = [this] { Refresh(); };
   model_.OnHide = [this] {
     KeepPosition();
@@ -216,12 +203,7 @@ void frmKeyRing::closeEvent(QCloseEvent* event) {
 }
 
 void frmKeyRing::keyPressEvent(QKeyEvent* event) {
-  int code = QtKeyToKeyCode(event->key());
-  int shift = 0;
-  if (code) {
-    HandleFunctionKey(code, shift);
-    if (!code) return;
-  }
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;
   if (event->modifiers() == Qt::ControlModifier) {
     if (event->key() == Qt::Key_F) return model_.FindKey(0);
     if (event->key() == Qt::Key_G) return model_.FindKey(1);

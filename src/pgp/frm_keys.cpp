@@ -4,16 +4,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/window_menus.h"
 
@@ -68,14 +67,7 @@ frmKeys::frmKeys(KeyChooserModel& model, QWidget* parent)
   long w = model_.Width > 0 ? model_.Width : kDesignWidth;
   long h = model_.Height > 0 ? model_.Height : kDesignHeight;
   resize(Px(w), Px(h));
-  if (model_.WindowState == 0) {
-    QPoint at(Px(model_.Left), Px(model_.Top));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->availableGeometry();
-      if (!area.contains(at)) at = area.topLeft();
-    }
-    move(at);
-  }
+  if (model_.WindowState == 0) MoveToStoredPlace(this, QPoint(Px(model_.Left), Px(model_.Top)));
 
   connect(lstKeys, &QListWidget::itemSelectionChanged, this, [this] { TakeSelection(); });
   connect(lstKeys, &QListWidget::itemDoubleClicked, this, [this] { Confirm(); });
@@ -108,10 +100,7 @@ frmKeys::~frmKeys() {
 
 int frmKeys::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
 
-long frmKeys::Twips(int px) const {
-  int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-  return static_cast<long>(px) * 1440 / dpi;
-}
+long frmKeys::Twips(int px) const { return PxToTwips(this, px); }
 
 void frmKeys::Confirm() {
   KeepPlace();
@@ -196,12 +185,7 @@ void frmKeys::closeEvent(QCloseEvent* event) {
 }
 
 void frmKeys::keyPressEvent(QKeyEvent* event) {
-  int code = QtKeyToKeyCode(event->key());
-  int shift = 0;
-  if (code) {
-    HandleFunctionKey(code, shift);
-    if (!code) return;
-  }
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     Confirm();
     return;

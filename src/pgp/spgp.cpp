@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 
 #include "core/program_clock.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"
+#include "platform/files.h"
 
 namespace zvl {
 
@@ -309,11 +309,9 @@ std::int32_t spgpkeyimportfile(const char* path, char* buffer, std::int32_t size
 
 std::int32_t spgpanalyzefileex(const char* path, char* buffer, std::int32_t size) {
   Clear(buffer, size);
-  std::ifstream in(Text(path), std::ios::binary);
-  if (!in) return Code(gpg_error(GPG_ERR_ENOENT));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  gpg::PacketScan scan = gpg::ScanPackets(ss.str());
+  std::string bytes;
+  if (!ReadFileBytes(Text(path), bytes)) return Code(gpg_error(GPG_ERR_ENOENT));
+  gpg::PacketScan scan = gpg::ScanPackets(bytes);
   if (!scan.pgp) return 2;
   if (scan.unsupported) return 3;
   if (!scan.encrypted) return 4;

@@ -3,26 +3,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"
 #include "pgp/spgp_process.h"
+#include "platform/files.h"
 
 namespace zvl::gpg {
 
 namespace {
-
-bool ReadAll(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
 
 struct Resolved {
   std::vector<Key> ring;
@@ -131,7 +122,7 @@ gpgme_error_t RunEncode(const EncodeJob& job, const Resolved& r) {
   gpgme_set_armor(ctx.get(), job.armor ? 1 : 0);
   gpgme_set_textmode(ctx.get(), job.textMode ? 1 : 0);
   std::string plain;
-  if (!ReadAll(job.input, plain)) return gpg_error(GPG_ERR_ENOENT);
+  if (!ReadFileBytes(job.input, plain)) return gpg_error(GPG_ERR_ENOENT);
   InputData in(plain);
   std::fill(plain.begin(), plain.end(), '\0');
   OutputFile out(job.output);
@@ -228,7 +219,7 @@ gpgme_error_t Encode(const EncodeJob& job, std::string* detail) {
 gpgme_error_t Decode(const DecodeJob& job, std::vector<SignatureOutcome>& signatures) {
   signatures.clear();
   std::string bytes;
-  if (!ReadAll(job.input, bytes)) return gpg_error(GPG_ERR_ENOENT);
+  if (!ReadFileBytes(job.input, bytes)) return gpg_error(GPG_ERR_ENOENT);
   PacketScan scan = ScanPackets(bytes);
   if (!scan.pgp) return gpg_error(GPG_ERR_NO_DATA);
   std::vector<std::string> grips;

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "core/util_text.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_process.h"
+#include "platform/files.h"
 
 namespace zvl::gpg {
 
@@ -201,13 +200,11 @@ gpgme_error_t ListRing(std::vector<Key>& ring, bool secretOnly) {
 
 gpgme_error_t ListFile(const std::string& path, std::vector<Key>& keys) {
   keys.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return gpg_error(GPG_ERR_ENOENT);
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return gpg_error(GPG_ERR_ENOENT);
   Context ctx;
   if (ctx.error()) return ctx.error();
-  InputData data(ss.str());
+  InputData data(bytes);
   return Collect(ctx.get(), gpgme_op_keylist_from_data_start(ctx.get(), data.data(), 0), keys);
 }
 
@@ -290,13 +287,11 @@ gpgme_error_t Export(const std::vector<const Key*>& keys, bool full, bool withSe
 
 gpgme_error_t ImportFile(const std::string& path, ImportOutcome& outcome) {
   outcome = ImportOutcome{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return gpg_error(GPG_ERR_ENOENT);
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return gpg_error(GPG_ERR_ENOENT);
   Context ctx;
   if (ctx.error()) return ctx.error();
-  InputData data(ss.str());
+  InputData data(bytes);
   gpgme_error_t err = gpgme_op_import(ctx.get(), data.data());
   gpgme_import_result_t r = gpgme_op_import_result(ctx.get());
   if (r) {

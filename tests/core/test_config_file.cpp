@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "core/config_file.h"
@@ -10,31 +8,13 @@
 #include "core/program_data.h"
 #include "core/scrambler.h"
 #include "core/state.h"
+#include "file_size_limit.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int);
-};
 
 class ConfigFile : public ::testing::Test {
  protected:
@@ -283,7 +263,7 @@ TEST_F(ConfigFile, ASaveThatBreaksOffIsReportedAndLeavesTheOldFile) {
   std::string before = f.dir.Read("ZVLConf.DAT");
   St().Cnf[5][0] = std::string(100000, 'y');
   {
-    FileSizeLimit limit(60000);  // room for the program data file, not for the configuration
+    test::FileSizeLimit limit(60000);  // room for the program data file, not for the configuration
     SaveSettings();
   }
   EXPECT_EQ(f.dir.Read("ZVLConf.DAT"), before);

@@ -1,41 +1,19 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "core/program_data.h"
 #include "core/section_format.h"
 #include "core/state.h"
 #include "core/util_date.h"
+#include "file_size_limit.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes beyond `bytes` fail (EFBIG) while it lives: a save that breaks off half-way, also for
-// root, who can write into any folder.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit r = old_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int);
-};
 
 double At(int y, int mo, int d, int h, int mi, int s) {
   return JoinDate(DateSerial(y, mo, d), TimeSerial(h, mi, s));
@@ -206,7 +184,7 @@ TEST_F(ProgramData, ASaveThatBreaksOffLeavesTheOldFileByteForByte) {
   std::string before = f.dir.Read("ZVLData.DAT");
   St().PData[1] = std::string(8000, 'x');
   {
-    FileSizeLimit limit(2048);
+    test::FileSizeLimit limit(2048);
     EXPECT_NE(SaveProgramData(), "");
   }
   EXPECT_EQ(f.dir.Read("ZVLData.DAT"), before);

@@ -27,6 +27,13 @@ TEST(DateSerial, CountsDaysFrom1899) {
   p = SplitDate(-1.25);
   EXPECT_EQ(p.day, 29);
   EXPECT_EQ(p.hour, 6);
+  std::tm tm = TmFromDate(45275 + TimeSerial(20, 15, 7));
+  EXPECT_EQ(tm.tm_year, 123);
+  EXPECT_EQ(tm.tm_mon, 11);
+  EXPECT_EQ(tm.tm_mday, 15);
+  EXPECT_EQ(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec, 201507);
+  EXPECT_EQ(tm.tm_wday, 5);
+  EXPECT_EQ(tm.tm_isdst, -1);
 }
 
 TEST(DateFromUnix, FollowsTheTimeZone) {

@@ -35,7 +35,7 @@ TEST(SplitPath, GivesEachPart) {
 
 TEST(StripTrailingBackslash, TrimsAndDropsOneSeparator) {
   EXPECT_EQ(StripTrailingBackslash("D:\\"), "D:");
-  EXPECT_EQ(StripTrailingBackslash("  /home/u/work/  "), "/home/u/work");
+  EXPECT_EQ(StripTrailingBackslash("  /home/u/mail/  "), "/home/u/mail");
   EXPECT_EQ(StripTrailingBackslash("/home/u//"), "/home/u/");
   EXPECT_EQ(StripTrailingBackslash("/"), "/");  // the root stays a folder name
   EXPECT_EQ(StripTrailingBackslash(""), "");
@@ -93,10 +93,10 @@ TEST_F(FileHelpers, IsDirectoryTrimsBlanks) {
 }
 
 TEST_F(FileHelpers, EnsureDirectoryMakesAPrivateFolder) {
-  std::string p = Dir() + "/work/";
+  std::string p = Dir() + "/made/";
   ASSERT_TRUE(EnsureDirectory(" " + p));
   struct stat st {};
-  ASSERT_EQ(::stat((Dir() + "/work").c_str(), &st), 0);
+  ASSERT_EQ(::stat((Dir() + "/made").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(EnsureDirectory(p));  // already there: no question
   EXPECT_EQ(f.ui.Count("TimedMsgBox"), 0);

@@ -99,6 +99,17 @@ TEST_F(MenuTest, KeysWithShiftAndOtherKeysAreLeftToTheWindow) {
   EXPECT_EQ(QtKeyToKeyCode(0x01000000), 0);
 }
 
+TEST_F(MenuTest, WindowKeyHandlerStopsOnlyAtHandledFunctionKeys) {
+  constexpr int kQtF1 = 0x01000030;
+  St().main->selectedTab = 1;
+  EXPECT_TRUE(HandleWindowFunctionKey(kQtF1 + 1, 0));  // F2
+  EXPECT_EQ(Tab(), 0);
+  EXPECT_FALSE(HandleWindowFunctionKey(kQtF1 + 7, 1));  // Shift+F8 stays with the window
+  EXPECT_FALSE(HandleWindowFunctionKey(kQtF1, 0));      // F1: each window's own help
+  EXPECT_FALSE(HandleWindowFunctionKey(0x41, 0));       // a letter
+  EXPECT_EQ(aborts, 0);
+}
+
 TEST_F(MenuTest, BroughtForwardAMinimisedViewerIsRestoredAMaximisedOneStays) {
   int key = 116, shift = 0;
   viewer.state = 1;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/state.h"
+#include "core/window_menus.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/key_choice.h"
 #include "test_spgp_keys.h"
@@ -70,6 +71,21 @@ class FrmKeyRingTest : public QObject {
   }
 
   void cleanup() { fx.reset(); }
+
+  void functionKeysWithShiftStayWithTheWindow() {
+    int aborts = 0;
+    ProgramWindows windows;
+    windows.AbortConnections = [&aborts] { ++aborts; };
+    St().Windows = &windows;
+    WhenShown([](frmKeyRing& w) {
+      QTest::keyClick(&w, Qt::Key_F8, Qt::ShiftModifier);
+      QTest::keyClick(&w, Qt::Key_F8);
+      w.reject();
+    });
+    ChooseKey("", "");
+    St().Windows = nullptr;
+    QCOMPARE(aborts, 1);
+  }
 
   void presetSelectsEveryMatchAndOkReturnsThem() {
     WhenShown([this](frmKeyRing& w) {
