@@ -59,10 +59,9 @@ MainWindowModel& LoadMainWindowModel() {
 void RequestSchedulerJob(int job) {
   auto* m = Main();
   if (m) m->tmrSession.SetEnabled(false);
-  if (job >= 0 && job < 7) {
-    St().CurrentJob = job;
-    St().JobRequested[static_cast<std::size_t>(job)] = 1;
-  }
+  // -1 asks for a pass that starts at job 0 without marking any job as requested.
+  if (job >= -1 && job < 7) St().CurrentJob = job;
+  if (job >= 0 && job < 7) St().JobRequested[static_cast<std::size_t>(job)] = 1;
   if (!m) return;
   m->tmrSession.SetInterval(100);
   m->tmrSession.SetEnabled(true);
@@ -88,12 +87,19 @@ void ClickSend() {
 void ClickPattern(int index) {
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
-  const std::string& text = m->cboPatternText[static_cast<std::size_t>(index)];
+  auto i = static_cast<std::size_t>(index);
+  // An empty choice shows the pattern in force.
+  if (Trim(m->cboPatternText[i]).empty()) {
+    m->cboPatternText[i] = m->filExplorePattern[i];
+    m->Changed();
+    return;
+  }
+  const std::string& text = m->cboPatternText[i];
   auto open = text.find('(');
   auto close = text.find(')', open == std::string::npos ? 0 : open);
   // An entry without a pattern leaves the pattern in force.
   if (open != std::string::npos && close != std::string::npos && close > open + 1)
-    m->filExplorePattern[static_cast<std::size_t>(index)] = text.substr(open + 1, close - open - 1);
+    m->filExplorePattern[i] = text.substr(open + 1, close - open - 1);
   m->Changed();
 }
 

@@ -162,6 +162,10 @@ QWidget* frmMain::BuildExplorerPanel() {
       model_.cboPatternText[k] = U(text);
       ClickPattern(k);
     });
+    // What the user types stays in the model: a refresh puts it back and the exit stores it.
+    connect(cboPattern[k], &QComboBox::editTextChanged, this, [this, k](const QString& text) {
+      if (!syncing_) model_.cboPatternText[k] = U(text);
+    });
   }
   connect(trvFolder, &QTreeView::clicked, this, [this](const QModelIndex& index) {
     for (auto* m : files_) m->setRootPath(folders_->filePath(index));
@@ -346,8 +350,19 @@ void frmMain::SyncExplorer() {
   }
   QStringList recent;
   for (const auto& r : model_.cboRecentList) recent << Q(r);
-  cboRecent->clear();
-  cboRecent->addItems(recent);
+  QStringList shown;
+  for (int i = 0; i < cboRecent->count(); ++i) shown << cboRecent->itemText(i);
+  if (shown != recent) {
+    // Refilling the list keeps what the user is typing in the address line.
+    const bool typing = cboRecent->lineEdit()->isModified();
+    const QString typed = cboRecent->currentText();
+    cboRecent->clear();
+    cboRecent->addItems(recent);
+    if (typing) {
+      cboRecent->setCurrentText(typed);
+      cboRecent->lineEdit()->setModified(true);
+    }
+  }
   const QString root = Q(model_.trvFolderTag);
   if (!root.isEmpty() && folders_->rootPath() != root) {
     folders_->setRootPath(root);
@@ -380,9 +395,13 @@ void frmMain::SyncMenus() {
 }
 
 void frmMain::SyncLogAndStatus() {
+  // Only a changed log is put back (the box shows CR LF as plain line breaks, so the model's
+  // text is compared with what was last put in): other repaints keep the user's selection.
   const QString log = Q(model_.txtLog);
-  if (txtLog->toPlainText() != log) {
+  if (shownLog_ != log) {
+    shownLog_ = log;
     txtLog->setPlainText(log);
+    txtLog->moveCursor(QTextCursor::End);
     txtLog->verticalScrollBar()->setValue(txtLog->verticalScrollBar()->maximum());
   }
   PictureError->setVisible(model_.PictureErrorVisible);
@@ -463,6 +482,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // The program ends with its main window, whatever other windows are still open.
+  QCoreApplication::quit();
 }
 
 }  // namespace zvl

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QString>
 #include <array>
 #include <functional>
 
@@ -80,6 +81,7 @@ class frmMain : public QMainWindow {
   MainWindowModel& model_;
   QFileSystemModel* folders_ = nullptr;
   std::array<QFileSystemModel*, 2> files_{};
+  QString shownLog_;
   bool syncing_ = false;
   bool activated_ = false;
   bool placed_ = false;

@@ -1,11 +1,15 @@
 #include "pgp/decrypt_queue.h"
 
+#include <filesystem>
+
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/state.h"
 #include "core/util.h"
 
 namespace zvl {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,13 +49,19 @@ void AddToDecryptQueue(const std::string& path) {
 bool TakeFromDecryptQueue(std::string& path) {
   auto& st = St();
   QueueLock lock;
-  if (st.DecryptQueueCount <= 0) return false;
   auto& q = st.DecryptQueue;
-  path = q[0];
-  for (int i = 1; i < st.DecryptQueueCount; ++i)
-    q[static_cast<std::size_t>(i - 1)] = q[static_cast<std::size_t>(i)];
-  st.DecryptQueueCount -= 1;
-  return true;
+  while (st.DecryptQueueCount > 0) {
+    path = q[0];
+    for (int i = 1; i < st.DecryptQueueCount; ++i)
+      q[static_cast<std::size_t>(i - 1)] = q[static_cast<std::size_t>(i)];
+    st.DecryptQueueCount -= 1;
+    // A file that is gone, or that retrieval is still writing (half a message), is dropped
+    // without being decrypted.
+    std::error_code ec;
+    if (fs::exists(path, ec) && Lower(path) != Lower(st.FileBeingRetrieved)) return true;
+  }
+  path.clear();
+  return false;
 }
 
 void EmptyDecryptQueue() {

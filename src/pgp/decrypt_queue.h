@@ -11,7 +11,9 @@ namespace zvl {
 // storage by 20 entries when it is full. Refreshes the status line's count while no pass runs.
 void AddToDecryptQueue(const std::string& path);
 
-// The background pass takes the oldest entry; false when the queue is empty.
+// The background pass takes the oldest entry. Entries whose file is gone or is the one
+// retrieval is still writing (FileBeingRetrieved, case ignored) are dropped on the way; false
+// when no entry is left.
 bool TakeFromDecryptQueue(std::string& path);
 
 // Empties the queue (storage and capacity stay).

@@ -49,6 +49,10 @@ bool StartsWith0x(const std::string& word, bool anyCase) {
   return word[1] == 'x' || (anyCase && word[1] == 'X');
 }
 
+// Blank after trimming, tested in place: a trimmed copy of a passphrase would be one more
+// copy left in freed memory.
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 bool OneWord(const std::string& text) {
   return !text.empty() && text.find(' ') == std::string::npos;
 }
@@ -143,7 +147,7 @@ std::string EncryptWithLibrary(const std::string& input, const std::string& outp
                                std::string& keys, int mode, std::string& errText,
                                std::string& signer, const std::string& passphrase, bool clearSign,
                                bool binary) {
-  if (Trim(keys).empty() && signer.empty()) return {};
+  if (Blank(keys) && signer.empty()) return {};
   const std::int32_t armor = binary ? 0 : 1;
   if (mode == 0) {
     std::string conventional = keys.substr(0, kMaxLibraryPassphrase);
@@ -262,7 +266,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
     in += " -o " + PathArgument(output);
   if (mode == 0) {
     std::string sw = binary ? "-c " : "-cat ";
-    if (Trim(keys).empty()) {
+    if (Blank(keys)) {
       l.line = l.display = "pgp " + sw + in;
       Interactive(l);
     } else {

@@ -163,6 +163,11 @@ TEST_F(MainWindowTest, SaveAndRestoreRoundTrip) {
   EXPECT_EQ(m().tabTags[1], "&Queue*");
   EXPECT_EQ(m().cboPatternText[1], "Messages (*.BK; *.txt)");
   EXPECT_EQ(m().filExplorePattern[1], "*.BK; *.txt");
+  // An empty choice keeps the list's pattern and shows it in the combo.
+  m().cboPatternText[1] = "  ";
+  ClickPattern(1);
+  EXPECT_EQ(m().filExplorePattern[1], "*.BK; *.txt");
+  EXPECT_EQ(m().cboPatternText[1], "*.BK; *.txt");
 
   // Closing maximized keeps the last normal placement and stores " 2".
   m().Left = 99999;
@@ -200,6 +205,14 @@ TEST_F(MainWindowTest, SchedulerRequestStartsAPassWithin100ms) {
   EXPECT_EQ(passes, 0);
   fx.clock.AdvanceMs(1);
   EXPECT_EQ(passes, 1);
+
+  // -1 (Disable Auto Functions) makes the next pass start at job 0 and requests nothing.
+  St().JobRequested = {};
+  RequestSchedulerJob(-1);
+  EXPECT_EQ(St().CurrentJob, -1);
+  EXPECT_EQ(St().JobRequested, decltype(St().JobRequested){});
+  fx.clock.AdvanceMs(100);
+  EXPECT_EQ(passes, 2);
 }
 
 }  // namespace

@@ -83,6 +83,15 @@ TEST_F(StartupTest, CommandLineFolder) {
   EXPECT_TRUE(Asked("No data files found in specified folder: \r" + empty.string()));
   EXPECT_TRUE(fs::is_directory(empty));
   EXPECT_EQ(St().DataDir, app / "Config");
+
+  // In double quotes it is no usable folder: the folder box, and after its Cancel the command
+  // line is dropped without a further message.
+  fx.ui.asked.clear();
+  LoadMainWindowModel();
+  ASSERT_EQ(Start("\"" + own.string() + "\""), StartResult::Loaded);
+  EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1);
+  EXPECT_FALSE(Asked("No data files found"));
+  EXPECT_EQ(St().DataDir, app / "Config");
 }
 
 TEST_F(StartupTest, LanguageFileErrorEndsTheProgram) {

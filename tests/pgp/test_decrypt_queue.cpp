@@ -19,17 +19,35 @@ class DecryptQueueTest : public ::testing::Test {
 };
 
 TEST_F(DecryptQueueTest, ExactDuplicatesAreAddedOnceAndTakenOldestFirst) {
-  AddToDecryptQueue("/mail/A.ML0");
-  AddToDecryptQueue("/mail/A.ML0");
-  AddToDecryptQueue("/mail/a.ML0");  // another letter case is another file
+  const std::string upper = fx.dir.Write("A.ML0", "x").string();
+  const std::string lower = fx.dir.Write("a.ML0", "x").string();
+  AddToDecryptQueue(upper);
+  AddToDecryptQueue(upper);
+  AddToDecryptQueue(lower);  // another letter case is another file
   EXPECT_EQ(St().DecryptQueueCount, 2);
   EXPECT_EQ(St().StatusText2, "2 waiting");
   std::string path;
   ASSERT_TRUE(TakeFromDecryptQueue(path));
-  EXPECT_EQ(path, "/mail/A.ML0");
+  EXPECT_EQ(path, upper);
   ASSERT_TRUE(TakeFromDecryptQueue(path));
-  EXPECT_EQ(path, "/mail/a.ML0");
+  EXPECT_EQ(path, lower);
   EXPECT_FALSE(TakeFromDecryptQueue(path));
+  EXPECT_FALSE(St().DecryptQueueLock);
+}
+
+TEST_F(DecryptQueueTest, GoneFilesAndTheFileBeingRetrievedAreDroppedWhenTaken) {
+  const std::string gone = (fx.dir.path() / "gone.ML0").string();
+  const std::string writing = fx.dir.Write("Writing.ML0", "half").string();
+  const std::string ready = fx.dir.Write("ready.ML0", "x").string();
+  St().FileBeingRetrieved = (fx.dir.path() / "WRITING.ml0").string();
+  for (const auto& p : {gone, writing, ready}) AddToDecryptQueue(p);
+  std::string path;
+  ASSERT_TRUE(TakeFromDecryptQueue(path));
+  EXPECT_EQ(path, ready);
+  EXPECT_EQ(St().DecryptQueueCount, 0);
+  AddToDecryptQueue(gone);
+  EXPECT_FALSE(TakeFromDecryptQueue(path));
+  EXPECT_EQ(St().DecryptQueueCount, 0);
   EXPECT_FALSE(St().DecryptQueueLock);
 }
 
