@@ -211,7 +211,6 @@ bool OpenDocument(const std::string& given, bool newWindow) {
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return false;
     const std::string ext = Extension(path);
-    handled = true;
     if (ext == "bk" || ext == "tbk") {
       OpenBook(0, path, newWindow);
     } else if (ext == "nbk") {
@@ -227,6 +226,7 @@ bool OpenDocument(const std::string& given, bool newWindow) {
     } else {
       OpenOnDesktop(path);
     }
+    handled = true;  // only once the action is taken: a failure in it leaves False
   } catch (const std::exception& e) {
     Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(67));
   }

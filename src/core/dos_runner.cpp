@@ -261,16 +261,21 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
     }
   }
   const bool tagged = !job.tag.empty();
+  // Whenever no output file is made the caller finds the empty text, "NUL" included.
+  const bool wantsFile = mode != dos::Start && outputFile != "NUL";
   if (!HelperPresent()) {
+    outputFile.clear();
     Box(Lang(68), mb::OKOnly | mb::Critical, 66);
     return;
   }
-  const bool wantsFile = mode != dos::Start && outputFile != "NUL";
   if (wantsFile) {
     std::string error;
     std::string made =
         MakeDosOutputFile(folder, displayText.empty() ? command : displayText, error);
-    if (made.empty()) return RuntimeFailure(error, tagged, job);
+    if (made.empty()) {
+      outputFile.clear();
+      return RuntimeFailure(error, tagged, job);
+    }
     outputFile = made;
   } else {
     outputFile.clear();

@@ -53,8 +53,10 @@ frmDOSError::frmDOSError(QWidget* parent)
   txtDetails = new QPlainTextEdit(this);
   txtDetails->setObjectName("txtDetails");
   txtDetails->setReadOnly(true);
+  // Only a vertical scroll bar: long output lines wrap at the box's width.
   txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  txtDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtDetails->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   QFont courier("Courier New");
   courier.setStyleHint(QFont::Monospace);
   courier.setFixedPitch(true);

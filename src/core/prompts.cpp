@@ -87,7 +87,8 @@ std::string AskPassphrase(const std::string& directions) {
   if (!St().ui) return {};
   std::string typed = St().ui->AskPassphrase(directions);
   std::string result;
-  if (!Trim(typed).empty()) result = typed;
+  // Tested in place: a trimmed copy would be one more copy of the passphrase to overwrite.
+  if (typed.find_first_not_of(' ') != std::string::npos) result = typed;
   OverwriteSecret(typed);
   return result;
 }

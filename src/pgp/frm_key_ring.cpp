@@ -136,7 +136,13 @@ void frmKeyRing::BuildControls() {
     connect(mnuFindKey[i], &QAction::triggered, this, [this, i] { model_.FindKey(i); });
   }
 
-  connect(List1, &QListWidget::itemSelectionChanged, this, [this] { TakeSelection(); });
+  // Every change of the selection counts as a click on the list, also one that keeps the
+  // current item (a click on it after a failed search, Ctrl+A while choosing for signing).
+  connect(List1, &QListWidget::itemSelectionChanged, this, [this] {
+    if (refreshing_) return;
+    TakeSelection();
+    if (List1->currentRow() >= 0) model_.SetListIndex(List1->currentRow());
+  });
   connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
     if (refreshing_) return;
     TakeSelection();

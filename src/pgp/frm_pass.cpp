@@ -307,7 +307,8 @@ void frmPass::ClickChaff(int index) {
 }
 
 void frmPass::TypeText(const QString& text) {
-  if (text.isEmpty()) return;
+  // A press where the row has no key types nothing, but like any key it replaces the
+  // selection, beeps and brings the focus back to the box.
   txtPass->insert(text);
   if (chkStyle[2]->isChecked() && chkSound->isChecked()) QApplication::beep();
   txtPass->setFocus();
@@ -333,7 +334,10 @@ void frmPass::PressSpace() { TypeText(" "); }
 
 void frmPass::ChaffTick() {
   if (!ChaffArmed) return;
-  if (!chkChaf[1]->isChecked() && txtPass->text().size() > 250) txtPass->clear();
+  if (!chkChaf[1]->isChecked() && txtPass->text().size() > 250) {
+    Overwrite(txtPass);
+    txtPass->clear();
+  }
   passkb::Chaff c = passkb::DrawChaff();
   tmrChaf->SetInterval(c.nextIntervalMs);
   PendingChaff = std::string(1, c.character);
@@ -466,7 +470,9 @@ std::string frmPass::Ask(const std::string& directions) {
   frmPass w;
   w.lblDirections->setText(Q(directions).replace("\r\n", "\n").replace('\r', '\n'));
   w.exec();
-  std::string typed = w.Accepted() ? U(w.txtPass->text()) : std::string();
+  QByteArray bytes = w.Accepted() ? w.txtPass->text().toUtf8() : QByteArray();
+  std::string typed(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  bytes.fill('@');
   w.Unload();
   return typed;
 }

@@ -273,7 +273,7 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
   if (set) set(copyText);
   if (selected.size() > 1)
     Box(std::to_string(copied) + " " + Lang(584), mb::OKOnly, Lang(28));
-  else
+  else if (copied == 1)  // a failed export has been shown; it is not reported as copied
     Box(Lang(27) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
         Lang(28));
 }

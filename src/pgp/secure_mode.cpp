@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <vector>
 
 #include "core/config_file.h"
@@ -148,7 +149,14 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   for (int failures = 0;;) {
     std::string passphrase = AskPassphrase(Lang(326));
     BusyPointer(true);
-    std::string decrypted = TryDecrypt(encrypted, passphrase, folder);
+    std::string decrypted;
+    try {
+      decrypted = TryDecrypt(encrypted, passphrase, folder);
+    } catch (...) {
+      OverwriteSecret(passphrase);
+      BusyPointer(false);
+      throw;
+    }
     BusyPointer(false);
     if (!decrypted.empty()) {
       SetConfigPassphrase(passphrase);
@@ -190,7 +198,7 @@ void SaveSecureConfiguration() {
     return;
   }
   std::string target = TempFileName("");
-  std::string encrypted, error;
+  std::string encrypted, error, passphrase;
   try {
     if (target.empty()) {
       error = Lang(1) + " " + StripTrailingBackslash(st.PData[10]);
@@ -198,7 +206,7 @@ void SaveSecureConfiguration() {
       error = WriteConfigFile(target);
     }
     if (error.empty()) {
-      std::string passphrase = ConfigPassphrasePlain();
+      passphrase = ConfigPassphrasePlain();
       std::string signer;
       encrypted = PgpEncryptFile(target, passphrase, 0, error, signer, "", 0, 0);
       OverwriteSecret(passphrase);
@@ -215,7 +223,18 @@ void SaveSecureConfiguration() {
         encrypted.clear();
       }
     }
+  } catch (const std::exception& e) {
+    // An error no callee handled ends the save as any failed save ends, with its message,
+    // but only once no plain copy and no passphrase is left behind.
+    OverwriteSecret(passphrase);
+    WipePlainCopy(target);
+    std::error_code ec;
+    if (!encrypted.empty()) fs::remove(encrypted, ec);
+    Box(Lang(1) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
+        mb::OKOnly | mb::Critical, Lang(4));
+    return;
   } catch (...) {
+    OverwriteSecret(passphrase);
     WipePlainCopy(target);
     throw;
   }

@@ -2,6 +2,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -53,6 +56,18 @@ class FrmDosErrorTest : public QObject {
     w.chkDetails->click();  // back to the compact form
     QVERIFY(!w.txtDetails->isVisibleTo(&w));
     QVERIFY(qAbs(Twips(w, w.cmdOK->y()) - 1080) < 30);
+  }
+
+  void longOutputLinesWrapInsteadOfScrollingSideways() {
+    frmDOSError w;
+    w.Tag = WriteFile("wide.tmj", std::string(2000, 'w') + "\r\nend\r\n");
+    w.show();
+    w.chkDetails->click();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    QVERIFY(!w.txtDetails->horizontalScrollBar()->isVisible());
+    QTextLayout* layout = w.txtDetails->document()->firstBlock().layout();
+    QVERIFY(layout && layout->lineCount() > 1);
   }
 
   void aFileThatIsGoneShowsEmptyDetails() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,16 @@ TEST_F(OpenerTest, AReplayFileWithoutItsBookShowsText72) {
   EXPECT_EQ(fx.ui.asked[0].text, Lang(72));
   EXPECT_EQ(fx.ui.asked[0].title, Lang(66));
   EXPECT_TRUE(created.empty());
+}
+
+TEST_F(OpenerTest, AFailureIsReportedAndTheResultIsWhatItWasWhenItCame) {
+  // A book window that cannot be made: the action was not taken, so the result is False.
+  w.CreateDocumentWindow = [](int, int) { throw std::runtime_error("no window can be made"); };
+  EXPECT_FALSE(OpenDocument(File("a.bk"), false));
+  ASSERT_EQ(fx.ui.asked.size(), 1u);
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(0) + "\r" + "no window can be made");
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(67));
+  EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Critical);
 }
 
 TEST_F(OpenerTest, FilesThatMayRunAProgramAreAskedAboutFirst) {

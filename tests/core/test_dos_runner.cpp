@@ -219,20 +219,24 @@ TEST_F(DosRunnerTest, TheLineLimitIsTheSystemsArgumentLimit) {
 TEST_F(DosRunnerTest, AMissingHelperIsReportedAndNothingIsMade) {
   fs::remove(fx.dir.path() / "zvl2dos");
   int style = 1;  // a tagged run: its tag must be given back
-  std::string out;
+  std::string out = "NUL";
   RunDosCommand("echo hi", style, out, "", "", dos::Wait);
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
   EXPECT_EQ(fx.ui.asked[0].text, "T68");
   EXPECT_EQ(fx.ui.asked[0].title, "T66");
   EXPECT_TRUE(WorkFiles().empty());
   EXPECT_EQ(St().DosJobTag, "");
+  EXPECT_EQ(out, "");  // no output file made: the empty text, whatever was asked
+  RunDosCommand("echo hi", style, out = "wanted", "", "", dos::Wait);
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(DosRunnerTest, AnOutputFileThatCannotBeMadeIsARunTimeFailure) {
   St().PData[10] = (fx.dir.path() / "missing").string();
   int style = 1;
-  std::string out;
+  std::string out = "wanted";
   RunDosCommand("echo hi", style, out, "", "", dos::Wait);
+  EXPECT_EQ(out, "");
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
   EXPECT_EQ(fx.ui.asked[0].text.substr(0, 5), "T0\r\n/");
   EXPECT_EQ(fx.ui.asked[0].title, "T69");

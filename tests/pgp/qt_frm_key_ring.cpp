@@ -149,6 +149,24 @@ class FrmKeyRingTest : public QObject {
     QCOMPARE(keys->home->Gpg({"--list-keys", keys->remailer}).exitStatus, 0);
   }
 
+  void aClickOnTheCurrentItemAfterAFailedSearchShowsItAgain() {
+    fx->ui.inputAnswers = {{true, "nobody-has-this"}};
+    WhenShown([this](frmKeyRing& w) {
+      QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+      QVERIFY(!w.cmdCopyKey[0]->isEnabled());
+      QCOMPARE(w.edProperties[kPropFingerprint]->text(), QString());
+      const int current = w.List1->currentRow();
+      QVERIFY(current >= 0);
+      ClickRow(w.List1, current, Qt::NoModifier);
+      QCOMPARE(w.List1->selectedItems().size(), 1);
+      QVERIFY(w.cmdCopyKey[0]->isEnabled());
+      QVERIFY(w.cmdCopyKey[1]->isEnabled());
+      QVERIFY(!w.edProperties[kPropFingerprint]->text().isEmpty());
+      w.reject();
+    });
+    QCOMPARE(ChooseKey("L415", ""), std::string());
+  }
+
   void aChoiceForSigningKeepsOneKeySelected() {
     St().pgp.ChooseKeyForSign = true;
     WhenShown([](frmKeyRing& w) {
@@ -158,6 +176,9 @@ class FrmKeyRingTest : public QObject {
       ClickRow(w.List1, 1, Qt::ControlModifier);
       QCOMPARE(w.List1->selectedItems().size(), 1);
       QCOMPARE(w.List1->currentRow(), 1);
+      // Select All keeps one key too.
+      QTest::keyClick(w.List1, Qt::Key_A, Qt::ControlModifier);
+      QCOMPARE(w.List1->selectedItems().size(), 1);
       QTest::mouseDClick(w.List1->viewport(), Qt::LeftButton, Qt::NoModifier,
                          w.List1->visualItemRect(w.List1->item(1)).center());
     });

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 #include <functional>
 
@@ -125,6 +126,20 @@ class FrmPassTest : public QObject {
     QCOMPARE(zvl::St().PData[41], std::string("False"));
     QCOMPARE(zvl::St().PData[64], std::string("1"));
     QVERIFY(!w->lblKB->text().contains('1'));
+  }
+
+  void aPressWhereTheRowHasNoKeyTakesTheSelectionAndTheFocus() {
+    zvl::St().PData[64] = "1";  // VBoard
+    auto w = Shown();
+    w->optStyle[2]->click();
+    w->txtKeys->setText("aAbB");  // one row of two keys
+    QTest::keyClicks(w->txtPass, "xy");
+    w->chkSound->setFocus();
+    QTRY_VERIFY(!w->txtPass->hasFocus());
+    w->txtPass->selectAll();
+    QTest::mouseClick(w->lblKB, Qt::LeftButton, Qt::NoModifier, QPoint(w->lblKB->width() - 2, 4));
+    QCOMPARE(w->txtPass->text(), QString());
+    QTRY_VERIFY(w->txtPass->hasFocus());
   }
 
   void chaffIsFilteredOutOfThePassphrase() {

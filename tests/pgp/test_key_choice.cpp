@@ -187,6 +187,19 @@ TEST_F(KeyRingWindow, CopyPutsEveryBlockWithItsItemLineOnTheClipboard) {
   EXPECT_EQ(Fingerprints(*keys.remote, clipboard), keys.remailer + " ");
 }
 
+TEST_F(KeyRingWindow, ACopyThatFailsIsNotReportedAsCopied) {
+  KeyRingModel m;
+  m.Load();
+  // A key that left the ring after the list was made.
+  m.List1[0].text = "0x0BADC0DE\tGone <gone@x.org>";
+  m.List1[0].selected = true;
+  m.CopyKey(0);
+  ASSERT_EQ(state.ui.asked.size(), 1u);
+  EXPECT_EQ(state.ui.asked[0].text.rfind("L0 [", 0), 0u) << state.ui.asked[0].text;
+  EXPECT_EQ(state.ui.asked[0].style, mb::OKOnly | mb::Critical);
+  EXPECT_EQ(clipboard, "");
+}
+
 TEST_F(KeyRingWindow, PrivateKeysAreSavedToAPrivateFileNeverToTheClipboard) {
   KeyRingModel m;
   m.Load();

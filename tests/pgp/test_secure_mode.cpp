@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "core/config_file.h"
 #include "core/main_window.h"
@@ -176,6 +177,34 @@ TEST_F(SecureMode, AFailedEncryptionAsksAndNoKeepsTheOldFile) {
   EXPECT_EQ(St().PData[68], "False");
   EXPECT_TRUE(St().ConfigPassphrase.empty());
   EXPECT_NE(ReadFile(data / "ZVLConf.DAT").find("third"), std::string::npos);
+}
+
+// A Ui whose box about the missing helper fails: an error that no callee of the save handles.
+struct FailingUi : test::ScriptedUi {
+  int MsgBox(const std::string& text, int style, const std::string& title) override {
+    if (text == "T68") throw std::runtime_error("the disk is on fire");
+    return ScriptedUi::MsgBox(text, style, title);
+  }
+};
+
+TEST_F(SecureMode, AnErrorNoCalleeHandlesIsShownOnceThePlainCopyIsGone) {
+  SaveSecure("first");
+  const std::string before = ReadFile(data / "ZVLConf.asc");
+  St().PData[12] = "0";
+  fs::remove(app / "zvl2dos");
+  FailingUi failing;
+  St().ui = &failing;
+  EXPECT_NO_THROW(SaveSecure("second"));
+  St().ui = &fx.ui;
+  ASSERT_EQ(failing.Count("MsgBox"), 1);
+  EXPECT_EQ(failing.asked[0].style, mb::OKOnly | mb::Critical);
+  EXPECT_EQ(failing.asked[0].title, "T4");
+  EXPECT_EQ(failing.asked[0].text,
+            "T1\r\n" + (data / "ZVLConf.DAT").string() + "\r\n\r\nthe disk is on fire");
+  EXPECT_EQ(ReadFile(data / "ZVLConf.asc"), before);
+  EXPECT_EQ(St().PData[68], "True");
+  EXPECT_TRUE(PlainCopies().empty());
+  EXPECT_TRUE(ListMatching(work, "*").empty());
 }
 
 TEST_F(SecureMode, NoPassphraseInMemoryTurnsSecureModeOffAndWritesNothing) {
