@@ -37,6 +37,14 @@ bool AllDigits(const std::string& s) {
   return true;
 }
 
+// Digits, perhaps after a sign (or nothing at all).
+bool SignedDigits(const std::string& s) {
+  std::size_t from = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+  for (std::size_t i = from; i < s.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
 // "h:nn" or "h:nn:ss" as a fraction of a day; false when it is not a time of day.
 bool ReadClockTime(const std::string& text, double& time) {
   time = 0;
@@ -110,8 +118,12 @@ double ParseMailDate(const std::string& text) {
     double date = BuildDate(field[0], field[1], field[2], field[3]);
     if (date == 0) return 0;
     std::string zone = ReplaceAll(LeftOf(field[4] + "(", "("), " ", "");
-    double hours = SafeVal(zone.substr(0, 3));
-    double minutes = zone.size() > 3 ? SafeVal(zone.substr(3)) : 0;
+    // "+hhmm": the hours with their sign, then the two digits of the minutes. Only digits
+    // count, so a zone name or damaged text ("1e9", a run of digits) is no wild offset.
+    std::string h = zone.substr(0, 3);
+    std::string m = zone.size() > 3 ? zone.substr(3, 2) : std::string();
+    double hours = SignedDigits(h) ? SafeVal(h) : 0;
+    double minutes = SignedDigits(m) ? SafeVal(m) : 0;
     // The sign belongs to the whole zone: "-0030" is half an hour west, though its hours
     // read as -0.
     if (!zone.empty() && zone[0] == '-') minutes = -std::abs(minutes);

@@ -60,7 +60,10 @@ double JoinDate(double dayNumber, double timeOfDay) {
 
 DateParts SplitDate(double date) {
   DateParts p;
-  if (!std::isfinite(date)) return p;
+  // Far beyond any calendar date (a damaged stored number, a wild time zone): such a day
+  // count would not fit the integer arithmetic below, so it reads as no date.
+  constexpr double kMaxDays = 1e11;
+  if (!std::isfinite(date) || std::fabs(date) > kMaxDays) return p;
   double dayNumber = std::trunc(date);
   long long seconds = std::llround(std::fabs(date - dayNumber) * 86400.0);
   long long day = static_cast<long long>(dayNumber);
@@ -172,9 +175,10 @@ int FullYear(const std::string& digits) {
 
 // Reads "h:nn[:ss]" starting at tokens[i]; advances i. False when malformed.
 bool ReadTime(const std::vector<Token>& t, std::size_t& i, double& time, bool& found) {
-  if (i + 1 >= t.size() || t[i].kind != Token::Number || t[i + 1].before != ':' ||
-      t[i + 1].kind != Token::Number)
-    return true;
+  if (i + 1 >= t.size() || t[i].kind != Token::Number || t[i + 1].before != ':') return true;
+  // "12:" followed by anything but the minutes is no time (and must not leave `i` where it
+  // was: the caller would ask again for ever).
+  if (t[i + 1].kind != Token::Number) return false;
   int h = std::stoi(t[i].text), n = std::stoi(t[i + 1].text), s = 0;
   i += 2;
   if (i < t.size() && t[i].before == ':' && t[i].kind == Token::Number) s = std::stoi(t[i++].text);

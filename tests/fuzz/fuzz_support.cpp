@@ -1,0 +1,64 @@
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "core/section_format.h"
+#include "core/state.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace zvl::fuzz {
+
+namespace {
+
+test::ScriptedUi& TheUi() {
+  static test::ScriptedUi ui;
+  return ui;
+}
+
+}  // namespace
+
+const std::filesystem::path& Scratch() {
+  static test::TempDir dir;
+  return dir.path();
+}
+
+void FreshState() {
+  ResetState();
+  auto& ui = TheUi();
+  ui = test::ScriptedUi();
+  State& s = St();
+  s.ui = &ui;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(Scratch(), ec))
+    std::filesystem::remove_all(e.path(), ec);
+  s.AppDir = Scratch();
+  s.DataDir = Scratch();
+}
+
+std::filesystem::path WriteScratch(const std::string& name, const std::string& bytes) {
+  auto path = Scratch() / name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) Fail("cannot write the scratch file " + path.string());
+  return path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  LineReader in(text);
+  std::string line;
+  while (in.ReadLine(line)) lines.push_back(line);
+  return lines;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+}  // namespace zvl::fuzz
