@@ -50,11 +50,7 @@ class FrmMainTest : public QObject {
 
   void placementRoundTripsInTwips() {
     auto& P = St().PData;
-    P[1] = " 1440";
-    P[2] = " 1440";
-    P[3] = " 9000";
-    P[4] = " 7200";
-    RestoreMainWindowFirst();
+    StorePlacement();
     {
       frmMain w(*St().main);
       w.ShowPlaced();
@@ -79,11 +75,7 @@ class FrmMainTest : public QObject {
 
   void closingMaximizedKeepsTheNormalPlacement() {
     auto& P = St().PData;
-    P[1] = " 1440";
-    P[2] = " 1440";
-    P[3] = " 9000";
-    P[4] = " 7200";
-    RestoreMainWindowFirst();
+    StorePlacement();
     frmMain w(*St().main);
     w.ShowPlaced();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -146,6 +138,15 @@ class FrmMainTest : public QObject {
   }
 
  private:
+  // A stored placement of one inch from the top left, 9000 x 7200 twips, restored.
+  static void StorePlacement() {
+    auto& P = St().PData;
+    P[1] = " 1440";
+    P[2] = " 1440";
+    P[3] = " 9000";
+    P[4] = " 7200";
+    RestoreMainWindowFirst();
+  }
   std::unique_ptr<test::StateFixture> fx;
 };
 
