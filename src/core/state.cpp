@@ -1,5 +1,7 @@
 #include "core/state.h"
 
+#include "platform/random.h"
+
 namespace zvl {
 
 namespace {
@@ -26,6 +28,7 @@ void ResetState() {
   auto fresh = std::make_unique<State>();
   fresh->clock = &DefaultClock();
   Holder() = std::move(fresh);
+  SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }
 
 void PumpEvents() {
