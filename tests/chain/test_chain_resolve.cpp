@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "chain/chain_fixture.h"
+#include "chain/chain_resolve.h"
+#include "platform/scripted_random.h"
+
+namespace zvl {
+namespace {
+
+using Hops = std::vector<std::string>;
+
+class ResolveChainTest : public ::testing::Test, public test::ChainFixture {
+ protected:
+  ResolveChainTest() : use(draws) {}
+
+  int Resolve(Hops& hops, const Hops& directives, int chainType = 0, const std::string& destination = "dest@x.y",
+              long long size = 0, bool limits = false) {
+    ChainResolveRequest q;
+    q.hopCount = static_cast<int>(hops.size());
+    q.chainType = chainType;
+    q.destination = destination;
+    q.messageSize = size;
+    q.limitsEnabled = limits;
+    return ResolveChain(hops, directives, q);
+  }
+  // Cypherpunk directives: forward to the next hop, the last one to the destination.
+  static Hops Forwarding(std::size_t n) {
+    Hops d(n, "Anon-To: $next\r\n");
+    d.back() = "Anon-To: $final\r\n";
+    return d;
+  }
+  void MixList(const std::string& text) {
+    dir.Write("type2.lis", text);
+    St().Cnf[1][15] = dir.path().string();
+    St().Cnf[1][20] = "type2.lis";
+  }
+  void OnlyRemailers(std::initializer_list<std::pair<const char*, const char*>> lines) {
+    St().RString = {};
+    std::size_t i = 0;
+    for (auto& l : lines) St().RString[i++] = test::CapLine(l.first, l.second);
+  }
+
+  ScriptedRandom draws;  // an empty script draws 0: the first qualified remailer
+  ScopedRandomSource use;
+};
+
+TEST_F(ResolveChainTest, MinimumDistanceKeepsAutoHopsApart) {
+  St().Cnf[1][12] = "2";
+  Hops hops = {"auto", "AUTO", "Auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
+  // gamma is a middleman and may not be last.
+  EXPECT_EQ(hops, (Hops{"alpha", "beta", "remixer"}));
+  EXPECT_EQ(draws.drawn, 12);  // three discarded draws and one pick per hop
+
+  St().Cnf[1][12] = "0";
+  hops = {"auto", "auto", "auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
+  EXPECT_EQ(hops, (Hops{"alpha", "alpha", "alpha"}));
+}
+
+TEST_F(ResolveChainTest, FourthDrawPicksTheEntry) {
+  draws.units = {0.9, 0.9, 0.9, 0.99};
+  Hops hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(1)), -1);
+  EXPECT_EQ(hops[0], "m3");  // floor(7 qualified * 0.99): gamma is a middleman
+  draws.units = {0.9, 0.9, 0.9, 0.0};
+  hops = {"auto"};
+  Resolve(hops, Forwarding(1));
+  EXPECT_EQ(hops[0], "alpha");
+}
+
+TEST_F(ResolveChainTest, FirstFailingHopNumberLeavesEarlierHopsChanged) {
+  St().Cnf[1][12] = "2";
+  Hops hops = {"auto", "alpha", "auto", "auto"};
+  Hops directives = Forwarding(4);
+  directives[2] = "Anon-To: $next\r\nInflate: 5\r\n";  // only alpha inflates, and alpha is too near
+  EXPECT_EQ(Resolve(hops, directives), 3);
+  EXPECT_EQ(hops, (Hops{"beta", "alpha", "auto", "auto"}));
+}
+
+TEST_F(ResolveChainTest, NoAutoHopsChangeNothing) {
+  Hops hops = {"beta", "random", "alpha"};
+  EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
+  EXPECT_EQ(hops, (Hops{"beta", "random", "alpha"}));
+  EXPECT_EQ(draws.drawn, 0);
+}
+
+TEST_F(ResolveChainTest, SizeLimitOfCypherpunkCandidates) {
+  OnlyRemailers({{"small", "cpunk pgp klen20"}});
+  Hops hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(1), 0, "dest@x.y", 15480), -1);  // 15480 + 5000 = 20 × 1024
+  EXPECT_EQ(hops[0], "small");
+  hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(1), 0, "dest@x.y", 15481), 1);
+}
+
+TEST_F(ResolveChainTest, ReplyBlockLimitsHoldOnlyTheFirstAutoHop) {
+  draws.units = {0, 0, 0, 0.99, 0, 0, 0, 0.99};
+  Hops hops = {"auto", "auto"};
+  EXPECT_EQ(Resolve(hops, Forwarding(2), 0, "dest@x.y", 0, true), -1);
+  EXPECT_EQ(hops, (Hops{"alpha", "m3"}));  // only alpha takes Max-Size
+  // A named hop that offers " max " carries the limits itself.
+  draws.units = {0, 0, 0, 0.99};
+  hops = {"auto", "alpha"};
+  EXPECT_EQ(Resolve(hops, Forwarding(2), 0, "dest@x.y", 0, true), -1);
+  EXPECT_EQ(hops[0], "m3");
+}
+
+TEST_F(ResolveChainTest, MixmasterLastHopNeverMiddlemanAndPostsWhenAsked) {
+  MixList("mixm mixm@ex.org K1 2.0 MN\r\nmixb mixb@ex.org K2 2.0\r\nmixp mixp@ex.org K3 2.0 N\r\n");
+  draws.units = {0, 0, 0, 0.99};
+  Hops hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, {""}, 1), -1);
+  EXPECT_EQ(hops[0], "mixp");  // mixm is a middleman
+  hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, {""}, 1, "POST: alt.test"), -1);
+  EXPECT_EQ(hops[0], "mixp");  // the only one that posts
+  hops = {"auto", "auto"};
+  draws.units = {0, 0, 0, 0.0};
+  EXPECT_EQ(Resolve(hops, {"", ""}, 1), -1);
+  EXPECT_EQ(hops[0], "mixm");  // a middleman is fine before the last hop
+  OnlyRemailers({});
+  MixList("mixm mixm@ex.org K1 2.0 MN\r\n");
+  hops = {"auto"};
+  EXPECT_EQ(Resolve(hops, {""}, 1), 1);
+}
+
+TEST_F(ResolveChainTest, ListModeOffersTheCandidatesForTheClipboard) {
+  std::vector<std::string> copied;
+  St().pgp.SetClipboardText = [&](const std::string& t) { copied.push_back(t); };
+  OnlyRemailers({{"alpha", "cpunk pgp"}, {"nopgp", "cpunk"}, {"small", "cpunk pgp klen1"}, {"beta", "cpunk pgp"}});
+  St().RemStats[0] = {};
+  Hops hops = {"auto"};
+  ChainResolveRequest q;  // hop count 0
+  ui.msgBoxAnswers = {mb::No, mb::Yes};
+  EXPECT_EQ(ResolveChain(hops, {}, q), -1);
+  EXPECT_TRUE(copied.empty());
+  EXPECT_EQ(ResolveChain(hops, {}, q), -1);
+  const std::string lines = "     Alpha\r\n     Beta\r\n";
+  ASSERT_EQ(copied, (std::vector<std::string>{lines}));
+  ASSERT_EQ(ui.asked.size(), 2u);
+  EXPECT_EQ(ui.asked[0].text, "Cypherpunk:\r\r" + lines + "\rL269");
+  EXPECT_EQ(ui.asked[0].style, mb::YesNo | mb::Information | mb::DefaultButton2);
+  EXPECT_EQ(ui.asked[0].title, "L242");
+  EXPECT_EQ(hops, (Hops{"auto"}));
+}
+
+}  // namespace
+}  // namespace zvl
