@@ -18,6 +18,10 @@ namespace zvl {
 using namespace chaintext;
 using hopcheck::Context;
 
+RemailerLookup::RemailerLookup(bool remember) : remember_(remember) {
+  if (remember) snapshot_ = std::make_unique<RemailerDirectorySnapshot>();
+}
+
 bool RemailerLookup::Find(std::string& search, int kind, RemailerInfo& out) {
   if (!remember_) return FindRemailer(search, kind, out);
   auto& table = answers_[kind == rk::Cypherpunk ? 0 : kind == rk::Mixmaster ? 1 : 2];
@@ -25,7 +29,7 @@ bool RemailerLookup::Find(std::string& search, int kind, RemailerInfo& out) {
   if (it == table.end()) {
     Answer a;
     a.trimmed = search;
-    a.found = FindRemailer(a.trimmed, kind, a.info);
+    a.found = snapshot_->Find(a.trimmed, kind, a.info);
     it = table.emplace(search, std::move(a)).first;
   }
   search = it->second.trimmed;

@@ -1,6 +1,7 @@
 #pragma once
 // The hop check: one hop of a remailer chain held against its remailer's capabilities,
 // the next hop and the statistics, with its directive text rewritten for the hop file.
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -23,10 +24,12 @@ constexpr int Cypherpunk = 0, Mixmaster = 1, NymServer = 2;
 // it runs), since it asks about the same few hundred remailers thousands of times.
 class RemailerLookup {
  public:
-  explicit RemailerLookup(bool remember = false) : remember_(remember) {}
+  // `remember`: keep every answer, over a snapshot of the capability lines.
+  explicit RemailerLookup(bool remember = false);
   bool Find(std::string& search, int kind, RemailerInfo& out);
 
  private:
+  std::unique_ptr<RemailerDirectorySnapshot> snapshot_;
   struct Answer {
     bool found = false;
     std::string trimmed;

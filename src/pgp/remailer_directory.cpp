@@ -26,6 +26,21 @@ std::string Columns(const std::string& s, std::size_t first, std::size_t count) 
 // The width of the statistics rows' name column.
 constexpr std::size_t kStatsNameWidth = 13;
 
+// Whether a statistics row's name column, trimmed of blanks and lower-cased, is `wanted`.
+// Compared in place: lookups run this over every row, hundreds of times in chain resolution.
+bool NameColumnIs(const std::string& row, const std::string& wanted) {
+  std::size_t b = 0, e = std::min(row.size(), kStatsNameWidth);
+  while (b < e && row[b] == ' ') ++b;
+  while (e > b && row[e - 1] == ' ') --e;
+  if (e - b != wanted.size()) return false;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    char c = row[b + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != wanted[i]) return false;
+  }
+  return true;
+}
+
 // Fills the statistics outputs from the first row of that kind whose name column, trimmed,
 // is the name cut to the column's width (case ignored).
 void FindStatistics(int kind, RemailerInfo& out) {
@@ -33,7 +48,7 @@ void FindStatistics(int kind, RemailerInfo& out) {
   std::string wanted = Lower(Trim(out.name.substr(0, kStatsNameWidth)));
   for (std::size_t i = 1; i < rows.size() && !rows[i].empty(); ++i) {
     const std::string& row = rows[i];
-    if (Lower(Trim(Columns(row, 1, kStatsNameWidth))) != wanted) continue;
+    if (!NameColumnIs(row, wanted)) continue;
     out.latencyHistory = Columns(row, 14, 12);
     out.latency = Columns(row, 28, 5);
     out.uptimeHistory = Columns(row, 36, 12);
@@ -43,25 +58,77 @@ void FindStatistics(int kind, RemailerInfo& out) {
   }
 }
 
-// Looks through RString; true when a candidate line of the wanted kind matches.
-bool FindCapabilityLine(int kind, const RemailerInfo& key, RemailerInfo& hit) {
-  for (const auto& element : St().RString) {
-    if (element.empty()) break;
-    std::string name, address, caps;
-    ParseRemailerListLine(element, name, address, caps);
-    bool candidate = (kind != rk::Cypherpunk && kind != rk::Mixmaster) ||
-                     (kind == rk::Mixmaster && caps.find(" mix ") != std::string::npos) ||
-                     (kind == rk::Cypherpunk && caps.find(" cpunk ") != std::string::npos);
-    if (!candidate) continue;
-    bool match = !key.name.empty() ? name == key.name : Lower(address) == Lower(key.address);
-    if (!match) continue;
+// Whether a parsed capability line is the one looked for, among lines of the wanted kind.
+bool LineMatches(int kind, const RemailerInfo& key, const std::string& name, const std::string& address,
+                 const std::string& caps) {
+  bool candidate = (kind != rk::Cypherpunk && kind != rk::Mixmaster) ||
+                   (kind == rk::Mixmaster && caps.find(" mix ") != std::string::npos) ||
+                   (kind == rk::Cypherpunk && caps.find(" cpunk ") != std::string::npos);
+  if (!candidate) return false;
+  return !key.name.empty() ? name == key.name : Lower(address) == Lower(key.address);
+}
+
+// Looks through RString (parsed here, or taken from a snapshot); true when a candidate line of
+// the wanted kind matches.
+bool FindCapabilityLine(int kind, const RemailerInfo& key, RemailerInfo& hit,
+                        const std::vector<RemailerDirectorySnapshot::Line>* parsed) {
+  auto take = [&](const std::string& element, const std::string& name, const std::string& address,
+                  const std::string& caps) {
     hit.name = name;
     hit.address = address;
     hit.caps = caps;
     hit.listLine = element;
     return true;
+  };
+  if (parsed) {
+    for (const auto& p : *parsed)
+      if (LineMatches(kind, key, p.name, p.address, p.caps)) return take(p.element, p.name, p.address, p.caps);
+    return false;
+  }
+  for (const auto& element : St().RString) {
+    if (element.empty()) break;
+    std::string name, address, caps;
+    ParseRemailerListLine(element, name, address, caps);
+    if (LineMatches(kind, key, name, address, caps)) return take(element, name, address, caps);
   }
   return false;
+}
+
+bool Find(std::string& search, int kind, RemailerInfo& out,
+          const std::vector<RemailerDirectorySnapshot::Line>* parsed) {
+  out = RemailerInfo{};
+  search = Trim(search);
+  if (search.empty()) return false;
+  if (search.find('@') != std::string::npos)
+    out.address = search;
+  else
+    out.name = Lower(search);
+
+  bool inMixList = false;
+  if (kind != rk::Cypherpunk) {
+    std::string identifier = search;
+    MixRemailer mix;
+    if (FindMixRemailer(identifier, mix) != 0) {
+      out.name = mix.name;
+      out.address = mix.address;
+      out.caps = mix.caps;
+      inMixList = true;
+    }
+  }
+
+  RemailerInfo hit;
+  bool inCapabilities = FindCapabilityLine(kind, out, hit, parsed);
+  if (inCapabilities) {
+    if (!inMixList) {
+      out.name = hit.name;
+      out.address = hit.address;
+    }
+    out.caps = hit.caps;
+    out.listLine = hit.listLine;
+  }
+
+  if ((inMixList || inCapabilities) && !out.name.empty()) FindStatistics(kind, out);
+  return inMixList || (inCapabilities && kind != rk::Mixmaster);
 }
 
 }  // namespace
@@ -87,40 +154,20 @@ void ParseRemailerListLine(const std::string& line, std::string& name, std::stri
   caps = " " + Lower(RemoveChars(rest.substr(gt + 1), ";'\"")) + " ";
 }
 
-bool FindRemailer(std::string& search, int kind, RemailerInfo& out) {
-  out = RemailerInfo{};
-  search = Trim(search);
-  if (search.empty()) return false;
-  if (search.find('@') != std::string::npos)
-    out.address = search;
-  else
-    out.name = Lower(search);
+bool FindRemailer(std::string& search, int kind, RemailerInfo& out) { return Find(search, kind, out, nullptr); }
 
-  bool inMixList = false;
-  if (kind != rk::Cypherpunk) {
-    std::string identifier = search;
-    MixRemailer mix;
-    if (FindMixRemailer(identifier, mix) != 0) {
-      out.name = mix.name;
-      out.address = mix.address;
-      out.caps = mix.caps;
-      inMixList = true;
-    }
+RemailerDirectorySnapshot::RemailerDirectorySnapshot() {
+  for (const auto& element : St().RString) {
+    if (element.empty()) break;
+    Line l;
+    l.element = element;
+    ParseRemailerListLine(element, l.name, l.address, l.caps);
+    lines_.push_back(std::move(l));
   }
+}
 
-  RemailerInfo hit;
-  bool inCapabilities = FindCapabilityLine(kind, out, hit);
-  if (inCapabilities) {
-    if (!inMixList) {
-      out.name = hit.name;
-      out.address = hit.address;
-    }
-    out.caps = hit.caps;
-    out.listLine = hit.listLine;
-  }
-
-  if ((inMixList || inCapabilities) && !out.name.empty()) FindStatistics(kind, out);
-  return inMixList || (inCapabilities && kind != rk::Mixmaster);
+bool RemailerDirectorySnapshot::Find(std::string& search, int kind, RemailerInfo& out) const {
+  return zvl::Find(search, kind, out, &lines_);
 }
 
 }  // namespace zvl

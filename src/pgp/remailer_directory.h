@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace zvl {
 
@@ -29,5 +30,20 @@ void ParseRemailerListLine(const std::string& line, std::string& name, std::stri
 // search term (in name or address). A Mixmaster lookup succeeds only through the Mixmaster
 // list; a matching " mix " capability line still fills `out`.
 bool FindRemailer(std::string& search, int kind, RemailerInfo& out);
+
+// FindRemailer over the capability lines of RString as they were when the snapshot was made,
+// parsed once. For callers that look up hundreds of remailers in a row while the directory
+// cannot change (chain resolution); the Mixmaster list and the statistics are read as usual.
+class RemailerDirectorySnapshot {
+ public:
+  struct Line {
+    std::string element, name, address, caps;
+  };
+  RemailerDirectorySnapshot();
+  bool Find(std::string& search, int kind, RemailerInfo& out) const;
+
+ private:
+  std::vector<Line> lines_;
+};
 
 }  // namespace zvl
