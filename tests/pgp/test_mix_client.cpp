@@ -81,12 +81,12 @@ TEST(Mixmaste, CheckReadsConfigurationListAndKeyRing) {
   EXPECT_EQ(Shell("MIXPATH=" + Q(dir / "conf") + " " + Q(kMixmaste) + " --check").status, 0);
 }
 
-TEST(Mixmaste, RefusesWhatItCannotDoYet) {
+TEST(Mixmaste, RefusesUnknownCommandLines) {
   ASSERT_TRUE(fs::exists(kMixmaste));
   EXPECT_EQ(Shell(Q(kMixmaste) + " -l 1 2>/dev/null").status, 2);
   ProcessRun help = Shell(Q(kMixmaste) + " --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("does not build Mixmaster packets yet"), std::string::npos);
+  EXPECT_NE(help.out.find("-O base"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mix_send.h"
 #include "mix_setup.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -14,11 +15,17 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: mixmaste -X | --check | --help\n"
+    "Usage: mixmaste [-n copies] -O base <answer-file\n"
+    "       mixmaste -X | --check | --help\n"
     "\n"
     "Stands in for the Mixmaster (Type II) client of Zorvel. Its configuration folder is the\n"
     "folder named by MIXPATH, or the folder this program lies in when MIXPATH is not set.\n"
     "\n"
+    "  -O base  read the answer file on standard input (destinations, an empty line, header\n"
+    "           lines, an empty line, the chain as list numbers with 0 for a random hop, an\n"
+    "           empty line, the message file) and write Mixmaster version 2 packets, each a\n"
+    "           mail to its first hop: to base when there is one, else to base.1, base.2, ...\n"
+    "  -n N     send N copies (1 to 10) over chains that share the exit\n"
     "  -X       write a fresh random seed file \"mixrand.bin\" into the configuration folder\n"
     "           (from the system's random source)\n"
     "  --check  read \"mixmaste.con\" and the list and key ring files it names (REMAILERLIST,\n"
@@ -27,8 +34,10 @@ const char kUsage[] =
     "           file cannot be read or a key is missing\n"
     "  --help   show this text\n"
     "\n"
-    "This version does not build Mixmaster packets yet: any other command line is refused\n"
-    "with exit status 2.\n";
+    "Random hops follow RELLIST (default \"mixmaste.htm\") with MINREL and MAXLAT when that\n"
+    "file exists, and DISTANCE (default 2). A packet that cannot be built is reported on\n"
+    "standard output with exit status 1, and no packet is written. Other command lines are\n"
+    "refused with exit status 2.\n";
 
 constexpr std::size_t kSeedBytes = 256;
 
@@ -86,6 +95,8 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  mixmaste::SendOptions options;
+  if (mixmaste::ParseSendOptions(argc, argv, options)) return mixmaste::Send(options, std::cin, std::cout);
   std::cerr << kUsage;
   return 2;
 }

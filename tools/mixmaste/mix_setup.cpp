@@ -157,3 +157,99 @@ bool ReadKeyRing(const fs::path& path, std::map<std::string, std::vector<std::st
 }
 
 }  // namespace mixmaste
+
+namespace mixmaste {
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The text with every HTML tag replaced by a blank and the common entities undone.
+std::string WithoutTags(const std::string& line) {
+  std::string out;
+  bool inTag = false;
+  for (char c : line) {
+    if (c == '<') inTag = true;
+    if (inTag || c == '\t') out += ' ';
+    else out += c;
+    if (c == '>') inTag = false;
+  }
+  std::size_t p;
+  while ((p = out.find("&nbsp;")) != std::string::npos) out.replace(p, 6, " ");
+  return out;
+}
+
+}  // namespace
+
+bool ParseKey(const std::string& keyId, const std::vector<std::string>& lines, RsaKey& out,
+              std::string& error) {
+  constexpr std::size_t kBlockBytes = 2 + 2 * kRsaBytes;
+  std::string text, bytes;
+  for (std::size_t i = 1; i < lines.size(); ++i) text += lines[i];
+  if (lines.empty() || Trim(lines[0]) != std::to_string(kBlockBytes) || !Base64Decode(text, bytes) ||
+      bytes.size() != kBlockBytes) {
+    error = "the key " + keyId + " is not a 1024-bit Mixmaster key";
+    return false;
+  }
+  const unsigned bitsLength = (unsigned char)bytes[0] | (unsigned char)bytes[1] << 8;
+  out.modulus = bytes.substr(2, kRsaBytes);
+  out.exponent = bytes.substr(2 + kRsaBytes, kRsaBytes);
+  if (bitsLength != 1024 || !((unsigned char)out.modulus[0] & 0x80)) {
+    error = "the key " + keyId + " is not a 1024-bit Mixmaster key";
+    return false;
+  }
+  if (Hex(Md5(out.modulus + out.exponent)) != Lower(keyId)) {
+    error = "the key " + keyId + " does not match its key id";
+    return false;
+  }
+  return true;
+}
+
+double LatencyHours(const std::string& text) {
+  if (text.empty() || text.find(':') == std::string::npos ||
+      text.find_first_not_of("0123456789:") != std::string::npos)
+    return -1;
+  std::vector<double> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t colon = text.find(':', start);
+    std::string piece = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    parts.push_back(piece.empty() ? 0 : std::stod(piece));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() > 3) return -1;
+  double hours = parts[0] + parts[1] / 60;
+  if (parts.size() == 3) hours += parts[2] / 3600;
+  return hours;
+}
+
+bool ReadReliability(const fs::path& path, std::map<std::string, Reliability>& out, bool& found,
+                     std::string& error) {
+  out.clear();
+  std::error_code ec;
+  found = fs::exists(path, ec);
+  if (!found) return true;
+  std::vector<std::string> lines;
+  if (!ReadLines(path, lines, error)) return false;
+  for (const auto& line : lines) {
+    auto words = BlankFields(WithoutTags(line));
+    if (words.size() < 2) continue;
+    Reliability r;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      if (r.latencyHours < 0) r.latencyHours = LatencyHours(w);
+      if (r.uptime < 0 && w.size() > 1 && w.back() == '%' &&
+          w.find_first_not_of("0123456789.") == w.size() - 1)
+        r.uptime = std::stod(w.substr(0, w.size() - 1));
+    }
+    if (r.latencyHours >= 0 || r.uptime >= 0) out.emplace(Lower(words[0]), r);
+  }
+  return true;
+}
+
+}  // namespace mixmaste

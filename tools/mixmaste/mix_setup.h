@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "mix_crypto.h"
+
 namespace mixmaste {
 
 namespace fs = std::filesystem;
@@ -38,6 +40,28 @@ bool ReadList(const fs::path& path, std::vector<Remailer>& out, std::string& err
 // the first line inside being the key id. Only complete blocks count. Key id -> key lines.
 bool ReadKeyRing(const fs::path& path, std::map<std::string, std::vector<std::string>>& out,
                  std::string& error);
+
+// The key of a key ring block (the lines after its key id): "258", then Base64 of the bit
+// length 1024 as two little-endian bytes, the modulus and the exponent, 128 bytes each. False
+// with `error` when the block is not such a key or `keyId` is not the MD5 of modulus and
+// exponent (in hex digits, either case).
+bool ParseKey(const std::string& keyId, const std::vector<std::string>& lines, RsaKey& out,
+              std::string& error);
+
+// A remailer's figures from the reliability list (RELLIST): latency in hours, uptime in percent.
+struct Reliability {
+  double latencyHours = -1;  // -1: not given
+  double uptime = -1;
+};
+// Reads the reliability list, a statistics page as text or HTML: a line whose first word is a
+// remailer name gives that name (lower-cased) a latency (the first word of digits and colons:
+// h:mm or h:mm:ss) and an uptime (the first word ending in "%"). Tags are read as blanks. A
+// missing file gives `found` false and no error.
+bool ReadReliability(const fs::path& path, std::map<std::string, Reliability>& out, bool& found,
+                     std::string& error);
+
+// Hours of a latency text "h:mm" or "h:mm:ss"; -1 when it is not one.
+double LatencyHours(const std::string& text);
 
 // The lines of a text with CR LF, LF or CR line ends.
 std::vector<std::string> SplitLines(const std::string& text);
