@@ -171,6 +171,15 @@ TEST_F(MixPackets, ALongMessageGoesInChunksWithOneMessageId) {
   EXPECT_EQ(read.message, "##\rSubject: parts\r\n" + longHeader + "\r\n\r\n" + message);
 }
 
+TEST_F(MixPackets, AFileThatCannotBeWrittenLeavesNoPartOfTheMessage) {
+  dir.Write("message.txt", std::string(25000, 'm'));
+  fs::create_directories(dir / "out.3" / "taken");  // no file can replace a folder
+  EXPECT_EQ(Run(Answer("bob@example.org", "", "1\r\n")), 1);
+  EXPECT_NE(output.find("cannot write"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dir / "out.1"));
+  EXPECT_FALSE(fs::exists(dir / "out.2"));
+}
+
 TEST_F(MixPackets, CopiesShareTheExitAndItsPacketId) {
   ASSERT_EQ(Run(Answer("bob@example.org", "", "0\r\n0\r\n"), "-n 3"), 0) << output;
   auto packets = Packets();

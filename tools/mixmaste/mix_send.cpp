@@ -1,6 +1,7 @@
 #include "mix_send.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <istream>
 #include <iterator>
@@ -123,12 +124,17 @@ int Send(const SendOptions& options, std::istream& answerStream, std::ostream& r
     report << "mixmaste: " << error << "\n";
     return 1;
   }
+  std::vector<std::string> written;
   for (std::size_t i = 0; i < mails.size(); ++i) {
     const std::string path = mails.size() == 1 ? options.base : options.base + "." + std::to_string(i + 1);
     if (!zvl::WriteFileAtomic(path, mails[i], &error, 0600)) {
+      // Part of a message must not pass for the whole of it.
+      std::error_code ec;
+      for (const auto& done : written) std::filesystem::remove(done, ec);
       report << "mixmaste: cannot write " << path << ": " << error << "\n";
       return 1;
     }
+    written.push_back(path);
   }
   report << "mixmaste: " << mails.size() << (mails.size() == 1 ? " packet" : " packets") << " written\n";
   return 0;
