@@ -44,6 +44,9 @@ function(zvl_gtests name)
 endfunction()
 
 function(zvl_qtests)
+  if(ZVL_SANITIZE)
+    return()  # the sanitizer build of CI runs the logic tests only
+  endif()
   cmake_parse_arguments(Z "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt_*.cpp)
   foreach(src ${srcs})

@@ -57,11 +57,38 @@ std::string FailRead(const std::filesystem::path& path, const std::string& why) 
   return Lang(2) + " " + path.string() + "\r" + why;
 }
 
+std::string WriteFailure(const std::filesystem::path& path, const std::string& why) {
+  return Lang(1) + " " + path.string() + "\r" + why;
+}
+
+constexpr int kCnfSecret = -1;  // UnreadableSecrets: Cnf(0,11); UserProf rows by number
+
 // Stored secrets come back plain; a plain value (no "@@@") is taken as it is.
-// The key is only fetched (and its file made) when there is a stored form to read.
-void UnscrambleCell(std::string& cell) {
-  if (cell.compare(0, kScrambledPrefix.size(), kScrambledPrefix) == 0)
-    cell = StoredToPlain(cell, ConfigScrambleKey());
+// The key is only fetched when there is a stored form to read. Without the key file (or with
+// one that does not read the form) no new key is made: the cell stays empty and its stored
+// form is kept, to be written back as it was.
+void UnscrambleCell(std::string& cell, int where) {
+  if (cell.compare(0, kScrambledPrefix.size(), kScrambledPrefix) != 0) return;
+  State& s = St();
+  std::error_code ec;
+  bool haveKeyFile = std::filesystem::exists(s.DataDir / kScrambleKeyFileName, ec);
+  std::string plain = haveKeyFile ? StoredToPlain(cell, ConfigScrambleKey()) : std::string();
+  if (plain.empty() && cell != kScrambledPrefix) {
+    s.ScrambleKeyLost = true;
+    s.UnreadableSecrets[where] = cell;
+  }
+  cell = plain;
+}
+
+// Once after a read that met secrets it could not unscramble.
+void ReportLostSecrets() {
+  State& s = St();
+  if (s.UnreadableSecrets.empty()) return;
+  ShowError("The stored passwords (" + std::to_string(s.UnreadableSecrets.size()) +
+            ") cannot be read: the key file " + (s.DataDir / kScrambleKeyFileName).string() +
+            " is missing, damaged or not the one they were stored with. They are kept as they "
+            "are in the configuration file; restore the key file and start the program again "
+            "to use them.");
 }
 
 bool ReadSections(LineReader& in, std::string& version, std::string& error) {
@@ -74,12 +101,12 @@ bool ReadSections(LineReader& in, std::string& version, std::string& error) {
       continue;
     } else if (line == "-=-Cnf") {
       r = ReadSection(in, s.Cnf, 8, 40);
-      if (r.ok()) UnscrambleCell(s.Cnf[0][11]);
+      if (r.ok()) UnscrambleCell(s.Cnf[0][11], kCnfSecret);
     } else if (line == "-=-UserProf") {
       r = ReadSection(in, s.UserProf, 45, 16);
       if (r.ok())
         for (int p = 0; p <= 45; ++p)
-          if (HasPassword(p)) UnscrambleCell(s.UserProf[p][8]);
+          if (HasPassword(p)) UnscrambleCell(s.UserProf[p][8], p);
     } else if (line == "-=-Addr") {
       r = ReadSection(in, s.Addr, 1000, -1);
       if (r.ok()) s.AddrCount = static_cast<int>(r.lastRow) + 1;
@@ -102,11 +129,21 @@ bool ReadSections(LineReader& in, std::string& version, std::string& error) {
 
 void ClearConfigTables() {
   State& s = St();
+  s.UnreadableSecrets.clear();
   for (auto& row : s.Cnf) row.fill({});
   for (auto& row : s.UserProf) row.fill({});
   for (auto& a : s.Addr) a.clear();
   for (auto& row : s.Nyms) row.fill({});
   for (auto& row : s.KeyPass) row.fill({});
+}
+
+// One secret cell in stored form: a stored form that could not be read is kept as it was
+// while the cell is still empty.
+std::string StoredCell(const std::string& plain, int where, const std::string& key) {
+  const auto& kept = St().UnreadableSecrets;
+  auto it = kept.find(where);
+  if (plain.empty() && it != kept.end()) return it->second;
+  return ScrambleToStored(plain, key);
 }
 
 // Copies of the two tables with their secrets in stored form.
@@ -116,16 +153,18 @@ bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::stri
   prof = s.UserProf;
   bool anySecret = !cnf[0][11].empty();
   for (int p = 0; p <= 45; ++p) anySecret = anySecret || (HasPassword(p) && !prof[p][8].empty());
-  if (!anySecret) return true;
-  std::string why;
-  const std::string& key = ConfigScrambleKey(&why);
-  if (key.empty()) {
-    error = "no key to store the passwords with: " + why;
-    return false;
+  std::string key;
+  if (anySecret) {
+    std::string why;
+    key = ConfigScrambleKey(&why);
+    if (key.empty()) {
+      error = "no key to store the passwords with: " + why;
+      return false;
+    }
   }
-  cnf[0][11] = ScrambleToStored(cnf[0][11], key);
+  cnf[0][11] = StoredCell(cnf[0][11], kCnfSecret, key);
   for (int p = 0; p <= 45; ++p)
-    if (HasPassword(p)) prof[p][8] = ScrambleToStored(prof[p][8], key);
+    if (HasPassword(p)) prof[p][8] = StoredCell(prof[p][8], p, key);
   return true;
 }
 
@@ -151,20 +190,25 @@ std::string ConfigFileText(std::string& text) {
   return err;
 }
 
-std::string WriteConfigFile(const std::filesystem::path& path) {
+std::string WriteConfigFile(const std::filesystem::path& path, bool withHeading) {
   std::string text;
   std::string err = ConfigFileText(text);
-  if (err.empty()) WriteFileAtomic(path, text, &err, 0600);
+  // Only the file in the data folder has a copy of a fixed name: a Secure Mode save writes a
+  // plain copy elsewhere under a random name.
+  bool dataFolder = path == St().DataDir / kConfigFileName;
+  if (err.empty()) WriteFileAtomic(path, text, &err, 0600, dataFolder ? kConfigTempName : "");
   if (err.empty()) return {};
-  return Lang(1) + " " + path.string() + "\r" + err;
+  return withHeading ? WriteFailure(path, err) : err;
 }
 
-std::string ReadConfigFile(const std::filesystem::path& path) {
+std::string ReadConfigFile(const std::filesystem::path& file,
+                           const std::filesystem::path& shownAs) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
+  if (!std::filesystem::exists(file, ec)) return {};
+  const std::filesystem::path& path = shownAs.empty() ? file : shownAs;
   ClearConfigTables();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return FailRead(path, "the file cannot be read");
+  if (!ReadFileBytes(file, bytes)) return FailRead(path, "the file cannot be read");
   LineReader in(std::move(bytes));
   std::string line;
   if (!in.ReadLine(line) || line != kConfigMarker)
@@ -173,6 +217,7 @@ std::string ReadConfigFile(const std::filesystem::path& path) {
                                  "is and not replaced while the program runs."));
   std::string version, error;
   if (!ReadSections(in, version, error)) return FailRead(path, error);
+  ReportLostSecrets();
   UpgradeConfig(version);
   CopyConfigCellsToPData();
   return {};
@@ -224,19 +269,30 @@ void UpgradeConfig(const std::string& version) {
   if (old || (cur && f < 2)) cnf[2][28] = cnf[2][29] = "On $date, $from wrote:";
 }
 
+namespace {
+
+// A data file that could not be read at start-up is kept; saying so at every save (unattended
+// ones included) would only repeat it.
+void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
+  if (shown) return;
+  shown = true;
+  ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
+            "\r\n" + path.string());
+}
+
+}  // namespace
+
 void SaveSettings() {
   State& s = St();
+  // The two files are saved on their own: a failure of one never keeps the other from saving.
   std::string err = SaveProgramData();
-  // A program data file that is being kept is reported, and the configuration is still saved:
-  // it is a file of its own.
-  if (!err.empty() && !s.ProgramDataSaveBlocked) {
-    ShowError(Lang(1) + "\r\n" + (s.DataDir / kConfigFileName).string() + "\r\n\r\n" + err);
-    return;
-  }
-  if (!err.empty())
-    ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
-              "\r\n" + (s.DataDir / kProgramDataFileName).string());
+  if (!err.empty() && s.ProgramDataSaveBlocked)
+    NoticeKeptFile(s.DataDir / kProgramDataFileName, s.DataBlockedShown);
+  else if (!err.empty())
+    ShowError(err);
   if (SecureModeOn()) {
+    if (s.ConfigSaveBlocked)
+      return NoticeKeptFile(s.DataDir / kConfigSecureName, s.ConfigBlockedShown);
     if (s.SaveSecureConfig)
       s.SaveSecureConfig();
     else
@@ -245,11 +301,7 @@ void SaveSettings() {
     return;
   }
   std::filesystem::path path = s.DataDir / kConfigFileName;
-  if (s.ConfigSaveBlocked) {
-    ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
-              "\r\n" + path.string());
-    return;
-  }
+  if (s.ConfigSaveBlocked) return NoticeKeptFile(path, s.ConfigBlockedShown);
   err = WriteConfigFile(path);
   if (!err.empty()) ShowError(err);
 }

@@ -15,6 +15,7 @@ namespace zvl {
 inline constexpr char kConfigFileName[] = "ZVLConf.DAT";
 inline constexpr char kConfigInitialName[] = "ZVLConf.NEW";
 inline constexpr char kConfigSecureName[] = "ZVLConf.asc";
+inline constexpr char kConfigTempName[] = "ZVLConf.tmj";  // the new copy while saving
 inline constexpr char kConfigMarker[] = "ZVL_CONFIG";
 inline constexpr char kConfigTitle[] = "Zorvel User Configuration File";
 
@@ -32,14 +33,17 @@ std::string ConfigFileText(std::string& text);
 
 // Writes the configuration file at `path`, replacing it as a whole (mode 0600: it holds
 // secrets). The tables in memory stay plain. Returns the empty text, or language text 1, the
-// path and the reason.
-std::string WriteConfigFile(const std::filesystem::path& path);
+// path and the reason (the reason alone without `withHeading`).
+std::string WriteConfigFile(const std::filesystem::path& path, bool withHeading = true);
 
 // Reads a configuration file into the tables and brings an older file up to date. Returns the
 // empty text when it read cleanly or there is no such file, else an error text for the caller
 // to show (language text 2, the path and the reason); a file whose first line is not the
 // marker is such an error. After an error the configuration file is not saved over in this run.
-std::string ReadConfigFile(const std::filesystem::path& path);
+// `shownAs` is the file an error names when `file` is a copy of it (the decrypted copy of
+// "ZVLConf.asc" in Secure Mode).
+std::string ReadConfigFile(const std::filesystem::path& file,
+                           const std::filesystem::path& shownAs = {});
 
 // The upgrades of a file of version `version` (the text of its "---Version" line).
 void UpgradeConfig(const std::string& version);

@@ -166,6 +166,13 @@ int PassphrasePipe(const std::string& secret, std::string& error) {
   return fds[0];
 }
 
+// The folder as one single-quoted shell word, whatever it holds.
+std::string QuotedWord(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 std::string HelperLine(const std::string& command, char letter, const std::string& tag,
                        const std::string& outputFile, const std::string& folder) {
   std::string line = tag.empty() ? std::string() : "T" + tag;
@@ -173,7 +180,8 @@ std::string HelperLine(const std::string& command, char letter, const std::strin
   line += command;
   if (!outputFile.empty()) line += ">>" + ShellQuote(outputFile);
   std::string f = StripTrailingBackslash(folder);
-  if (!f.empty()) line = ":" + f + "::" + line;
+  // Always quoted (never bare), so no folder text can end the folder early.
+  if (!f.empty()) line = ":" + QuotedWord(f) + "::" + line;
   return line;
 }
 

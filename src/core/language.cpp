@@ -79,6 +79,10 @@ bool ReadMessages(LineReader& in, Table& t, LoadFailure& fail) {
 bool ReadLanguage(LineReader& in, bool english, Table& t, LoadFailure& fail) {
   std::string line;
   if (!in.ReadLine(line) || line != kLangFileMarker) return fail = {kInvalid, ""}, false;
+  bool haveMessages = false;
+  // A table size takes effect when the messages begin or the file ends, so that many "---TOP"
+  // lines make the table once.
+  int top = -1;
   while (in.ReadLine(line)) {
     if (line == "---VER") {
       std::string v;
@@ -93,18 +97,24 @@ bool ReadLanguage(LineReader& in, bool english, Table& t, LoadFailure& fail) {
     } else if (line == "---TOP") {
       std::string v;
       in.ReadLine(v);
-      double top = std::floor(SafeVal(v));
-      if (top < 0 || top > kMaxTop)
+      double n = std::floor(SafeVal(v));
+      if (n < 0 || n > kMaxTop)
         return fail = {kReadFailure, "the table size " + Trim(v) + " is out of range"}, false;
-      MakeTable(t, static_cast<int>(top));
+      top = static_cast<int>(n);
     } else if (line == "---0") {
+      if (top >= 0) MakeTable(t, top);
+      top = -1;
       if (!ReadMessages(in, t, fail)) return false;
-      if (english) return true;
+      haveMessages = true;
+      if (english) break;
     } else if (line == "---LABELS" && !english) {
       while (in.ReadLine(line) && Trim(line) != "---END") {
       }
     }
   }
+  // A file without its texts is no language file, whatever else it holds.
+  if (!haveMessages) return fail = {kInvalid, ""}, false;
+  if (top >= 0) MakeTable(t, top);
   return true;
 }
 

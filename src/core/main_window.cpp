@@ -62,7 +62,9 @@ void RequestSchedulerJob(int job) {
   // -1 asks for a pass that starts at job 0 without marking any job as requested.
   if (job >= -1 && job < 7) St().CurrentJob = job;
   if (job >= 0 && job < 7) St().JobRequested[static_cast<std::size_t>(job)] = 1;
-  if (!m) return;
+  // Before the first activation the request only waits: no pass may run while start-up still
+  // shows its boxes; the first activation starts the timer.
+  if (!m || m->Tag != "Loaded") return;
   m->tmrSession.SetInterval(100);
   m->tmrSession.SetEnabled(true);
 }

@@ -61,8 +61,19 @@ void PruneSilencedRemailers() {
   s.PData[43] = kept;
 }
 
+// A key count the reader would refuse (PData 14 out of range) is written as the number of
+// keys the listing holds, so that a file this program writes always reads back.
+void KeepKeyCountReadable() {
+  State& s = St();
+  if (SafeVal(s.PData[12]) != 0) return;
+  double count = std::floor(SafeVal(s.PData[14]));
+  if (count >= 0 && count <= kMaxPubKeys) return;
+  s.PData[14] = std::to_string(count < 0 ? 0 : s.PubKeys.size());
+}
+
 std::string ProgramDataText(std::string& text) {
   State& s = St();
+  KeepKeyCountReadable();
   text = DataFileHeader(kProgramDataMarker, kProgramDataTitle);
   std::string err = WriteSection(text, s.PData, "PData", 175, -1, false);
   if (err.empty()) err = WriteSection(text, s.RString, "RString", 300, -1, true);
@@ -182,7 +193,7 @@ std::string SaveProgramData() {
   std::string text;
   std::string err = ProgramDataText(text);
   if (!err.empty()) return "cannot write " + path.string() + ": " + err;
-  if (!WriteFileAtomic(path, text, &err, 0600)) return "cannot write " + path.string() + ": " + err;
+  if (!WriteFileAtomic(path, text, &err, 0600, kProgramDataTempName)) return "cannot write " + path.string() + ": " + err;
   return {};
 }
 

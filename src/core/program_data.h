@@ -8,6 +8,7 @@ namespace zvl {
 
 inline constexpr char kProgramDataFileName[] = "ZVLData.DAT";
 inline constexpr char kProgramDataInitialName[] = "ZVLData.NEW";
+inline constexpr char kProgramDataTempName[] = "ZVLData.tmj";  // the new copy while saving
 inline constexpr char kProgramDataMarker[] = "ZORVEL_DATA";
 inline constexpr char kProgramDataTitle[] = "Zorvel Program Data File";
 inline constexpr char kDataFileVersion[] = "2.1.4";

@@ -129,6 +129,7 @@ std::string QtUi::AskPassphrase(const std::string& directions) {
   dialog.setWindowTitle("PGP Passphrase Entry");
   dialog.setLabelText(Q(directions).replace("\r\n", "\n").replace('\r', '\n'));
   dialog.setTextEchoMode(QLineEdit::Password);
+  dialog.setStyleSheet("QLineEdit { lineedit-password-character: 42; }");  // "*", not a bullet
   std::string typed;
   if (dialog.exec() == QDialog::Accepted) typed = U(dialog.textValue());
   // The dialog's own copy does not outlive the question.

@@ -111,19 +111,43 @@ bool FromHex(std::string_view hex, std::string& out) {
   return true;
 }
 
+constexpr char kFormTag = 'Z';  // after "@@@": the long-check form (never a hex digit)
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kTagBytes = 16;
+
+// The stored form: "@@@Z", a random nonce, the enciphered text and a 128-bit check over all
+// of it (encrypt then check), each in hex.
 std::string Scramble(const std::string& plain, const std::string& key) {
   DerivedKeys k = Derive(key);
   if (k.cipher.empty() || k.check.empty()) return {};
-  std::uint16_t salt = static_cast<std::uint16_t>(RandomBelow(65536));
-  char check = CheckByte(k, salt, plain);
+  std::string nonce(kNonceBytes, '\0');
+  RandomBytes(nonce.data(), nonce.size());
   std::string bytes = plain;
-  if (!ChaCha(k.cipher, Nonce(salt, check), bytes)) return {};
-  bytes += check;
-  return std::string(kScrambledPrefix) + ToHex(SaltBytes(salt)) + ToHex(bytes);
+  if (!ChaCha(k.cipher, nonce, bytes)) return {};
+  std::string tag = Hmac(k.check, std::string(1, kFormTag) + nonce + bytes);
+  if (tag.size() < kTagBytes) return {};
+  tag.resize(kTagBytes);
+  return std::string(kScrambledPrefix) + kFormTag + ToHex(nonce) + ToHex(bytes) + ToHex(tag);
 }
 
-std::string Unscramble(std::string_view stored, const std::string& key) {
-  std::string_view body = stored.substr(kScrambledPrefix.size());
+std::string UnscrambleLong(std::string_view body, const DerivedKeys& k) {
+  std::string all;
+  if (!FromHex(body, all) || all.size() < kNonceBytes + kTagBytes) return {};
+  std::string nonce = all.substr(0, kNonceBytes);
+  std::string bytes = all.substr(kNonceBytes, all.size() - kNonceBytes - kTagBytes);
+  std::string tag = all.substr(all.size() - kTagBytes);
+  std::string want = Hmac(k.check, std::string(1, kFormTag) + nonce + bytes);
+  if (want.size() < kTagBytes) return {};
+  unsigned diff = 0;
+  for (std::size_t i = 0; i < kTagBytes; ++i)
+    diff |= static_cast<unsigned char>(want[i] ^ tag[i]);
+  if (diff != 0 || !ChaCha(k.cipher, nonce, bytes)) return {};
+  return bytes;
+}
+
+// The short form earlier versions wrote (a 16-bit salt and a one-byte check): still read, and
+// written in the long form at the next save.
+std::string UnscrambleShort(std::string_view body, const DerivedKeys& k) {
   std::string saltBytes, bytes;
   if (body.size() < 6 || !FromHex(body.substr(0, 4), saltBytes) || !FromHex(body.substr(4), bytes))
     return {};
@@ -131,10 +155,17 @@ std::string Unscramble(std::string_view stored, const std::string& key) {
                                          static_cast<unsigned char>(saltBytes[1]));
   char check = bytes.back();
   bytes.pop_back();
-  DerivedKeys k = Derive(key);
-  if (k.cipher.empty() || !ChaCha(k.cipher, Nonce(salt, check), bytes)) return {};
+  if (!ChaCha(k.cipher, Nonce(salt, check), bytes)) return {};
   if (CheckByte(k, salt, bytes) != check) return {};
   return bytes;
+}
+
+std::string Unscramble(std::string_view stored, const std::string& key) {
+  std::string_view body = stored.substr(kScrambledPrefix.size());
+  DerivedKeys k = Derive(key);
+  if (k.cipher.empty() || k.check.empty()) return {};
+  if (!body.empty() && body[0] == kFormTag) return UnscrambleLong(body.substr(1), k);
+  return UnscrambleShort(body, k);
 }
 
 bool ReadKeyFile(const std::filesystem::path& path, std::string& key, std::string* error) {
@@ -216,6 +247,13 @@ const std::string& ConfigScrambleKey(std::string* error) {
   State& s = St();
   std::filesystem::path path = s.DataDir / kScrambleKeyFileName;
   if (s.ConfigScrambleKey.empty() || s.ConfigScrambleKeyFile != path) {
+    std::error_code ec;
+    if (s.ScrambleKeyLost && !std::filesystem::exists(path, ec)) {
+      // A new key would hide the loss: secrets stored under the lost one stay unreadable.
+      if (error) *error = "the scramble key file " + path.string() + " is missing";
+      s.ConfigScrambleKey.clear();
+      return s.ConfigScrambleKey;
+    }
     s.ConfigScrambleKey = LoadOrCreateScrambleKey(path, error);
     s.ConfigScrambleKeyFile = s.ConfigScrambleKey.empty() ? std::filesystem::path() : path;
   }

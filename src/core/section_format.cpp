@@ -75,25 +75,61 @@ std::string EscapeNormalized(const std::string& v) {
   return out;
 }
 
+// The raw form: "%", CR and LF as "%25", "%0D", "%0A"; every other byte as it is.
+std::string EncodeRaw(const std::string& v) {
+  std::string out;
+  out.reserve(v.size() + 8);
+  for (char c : v) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else
+      out += c;
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string DecodeRaw(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    int hi = s[i] == '%' && i + 2 < s.size() ? HexDigit(s[i + 1]) : -1;
+    int lo = hi >= 0 ? HexDigit(s[i + 2]) : -1;
+    if (lo < 0) {
+      out += s[i];
+      continue;
+    }
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string UnescapeSectionLine(const std::string& line) {
+  if (StartsWithAt(line, 0, kRawValuePrefix)) return DecodeRaw(line.substr(kRawValuePrefix.size()));
   return ReplaceAll(ReplaceAll(line, "&&", std::string(kCrLf)), std::string(kAmpEscape), "&&");
 }
 
 bool EscapeSectionValue(const std::string& value, std::string& line, std::string* error) {
+  (void)error;
   std::string v = NormalizeLineBreaks(value);
-  if (v == kSectionEnd) {
-    if (error) *error = "a value may not be the section end marker " + std::string(kSectionEnd);
-    return false;
-  }
   line = EscapeNormalized(v);
-  if (UnescapeSectionLine(line) != v) {
-    if (error)
-      *error = "a value holding \"" + std::string(kAmpEscape) +
-               "\" or an \"&\" directly before a line break cannot be stored";
-    return false;
-  }
+  // The few values the "&" escape cannot carry (an "&" before a line break, the escape or the
+  // end marker as text) are stored in the raw form instead, so every value reads back.
+  if (line == kSectionEnd || UnescapeSectionLine(line) != v)
+    line = std::string(kRawValuePrefix) + EncodeRaw(v);
   return true;
 }
 
@@ -144,11 +180,13 @@ SectionResult ReadSectionCells(LineReader& in, int upper1, int upper2, const Sec
   }
   long row = 0;
   bool ended = false;
-  while (!in.AtEnd() && !ended) {
+  while (!ended) {
     for (long col = 0; col <= fileBound; ++col) {
+      // Every section the program writes ends with its marker: a file without it was cut off
+      // (a full disk, a broken copy), and what it lacks must not pass for empty rows.
       if (!in.ReadLine(line))
-        return {result.lastRow,
-                "the file ends inside row " + std::to_string(row) + " of a section"};
+        return {result.lastRow, "the file ends inside a section (row " + std::to_string(row) +
+                                    ") before its end marker: it is incomplete"};
       if (line == kSectionEnd) {
         ended = true;
         break;

@@ -18,6 +18,8 @@ inline constexpr std::string_view kSectionHeading = "-=-";
 inline constexpr std::string_view kSectionEnd = "=====_End_Part_=====";
 inline constexpr std::string_view kAmpEscape = "===AMPAMP===";
 inline constexpr std::string_view kCrLf = "\r\n";
+// Starts a line that holds a value in the raw form (see EscapeSectionValue).
+inline constexpr std::string_view kRawValuePrefix = "===RAWVALUE===";
 
 // Reads a data file line by line. CR LF, a lone LF and a lone CR each end a line, so files
 // written by other systems or edited by hand read the same.
@@ -47,8 +49,11 @@ struct SectionResult {
 };
 
 // Escapes one value as one line of a section. Line breaks of any kind are stored as CR LF.
-// Returns false with `error` set for a value the reader could not give back (the end marker
-// itself, a value holding "===AMPAMP===", an "&" standing alone directly before a line break).
+// Values are stored with the "&" escape ("&&" a line break, "===AMPAMP===" a pair of "&");
+// a value that escape cannot give back (the end marker itself, a value holding
+// "===AMPAMP===", an "&" standing alone directly before a line break) is stored as
+// "===RAWVALUE===" and the value with "%", CR and LF as "%25", "%0D", "%0A". Every value can
+// be stored, so the result is always true.
 bool EscapeSectionValue(const std::string& value, std::string& line, std::string* error = nullptr);
 // Undoes the escape of one stored line.
 std::string UnescapeSectionLine(const std::string& line);
@@ -63,8 +68,7 @@ std::string WriteSectionCells(std::string& out, const std::string& name, int upp
 // values up to and including the end marker (the empty line after it is left to the caller).
 // Stores only rows up to `upper1` and columns up to `upper2`; the file's own bound decides how
 // many lines make a row. Cells the file does not supply keep their values. A file that ends
-// after a complete row ends the section without an error; one that ends inside a row is an
-// error.
+// before the end marker is an error (it was cut off).
 SectionResult ReadSectionCells(LineReader& in, int upper1, int upper2, const SectionCellSet& set);
 
 namespace section_detail {

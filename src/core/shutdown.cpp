@@ -1,6 +1,10 @@
 #include "core/shutdown.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+#include <filesystem>
+#include <functional>
 
 #include "core/language.h"
 #include "core/main_window.h"
@@ -8,6 +12,7 @@
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
+#include "platform/files.h"
 
 namespace zvl {
 
@@ -40,10 +45,48 @@ void CloseDocumentWindows() {
   }
 }
 
-void DeleteIn(const std::string& folder, const std::string& pattern) {
+bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// `name` is `base` characters that pass `first` then `digits` digits, a ".", and an extension
+// that passes `ext` (compared without regard to case).
+bool NameForm(const std::string& name, std::size_t base, std::size_t digits,
+              const std::function<bool(const std::string&)>& ext) {
+  std::size_t dot = base + digits;
+  if (name.size() <= dot || name[dot] != '.') return false;
+  for (std::size_t i = 0; i < base; ++i)
+    if (!IsNameChar(name[i])) return false;
+  for (std::size_t i = base; i < dot; ++i)
+    if (!IsDigit(name[i])) return false;
+  return ext(Lower(name.substr(dot + 1)));
+}
+
+// The names the program gives its own files in each folder; a file of any other name there is
+// the user's and stays.
+bool HeldQueueFile(const std::string& n) {  // base, 4-digit number, ".T0" / ".T1"
+  return NameForm(n, 4, 4, [](const std::string& e) { return e == "t0" || e == "t1"; });
+}
+bool WorkFile(const std::string& n) {  // TempFileName (6) or the DOS output file (4)
+  auto tmj = [](const std::string& e) { return e == "tmj"; };
+  return NameForm(n, 6, 0, tmj) || NameForm(n, 4, 0, tmj) || Lower(n) == "keyring.tmj";
+}
+bool TagFile(const std::string& n) {
+  return NameForm(n, 5, 0, [](const std::string& e) { return e == "tag"; });
+}
+bool CacheFile(const std::string& n) {  // six random characters and the document's extension
+  return NameForm(n, 6, 0, [](const std::string& e) {
+    return !e.empty() && e.size() <= 4 && std::all_of(e.begin(), e.end(), IsAlnum);
+  });
+}
+
+void DeleteOwn(const std::string& folder, bool (*own)(const std::string&)) {
   // Never a pattern on its own: an empty setting would name the current folder.
   if (Trim(folder).empty()) return;
-  DeleteFiles(StripTrailingBackslash(folder) + "/" + pattern);
+  for (const auto& p : ListMatching(StripTrailingBackslash(folder), "*")) {
+    std::error_code ec;
+    if (own(p.filename().string())) std::filesystem::remove(p, ec);
+  }
 }
 
 }  // namespace
@@ -56,12 +99,12 @@ bool QueryUnloadMain() {
 
 void DeleteLeftoverFiles() {
   auto& st = St();
-  DeleteIn(st.Cnf[0][1], "*.T*");
-  DeleteIn(st.PData[10], "*.tmj");
-  DeleteIn(st.AppDir.string(), "*.tag");
-  const std::string cache = st.Cnf[3][19];
-  if (!Trim(cache).empty() && !SafeDir(StripTrailingBackslash(cache) + "/*.*").empty())
-    DeleteIn(cache, "*.*");
+  // Only files of the program's own name forms: a folder setting may point at a folder that
+  // also holds the user's files.
+  DeleteOwn(st.Cnf[0][1], HeldQueueFile);
+  DeleteOwn(st.PData[10], WorkFile);
+  DeleteOwn(st.AppDir.string(), TagFile);
+  DeleteOwn(st.Cnf[3][19], CacheFile);
 }
 
 bool UnloadMain() {

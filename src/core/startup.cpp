@@ -61,8 +61,10 @@ void LoadDataFile() {
   const fs::path shipped = st.AppDir / kProgramDataInitialName;
   if (EnsureDirectory(st.DataDir.string()) && SafeDir(data.string()).empty() &&
       !SafeDir(shipped.string()).empty()) {
-    std::error_code ec;  // a failed copy is not reported: the box below says what is missing
-    fs::copy_file(shipped, data, ec);
+    // A failed copy is not reported: the box below says what is missing. The copy is made
+    // as every save makes the file, readable by the user alone.
+    std::string bytes;
+    if (ReadFileBytes(shipped, bytes)) WriteFileAtomic(data, bytes, nullptr, 0600);
   }
   if (!SafeDir(data.string()).empty()) {
     LoadProgramData();
@@ -88,7 +90,9 @@ bool LoadConfiguration() {
   if (SafeDir(file.string()).empty()) {
     Box(Lang(325) + "\r" + file.string(), Lang(66));
   } else {
-    std::string error = ReadConfigFile(file);
+    // A decrypted copy is wiped after the reading: an error names the file the user has.
+    bool copy = SecureModeOn() && file == decrypted && file != st.DataDir / kConfigFileName;
+    std::string error = ReadConfigFile(file, copy ? st.DataDir / kConfigSecureName : fs::path());
     if (!error.empty()) Box(error, Lang(4));
   }
   if (SecureModeOn() && st.CloseSecureConfig) st.CloseSecureConfig(decrypted);

@@ -68,6 +68,15 @@ struct State {
   // so a damaged or foreign file is not replaced by empty tables.
   bool ProgramDataSaveBlocked = false;
   bool ConfigSaveBlocked = false;
+  // The notice that a kept data file is not saved is given once a run for each file.
+  bool DataBlockedShown = false;
+  bool ConfigBlockedShown = false;
+  // Set when stored secrets were found but the scramble key file is missing or does not read
+  // them: no new key is made in its place, and the stored forms that could not be read are
+  // written back unchanged (by cell: -1 for Cnf(0,11), else the UserProf row of column 8)
+  // while their cells stay empty.
+  bool ScrambleKeyLost = false;
+  std::map<int, std::string> UnreadableSecrets;
   std::string ConfigScrambleKey;                  // this installation's key, once read
   std::filesystem::path ConfigScrambleKeyFile;    // the file it was read from
   std::string PassphraseScrambleKey;              // drawn anew each run (Secure Mode)

@@ -130,7 +130,11 @@ std::string SignPosition(double value) {
   if (!std::isfinite(value)) value = 0;
   if (value == 0) return " 0";
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);  // "." whatever the locale
+  // Whole numbers are written with all their digits (" 100000", never " 1e+05") up to the
+  // fifteen digits a stored number carries; "." whatever the locale.
+  bool whole = std::fabs(value) < 1e15 && std::floor(value) == value;
+  auto r = whole ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed)
+                 : std::to_chars(buf, buf + sizeof buf, value);
   std::string s(buf, r.ptr);
   return value < 0 ? s : " " + s;
 }

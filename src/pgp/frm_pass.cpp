@@ -85,6 +85,8 @@ void frmPass::Build() {
   lblDirections->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblPass1 = new QLabel("PGP Passphrase:", this);
   txtPass = new QLineEdit(this);
+  // Hidden typing shows "*" for each character, not the style's bullet.
+  txtPass->setStyleSheet("lineedit-password-character: 42;");
   named(txtPass, "txtPass");
   txtPass->setMaxLength(255);
   txtPass->setFont(Mono(9));

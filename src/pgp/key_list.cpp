@@ -121,13 +121,20 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     s.PubKeys.assign(static_cast<std::size_t>(kMaxKeyLines) + 1, std::string());
     if (!keyRingFile.empty()) s.PData[16] = "";
     listing = StripTrailingBackslash(s.PData[10]) + "/KeyRing.tmj";
-    // A listing left behind by an earlier run must never pass for this one.
+    // A listing left behind by an earlier run must never pass for this one. The file is made
+    // new here (exclusively, never through a link, readable by the user alone) and the
+    // listing appended to it.
     DeleteFiles(listing);
+    int fd = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error(listing + ": " + std::strerror(errno));
+    ::close(fd);
     std::string command = "pgp +verbose=1 -kv ";
     if (!keyRingFile.empty()) command += ShellQuote(keyRingFile) + " ";
-    command += "> " + ShellQuote(listing);
+    command += ">> " + ShellQuote(listing);
     RunPgpCommandLine(SafeVal(s.PData[13]) == 1 ? 'P' : 'D', command, "");
-    if (SafeDir(listing).empty()) {
+    std::error_code sizeError;
+    if (SafeDir(listing).empty() || std::filesystem::file_size(listing, sizeError) == 0) {
+      DeleteFiles(listing);
       s.PData[16] = "";
       s.PData[14] = "0";
       return Lang(32) + "\r\n";

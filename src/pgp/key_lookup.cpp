@@ -1,5 +1,7 @@
 #include "pgp/key_lookup.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <vector>
 
@@ -30,19 +32,12 @@ std::string AlternateText(const std::string& user) {
   return {};
 }
 
-// True when the user id holds the address in angle brackets, or is that address alone.
+// True when the user id holds the address as a whole word (in angle brackets, alone, or
+// beside a name: "bob@x.org (Bob)"), never as a part of a longer address.
 bool HoldsAddress(const std::string& userId, const std::string& address) {
   if (address.empty()) return false;
-  std::size_t from = 0;
-  while (true) {
-    auto lt = userId.find('<', from);
-    if (lt == std::string::npos) break;
-    auto gt = userId.find('>', lt + 1);
-    if (gt == std::string::npos) break;
-    if (Lower(Trim(userId.substr(lt + 1, gt - lt - 1))) == address) return true;
-    from = gt + 1;
-  }
-  return Lower(Trim(userId)) == address;
+  auto tokens = gpg::AddressTokens(userId);
+  return std::find(tokens.begin(), tokens.end(), address) != tokens.end();
 }
 
 struct Query {

@@ -29,13 +29,15 @@ bool EnsureFile(const fs::path& path, std::string& error) {
 }
 
 // The list pass: the new list, with the new line in place of the old one of the same name (or
-// at the end), or without it when removing. Other valid lines stay exactly as they were.
+// at the end), or without it when removing. Every line is written trimmed, so a line with
+// leading blanks can be found by its name again.
 std::vector<std::string> NewListLines(const std::vector<std::string>& old, const std::string& newLine,
                                       const std::string& newName, bool remove,
                                       std::set<std::string>& listedKeyIds) {
   std::vector<std::string> out;
   bool newWritten = false;
-  for (const auto& line : old) {
+  for (const auto& untrimmed : old) {
+    const std::string line = Trim(untrimmed);
     MixListEntry e;
     if (!ParseMixListLine(line, e)) continue;
     if (e.name == newName) {

@@ -1,5 +1,7 @@
 #include "pgp/mix_list.h"
 
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -81,9 +83,19 @@ std::string MixConfigFolder() {
   return cnf[19].empty() ? cnf[15] : cnf[19];
 }
 
+// The file a setting names, found without regard to case as the set-up check finds it (the
+// exact name first), so that every lookup and rewrite uses the file that is there; the exact
+// path when there is none yet.
 fs::path MixFilePath(const std::string& setting) {
-  if (setting.find('/') != std::string::npos) return fs::path(setting);
-  return fs::path(MixConfigFolder() + "/" + setting);
+  fs::path exact = setting.find('/') != std::string::npos
+                       ? fs::path(setting)
+                       : fs::path(MixConfigFolder() + "/" + setting);
+  std::error_code ec;
+  const std::string name = exact.filename().string();
+  if (fs::exists(exact, ec) || name.empty() || name.find_first_of("*?") != std::string::npos)
+    return exact;
+  auto found = ListMatching(exact.parent_path(), name);
+  return found.empty() ? exact : found.front();
 }
 
 fs::path MixListPath() { return MixFilePath(St().Cnf[1][20]); }

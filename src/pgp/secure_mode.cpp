@@ -200,10 +200,13 @@ void SaveSecureConfiguration() {
   std::string target = TempFileName("");
   std::string encrypted, error, passphrase;
   try {
+    // The box below carries language text 1 as its heading: the error is the reason alone.
     if (target.empty()) {
-      error = Lang(1) + " " + StripTrailingBackslash(st.PData[10]);
+      std::string work = StripTrailingBackslash(st.PData[10]);
+      error = "No temporary file can be made in the work folder " +
+              (work.empty() ? std::string("(none is set)") : work) + ".";
     } else {
-      error = WriteConfigFile(target);
+      error = WriteConfigFile(target, false);
     }
     if (error.empty()) {
       passphrase = ConfigPassphrasePlain();

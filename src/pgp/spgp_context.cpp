@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <filesystem>
 #include <cstdio>
+
+#include "platform/files.h"
 
 namespace zvl::gpg {
 
@@ -75,23 +78,40 @@ gpgme_error_t Context::Judge(gpgme_error_t err) const {
   return err;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+NewOutput::NewOutput(const std::string& target) : target_(target) {
+  std::filesystem::path t(target);
+  std::filesystem::path folder = t.parent_path().empty() ? "." : t.parent_path();
+  std::filesystem::path made = CreateTempFile(folder);
+  if (made.empty()) return;
+  temp_ = made.string();
+  fd_ = open(temp_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) unlink(temp_.c_str()), temp_.clear();
+}
+
+NewOutput::~NewOutput() { Commit(false); }
+
+bool NewOutput::Commit(bool success) {
+  if (temp_.empty()) return false;
+  if (fd_ >= 0 && close(fd_) != 0) success = false;
+  fd_ = -1;
+  if (success && rename(temp_.c_str(), target_.c_str()) != 0) success = false;
+  if (!success) unlink(temp_.c_str());
+  temp_.clear();
+  return success;
+}
+
+OutputFile::OutputFile(const std::string& path) : out_(path) {
   InitGpgme();
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
-  if (gpgme_data_new_from_fd(&data_, fd_)) data_ = nullptr;
+  if (out_.fd() < 0) return;
+  if (gpgme_data_new_from_fd(&data_, out_.fd())) data_ = nullptr;
 }
 
 OutputFile::~OutputFile() { Finish(false); }
 
-void OutputFile::Finish(bool success) {
+bool OutputFile::Finish(bool success) {
   if (data_) gpgme_data_release(data_);
   data_ = nullptr;
-  if (fd_ >= 0) {
-    if (close(fd_) != 0) success = false;
-    fd_ = -1;
-    if (!success) unlink(path_.c_str());
-  }
+  return out_.Commit(success);
 }
 
 InputData::InputData(const std::string& bytes) {

@@ -39,19 +39,40 @@ class Context {
 // GPGME set up once per process.
 void InitGpgme();
 
-// A data object over a new output file (mode 0600, replaced); frees and closes on destruction.
+// An output file made safely: the bytes go to a new file of our own beside the target
+// (created exclusively, mode 0600, never through a link), which replaces the target only when
+// the work succeeded. A file that was there before is never truncated, and never removed on a
+// failure; a link at the target's name is replaced, not followed.
+class NewOutput {
+ public:
+  explicit NewOutput(const std::string& target);
+  ~NewOutput();
+  NewOutput(const NewOutput&) = delete;
+  NewOutput& operator=(const NewOutput&) = delete;
+  int fd() const { return fd_; }
+  const std::string& path() const { return temp_; }  // where the bytes go until Commit
+  // Closes the file; puts it in the target's place when `success`, else removes it. False
+  // when it could not be put in place.
+  bool Commit(bool success);
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+};
+
+// A data object over a NewOutput; frees and closes on destruction (removing the new file).
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);
   ~OutputFile();
   gpgme_data_t data() const { return data_; }
   bool ok() const { return data_ != nullptr; }
-  // Closes the file; on failure removes it.
-  void Finish(bool success);
+  // Closes the file: in the target's place on success, removed on failure. False when the
+  // target could not be replaced.
+  bool Finish(bool success);
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  NewOutput out_;
   gpgme_data_t data_ = nullptr;
 };
 

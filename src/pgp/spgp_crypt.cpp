@@ -98,7 +98,10 @@ gpgme_error_t StampedRun(const EncodeJob& job, const Resolved& r) {
   if (job.textMode) run.argv.push_back("--textmode");
   run.argv.insert(run.argv.end(), {"--local-user", r.signer->fpr});
   for (const Key* k : r.recipients) run.argv.insert(run.argv.end(), {"--recipient", k->fpr});
-  run.argv.insert(run.argv.end(), {"--output", job.output});
+  NewOutput out(job.output);
+  if (out.fd() < 0) return gpg_error(GPG_ERR_EIO);
+  // gpg writes over the new file of our own (--yes), never over the target itself.
+  run.argv.insert(run.argv.end(), {"--output", out.path()});
   if (job.encrypt)
     run.argv.insert(run.argv.end(), {"--encrypt", "--sign"});
   else
@@ -111,7 +114,7 @@ gpgme_error_t StampedRun(const EncodeJob& job, const Resolved& r) {
   bool created = false;
   gpgme_error_t err = StatusError(res.status, created);
   if (!err && (res.exitStatus != 0 || !created)) err = gpg_error(GPG_ERR_GENERAL);
-  if (err) unlink(job.output.c_str());
+  if (!out.Commit(!err) && !err) err = gpg_error(GPG_ERR_EIO);
   return err;
 }
 
@@ -152,7 +155,7 @@ gpgme_error_t RunEncode(const EncodeJob& job, const Resolved& r) {
     err = gpg_error(GPG_ERR_INV_VALUE);
   }
   err = ctx.Judge(err);
-  out.Finish(!err);
+  if (!out.Finish(!err) && !err) err = gpg_error(GPG_ERR_EIO);
   return err;
 }
 
@@ -195,24 +198,19 @@ SignatureOutcome Outcome(gpgme_signature_t sig, const std::vector<Key>& ring) {
 }  // namespace
 
 gpgme_error_t Encode(const EncodeJob& job, std::string* detail) {
+  // Failures leave the output path as it was: only a new file of this run is ever removed.
   Resolved r;
   gpgme_error_t err = Resolve(job, r, detail);
-  if (err) {
-    unlink(job.output.c_str());
-    return err;
-  }
+  if (err) return err;
   if (job.conventional && !job.encrypt && !job.sign && job.conventionalPassphrase &&
-      job.conventionalPassphrase->empty()) {
-    unlink(job.output.c_str());
+      job.conventionalPassphrase->empty())
     return gpg_error(GPG_ERR_NO_PASSPHRASE);
-  }
   // The agent must not answer for the passphrase the caller brings.
   std::vector<std::string> grips;
   if (r.signer && job.signPassphrase) grips = r.signer->secretGrips;
   ForgetPassphrases(grips);
   err = job.sign && job.stamp ? StampedRun(job, r) : RunEncode(job, r);
   ForgetPassphrases(grips);
-  if (err) unlink(job.output.c_str());
   return err;
 }
 
@@ -244,7 +242,7 @@ gpgme_error_t Decode(const DecodeJob& job, std::vector<SignatureOutcome>& signat
       for (gpgme_signature_t s = vr->signatures; s; s = s->next)
         signatures.push_back(Outcome(s, ring));
     }
-    out.Finish(!err);
+    if (!out.Finish(!err) && !err) err = gpg_error(GPG_ERR_EIO);
   }
   ForgetPassphrases(grips);
   return err;

@@ -57,6 +57,9 @@ gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Us
 // The address a key text stands for, lower case ("a@b", "<a@b>", "Name <a@b>"); empty when the
 // text is not an address.
 std::string AddressOf(const std::string& text);
+// The addresses a user id holds as whole words (lower case), wherever they stand: in angle
+// brackets, bare, before or after a name. "bob@x.org" is never found inside "jimbob@x.org".
+std::vector<std::string> AddressTokens(const std::string& userId);
 
 // Makes the agent forget the cached passphrases of these keygrips (no agent: nothing to do).
 void ForgetPassphrases(const std::vector<std::string>& grips);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdlib>
 
 #include "core/util_text.h"
@@ -31,24 +32,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Every address a user id holds in angle brackets, or the whole user id when it is a bare
-// address.
-std::vector<std::string> AddressesIn(const std::string& uid) {
-  std::vector<std::string> out;
-  std::size_t from = 0;
-  while (true) {
-    auto lt = uid.find('<', from);
-    if (lt == std::string::npos) break;
-    auto gt = uid.find('>', lt + 1);
-    if (gt == std::string::npos) break;
-    std::string inner = TrimBlanks(uid.substr(lt + 1, gt - lt - 1));
-    if (inner.find('@') != std::string::npos) out.push_back(Lower(inner));
-    from = gt + 1;
-  }
-  std::string whole = AddressOf(uid);
-  if (out.empty() && !whole.empty()) out.push_back(whole);
-  return out;
-}
+// Every address a user id holds: "Name <a@b>", "a@b (Name)", "Name a@b" all hold "a@b".
+std::vector<std::string> AddressesIn(const std::string& uid) { return AddressTokens(uid); }
 
 Key MakeKey(gpgme_key_t k) {
   gpgme_key_ref(k);
@@ -168,6 +153,28 @@ std::string CleanText(const std::string& text) {
   for (auto& c : out) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+std::vector<std::string> AddressTokens(const std::string& userId) {
+  // The characters an address is made of; any other ends a token.
+  auto inAddress = [](unsigned char c) {
+    return std::isalnum(c) || c >= 0x80 || std::strchr("._%+-!#$&'*/=?^`{|}~@", c) != nullptr;
+  };
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < userId.size()) {
+    while (i < userId.size() && !inAddress(static_cast<unsigned char>(userId[i]))) ++i;
+    std::size_t start = i;
+    while (i < userId.size() && inAddress(static_cast<unsigned char>(userId[i]))) ++i;
+    std::string token = userId.substr(start, i - start);
+    auto at = token.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= token.size() ||
+        token.find('@', at + 1) != std::string::npos)
+      continue;
+    token = Lower(token);
+    if (std::find(out.begin(), out.end(), token) == out.end()) out.push_back(token);
   }
   return out;
 }

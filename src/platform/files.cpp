@@ -93,10 +93,18 @@ bool ReadFileBytes(const fs::path& path, std::string& out) {
 }
 
 bool WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string* error,
-                     unsigned mode) {
+                     unsigned mode, const std::string& tempName) {
   fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   fs::path tmp;
-  int fd = OpenExclusiveTemp(folder, mode, tmp);
+  int fd = -1;
+  if (tempName.empty() || folder / tempName == path) {
+    fd = OpenExclusiveTemp(folder, mode, tmp);
+  } else {
+    tmp = folder / tempName;
+    ::unlink(tmp.c_str());
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) tmp.clear();
+  }
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);

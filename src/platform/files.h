@@ -20,9 +20,11 @@ bool ReadFileBytes(const fs::path& path, std::string& out);
 // Replaces `path` by a complete new copy: writes "<6 random>.tmj" beside it, flushes it to disk
 // and renames it over the old file, so a crash or full disk leaves the old file whole.
 // `mode` is the new file's permission bits. On failure the old file is untouched, the
-// temporary copy is removed and `error` says why.
+// temporary copy is removed and `error` says why. A file the program rewrites again and again
+// gives `tempName`, a fixed name of its own for the copy: a copy a crash left behind is
+// removed first, so they never pile up.
 bool WriteFileAtomic(const fs::path& path, const std::string& bytes, std::string* error = nullptr,
-                     unsigned mode = 0644);
+                     unsigned mode = 0644, const std::string& tempName = {});
 
 // Creates a new file exclusively (O_EXCL, mode 0600) named six random characters of A-Z0-9
 // plus ".tmj" in `folder`, and returns its path; empty on failure.

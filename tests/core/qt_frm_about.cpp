@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,7 +22,10 @@ class FrmAboutTest : public QObject {
  private slots:
   void init() { fx = std::make_unique<zvl::test::StateFixture>(); }
   void cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    // A window may own another top-level one: each is deleted only while it still exists.
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets()) open << w;
+    for (const auto& w : open) delete w.data();
     fx.reset();
   }
 

@@ -46,7 +46,10 @@ class FrmAddsTest : public QObject {
     };
   }
   void cleanup() {
-    for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+    // A window may own another top-level one: each is deleted only while it still exists.
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets()) open << w;
+    for (const auto& w : open) delete w.data();
     St().Windows = nullptr;
     windows.reset();
     fx.reset();

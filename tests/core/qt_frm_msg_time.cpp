@@ -52,8 +52,9 @@ class FrmMsgTimeTest : public QObject {
         leftOpen = true;
         return;
       }
+      QPointer<frmMsgTime> alive = box;  // `during` may delete the box
       during(box);
-      if (box->isVisible() && OpenBox() == box) {
+      if (alive && alive->isVisible() && OpenBox() == box) {
         leftOpen = true;
         box->Model().Click(box->Model().DefaultIndex());
       }

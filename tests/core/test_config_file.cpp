@@ -27,6 +27,13 @@ class ConfigFile : public ::testing::Test {
   test::StateFixture f;
 };
 
+// Empties the configuration tables as a fresh start would find them.
+void ClearForTest() {
+  State& s = St();
+  for (auto& row : s.Cnf) row.fill({});
+  for (auto& row : s.Nyms) row.fill({});
+}
+
 void FillConfig() {
   State& s = St();
   s.Cnf[0][0] = "/home/u/tmp";
@@ -240,6 +247,126 @@ TEST_F(ConfigFile, AKeptProgramDataFileIsReportedAndTheConfigurationIsStillSaved
   ASSERT_EQ(f.ui.Count("MsgBox"), 1);
   EXPECT_NE(f.ui.asked[0].text.find((f.dir / "ZVLData.DAT").string()), std::string::npos);
   EXPECT_TRUE(fs::exists(ConfPath()));
+  // Said once a run: later saves (unattended ones too) keep the file without asking again.
+  SaveSettings();
+  SaveSettings();
+  EXPECT_EQ(f.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(f.dir.Read("ZVLData.DAT"), foreign);
+}
+
+TEST_F(ConfigFile, ValuesTheOldEscapeCouldNotCarryNeverBlockASave) {
+  // A cached key line with the escape text or the end marker in its user id, and settings
+  // with an "&" right before a line break.
+  FillConfig();
+  State& s = St();
+  s.Cnf[0][3] = "0";  // the command-line back end keeps the key listing
+  s.PubKeys = {"pub  1024/0A1B2C3D 2020/01/01 Eve ===AMPAMP=== <eve@x.org>",
+               "pub  1024/0A1B2C3E 2020/01/01 =====_End_Part_=====",
+               "pub  1024/0A1B2C3F 2020/01/01 Tom & Jerry &"};
+  s.PData[14] = "3";
+  s.Cnf[2][21] = "Anon-To: a&\r\nb&&\r\n&";
+  s.Nyms[0][1] = "=====_End_Part_=====";
+  s.Cnf[3][1] = "50%0A stays 50%0A";
+  SaveSettings();
+  ASSERT_EQ(f.ui.Count("MsgBox"), 0) << f.ui.asked[0].text;
+  const auto pubKeys = s.PubKeys;
+  const auto cnf = s.Cnf;
+  const auto nyms = s.Nyms;
+  s.PubKeys.clear();
+  ClearForTest();
+  LoadProgramData();
+  ASSERT_EQ(ReadConfigFile(ConfPath()), "");
+  EXPECT_EQ(f.ui.Count("MsgBox"), 0);
+  EXPECT_EQ(std::vector<std::string>(s.PubKeys.begin(), s.PubKeys.begin() + 3), pubKeys);
+  EXPECT_EQ(s.Cnf, cnf);
+  EXPECT_EQ(s.Nyms, nyms);
+}
+
+TEST_F(ConfigFile, AKeyCountOutOfRangeWithoutAListingStillReadsBack) {
+  for (const char* count : {"-5", "5000000", "1e300"}) {
+    SCOPED_TRACE(count);
+    St().PData[12] = "0";
+    St().PData[14] = count;
+    St().PubKeys.clear();
+    ASSERT_EQ(SaveProgramData(), "");
+    LoadProgramData();
+    EXPECT_EQ(f.ui.Count("MsgBox"), 0) << f.ui.asked[0].text;
+    EXPECT_FALSE(St().ProgramDataSaveBlocked);
+  }
+}
+
+// Every place inside a section where a file can break off: right after the heading, in the
+// middle, and just before the end marker; each must be reported and the file kept.
+TEST_F(ConfigFile, FilesCutInsideAnySectionAreReportedAndKept) {
+  FillConfig();
+  St().Cnf[0][3] = "0";
+  St().PubKeys = {"pub  1024/0A1B2C3D 2020/01/01 Eve <eve@x.org>"};
+  St().PData[14] = "1";
+  SaveSettings();
+  ASSERT_EQ(f.ui.Count("MsgBox"), 0);
+  for (const char* name : {"ZVLConf.DAT", "ZVLData.DAT"}) {
+    const std::string whole = f.dir.Read(name);
+    std::size_t heading = 0;
+    int cuts = 0;
+    while ((heading = whole.find("\r\n-=-", heading)) != std::string::npos) {
+      heading += 2;
+      std::size_t body = whole.find("\r\n", heading) + 2;
+      std::size_t end = whole.find("=====_End_Part_=====", heading);
+      for (std::size_t at : {body, body + (end - body) / 2, end}) {
+        SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(at) + " in " +
+                     whole.substr(heading, 12));
+        f.dir.Write(name, whole.substr(0, at));
+        St().ConfigSaveBlocked = St().ProgramDataSaveBlocked = false;
+        f.ui.asked.clear();
+        if (std::string(name) == "ZVLConf.DAT") {
+          EXPECT_NE(ReadConfigFile(ConfPath()), "");
+          EXPECT_TRUE(St().ConfigSaveBlocked);
+        } else {
+          LoadProgramData();
+          EXPECT_EQ(f.ui.Count("MsgBox"), 1);
+          EXPECT_TRUE(St().ProgramDataSaveBlocked);
+        }
+        ++cuts;
+      }
+    }
+    EXPECT_GE(cuts, 15) << name;
+    SaveSettings();
+    EXPECT_NE(f.dir.Read(name), whole) << "the cut copy is kept, not saved over";
+    f.dir.Write(name, whole);
+  }
+}
+
+TEST_F(ConfigFile, ALostScrambleKeyIsReportedAndTheStoredPasswordsAreKept) {
+  FillConfig();
+  SaveSettings();
+  const std::string keyFile = f.dir.Read("ZVLScramble.key");
+  const std::string before = f.dir.Read("ZVLConf.DAT");
+  for (const char* loss : {"missing", "damaged"}) {
+    SCOPED_TRACE(loss);
+    if (std::string(loss) == "missing")
+      fs::remove(f.dir / "ZVLScramble.key");
+    else
+      f.dir.Write("ZVLScramble.key", "not a key\r\n");
+    St().ConfigScrambleKey.clear();
+    f.ui.asked.clear();
+    ASSERT_EQ(ReadConfigFile(ConfPath()), "");
+    ASSERT_EQ(f.ui.Count("MsgBox"), 1);
+    EXPECT_NE(f.ui.asked[0].text.find("ZVLScramble.key"), std::string::npos);
+    EXPECT_EQ(St().UserProf[0][8], "");
+    St().Cnf[1][1] = "a change of the user's";
+    SaveSettings();
+    EXPECT_NE(f.dir.Read("ZVLConf.DAT").find("a change of the user's"), std::string::npos);
+    EXPECT_EQ(std::string(loss) == "missing", !fs::exists(f.dir / "ZVLScramble.key"))
+        << "no new key in place of the lost one";
+    // The key back in place: the passwords read again.
+    f.dir.Write("ZVLScramble.key", keyFile);
+    St().ConfigScrambleKey.clear();
+    ASSERT_EQ(ReadConfigFile(ConfPath()), "");
+    EXPECT_EQ(St().UserProf[0][8], "pop password");
+    EXPECT_EQ(St().UserProf[31][8], "news password");
+    EXPECT_EQ(St().Cnf[0][11], "dialuser:dialpass");
+  }
+  EXPECT_NE(before, "");
 }
 
 TEST_F(ConfigFile, AFileCutInsideARowIsAnErrorAndIsKept) {
@@ -284,6 +411,14 @@ TEST_F(ConfigFile, SecureModeSavesOnlyThroughItsOwnSave) {
   SaveSettings();
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(fs::exists(ConfPath()));
+  // "ZVLConf.asc" that could not be read as a configuration is not saved over either.
+  St().ConfigSaveBlocked = true;
+  f.ui.asked.clear();
+  SaveSettings();
+  SaveSettings();
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(f.ui.Count("MsgBox"), 1);
+  EXPECT_NE(f.ui.asked[0].text.find("ZVLConf.asc"), std::string::npos);
 }
 
 TEST_F(ConfigFile, ShippedInitialCopiesLoadWithoutError) {

@@ -34,6 +34,18 @@ case "$1" in
 esac
 )";
 constexpr char kSilentHelper[] = "#!/bin/sh\nexit 0\n";
+// Leaves no trace for a line that holds "never-ends" (a job whose tag file never comes), and
+// records every other line. One script for both, so no helper is replaced while a run of the
+// other may still be starting.
+constexpr char kNeverEndingThenRecordingHelper[] = R"(#!/bin/sh
+case "$1" in
+  *never-ends*) exit 0 ;;
+esac
+printf '%s\n' "$1" >> lines.txt
+case "$1" in
+  T*) tag=$(printf '%s' "$1" | cut -c2-6); : > "$tag.TAG" ;;
+esac
+)";
 
 class DosRunnerTest : public ::testing::Test {
  protected:
@@ -89,8 +101,8 @@ TEST_F(DosRunnerTest, TheHelperLineIsBuiltPieceByPiece) {
       {"hidden, no folder", 0, dos::Wait, "", "", "Decho hi"},
       {"display text makes it lower case", 0, dos::Wait, "echo hi", "", "decho hi"},
       {"folder loses outer blanks and one trailing slash", 0, dos::Wait, "", " /tmp/x/ ",
-       ":/tmp/x::Decho hi"},
-      {"the root folder stays", 0, dos::Wait, "", "/", ":/::Decho hi"},
+       ":'/tmp/x'::Decho hi"},
+      {"the root folder stays", 0, dos::Wait, "", "/", ":'/'::Decho hi"},
       {"style 99 is D and runs unwaited as asked", 99, dos::Start, "", "", "Decho hi"},
       {"minimised styles are D", 2, dos::Wait, "", "", "Decho hi"},
   };
@@ -127,7 +139,7 @@ TEST_F(DosRunnerTest, AnOutputFileGetsItsHeaderAndTheRedirection) {
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(Lines().size(), 1u);
-  EXPECT_EQ(Lines()[0], ":/opt/pgp::Dpgp -kv>>" + out);
+  EXPECT_EQ(Lines()[0], ":'/opt/pgp'::Dpgp -kv>>" + out);
 
   std::string text;
   ASSERT_TRUE(ReadFileBytes(path, text));
@@ -292,12 +304,12 @@ TEST_F(DosRunnerTest, DosTimerCountsTicksAndGivesUpAfter750) {
 }
 
 TEST_F(DosRunnerTest, AJobThatNeverEndsTimesOutAndLosesItsOutput) {
-  InstallHelper(kSilentHelper);
+  InstallHelper(kNeverEndingThenRecordingHelper);
   realDelay = false;  // nothing to wait for in real time: 751 ticks are 30040 pumps
   const auto start = fx.clock.Now();
   int style = 0;
   std::string out;
-  RunDosCommand("echo hi", style, out, "", "", dos::WaitJob);
+  RunDosCommand("echo never-ends", style, out, "", "", dos::WaitJob);
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(fx.clock.Now() - start);
   EXPECT_GE(waited.count(), 751 * 400);
   EXPECT_LT(waited.count(), 752 * 400);
@@ -308,7 +320,6 @@ TEST_F(DosRunnerTest, AJobThatNeverEndsTimesOutAndLosesItsOutput) {
 
   // The next tagged run starts at once (its helper needs real time to leave the tag file).
   realDelay = true;
-  InstallHelper(kRecordingHelper);
   RunDosCommand("echo again", style, out = "NUL", "", "", dos::WaitJob);
   ASSERT_EQ(Lines().size(), 1u);
   EXPECT_EQ(Lines()[0].substr(6), "Decho again");

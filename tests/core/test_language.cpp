@@ -116,6 +116,9 @@ TEST_F(Language, EveryFaultOfTheFileEndsWithItsErrorBox) {
        "An error occured reading the language file:"},
       {"damaged table size", "ZVL_LANG\r\n---TOP\r\n99999999999\r\n",
        "An error occured reading the language file:"},
+      {"neither version nor texts", "ZVL_LANG\r\nsome words\r\n", "Invalid language file."},
+      {"a version without texts", "ZVL_LANG\r\n---VER\r\nL12\r\n---TOP\r\n3\r\n",
+       "Invalid language file."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +138,18 @@ TEST_F(Language, EveryFaultOfTheFileEndsWithItsErrorBox) {
         << f.ui.asked[0].text;
     EXPECT_EQ(Lang(4), "Error") << "a failed load leaves the built-in texts";
   }
+}
+
+TEST_F(Language, RepeatedTableSizesMakeTheTableOnceWithTheLastSize) {
+  // Each "---TOP" used to build a table of its size at once: thousands of them took minutes.
+  std::string file = "ZVL_LANG\r\n---VER\r\nL12\r\n";
+  for (int i = 0; i < 20000; ++i) file += "---TOP\r\n99999\r\n";
+  file += "---TOP\r\n30\r\n---0\r\nzero\r\n---27\r\ntwenty-seven\r\n---END\r\n";
+  Write("en", file);
+  St().PData[0] = "en";
+  ASSERT_TRUE(LoadLanguageFile().ok);
+  EXPECT_EQ(Lang(27), "twenty-seven");
+  EXPECT_EQ(St().LangText.size(), 31u);
 }
 
 TEST_F(Language, VersionWithBlanksAroundItPasses) {

@@ -121,9 +121,10 @@ TEST_F(MainWindowTest, EmptySettingsRestoreToDefaults) {
   for (bool on : m().mnuPopUp) EXPECT_TRUE(on);
   EXPECT_EQ(m().Left, 0);
   EXPECT_EQ(m().Width, 0);
-  // Restoring the latency box asked for a send pass.
+  // Restoring the latency box asked for a send pass; before the first activation the
+  // request waits and the timer stays off (start-up may still show its boxes).
   EXPECT_EQ(St().JobRequested[1], 1);
-  EXPECT_TRUE(m().tmrSession.Enabled());
+  EXPECT_FALSE(m().tmrSession.Enabled());
 }
 
 TEST_F(MainWindowTest, HiddenSortColumnsMarkTheirVisibleColumn) {
@@ -198,6 +199,7 @@ TEST_F(MainWindowTest, SchedulerRequestStartsAPassWithin100ms) {
     ++passes;
     m().tmrSession.SetEnabled(false);
   };
+  m().Tag = "Loaded";
   RequestSchedulerJob(4);
   EXPECT_EQ(St().CurrentJob, 4);
   EXPECT_EQ(St().JobRequested[4], 1);

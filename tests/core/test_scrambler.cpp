@@ -12,11 +12,41 @@ namespace {
 
 const std::string kKey = NewScrambleKey();
 
-TEST(Scrambler, StoredFormHasThePrefixSaltAndTwoDigitsPerByte) {
+TEST(Scrambler, StoredFormHasThePrefixNonceTextAndALongCheck) {
   std::string stored = ScrambleSecret("0123456789", kKey);
-  EXPECT_EQ(stored.size(), 29u);
-  EXPECT_TRUE(std::regex_match(stored, std::regex("@@@[0-9A-F]{26}"))) << stored;
+  // "@@@Z", 12 nonce bytes, the 10 enciphered bytes and a 16-byte check, in hex.
+  EXPECT_EQ(stored.size(), 4u + 2 * (12 + 10 + 16));
+  EXPECT_TRUE(std::regex_match(stored, std::regex("@@@Z[0-9A-F]{76}"))) << stored;
   EXPECT_EQ(ScrambleSecret(stored, kKey), "0123456789");
+}
+
+TEST(Scrambler, TheShortFormOfEarlierVersionsStillReads) {
+  std::string key(32, '\0');
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<char>(i + 1);
+  // Written by an earlier version (16-bit salt, one check byte) under this key.
+  const std::string old = "@@@1234468FFA313BA9A253";
+  EXPECT_EQ(StoredToPlain(old, key), "hunter2");
+  EXPECT_EQ(StoredToPlain(old, kKey), "") << "another key";
+  EXPECT_EQ(ScrambleToStored("hunter2", key).substr(0, 4), "@@@Z") << "written anew in the long form";
+}
+
+TEST(Scrambler, NoDamagedCellOrWrongKeyGivesAWrongSecret) {
+  // With a one-byte check about 1 in 256 of these decrypted to a wrong password.
+  const std::string stored = ScrambleSecret("password", kKey);
+  const char digits[] = "0123456789ABCDEF";
+  int tried = 0;
+  for (std::size_t at = 4; at < stored.size(); ++at) {
+    for (char d : std::string(digits)) {
+      if (d == stored[at]) continue;
+      std::string damaged = stored;
+      damaged[at] = d;
+      ASSERT_EQ(StoredToPlain(damaged, kKey), "") << damaged;
+      ++tried;
+    }
+  }
+  for (int i = 0; i < 2000; ++i, ++tried)
+    ASSERT_EQ(StoredToPlain(stored, NewScrambleKey()), "") << "a wrong key";
+  EXPECT_GT(tried, 3000);
 }
 
 TEST(Scrambler, EachScramblingDrawsANewSaltAndBothReadBack) {
@@ -29,18 +59,10 @@ TEST(Scrambler, EachScramblingDrawsANewSaltAndBothReadBack) {
 
 TEST(Scrambler, AStoredFormThatDoesNotCheckOutGivesTheEmptyText) {
   std::string stored = ScrambleSecret("password", kKey);
-  int mismatches = 0;
-  for (int i = 0; i < 20; ++i) mismatches += ScrambleSecret(stored, NewScrambleKey()).empty();
-  EXPECT_GE(mismatches, 18) << "another key passes the one-byte check only by chance";
-
-  std::string damaged = stored;
-  damaged[8] = damaged[8] == '0' ? '1' : '0';
-  std::string flipped = stored;
-  flipped[3] = flipped[3] == '0' ? '1' : '0';  // the salt
-  EXPECT_NE(ScrambleSecret(damaged, kKey), "password");
-  EXPECT_NE(ScrambleSecret(flipped, kKey), "password");
+  EXPECT_EQ(ScrambleSecret(stored.substr(0, stored.size() - 2), kKey), "") << "cut short";
   EXPECT_EQ(ScrambleSecret("@@@12XYZZ", kKey), "") << "not hex";
   EXPECT_EQ(ScrambleSecret("@@@123", kKey), "") << "too short";
+  EXPECT_EQ(ScrambleSecret("@@@Z12", kKey), "") << "too short for the long form";
 }
 
 TEST(Scrambler, EmptyTextPrefixAloneOrNoKeyGiveTheEmptyText) {

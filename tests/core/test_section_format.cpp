@@ -56,22 +56,32 @@ TEST(SectionEscape, StoresAndReadsBackEveryValueTheFormatCanCarry) {
   }
 }
 
-TEST(SectionEscape, RefusesValuesTheReaderCouldNotGiveBack) {
+TEST(SectionEscape, ValuesTheAmpersandEscapeCannotCarryAreStoredRaw) {
   const std::pair<const char*, std::string> cases[] = {
       {"the end marker itself", "=====_End_Part_====="},
       {"the escape text itself", "x===AMPAMP===y"},
       {"single ampersand before a break", "a&\r\nb"},
       {"escape built from a pair", "===AMPAMP&&==="},
+      {"the raw prefix as text", "===RAWVALUE===%41"},
+      {"percent signs, breaks and an odd ampersand", "100%&\r\n%0D"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name);
-    std::string line, err;
-    EXPECT_FALSE(EscapeSectionValue(value, line, &err));
-    EXPECT_FALSE(err.empty());
+    std::string line;
+    ASSERT_TRUE(EscapeSectionValue(value, line));
+    EXPECT_EQ(line.rfind("===RAWVALUE===", 0), 0u) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(line, "=====_End_Part_=====");
+    EXPECT_EQ(UnescapeSectionLine(line), value);
     std::array<std::string, 2> table{"before", value};
-    std::string out = "kept";
-    EXPECT_NE(WriteSection(out, table, "T", 1, -1, false), "");
-    EXPECT_EQ(out, "kept") << "nothing of a refused section is written";
+    std::string out;
+    ASSERT_EQ(WriteSection(out, table, "T", 1, -1, false), "");
+    LineReader in(out);
+    std::string heading;
+    in.ReadLine(heading);
+    std::array<std::string, 2> back{};
+    ASSERT_TRUE(ReadSection(in, back, 1, -1).ok());
+    EXPECT_EQ(back, table);
   }
 }
 
@@ -158,12 +168,19 @@ TEST(Section, RowsBeyondTheCallersBoundAreDropped) {
   EXPECT_EQ(next, "after");
 }
 
-TEST(Section, FileCutAfterACompleteRowEndsCleanlyButInsideARowIsAnError) {
+TEST(Section, AFileCutBeforeTheEndMarkerIsAnError) {
   std::array<std::array<std::string, 2>, 3> g{};
+  // Without its end marker a section was cut off, even after a complete row.
   LineReader complete(" 1 \r\na\r\nb\r\nc\r\nd\r\n");
   SectionResult r = ReadSection(complete, g, 2, 1);
+  EXPECT_FALSE(r.ok());
+  LineReader ended(" 1 \r\na\r\nb\r\nc\r\nd\r\n=====_End_Part_=====\r\n");
+  r = ReadSection(ended, g, 2, 1);
   EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.lastRow, 1);
+  LineReader headingOnly("");
+  std::array<std::string, 2> one{};
+  EXPECT_FALSE(ReadSection(headingOnly, one, 1, -1).ok());
 
   LineReader cut(" 1 \r\na\r\nb\r\nc\r\n");
   r = ReadSection(cut, g, 2, 1);

@@ -46,6 +46,9 @@ TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
   ASSERT_EQ(Start(), StartResult::Loaded);
   EXPECT_EQ(St().DataDir, app / "Config");
   EXPECT_TRUE(fs::exists(app / "Config" / "ZVLData.DAT"));
+  EXPECT_EQ(fs::status(app / "Config" / "ZVLData.DAT").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write)
+      << "the copy is private from the start, as every save writes it";
   EXPECT_TRUE(St().DataBrandNew);
   EXPECT_EQ(St().PData[0], "en");
   EXPECT_FALSE(Lang(539).empty());
@@ -159,22 +162,40 @@ TEST_F(ShutdownTest, BusyAsksAndATimedOutQuestionKeepsTheProgramOpen) {
 
 TEST_F(ShutdownTest, ClosingSavesAndDeletesOnlyInTheNamedFolders) {
   St().main->Tag = "Loaded";
-  for (auto name : {"AB12CD.T0", "AB12CD.t1", "KEEP.Q0"}) Touch(queue / name);
-  for (auto name : {"XYZ123.tmj", "keep.txt"}) Touch(work / name);
-  Touch(app / "JOB1.TAG");
-  Touch(cache / "page.htm");
+  for (auto name : {"AB120001.T0", "AB120001.t1", "AB120001.Q0"}) Touch(queue / name);
+  for (auto name : {"XYZ123.tmj", "AB12.tmj", "keep.txt"}) Touch(work / name);
+  Touch(app / "JOB1A.TAG");
+  Touch(cache / "XY12AB.txt");
   Touch(fx.dir.path() / "elsewhere.tmj");
   fs::remove(St().DataDir / "ZVLData.DAT");
   ASSERT_TRUE(UnloadMain());
   EXPECT_TRUE(fs::exists(St().DataDir / "ZVLData.DAT"));
-  EXPECT_FALSE(fs::exists(queue / "AB12CD.T0"));
-  EXPECT_FALSE(fs::exists(queue / "AB12CD.t1"));
-  EXPECT_TRUE(fs::exists(queue / "KEEP.Q0"));
+  EXPECT_FALSE(fs::exists(queue / "AB120001.T0"));
+  EXPECT_FALSE(fs::exists(queue / "AB120001.t1"));
+  EXPECT_TRUE(fs::exists(queue / "AB120001.Q0"));
   EXPECT_FALSE(fs::exists(work / "XYZ123.tmj"));
+  EXPECT_FALSE(fs::exists(work / "AB12.tmj"));
   EXPECT_TRUE(fs::exists(work / "keep.txt"));
-  EXPECT_FALSE(fs::exists(app / "JOB1.TAG"));
-  EXPECT_FALSE(fs::exists(cache / "page.htm"));
+  EXPECT_FALSE(fs::exists(app / "JOB1A.TAG"));
+  EXPECT_FALSE(fs::exists(cache / "XY12AB.txt"));
   EXPECT_TRUE(fs::exists(fx.dir.path() / "elsewhere.tmj"));
+}
+
+TEST_F(ShutdownTest, FoldersPointedAtTheUsersFilesKeepThem) {
+  St().main->Tag = "Loaded";
+  fs::path mine = fx.dir.path() / "Documents";
+  fs::create_directory(mine);
+  St().Cnf[0][1] = St().Cnf[3][19] = St().PData[10] = mine.string();
+  St().Cnf[0][0] = mine.string();
+  const char* users[] = {"thesis.txt", "Notes.T1", "plan.T0",    "page.htm",
+                         "budget.tmj", "x.tag",    "AB120001.Q1"};
+  for (auto name : users) Touch(mine / name);
+  Touch(mine / "QW340002.T1");  // the program's own files in the same folder do go
+  Touch(mine / "QW34ZZ.txt");
+  ASSERT_TRUE(UnloadMain());
+  for (auto name : users) EXPECT_TRUE(fs::exists(mine / name)) << name;
+  EXPECT_FALSE(fs::exists(mine / "QW340002.T1"));
+  EXPECT_FALSE(fs::exists(mine / "QW34ZZ.txt"));
 }
 
 TEST_F(ShutdownTest, EmptyFolderSettingsDeleteNothingFromTheCurrentFolder) {

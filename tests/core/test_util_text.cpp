@@ -108,6 +108,10 @@ TEST(SignPosition, WritesTheStoredForm) {
   EXPECT_EQ(SignPosition(-3), "-3");
   EXPECT_EQ(SignPosition(0), " 0");
   EXPECT_EQ(SignPosition(2.5), " 2.5");
+  // Large whole numbers keep every digit.
+  EXPECT_EQ(SignPosition(100000), " 100000");
+  EXPECT_EQ(SignPosition(-2500000), "-2500000");
+  EXPECT_EQ(SignPosition(123456789012345), " 123456789012345");
 }
 
 }  // namespace

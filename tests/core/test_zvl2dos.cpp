@@ -113,6 +113,24 @@ TEST_F(Zvl2dosTest, AFolderEndingInAColonStillReadsWhole) {
   EXPECT_FALSE(fs::exists(fx.dir.path() / "pwned"));
 }
 
+TEST_F(Zvl2dosTest, AHostileFolderNeverBecomesTheCommand) {
+  // Each folder, read bare, would end at its own "::" and run the rest as the command.
+  const std::string hostile[] = {"evil::Dtouch pwned; echo x", "evil::TAB12CDtouch pwned #",
+                                 "it's::Dtouch pwned '", "evil::"};
+  fs::create_directory(fx.dir.path() / "evil");
+  fs::create_directory(fx.dir.path() / "it's");
+  for (const std::string& name : hostile) {
+    fs::path folder = fx.dir.path() / name;
+    fs::create_directory(folder);
+    int style = 0;
+    std::string out;
+    RunDosCommand("pwd", style, out, "", folder.string(), dos::Wait);
+    EXPECT_EQ(Output(out), folder.string() + "\n") << name;
+  }
+  EXPECT_FALSE(fs::exists(fx.dir.path() / "evil" / "pwned"));
+  EXPECT_FALSE(fs::exists(fx.dir.path() / "it's" / "pwned"));
+}
+
 TEST_F(Zvl2dosTest, APausedTaggedRunEndsWithoutATerminal) {
   int style = 1;
   std::string out;

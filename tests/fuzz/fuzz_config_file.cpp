@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zvl::ReadConfigFile(path).empty()) return 0;
   auto& s = zvl::St();
   auto copy = zvl::fuzz::Scratch() / "copy.DAT";
-  if (!zvl::WriteConfigFile(copy).empty()) return 0;  // a value the format cannot hold
+  // Every value can be stored: a configuration that read cleanly always writes (unless its
+  // scramble key is lost, which blocks storing new secrets on purpose).
+  if (s.ScrambleKeyLost) return 0;
+  std::string written = zvl::WriteConfigFile(copy);
+  if (!written.empty()) zvl::fuzz::Fail("the configuration read cannot be written: " + written);
   auto cnf = s.Cnf;
   auto prof = s.UserProf;
   auto nyms = s.Nyms;

@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvl::LoadProgramData();
   auto& s = zvl::St();
   if (s.ProgramDataSaveBlocked) return 0;
-  if (!zvl::SaveProgramData().empty()) return 0;  // a value the format cannot hold
+  // Every value can be stored: a file that read cleanly always saves.
+  std::string saved = zvl::SaveProgramData();
+  if (!saved.empty()) zvl::fuzz::Fail("the program data read cannot be saved: " + saved);
   auto rstring = s.RString;
   auto remStats = s.RemStats;
   zvl::LoadProgramData();

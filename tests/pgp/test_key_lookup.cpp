@@ -1,5 +1,6 @@
 // FindKeyId over both back ends' key lists.
 #include "pgp/key_lookup.h"
+#include "pgp/spgp_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,36 @@ TEST_F(LibraryLookup, AnAddressFindsOnlyKeysHoldingExactlyThatAddress) {
   // A text that is more than an address keeps the plain rule.
   EXPECT_EQ(Find("x.org", false).substr(0, 10), "0x11111111");
   EXPECT_EQ(Find("Jim Bob <jimbob@x.org>", false).substr(0, 10), "0x11111111");
+}
+
+// The GnuPG back end finds keys by the addresses their user ids hold, in the same words.
+TEST(AddressTokens, EveryWholeAddressOfAUserId) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"Bob <Bob@X.org>", {"bob@x.org"}},
+      {"bob@x.org (Bob Smith)", {"bob@x.org"}},
+      {"Carol carol@y.org", {"carol@y.org"}},
+      {"Two <a@b.org> and c@d.org", {"a@b.org", "c@d.org"}},
+      {"no address here", {}},
+      {"@alone and trailing@", {}},
+  };
+  for (const auto& [userId, want] : cases) EXPECT_EQ(gpg::AddressTokens(userId), want) << userId;
+}
+
+// Older remailer keys carry the address beside the name, without angle brackets.
+TEST_F(LibraryLookup, AnAddressIsFoundAsAWholeWordOfTheUserId) {
+  const std::pair<const char*, const char*> found[] = {
+      {"bob@x.org (Bob Smith)", "bob@x.org"},   {"Carol carol@y.org", "carol@y.org"},
+      {"Dave (dave@z.org)", "DAVE@z.org"},       {"\"Eve\" eve@w.org, mixmaster", "eve@w.org"},
+  };
+  for (const auto& [userId, address] : found) {
+    List({{"0x11111111", userId, "RSA", ""}});
+    for (bool enc : {false, true})
+      EXPECT_EQ(Find(address, enc).substr(0, 10), "0x11111111") << userId << " / " << enc;
+  }
+  for (const char* userId : {"jimbob@x.org (Jim)", "Jim jimbob@x.org", "bob@x.org.uk (Bob)"}) {
+    List({{"0x11111111", userId, "RSA", ""}});
+    EXPECT_EQ(Find("bob@x.org", true), "") << userId;
+  }
 }
 
 TEST_F(LibraryLookup, UnusableKeysAreNeverChosenForEncryption) {
@@ -175,6 +206,13 @@ TEST_F(ProgramLookup, AnAddressFindsOnlyTheExactAddress) {
   EXPECT_EQ(Find("bob@x.org", false), "");
   Lines({"pub  1024/11111111 1999/05/01 Nym <config@nym.net>"});
   EXPECT_EQ(Find("send@nym.net", false), St().PubKeys[0]);
+  // The address beside a name, without angle brackets, is found as a whole word.
+  Lines({"pub  1024/55555555 1999/05/01 bob@x.org (Bob Smith)"});
+  EXPECT_EQ(Find("bob@x.org", false), St().PubKeys[0]);
+  Lines({"pub  1024/55555555 1999/05/01 Carol carol@y.org"});
+  EXPECT_EQ(Find("Carol@Y.org", false), St().PubKeys[0]);
+  Lines({"pub  1024/55555555 1999/05/01 Jim jimbob@x.org"});
+  EXPECT_EQ(Find("bob@x.org", false), "");
 }
 
 // With a real ring: the properties fetched for an encryption lookup stay in the key list, and

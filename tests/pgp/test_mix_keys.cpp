@@ -92,6 +92,39 @@ TEST_P(MixKeyFiles, AddingNewRemailerAppendsAndKeepsEveryOtherEntry) {
   EXPECT_EQ(fx.ui.asked.size(), 0u);
 }
 
+TEST_P(MixKeyFiles, ListLinesWithBlanksAroundThemAreWrittenBackTrimmed) {
+  const std::string indented = "  alpha alpha@ex.org AAAA1111 2.0.4 MN  \nbeta beta@ex.org BBBB2222 2.0.4 M\n";
+  fx.dir.Write("mix/type2.lis", E(indented));
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
+  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\n" +
+                         kDeltaLine + "\n"));
+  St().Cnf[1][15] = list.parent_path().string();
+  St().Cnf[1][20] = "type2.lis";
+  std::string id = "alpha";
+  MixRemailer r;
+  EXPECT_GT(FindMixRemailer(id, r), 0) << "found by its name again";
+}
+
+// The files are found without regard to case, as the set-up check finds them: lookups read
+// them and a key import rewrites them, never making a second pair beside them.
+TEST_P(MixKeyFiles, FilesOfAnotherCaseAreFoundAndRewrittenInPlace) {
+  fs::rename(list, list.parent_path() / "TYPE2.LIS");
+  fs::rename(ring, ring.parent_path() / "PUBRING.MIX");
+  St().Cnf[1][15] = list.parent_path().string();
+  St().Cnf[1][20] = "type2.lis";
+  St().Cnf[1][21] = "pubring.mix";
+  EXPECT_EQ(MixListPath(), list.parent_path() / "TYPE2.LIS");
+  EXPECT_EQ(MixKeyRingPath(), ring.parent_path() / "PUBRING.MIX");
+  std::string id = "beta";
+  MixRemailer r;
+  EXPECT_GT(FindMixRemailer(id, r), 0);
+  ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), MixListPath(), MixKeyRingPath(), false));
+  EXPECT_FALSE(fs::exists(list)) << "no lower-case copy beside the originals";
+  EXPECT_FALSE(fs::exists(ring));
+  EXPECT_NE(fx.dir.Read("mix/TYPE2.LIS").find(kDeltaLine), std::string::npos);
+  EXPECT_NE(fx.dir.Read("mix/PUBRING.MIX").find("DDDD4444"), std::string::npos);
+}
+
 TEST_P(MixKeyFiles, NewKeyIdReplacesListLineInPlaceAndAppendsEntry) {
   const std::string beta2 =
       "beta beta2@ex.org BBBB9999 2.0.5 M\n\n-----Begin Mix Key-----\nBBBB9999\nb9b9\n-----End Mix Key-----\n\n";

@@ -179,6 +179,43 @@ TEST_F(SecureMode, AFailedEncryptionAsksAndNoKeepsTheOldFile) {
   EXPECT_NE(ReadFile(data / "ZVLConf.DAT").find("third"), std::string::npos);
 }
 
+TEST_F(SecureMode, AFailedSaveSaysItsHeadingOnceAndNamesTheWorkFolder) {
+  SaveSecure("first");
+  const std::string before = ReadFile(data / "ZVLConf.asc");
+  const fs::path gone = fx.dir.path() / "no such folder";
+  St().PData[10] = St().Cnf[0][0] = gone.string();
+  fx.ui.asked.clear();
+  fx.ui.msgBoxAnswers = {mb::No};
+  SaveSecure("second");
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  const std::string text = fx.ui.asked[0].text;
+  EXPECT_EQ(text.rfind("T1\r\n\r\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("T1", 2), std::string::npos) << "the heading once: " << text;
+  EXPECT_NE(text.find(gone.string()), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(data / "ZVLConf.asc"), before);
+}
+
+TEST_F(SecureMode, AnEncryptedFileThatIsNoConfigurationIsNamedAndNeverSavedOver) {
+  auto enc = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", kPass, "--symmetric",
+                             "--armor"},
+                            "not a configuration\r\n");
+  keys.home->Activate();
+  ASSERT_EQ(enc.exitStatus, 0);
+  fx.dir.Write("data/ZVLConf.asc", enc.out);
+  ASSERT_EQ(SaveProgramData(), "");
+  fx.ui.passphraseAnswers = {kPass};
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  bool named = false;
+  for (const auto& a : fx.ui.asked) {
+    named = named || a.text.find((data / "ZVLConf.asc").string()) != std::string::npos;
+    EXPECT_EQ(a.text.find(work.string()), std::string::npos) << "a wiped copy named: " << a.text;
+  }
+  EXPECT_TRUE(named);
+  SaveSecure("would replace it");
+  EXPECT_EQ(ReadFile(data / "ZVLConf.asc"), enc.out);
+  EXPECT_TRUE(PlainCopies().empty());
+}
+
 // A Ui whose box about the missing helper fails: an error that no callee of the save handles.
 struct FailingUi : test::ScriptedUi {
   int MsgBox(const std::string& text, int style, const std::string& title) override {

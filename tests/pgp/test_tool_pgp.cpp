@@ -152,6 +152,60 @@ TEST_F(PgpTool, SignatureCarriesTheSigningMomentHandedOver) {
       << check.status;
 }
 
+// Output files: an existing one is never truncated or removed by a failed run, a link at the
+// output name is replaced rather than followed, and a new plaintext file is the user's alone.
+TEST_F(PgpTool, OutputFilesAreMadeNewAndOnlyTheRunsOwnAreRemoved) {
+  auto in = Plain();
+  auto enc = state.dir / "msg.asc";
+  state.dir.Write("msg.asc", "kept output\n");
+  EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " nobody@unknown.example"));
+  EXPECT_EQ(ReadFile(enc), "kept output\n") << "an unknown recipient";
+
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " " + Id(keys.alice))) << log;
+  auto plain = state.dir / "plain.txt";
+  state.dir.Write("plain.txt", "the user's own file\n");
+  {
+    PgpPassphraseFd pass("wrong");
+    EXPECT_FALSE(Run(pass.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(plain)));
+  }
+  EXPECT_EQ(ReadFile(plain), "the user's own file\n") << "a wrong passphrase";
+
+  // A link planted at the output name (as in a folder others can write) gets no plaintext.
+  fs::path shared = state.dir / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  auto victim = state.dir.Write("victim.txt", "someone else's\n");
+  fs::create_symlink(victim, shared / "out.txt");
+  {
+    PgpPassphraseFd pass(test::PgpKeys::kAlicePass);
+    ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(shared / "out.txt")))
+        << log;
+  }
+  EXPECT_EQ(ReadFile(victim), "someone else's\n");
+  EXPECT_FALSE(fs::is_symlink(shared / "out.txt"));
+  EXPECT_EQ(ReadFile(shared / "out.txt"), "Meet at noon.\r\n");
+  EXPECT_EQ(fs::status(shared / "out.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // The key extraction writes the same way.
+  fs::create_symlink(victim, state.dir / "ZVLKey.asc");
+  ASSERT_TRUE(Run("pgp +bat -kxa " + Id(keys.nopass) + " " + Q(state.dir / "ZVLKey"))) << log;
+  EXPECT_EQ(ReadFile(victim), "someone else's\n");
+  EXPECT_FALSE(fs::is_symlink(state.dir / "ZVLKey.asc"));
+  EXPECT_TRUE(state.dir.Read("ZVLKey.asc").rfind("-----BEGIN PGP", 0) == 0);
+  for (const auto& e : fs::directory_iterator(shared))
+    EXPECT_NE(e.path().extension(), ".tmj") << "no copy of a run is left: " << e.path();
+}
+
+TEST_F(PgpTool, KeyWordsAfterTheFileAreNeverSettings) {
+  auto in = Plain();
+  // "+encrypttoself" and "+myname=..." as recipients would add a recipient of their own.
+  EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " " + Id(keys.remailer) +
+                   " +encrypttoself +myname=" + Id(keys.alice)));
+  EXPECT_NE(log.find("+encrypttoself"), std::string::npos) << "not found as a key: " << log;
+  EXPECT_FALSE(fs::exists(state.dir / "msg.asc"));
+}
+
 TEST_F(PgpTool, ExtractAPublicKeyForTheWorkFolder) {
   std::string command = "pgp +bat -kxa " + Id(keys.nopass) + " " + Q(state.dir / "ZVLKey");
   ASSERT_TRUE(Run(command)) << log;

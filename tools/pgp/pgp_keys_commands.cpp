@@ -17,6 +17,7 @@
 #include "pgp/spgp_packets.h"
 #include "pgp/spgp_process.h"
 #include "pgp_commands.h"
+#include "platform/files.h"
 
 namespace zvl::pgptool {
 
@@ -93,10 +94,10 @@ class ScratchHome {
   std::string path_;
 };
 
+// A new file of our own put in the name's place: an old file is not truncated on a failure
+// and a link at the name is replaced, not followed.
 bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
+  return WriteFileAtomic(path, bytes, nullptr, 0600);
 }
 
 int Certify(const std::vector<std::string>& fprs, const std::string& signerText) {

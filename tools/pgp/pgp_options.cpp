@@ -87,9 +87,16 @@ Options ParseCommandLine(const std::vector<std::string>& argv) {
       ReadConfigText(ss.str(), o.settings);
     }
   }
+  // Settings ("+name=value") and option letters come before the first file name: after it,
+  // such words are key words (recipients taken from user ids may begin with "+" or "-"),
+  // except the signer (-u) and output (-o) options that follow the files.
   for (std::size_t i = 1; i < argv.size() && o.error.empty(); ++i) {
     const std::string& a = argv[i];
-    if (a.size() > 1 && a[0] == '+') {
+    bool afterFiles = !o.args.empty();
+    bool plainWord = afterFiles && a != "-o" && a != "-u" && a.rfind("-z", 0) != 0;
+    if (plainWord && (a[0] == '+' || (a[0] == '-' && a.rfind("-u", 0) != 0))) {
+      o.args.push_back(a);
+    } else if (a.size() > 1 && a[0] == '+') {
       SetFromPlus(a, o);
     } else if (a == "-o" || a == "-u") {
       if (i + 1 >= argv.size()) {

@@ -1,6 +1,8 @@
 #pragma once
 // The one argument ZVL2 starts the helper with:
 //   [":" folder "::"] ["T" tag] letter command
+// folder: single-quoted as for the shell (ZVL2 always writes it so); a bare folder ends at the
+// first "::" that a tag or letter follows.
 // tag: 5 characters of A-Z0-9; letter: "P" (pause when the command has ended), "D", or their
 // lower-case forms for a line that must not be shown or stored (it may come with a
 // passphrase). The command runs through /bin/sh, redirections included; ZVL2 appends
