@@ -43,6 +43,7 @@ struct Builder {
   QLineEdit* Line(int maxLength, bool masked = false) {
     auto* t = new QLineEdit(frame);
     t->setMaxLength(maxLength);
+    if (maxLength <= 8) t->setFixedWidth(72);  // minutes, size and line counts
     if (masked) t->setEchoMode(QLineEdit::Password);
     Make(page.txt, "txt" + suffix, static_cast<QWidget*>(t));
     return t;
@@ -50,7 +51,7 @@ struct Builder {
   QPlainTextEdit* Lines(bool noWrap = false) {
     auto* t = new QPlainTextEdit(frame);
     if (noWrap) t->setLineWrapMode(QPlainTextEdit::NoWrap);
-    t->setMinimumHeight(48);
+    t->setFixedHeight(72);  // the pages lie on top of each other: the tallest sets the size
     Make(page.txt, "txt" + suffix, static_cast<QWidget*>(t));
     return t;
   }
@@ -61,6 +62,8 @@ struct Builder {
       group->addButton(o);
     }
   }
+  // Spare height goes below the last row.
+  void End() { grid->setRowStretch(row, 1); }
   void Row(QWidget* left, QWidget* right = nullptr) {
     if (right) {
       grid->addWidget(left, row, 0);
@@ -144,10 +147,12 @@ void frmCfProf::BuildPop(QWidget* frame) {
   p.cbo[1]->addItems({"The following text has no effect",
                       "Don't retrieve messages containing the following:",
                       "DELETE messages containing the following:"});
+  b.End();
   auto* sizeBox = b.Line(4);
   auto* sizeLayout = new QHBoxLayout(size);
   sizeLayout->setContentsMargins(0, 0, 0, 0);
   sizeLayout->addWidget(sizeBox);
+  sizeLayout->addStretch(1);
   for (int i = 0; i < 4; ++i)
     connect(p.chk[i], &QCheckBox::clicked, this, [this, i] { CheckClicked(kPagePop, i); });
   connect(static_cast<QLineEdit*>(p.txt[0]), &QLineEdit::textChanged, this,
@@ -169,6 +174,7 @@ void frmCfProf::BuildSmtp(QWidget* frame) {
   b.Check("Generate Mix Dummies");
   b.Row(p.chk[1], p.chk[2]);
   b.Row(b.Label("* IMPORTANT: Before pressing OK, be sure your Default Send tab is on top."));
+  b.End();
   connect(p.chk[0], &QCheckBox::clicked, this, [this] { CheckClicked(kPageSmtp, 0); });
   connect(static_cast<QLineEdit*>(p.txt[0]), &QLineEdit::textChanged, this,
           [this] { NicknameChanged(kPageSmtp); });
@@ -204,6 +210,7 @@ void frmCfProf::BuildNntp(QWidget* frame) {
   cmdResetNews->setObjectName("cmdResetNews");
   cmdResetNews->setAutoDefault(false);
   b.Row(Holder(frame, InRow({p.lbl[8], p.txt[9], p.lbl[9], p.txt[10], cmdResetNews})));
+  b.End();
   for (int i = 0; i < 3; ++i)
     connect(p.chk[i], &QCheckBox::clicked, this, [this, i] { CheckClicked(kPageNntp, i); });
   connect(static_cast<QLineEdit*>(p.txt[0]), &QLineEdit::textChanged, this,
@@ -231,6 +238,7 @@ void frmCfProf::BuildUnix(QWidget* frame) {
   b.Row(b.Label("From Header:"), b.Line(1024));
   b.Row(b.Label("Additional Headers: (Optional)"));
   b.Row(b.Lines(true));
+  b.End();
   connect(p.chk[0], &QCheckBox::clicked, this, [this] { CheckClicked(kPageUnix, 0); });
 }
 

@@ -34,10 +34,11 @@ ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::stri
   if (!dialog) return nullptr;
   if (tab != 0) dialog->SelectTab(tab - 1);
   if (!tag.empty()) dialog->SetTag(tag);
+  // The set-up of the activation runs before the window shows, so it shows at its final size.
+  dialog->Activate();
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
-  dialog->Activate();
   return dialog;
 }
 
