@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "config/qt_config_dialogs.h"
 #include "core/first_run.h"
 #include "core/frm_adds.h"
 #include "core/main_window.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     else
       QApplication::restoreOverrideCursor();
   };
+  zvl::InstallConfigDialogs(windows, &main);
   st.Windows = &windows;
   zvl::InstallCheckSettings();
   zvl::InstallPreviewWindow();

@@ -44,4 +44,13 @@ std::string GeneralDateText(double date);
 // or a time alone. The zero date when it is none of them (for example "N/A").
 double SafeCDate(const std::string& value);
 
+// `date` written with a date display pattern (the viewer's date column and the retrieval
+// settings' preview): "d" "dd" day, "ddd" "dddd" weekday name, "m" "mm" month number, "mmm"
+// "mmmm" month name, "yy" "yyyy" year, "h" "hh" hour, "n" "nn" minutes, "s" "ss" seconds
+// (letters in either case); "a/p" or "am/pm" anywhere switches the hours to a 12-hour clock and
+// is written as the marker in the case typed; every other character stands for itself. Day and
+// month names come from the C library's LC_TIME locale. False, with `out` empty, for an empty
+// pattern or a run of a pattern letter of a length the notation has no meaning for ("ddddd").
+bool FormatDatePattern(double date, const std::string& pattern, std::string& out);
+
 }  // namespace zvl

@@ -1,0 +1,22 @@
+#pragma once
+// Opening the configuration dialogs: each exists once; a request for one that is open brings
+// it to the front (and hands it the request's tab and Tag).
+#include <string>
+
+class QWidget;
+
+namespace zvl {
+
+class ConfigDialog;
+struct ProgramWindows;
+
+// Shows dialog `form` modeless, making it when it is not open: `tab` not 0 selects that tab
+// (1-based) first, `tag` not empty is put into its Tag, and the activation's set-up runs.
+// nullptr for a form this program has no dialog for.
+ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::string& tag,
+                               QWidget* parent);
+
+// Connects ProgramWindows::ShowConfig to OpenConfigDialog, the dialogs owned by `parent`.
+void InstallConfigDialogs(ProgramWindows& windows, QWidget* parent);
+
+}  // namespace zvl
