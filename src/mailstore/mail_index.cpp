@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 #include "core/markers.h"
 #include "core/util_date.h"
@@ -32,46 +34,75 @@ std::string Spaced(long long n) {
 std::string IndexDate(double date) { return "#" + GeneralDateText(date) + "#"; }
 
 // Splits the index into lines (CR LF or LF), the last one kept even without a line end.
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> Lines(const std::string& bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(bytes.size() / 16);
+  const std::string_view all(bytes);
   std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
     std::size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines.push_back(bytes.substr(start, stop - start));
+    if (stop > start && all[stop - 1] == '\r') --stop;
+    lines.push_back(all.substr(start, stop - start));
     start = end + 1;
   }
   return lines;
 }
 
-bool ReadWhole(const std::string& text, long long lo, long long hi, long long& value) {
-  const std::string t = Trim(text);
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Exactly `digits` decimal digits at the start of `s`, taken off it.
+bool TakeDigits(std::string_view& s, std::size_t digits, int& value) {
+  if (s.size() < digits) return false;
+  value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    value = value * 10 + (s[i] - '0');
+  }
+  s.remove_prefix(digits);
+  return true;
+}
+
+bool TakeChar(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+bool ReadWhole(std::string_view text, long long lo, long long hi, long long& value) {
+  const std::string_view t = TrimView(text);
   if (t.empty() || t.size() > 12) return false;
   std::size_t i = t[0] == '-' ? 1 : 0;
   if (i == t.size()) return false;
-  for (std::size_t k = i; k < t.size(); ++k)
-    if (!std::isdigit(static_cast<unsigned char>(t[k]))) return false;
-  value = std::stoll(t);
+  long long v = 0;
+  for (std::size_t k = i; k < t.size(); ++k) {
+    if (t[k] < '0' || t[k] > '9') return false;
+    v = v * 10 + (t[k] - '0');
+  }
+  value = i ? -v : v;
   return value >= lo && value <= hi;
 }
 
 // "yyyy-mm-dd" and "hh:nn:ss" halves of an index date.
-bool ReadDayPart(const std::string& s, double& day) {
+bool ReadDayPart(std::string_view s, double& day) {
   int y, m, d;
-  char tail;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  if (!IsValidDay(y, m, d)) return false;
+  if (!TakeDigits(s, 4, y) || !TakeChar(s, '-') || !TakeDigits(s, 2, m) || !TakeChar(s, '-') ||
+      !TakeDigits(s, 2, d) || !s.empty() || !IsValidDay(y, m, d))
+    return false;
   day = DateSerial(y, m, d);
   return true;
 }
 
-bool ReadTimePart(const std::string& s, double& time) {
+bool ReadTimePart(std::string_view s, double& time) {
   int h, n, sec;
-  char tail;
-  if (std::sscanf(s.c_str(), "%2d:%2d:%2d%c", &h, &n, &sec, &tail) != 3) return false;
-  if (h < 0 || h > 23 || n < 0 || n > 59 || sec < 0 || sec > 59) return false;
+  if (!TakeDigits(s, 2, h) || !TakeChar(s, ':') || !TakeDigits(s, 2, n) || !TakeChar(s, ':') ||
+      !TakeDigits(s, 2, sec) || !s.empty() || h > 23 || n > 59 || sec > 59)
+    return false;
   time = TimeSerial(h, n, sec);
   return true;
 }
@@ -99,15 +130,15 @@ std::string EntryIcon(const MailIndexEntry& e) {
 
 std::string DateSortKey(double date) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", date);
-  std::string text = buf;
-  if (text.find_first_of("eE") != std::string::npos) {
-    std::snprintf(buf, sizeof buf, "%.7f", date);
-    text = buf;
+  auto r = std::to_chars(buf, buf + sizeof buf, date, std::chars_format::general, 15);
+  std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (text.find_first_of("eE") != std::string_view::npos) {
+    r = std::to_chars(buf, buf + sizeof buf, date, std::chars_format::fixed, 7);
+    text = std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
   }
   const std::size_t dot = text.find('.');
-  const std::string whole = text.substr(0, dot);
-  std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1, 7);
+  const std::string whole(text.substr(0, dot));
+  const std::string fraction(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1, 7));
   return Padded(whole, 8, true) + "." + Padded(fraction, 7, false);
 }
 
@@ -143,15 +174,20 @@ std::string FolderIndexText(const std::string& folder, const std::vector<MailInd
 }
 
 bool ReadIndexDate(const std::string& line, double& date) {
-  const std::string t = Trim(line);
+  return ReadIndexDate(std::string_view(line), date);
+}
+
+bool ReadIndexDate(std::string_view line, double& date) {
+  const std::string_view t = TrimView(line);
   if (t.size() < 3 || t.front() != '#' || t.back() != '#') return false;
-  const std::string inner = Trim(t.substr(1, t.size() - 2));
+  const std::string_view inner = TrimView(t.substr(1, t.size() - 2));
   const std::size_t blank = inner.find(' ');
   double day = 0, time = 0;
-  if (blank != std::string::npos) {
-    if (!ReadDayPart(inner.substr(0, blank), day) || !ReadTimePart(Trim(inner.substr(blank)), time))
+  if (blank != std::string_view::npos) {
+    if (!ReadDayPart(inner.substr(0, blank), day) ||
+        !ReadTimePart(TrimView(inner.substr(blank)), time))
       return false;
-  } else if (inner.find(':') != std::string::npos) {
+  } else if (inner.find(':') != std::string_view::npos) {
     if (!ReadTimePart(inner, time)) return false;
   } else if (!ReadDayPart(inner, day)) {
     return false;
@@ -166,26 +202,30 @@ long IndexNewCount(const std::string& thirdLine) {
 
 IndexReadResult ReadFolderIndex(const std::string& bytes, const std::string& folder,
                                 std::vector<MailIndexEntry>& entries, std::string& error) {
-  const std::vector<std::string> lines = Lines(bytes);
+  const std::vector<std::string_view> lines = Lines(bytes);
   if (lines.size() < 2 || lines[0] != FolderIndexMarker || lines[1] != Upper(folder))
     return IndexReadResult::Foreign;
   entries.clear();
+  entries.reserve(lines.size() / 9);
   auto fail = [&](std::size_t at, const char* what) {
     error = "line " + std::to_string(at + 1) + ": " + what;
     return IndexReadResult::Damaged;
   };
+  const std::string_view marker(&kEntryMarker, 1);
   for (std::size_t i = 2; i < lines.size(); ++i) {
-    if (lines[i] != std::string(1, kEntryMarker)) continue;
+    if (lines[i] != marker) continue;
     MailIndexEntry e;
     // The next eight lines, each only while the file has more.
-    auto field = [&](int k) -> const std::string* {
+    auto field = [&](std::size_t k) -> const std::string_view* {
       return i + k < lines.size() ? &lines[i + k] : nullptr;
     };
     if (auto* s = field(1)) e.FileName = *s;
     if (auto* s = field(2)) {
-      const std::string v = Upper(Trim(*s));
-      if (v != "#TRUE#" && v != "#FALSE#") return fail(i + 2, "not a truth value");
-      e.IsNew = v == "#TRUE#";
+      const std::string_view v = TrimView(*s);
+      const bool yes = v.size() == 6 && Upper(std::string(v)) == "#TRUE#";
+      if (!yes && !(v.size() == 7 && Upper(std::string(v)) == "#FALSE#"))
+        return fail(i + 2, "not a truth value");
+      e.IsNew = yes;
     }
     long long n = 0;
     if (auto* s = field(3)) {

@@ -4,6 +4,7 @@
 // each time a folder is opened. Deleting it loses only the new-message marks it holds.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zvl {
@@ -61,6 +62,7 @@ IndexReadResult ReadFolderIndex(const std::string& bytes, const std::string& fol
 // The date of an index line "#yyyy-mm-dd hh:nn:ss#" (either half may be missing); false when
 // the line is not such a date.
 bool ReadIndexDate(const std::string& line, double& date);
+bool ReadIndexDate(std::string_view line, double& date);
 
 // The number of entries marked new in a folder index's third line; 0 when it holds none.
 long IndexNewCount(const std::string& thirdLine);

@@ -78,6 +78,12 @@ void MailList::Clear() {
   ++revision_;
 }
 
+void MailList::Reserve(std::size_t rows) {
+  rows_.reserve(rows);
+  dead_.reserve(rows);
+  byKey_.reserve(rows);
+}
+
 int MailList::Selected() const {
   Compact();
   for (std::size_t i = 0; i < rows_.size(); ++i)

@@ -37,6 +37,7 @@ class MailList {
   // Removes the row with that key (none: nothing happens).
   void Remove(const std::string& key);
   void Clear();
+  void Reserve(std::size_t rows);
   // The position of the first selected row, 0 when none.
   int Selected() const;
   void SelectOnly(int position);  // 0 deselects every row

@@ -184,21 +184,27 @@ void MailViewer::LoadOnce(bool fullReload) {
     loadedFolder_ = folder;
 
     // The folder's files, less those never listed.
-    std::vector<std::string> names;
+    std::vector<std::string> names, uppers;
     for (auto& name : ListFolderFiles(folder))
       if (Listable(folder, name)) names.push_back(std::move(name));
-    std::unordered_set<std::string> listed;
-    for (const auto& n : names) listed.insert(Upper(n));
-    std::unordered_map<std::string, std::size_t> oldByName;
+    uppers.reserve(names.size());
+    std::unordered_set<std::string> listed(names.size() * 2);
+    for (const auto& n : names) listed.insert(uppers.emplace_back(Upper(n)));
+    std::unordered_map<std::string, std::size_t> oldByName(old.size() * 2);
     for (std::size_t i = 0; i < old.size(); ++i) oldByName.emplace(Upper(old[i].FileName), i);
+    MailIndex.reserve(names.size());
+    lstMail.Reserve(names.size());
 
     bool readErrorShown = false;
     std::size_t freeCursor = 0;
-    for (auto& name : names) {
-      const std::string upper = Upper(name);
-      if (ExtensionOf(name) == "ML0" && listed.count(Upper(StemOf(name)) + ".ML1")) {
+    std::unordered_set<std::string> seen(names.size() * 2);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string& name = names[i];
+      const std::string& upper = uppers[i];
+      // Names that differ only in case share a key: the first one is listed.
+      if (!seen.insert(upper).second) continue;
+      if (ExtensionOf(name) == "ML0" && listed.count(StemOf(upper) + ".ML1")) {
         listed.erase(upper);  // the ".ML1" stands for the message
-        name.clear();
         continue;
       }
       if (lstMail.Find(upper) != -1) continue;
@@ -207,7 +213,13 @@ void MailViewer::LoadOnce(bool fullReload) {
       const std::size_t slot = freeCursor;
       MailIndexEntry& e = MailIndex[slot];
       auto found = oldByName.find(upper);
-      e = found != oldByName.end() ? old[found->second] : MailIndexEntry{};
+      // The first entry of a name wins; a later one of the same name starts afresh.
+      if (found != oldByName.end() && !old[found->second].FileName.empty()) {
+        e = std::move(old[found->second]);
+        old[found->second].FileName.clear();
+      } else {
+        e = MailIndexEntry{};
+      }
       e.QueuedForDecrypt = false;
       e.FileName = name;
       e.Touched = true;
