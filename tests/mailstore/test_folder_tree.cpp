@@ -217,6 +217,14 @@ TEST_F(FolderTreeTest, ExploreHandsTheFolderToTheDesktopAsOneArgument) {
   St().Windows = nullptr;
 }
 
+TEST_F(FolderTreeTest, LinkBackUpTheTreeIsListedOnce) {
+  fs::create_directories(root + "/Real");
+  fs::create_directory_symlink(root, root + "/Real/Loop");
+  viewer.DefaultInbox();
+  EXPECT_GE(viewer.trvFolder.Find(Upper(root + "/Real")), 0);
+  EXPECT_EQ(viewer.trvFolder.nodes.size(), 3u);  // Inbox, Real and the link's own node
+}
+
 TEST_F(FolderTreeTest, UnusableRootClosesTheViewer) {
   St().Cnf[4][0] = "";
   viewer.DefaultInbox();
