@@ -1,6 +1,7 @@
 #pragma once
 // Dates as the stored files and the rest of the program count them: a double of days since
 // 30 December 1899, local time, the time of day as the fraction (0 = no date).
+#include <array>
 #include <ctime>
 #include <string>
 
@@ -44,13 +45,32 @@ std::string GeneralDateText(double date);
 // or a time alone. The zero date when it is none of them (for example "N/A").
 double SafeCDate(const std::string& value);
 
-// `date` written with a date display pattern (the viewer's date column and the retrieval
-// settings' preview): "d" "dd" day, "ddd" "dddd" weekday name, "m" "mm" month number, "mmm"
-// "mmmm" month name, "yy" "yyyy" year, "h" "hh" hour, "n" "nn" minutes, "s" "ss" seconds
-// (letters in either case); "a/p" or "am/pm" anywhere switches the hours to a 12-hour clock and
-// is written as the marker in the case typed; every other character stands for itself. Day and
-// month names come from the C library's LC_TIME locale. False, with `out` empty, for an empty
-// pattern or a run of a pattern letter of a length the notation has no meaning for ("ddddd").
+// Day and month names of the date display pattern, Sunday and January first.
+struct DateNames {
+  std::array<std::string, 7> shortDays, longDays;
+  std::array<std::string, 12> shortMonths, longMonths;
+};
+
+// The English names ("Sun", "Sunday", "Jan", "January").
+DateNames EnglishDateNames();
+// The names of the system's language settings (LC_ALL, LC_TIME, LANG); English where the
+// settings name no usable locale. Reads the locale each call: callers take it once per job.
+DateNames SystemDateNames();
+// The names of one locale ("de_DE.UTF-8"); false, and `names` untouched, when it is missing.
+bool LocaleDateNames(const std::string& locale, DateNames& names);
+
+// A date written with a display pattern such as "ddd dd mmm yy h:nna/p" (Cnf 4,8):
+// "d" "dd" day, "ddd" "dddd" weekday name; "m" "mm" month number, "mmm" "mmmm" month name;
+// "yy" "yyyy" year; "h" "hh" hour; "n" "nn" minutes; "s" "ss" seconds; "a/p" and "am/pm"
+// (upper or lower case, written as given) switch to a 12-hour clock. Text in double quotes and
+// the character after "\" are written as they stand, as is every other character. Letters
+// match without regard to case. False, with `out` untouched, when the date cannot be written
+// (not a number, or outside the years 100 to 9999).
+bool FormatDatePattern(double date, const std::string& pattern, const DateNames& names,
+                       std::string& out);
+// The same with the system's names, for a pattern the user types (the retrieval settings'
+// preview): false, with `out` empty, also for an empty pattern or a run of a pattern letter of
+// a length the notation has no meaning for ("ddddd", "yyy", "hhh").
 bool FormatDatePattern(double date, const std::string& pattern, std::string& out);
 
 }  // namespace zvl

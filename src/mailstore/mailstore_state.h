@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace zvl {
 
@@ -10,6 +11,9 @@ struct MailStoreState {
   // here by the viewer while it is loaded. A sender sets its Tag and enables it; "R" makes the
   // viewer apply the changed retrieval settings on its next tick.
   Timer* tmrUpdate = nullptr;
+  // The full path of the mail folder the viewer shows, without a trailing "/"; the decryption
+  // pass compares it (case ignored) with the folder it writes into.
+  std::string CurrentMailFolder;
 };
 
 }  // namespace zvl
