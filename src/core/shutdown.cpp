@@ -58,7 +58,7 @@ void DeleteLeftoverFiles() {
   auto& st = St();
   DeleteIn(st.Cnf[0][1], "*.T*");
   DeleteIn(st.PData[10], "*.tmj");
-  DeleteIn(st.AppDir.string(), "*.tag");
+  DeleteIn(UserProgramFolder().string(), "*.tag");
   const std::string cache = st.Cnf[3][19];
   if (!Trim(cache).empty() && !SafeDir(StripTrailingBackslash(cache) + "/*.*").empty())
     DeleteIn(cache, "*.*");

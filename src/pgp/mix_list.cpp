@@ -78,7 +78,12 @@ std::string MixCaps(const std::string& flags) {
 
 std::string MixConfigFolder() {
   const auto& cnf = St().Cnf[1];
-  return cnf[19].empty() ? cnf[15] : cnf[19];
+  if (!cnf[19].empty()) return cnf[19];
+  const fs::path& own = UserProgramFolder();
+  std::error_code ec;
+  if (own != St().AppDir && !cnf[15].empty() && fs::equivalent(cnf[15], St().AppDir, ec))
+    return own.string();
+  return cnf[15];
 }
 
 fs::path MixFilePath(const std::string& setting) {

@@ -33,7 +33,7 @@ case "$1" in
   T*) tag=$(printf '%s' "$1" | cut -c2-6); : > "$tag.TAG" ;;
 esac
 )";
-constexpr char kSilentHelper[] = "#!/bin/sh\nexit 0\n";
+constexpr char kSilentHelper[] = "#!/bin/sh\n: > silent.done\nexit 0\n";
 
 class DosRunnerTest : public ::testing::Test {
  protected:
@@ -307,6 +307,10 @@ TEST_F(DosRunnerTest, AJobThatNeverEndsTimesOutAndLosesItsOutput) {
   EXPECT_EQ(St().DosJobTag, "");
 
   // The next tagged run starts at once (its helper needs real time to leave the tag file).
+  // The silent helper runs on by itself: it must have read its script before the script is
+  // replaced, or it would run the new one and record a line of its own.
+  for (int i = 0; i < 1000 && !fs::exists(fx.dir / "silent.done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   realDelay = true;
   InstallHelper(kRecordingHelper);
   RunDosCommand("echo again", style, out = "NUL", "", "", dos::WaitJob);
