@@ -25,7 +25,7 @@ flock 9
 had=no
 dpkg-query -W -f='${Status}' zorvel 2>/dev/null | grep -q "install ok installed" && had=yes
 cleanup() {
-  [ $had = yes ] || apt-get remove -y -qq -o DPkg::Lock::Timeout=120 zorvel >/dev/null 2>&1 || true
+  [ $had = yes ] || apt-get purge -y -qq -o DPkg::Lock::Timeout=120 zorvel >/dev/null 2>&1 || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
