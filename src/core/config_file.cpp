@@ -240,8 +240,8 @@ void UpgradeConfig(const std::string& version) {
     cnf[3][12].clear();
     const char* widths[] = {"73", "86", "75", "90", "88", "49", "115", "72"};
     for (int k = 0; k < 8; ++k) pd[44 + k] = widths[k];
-    cnf[4][0] = (s.AppDir / "Mail").string();
-    cnf[4][1] = (s.AppDir / "Books").string();
+    cnf[4][0] = (UserProgramFolder() / "Mail").string();
+    cnf[4][1] = (UserProgramFolder() / "Books").string();
     cnf[4][3] = kDefaultFromAliases;
     cnf[4][8] = "ddd dd mmm yy h:nna/p";
     cnf[4][12] = cnf[4][13] = cnf[4][14] = cnf[4][16] = cnf[4][18] = "1";

@@ -23,13 +23,25 @@ bool OpenDocument(const std::string& path, bool newWindow);
 bool OpeningMayRunProgram(const std::string& path);
 
 // Hands an argument list to the desktop through St().Windows->StartProgram, or the real start.
+// A failure is shown to the user, with what the opener said; false then.
 bool HandToDesktop(const std::vector<std::string>& argv);
 
+// How long a program handed to the desktop is watched for an early failure.
+inline constexpr int kOpenerWatchMs = 5000;
+
 // Starts a program from an argument list (never through a shell) on its own, in a new session
-// with no terminal input, and does not wait for it. False when it cannot be found or started.
-bool StartDetachedProgram(const std::vector<std::string>& argv);
+// with no terminal input, and does not wait for it to end. It is watched for up to `watchMs`
+// ms while events run: an opener that fails at once (xdg-open without an application for the
+// file, a browser that cannot start) ends with a non-zero status, and that is a failure, with
+// what it wrote on its error channel (else its status) in `error`. A program still running
+// after the watch counts as started and is left to itself. False too when it cannot be found
+// or started.
+bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error = nullptr,
+                          int watchMs = kOpenerWatchMs);
 
 // The language text of the question asked before opening a file that may run a program.
 inline constexpr int kLangOpenMayRun = 720;
+// The language text of the box shown when the desktop could not open something.
+inline constexpr int kLangDesktopOpenFailed = 728;
 
 }  // namespace zvl

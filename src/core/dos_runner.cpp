@@ -133,7 +133,7 @@ std::string MakeDosOutputFile(const std::string& folder, const std::string& show
   }
   if (out.fd < 0) return error = "no free output file name in " + work, std::string();
   std::string text = path + "     " + DateStamp() + kCrLf;
-  text += "DOS Path: " + (folder.empty() ? St().AppDir.string() : folder) + kCrLf;
+  text += "DOS Path: " + (folder.empty() ? UserProgramFolder().string() : folder) + kCrLf;
   text += std::string("DOS Command:") + kCrLf + shown + kCrLf + kCrLf + kCrLf + "Output:" + kCrLf;
   std::size_t done = 0;
   while (done < text.size()) {
@@ -202,7 +202,9 @@ bool StartHelper(const Launch& l, int mode, std::string& error) {
   std::vector<std::string> shown = WindowedArgv(r.argv, style);
   bool hidden = shown.size() == r.argv.size();
   r.argv = shown;
-  r.cwd = St().AppDir.string();
+  // The helper runs in the user's own program folder: commands without a folder of their own
+  // run there, and the helper leaves its job tag there.
+  r.cwd = UserProgramFolder().string();
   r.passFd = l.passFd;
   r.setEnv = StampEnvironment();
   ScopedFd errors;
@@ -240,7 +242,7 @@ void WaitForJob(const std::shared_ptr<MainWindowModel>& m, const std::string& ta
   m->tmrDOS.SetEnabled(true);
   while (m->tmrDOS.Enabled()) WaitForEvents();
   std::error_code ec;
-  fs::remove(St().AppDir / (tag + kTagExtension), ec);
+  fs::remove(UserProgramFolder() / (tag + kTagExtension), ec);
   if (m->tmrDOS.Tag == "TIMEOUT" && !outputFile.empty() && outputFile != "NUL")
     fs::remove(outputFile, ec);
 }
@@ -360,7 +362,8 @@ void DosTimerTick() {
   if (!m) return;
   Timer& t = m->tmrDOS;
   std::error_code ec;
-  if (st.DosJobTag.empty() || fs::exists(st.AppDir / (st.DosJobTag + kTagExtension), ec)) {
+  const fs::path tagFile = UserProgramFolder() / (st.DosJobTag + kTagExtension);
+  if (st.DosJobTag.empty() || fs::exists(tagFile, ec)) {
     t.SetEnabled(false);
     return;
   }

@@ -2,7 +2,8 @@
 // The runner of outside command lines. Every outside program (pgp, mixmaste, the wipe command)
 // runs as one command line through our helper `zvl2dos` in the program folder, which runs it
 // through /bin/sh in the requested folder, appends its output to the output file and leaves
-// the job tag file "<tag>.TAG" in the program folder when a tagged job has ended.
+// the job tag file "<tag>.TAG" in the user's own program folder (UserProgramFolder, the
+// helper's working folder) when a tagged job has ended.
 //
 // The helper's line (one argument of the helper) is, with nothing between the pieces:
 //   [":" folder "::"] ["T" tag] letter command [">>" output file]
@@ -54,7 +55,7 @@ std::size_t DosLineLimit();
 // style 1 always waits for the job (mode 2). `outputFile`: "NUL" asks for no output file,
 // anything else for a new one, whose path is written back (the empty text when none was
 // made). `displayText`: the command as it may be shown; empty for none. `folder`: the
-// command's working folder (empty: the program folder). `passphrase`: when given and not
+// command's working folder (empty: the user's own program folder). `passphrase`: when given and not
 // empty, handed to the command through PGPPASSFD; it is overwritten with "@" before the
 // runner returns, whatever happened.
 void RunDosCommand(const std::string& command, int& windowStyle, std::string& outputFile,

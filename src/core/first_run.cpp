@@ -1,6 +1,5 @@
 #include "core/first_run.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "core/util.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "platform/user_folder.h"
 
 namespace zvl {
 
@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kTitle[] = "Zorvel v2";
+constexpr char kPgpLibraryChoice[] = "GnuPG &library";
+constexpr char kPgpProgramChoice[] = "&pgp program";
 
 // Every step runs with its failures ignored: a step that fails is skipped.
 void Quietly(const std::function<void()>& step) {
@@ -33,7 +35,8 @@ void Quietly(const std::function<void()>& step) {
   }
 }
 
-std::string InAppDir(const std::string& name) { return (St().AppDir / name).string(); }
+// A folder in the user's own program folder.
+std::string InUserFolder(const std::string& name) { return (UserProgramFolder() / name).string(); }
 
 int Ask(const std::string& text, int style, const std::string& title = "Zorvel") {
   return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
@@ -54,14 +57,14 @@ void MakeFolders() {
   st.Cnf[0][0] = DefaultWorkFolder();
   EnsureDirectory(st.Cnf[0][0]);
   st.PData[10] = st.Cnf[0][0];
-  st.Cnf[0][1] = InAppDir("Queue");
+  st.Cnf[0][1] = InUserFolder("Queue");
   EnsureDirectory(st.Cnf[0][1]);
-  st.Cnf[4][1] = InAppDir("Books");
+  st.Cnf[4][1] = InUserFolder("Books");
   EnsureDirectory(st.Cnf[4][1]);
-  EnsureDirectory(InAppDir("Stats"));
-  st.Cnf[3][19] = (St().AppDir / "Stats" / "Cache").string();
+  EnsureDirectory(InUserFolder("Stats"));
+  st.Cnf[3][19] = (UserProgramFolder() / "Stats" / "Cache").string();
   EnsureDirectory(st.Cnf[3][19]);
-  st.Cnf[4][0] = InAppDir("Mail");
+  st.Cnf[4][0] = InUserFolder("Mail");
   EnsureDirectory(st.Cnf[4][0]);
   EnsureDirectory(st.Cnf[4][0] + "/Inbox");
 }
@@ -70,23 +73,25 @@ void MakeFolders() {
 void ShowBooksFolder() {
   auto* m = St().main.get();
   if (!m) return;
-  const std::string books = InAppDir("Books");
+  const std::string books = InUserFolder("Books");
   m->cboRecentList = {books};
   FillFolderTree(books, 0);
 }
 
 void CopyNymTemplate() {
-  const fs::path target = St().AppDir / "Books" / "Nyms" / "Default.TBK";
+  const fs::path books = UserProgramFolder() / "Books";
+  const fs::path target = books / "Nyms" / "Default.TBK";
   if (!SafeDir(target.string()).empty()) return;
   std::error_code ec;  // the Nyms folder is not made here; a failed copy is ignored
-  fs::copy_file(St().AppDir / "Books" / "Default.TBK", target, ec);
+  fs::copy_file(books / "Default.TBK", target, ec);
 }
 
 void AskPgpBackEnd() {
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(Lang(419), 0, kTitle, 0, 1, 0, "PGP 5.5.3x/6.x", "PGP 2.6.x", "", "",
-                           check, answered);
+  // Both back ends are GnuPG: once through its library, once through our pgp program.
+  int button = TimedMsgBox(Lang(419), 0, kTitle, 0, 1, 0, kPgpLibraryChoice, kPgpProgramChoice,
+                           "", "", check, answered);
   auto& st = St();
   st.Cnf[0][3] = button == 2 ? "0" : "1";  // 0: the PGP 2.6 command line, 1: the library
   st.PData[12] = st.Cnf[0][3];
@@ -162,7 +167,7 @@ void FetchStatisticsAndKeys() {
 
 std::string DefaultWorkFolder() { return (St().DataDir / "TMP").string(); }
 
-bool ProgramFolderWritable() { return ::access(St().AppDir.c_str(), W_OK | X_OK) == 0; }
+bool UserFolderWritable() { return CanCreateFilesIn(UserProgramFolder()); }
 
 void FirstRunSetup() {
   Quietly(ResetRunState);
@@ -170,8 +175,9 @@ void FirstRunSetup() {
   Quietly(ShowBooksFolder);
   Quietly(CopyNymTemplate);
   Quietly([] {
-    if (!ProgramFolderWritable())
-      Ask(Lang(kLangProgramFolderNotWritable), mb::OKOnly | mb::Information);
+    if (!UserFolderWritable())
+      Ask(Lang(kLangUserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
+          mb::OKOnly | mb::Information);
   });
   Quietly(AskPgpBackEnd);
   Quietly(AskMixmasterFolder);

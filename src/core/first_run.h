@@ -17,10 +17,11 @@ void FirstRunSetup();
 // The folder the work folder defaults to: "TMP" in the data folder, private to the user.
 std::string DefaultWorkFolder();
 
-// True when the user can make files in the program folder; the first run warns when not.
-bool ProgramFolderWritable();
+// True when the user can make files in the user's own program folder; the first run warns
+// when not (neither the program folder nor the user's data folder can be written).
+bool UserFolderWritable();
 
-// The language text of the notice that the program folder cannot be written.
-inline constexpr int kLangProgramFolderNotWritable = 555;
+// The language text of the notice that no folder of the user's own can be written.
+inline constexpr int kLangUserFolderNotWritable = 555;
 
 }  // namespace zvl

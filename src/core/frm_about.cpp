@@ -1,11 +1,10 @@
 #include "core/frm_about.h"
 
 #include <QDialogButtonBox>
-#include <QFontDatabase>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSysInfo>
@@ -39,19 +38,19 @@ QString GnuPgVersion() {
 
 }  // namespace
 
-std::string SystemInformationText() {
-  QString gpg = GnuPgVersion();
-  QString text;
-  text += "Zorvel " + QString(kProgramVersion) + "\n\n";
-  text += "Kernel:        " + QSysInfo::kernelType() + " " + QSysInfo::kernelVersion() + "\n";
-  text += "Distribution:  " + QSysInfo::prettyProductName() + "\n";
-  text += "Processor:     " + QSysInfo::currentCpuArchitecture() + "\n";
-  text += "Host name:     " + QSysInfo::machineHostName() + "\n";
-  text += "Qt:            " + QString(qVersion()) + " (built with " + QT_VERSION_STR + ")\n";
-  text += "GnuPG:         " + (gpg.isEmpty() ? QString("not found") : gpg) + "\n";
-  text += "Program folder: " + QString::fromStdString(St().AppDir.string()) + "\n";
-  text += "Data folder:    " + QString::fromStdString(St().DataDir.string()) + "\n";
-  return text.toStdString();
+std::vector<SystemInfoRow> SystemInformation() {
+  const QString gpg = GnuPgVersion();
+  auto u = [](const QString& text) { return text.toStdString(); };
+  return {
+      {"Kernel:", u(QSysInfo::kernelType() + " " + QSysInfo::kernelVersion())},
+      {"Distribution:", u(QSysInfo::prettyProductName())},
+      {"Processor:", u(QSysInfo::currentCpuArchitecture())},
+      {"Host name:", u(QSysInfo::machineHostName())},
+      {"Qt:", u(QString(qVersion()) + " (built with " + QT_VERSION_STR + ")")},
+      {"GnuPG:", gpg.isEmpty() ? "not found" : u(gpg)},
+      {"Program folder:", St().AppDir.string()},
+      {"Data folder:", St().DataDir.string()},
+  };
 }
 
 frmAbout::frmAbout(QWidget* parent)
@@ -90,8 +89,8 @@ frmAbout::frmAbout(QWidget* parent)
 }
 
 void frmAbout::StartSysInfo() {
-  const std::string info = SystemInformationText();
-  if (info.empty()) {
+  const std::vector<SystemInfoRow> rows = SystemInformation();
+  if (rows.empty()) {
     if (St().ui) St().ui->MsgBox("System Information Is Unavailable At This Time", 0, "Zorvel");
     return;
   }
@@ -99,16 +98,23 @@ void frmAbout::StartSysInfo() {
   box->setObjectName("frmSysInfo");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowTitle("System Information");
-  auto* text = new QPlainTextEdit(Q(info), box);
-  text->setObjectName("txtSysInfo");
-  text->setReadOnly(true);
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* heading = new QLabel(QString("Zorvel ") + kProgramVersion, box);
+  auto* form = new QFormLayout;
+  form->setObjectName("frmSysInfoRows");
+  for (const SystemInfoRow& row : rows) {
+    auto* value = new QLabel(Q(row.value), box);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);  // for copying into a report
+    value->setWordWrap(true);
+    form->addRow(Q(row.label), value);
+  }
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, box);
   connect(close, &QDialogButtonBox::rejected, box, &QDialog::close);
   auto* layout = new QVBoxLayout(box);
-  layout->addWidget(text);
+  layout->addWidget(heading);
+  layout->addLayout(form);
+  layout->addStretch(1);
   layout->addWidget(close);
-  box->resize(560, 300);
+  box->resize(560, box->sizeHint().height());
   box->show();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -10,12 +11,18 @@ namespace zvl {
 // The program's version as the about box and the data files carry it.
 inline constexpr char kProgramVersion[] = "2.1.4";
 
-// What the system information program showed on the original platform, for a Linux desktop:
-// the kernel, the distribution, the processor kind and the Qt and GnuPG versions.
-std::string SystemInformationText();
+// One row of the system information: its label ("Kernel:") and its value.
+struct SystemInfoRow {
+  std::string label;
+  std::string value;
+};
+
+// What a system information program shows, for a Linux desktop: the kernel, the distribution,
+// the processor kind, the Qt and GnuPG versions and the program's folders.
+std::vector<SystemInfoRow> SystemInformation();
 
 // The about box: the program's name and version, OK, and "System Info..." which shows the
-// system information text.
+// system information as a form of labels and values.
 class frmAbout : public QDialog {
   Q_OBJECT
  public:

@@ -33,10 +33,14 @@ frmFolder::frmFolder(QWidget* parent) : QDialog(parent) {
                  ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
   lblFolder = new QLabel(kDefaultPrompt, this);
   lblFolder->setObjectName("lblFolder");
+  lblFolder->setWordWrap(true);  // a caller's prompt may be longer than the window is wide
   cboFolder = new QComboBox(this);
   cboFolder->setObjectName("cboFolder");
   cboFolder->setEditable(true);
   cboFolder->setInsertPolicy(QComboBox::NoInsert);
+  // Typed keys reach the combo box (its line edit passes the focus on to it) and are handed to
+  // the line edit from there, past any filter on the line edit: Enter is caught on both.
+  cboFolder->installEventFilter(this);
   cboFolder->lineEdit()->installEventFilter(this);
   dirFolder = new QListWidget(this);
   dirFolder->setObjectName("dirFolder");
@@ -155,7 +159,8 @@ void frmFolder::EnterInCombo() {
 }
 
 bool frmFolder::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == cboFolder->lineEdit() && event->type() == QEvent::KeyPress) {
+  const bool inCombo = watched == cboFolder || watched == cboFolder->lineEdit();
+  if (inCombo && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       EnterInCombo();

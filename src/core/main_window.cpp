@@ -299,7 +299,7 @@ void RestoreMainWindowSecond() {
   auto* m = Main();
   if (!m) return;
   std::string root = st.PData[72];
-  if (root.empty() || st.DataBrandNew) root = (st.AppDir / "Books").string();
+  if (root.empty() || st.DataBrandNew) root = (UserProgramFolder() / "Books").string();
   FillFolderTree(root, 0);
   for (std::size_t k = 0; k < 2; ++k) {
     const auto& text = st.PData[70 + k];

@@ -103,7 +103,7 @@ void DeleteLeftoverFiles() {
   // also holds the user's files.
   DeleteOwn(st.Cnf[0][1], HeldQueueFile);
   DeleteOwn(st.PData[10], WorkFile);
-  DeleteOwn(st.AppDir.string(), TagFile);
+  DeleteOwn(UserProgramFolder().string(), TagFile);
   DeleteOwn(st.Cnf[3][19], CacheFile);
 }
 

@@ -17,6 +17,7 @@
 #include "core/util.h"
 #include "core/win_services.h"
 #include "platform/files.h"
+#include "platform/user_folder.h"
 
 namespace zvl {
 
@@ -45,14 +46,25 @@ bool HoldsDataFile(const std::string& folder) {
 void ChooseDataFolder(const std::string& commandLine) {
   auto& st = St();
   st.DataDir.clear();
+  const fs::path fallback = UserProgramFolder() / "Config";
   std::string candidate = StripTrailingBackslash(commandLine);
   if (!candidate.empty() && EnsureDirectory(candidate)) {
     if (HoldsDataFile(candidate))
       st.DataDir = candidate;
     else
-      Box("No data files found in specified folder: \r" + candidate, "File Not Found");
+      Box("No data files found in specified folder: \r" + candidate +
+              "\r\rZorvel uses this data folder instead:\r" + fallback.string(),
+          "File Not Found");
   }
-  if (st.DataDir.empty()) st.DataDir = st.AppDir / "Config";
+  if (st.DataDir.empty()) st.DataDir = fallback;
+}
+
+// The first copy of the shipped data file is private from the start: it soon holds the
+// user's addresses and key passphrases.
+void CopyShippedFile(const fs::path& shipped, const fs::path& target) {
+  std::string bytes;
+  // A failed copy is not reported: the box that follows says what is missing.
+  if (ReadFileBytes(shipped, bytes)) WriteFileAtomic(target, bytes, nullptr, 0600);
 }
 
 void LoadDataFile() {
@@ -60,12 +72,8 @@ void LoadDataFile() {
   const fs::path data = st.DataDir / kProgramDataFileName;
   const fs::path shipped = st.AppDir / kProgramDataInitialName;
   if (EnsureDirectory(st.DataDir.string()) && SafeDir(data.string()).empty() &&
-      !SafeDir(shipped.string()).empty()) {
-    // A failed copy is not reported: the box below says what is missing. The copy is made
-    // as every save makes the file, readable by the user alone.
-    std::string bytes;
-    if (ReadFileBytes(shipped, bytes)) WriteFileAtomic(data, bytes, nullptr, 0600);
-  }
+      !SafeDir(shipped.string()).empty())
+    CopyShippedFile(shipped, data);
   if (!SafeDir(data.string()).empty()) {
     LoadProgramData();
     return;
@@ -139,6 +147,8 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     m.keyPreview = true;
     st.BinaryChars = MakeBinaryChars();
     st.AppDir = StripTrailingBackslash(appDir.string());
+    // Nothing is ever written into a program folder the user cannot write.
+    if (st.UserDir.empty()) st.UserDir = FindUserProgramFolder(st.AppDir);
     st.TimeZoneOffset = GetTimeZoneOffset();
     st.ClockDelta = -1.0;
     st.PassphraseScrambleKey = NewScrambleKey();

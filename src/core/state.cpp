@@ -31,6 +31,11 @@ void ResetState() {
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }
 
+const std::filesystem::path& UserProgramFolder() {
+  const auto& s = St();
+  return s.UserDir.empty() ? s.AppDir : s.UserDir;
+}
+
 void PumpEvents() {
   auto& pump = St().pump;
   if (pump) pump();

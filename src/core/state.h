@@ -97,6 +97,8 @@ struct State {
 
   // --- folders and time ---
   std::filesystem::path AppDir;
+  // The user's own program folder (see UserProgramFolder); empty until start-up finds it.
+  std::filesystem::path UserDir;
   std::filesystem::path DataDir;
   double TimeZoneOffset = 0;  // local time minus GMT, in days
   // The PGP time-stamp shift: the signing moment (local date) minus the real moment, or -1.0
@@ -183,6 +185,13 @@ State& St();
 
 // Replaces the state by a fresh one (the system clock, no timers, no Ui). Tests call it first.
 void ResetState();
+
+// The user's own program folder: where the queue, books, mail, statistics, the default data
+// folder, the helper's job tags and the Mixmaster files a run makes go. It is the program
+// folder itself when the user can write that (a build tree, a copy of the user's), else a
+// private folder in the user's data folder (an installed program is shared and read-only).
+// Before start-up has found it, the program folder.
+const std::filesystem::path& UserProgramFolder();
 
 // Lets pending window events run, through the pump the program installed.
 void PumpEvents();

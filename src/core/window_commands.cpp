@@ -144,6 +144,6 @@ std::string ManualEnglishPagePath(const std::string& topic) {
   return InAppDir("ZVLH" + topic + "-en.htm");
 }
 
-std::string StatsPagePath() { return (St().AppDir / "Stats" / "Stats.htm").string(); }
+std::string StatsPagePath() { return (UserProgramFolder() / "Stats" / "Stats.htm").string(); }
 
 }  // namespace zvl

@@ -80,7 +80,12 @@ std::string MixCaps(const std::string& flags) {
 
 std::string MixConfigFolder() {
   const auto& cnf = St().Cnf[1];
-  return cnf[19].empty() ? cnf[15] : cnf[19];
+  if (!cnf[19].empty()) return cnf[19];
+  const fs::path& own = UserProgramFolder();
+  std::error_code ec;
+  if (own != St().AppDir && !cnf[15].empty() && fs::equivalent(cnf[15], St().AppDir, ec))
+    return own.string();
+  return cnf[15];
 }
 
 // The file a setting names, found without regard to case as the set-up check finds it (the

@@ -27,7 +27,8 @@ bool ParseMixListLine(const std::string& line, MixListEntry& out);
 std::string MixCaps(const std::string& flags);
 
 // The folder holding the Mixmaster client's files: Cnf(1,19), or the program folder Cnf(1,15)
-// when that is empty.
+// when that is empty. Our own mixmaste in ZVL2's folder keeps its files in the user's own
+// program folder instead, which is that same folder unless the user cannot write it.
 std::string MixConfigFolder();
 
 // A list or key ring file setting as a path: a bare file name lies in MixConfigFolder();

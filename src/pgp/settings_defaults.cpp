@@ -29,7 +29,7 @@ void CompleteGlobalDefaults() {
   g[0] = StripTrailingBackslash(g[0]);
   g[1] = StripTrailingBackslash(g[1]);
   if (g[0].empty()) g[0] = DefaultWorkFolder();
-  if (g[1].empty()) g[1] = (st.AppDir / "Queue").string();
+  if (g[1].empty()) g[1] = (UserProgramFolder() / "Queue").string();
   if (Trim(g[2]).empty()) g[2] = kDefaultWipe;
   st.PData[10] = g[0];
   st.PData[11] = g[2];

@@ -7,8 +7,8 @@ namespace zvl {
 
 // Every section: the work and queue folders trimmed without a trailing "/", empty ones
 // given their defaults (the work folder "TMP" of the user's own in the data folder, the
-// queue folder "Queue" in the program folder), the wipe command's default, and PData 10..13
-// made the working copies of Cnf(0,0), (0,2), (0,3), (0,4).
+// queue folder "Queue" in the user's own program folder), the wipe command's default, and
+// PData 10..13 made the working copies of Cnf(0,0), (0,2), (0,3), (0,4).
 void CompleteGlobalDefaults();
 
 // Whether a work folder path is too long for the outside programs the work folder is handed

@@ -1,7 +1,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QFormLayout>
+#include <QMap>
 #include <QPushButton>
 #include <QtTest>
 
@@ -41,19 +42,30 @@ class FrmAboutTest : public QObject {
     QCOMPARE(about.result(), int(QDialog::Accepted));
   }
 
-  void systemInfoShowsTheSystemInformationText() {
+  void systemInfoIsAFormOfLabelsAndValues() {
+    St().AppDir = "/opt/zorvel";
+    St().DataDir = "/home/user/.local/share/zorvel/Config";
     zvl::frmAbout about;
     about.show();
     QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
-    auto* text = about.findChild<QPlainTextEdit*>("txtSysInfo");
-    QVERIFY(text);
-    const QString info = text->toPlainText();
-    QVERIFY(info.contains("Kernel:"));
-    QVERIFY(info.contains(QSysInfo::kernelVersion()));
-    QVERIFY(info.contains("Distribution:"));
-    QVERIFY(info.contains(QString("Qt:            ") + qVersion()));
-    QVERIFY(info.contains("GnuPG:"));
-    QVERIFY(text->isReadOnly());
+    auto* box = about.findChild<QDialog*>("frmSysInfo");
+    QVERIFY(box);
+    auto* form = box->findChild<QFormLayout*>("frmSysInfoRows");
+    QVERIFY(form);
+    // Every value sits in the form's second column, beside its label.
+    QMap<QString, QString> rows;
+    for (int r = 0; r < form->rowCount(); ++r) {
+      auto* label = qobject_cast<QLabel*>(form->itemAt(r, QFormLayout::LabelRole)->widget());
+      auto* value = qobject_cast<QLabel*>(form->itemAt(r, QFormLayout::FieldRole)->widget());
+      QVERIFY(label && value);
+      rows[label->text()] = value->text();
+    }
+    QVERIFY(rows.value("Kernel:").contains(QSysInfo::kernelVersion()));
+    QVERIFY(rows.contains("Distribution:"));
+    QVERIFY(rows.value("Qt:").startsWith(qVersion()));
+    QVERIFY(rows.contains("GnuPG:"));
+    QCOMPARE(rows.value("Program folder:"), QString("/opt/zorvel"));
+    QCOMPARE(rows.value("Data folder:"), QString("/home/user/.local/share/zorvel/Config"));
     QCOMPARE(fx->ui.Count("MsgBox"), 0);
   }
 

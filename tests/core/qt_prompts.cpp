@@ -1,6 +1,7 @@
 // The windows of the shared prompts offscreen: frmMultiBox (text and list) and frmFolder.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -107,6 +108,28 @@ class PromptWindowsTest : public QObject {
     QVERIFY(r.left >= 0);
     During<frmFolder>(this, [](frmFolder* w) { w->cmdFolder[1]->click(); });
     QCOMPARE(frmFolder::Run(r), std::string());
+  }
+
+  // Keys typed into the combo box arrive at the combo box itself (its line edit hands the
+  // focus on to it): Enter with a typed path moves the lists, a second Enter accepts it. A
+  // long prompt wraps inside the window instead of being cut off.
+  void folderWindowTakesAPathTypedWithEnter() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("Deep/Sub");
+    zvl::FolderRequest r;
+    r.current = "/";
+    r.prompt = "Folder of the Mixmaster program (leave it empty if you do not use Mixmaster):";
+    During<frmFolder>(this, [&](frmFolder* w) {
+      QVERIFY(w->lblFolder->wordWrap());
+      QVERIFY(w->lblFolder->height() >= w->lblFolder->heightForWidth(w->lblFolder->width()));
+      const QString typed = dir.path() + "/Deep/Sub";
+      w->cboFolder->setEditText(typed);
+      QTest::keyClick(w->cboFolder, Qt::Key_Return);
+      QCOMPARE(w->Folder(), typed);
+      QVERIFY(w->isVisible());
+      QTest::keyClick(w->cboFolder, Qt::Key_Return);
+    });
+    QCOMPARE(frmFolder::Run(r), (dir.path() + "/Deep/Sub").toStdString());
   }
 };
 

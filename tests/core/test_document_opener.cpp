@@ -219,5 +219,38 @@ TEST(DetachedStart, StartsTheProgramWithoutAShellAndDoesNotWait) {
   EXPECT_FALSE(StartDetachedProgram({}));
 }
 
+// An opener that fails at once is a failure with its own words; one still running when the
+// watch ends is taken as started.
+TEST(DetachedStart, AnOpenerThatFailsAtOnceIsReportedWithWhatItSaid) {
+  std::string error;
+  EXPECT_FALSE(StartDetachedProgram({"sh", "-c", "echo no method to open it >&2; exit 3"}, &error));
+  EXPECT_EQ(error, "no method to open it");
+  EXPECT_FALSE(StartDetachedProgram({"sh", "-c", "exit 4"}, &error));
+  EXPECT_EQ(error, "sh: exit status 4");
+  EXPECT_FALSE(StartDetachedProgram({"no-such-program-anywhere"}, &error));
+  EXPECT_NE(error.find("no-such-program-anywhere"), std::string::npos);
+  error.clear();
+  EXPECT_TRUE(StartDetachedProgram({"sh", "-c", "echo fine >&2"}, &error));
+  EXPECT_TRUE(StartDetachedProgram({"sleep", "5"}, &error, 50));
+  EXPECT_EQ(error, "");
+}
+
+TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
+  w.StartProgram = [](const std::vector<std::string>&) { return false; };
+  const std::string page = File("page.htm", "<html></html>");
+  EXPECT_TRUE(OpenDocument(page, false));
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(kLangDesktopOpenFailed) + "\r\r" + page);
+  EXPECT_FALSE(Lang(kLangDesktopOpenFailed).empty());
+
+  // The real start adds what the opener said.
+  St().Windows = nullptr;
+  EXPECT_FALSE(HandToDesktop({"sh", "-c", "echo no browser found >&2; exit 3", "https://x.test/"}));
+  ASSERT_EQ(fx.ui.Count("MsgBox"), 2);
+  EXPECT_EQ(fx.ui.asked[1].text,
+            Lang(kLangDesktopOpenFailed) + "\r\rhttps://x.test/\r\rno browser found");
+  EXPECT_EQ(fx.ui.asked[1].style, mb::OKOnly | mb::Exclamation);
+}
+
 }  // namespace
 }  // namespace zvl

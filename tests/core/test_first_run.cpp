@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "platform/files.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -91,6 +92,11 @@ class FirstRunTest : public ::testing::Test {
       if (fx.ui.asked[i].text == text) return static_cast<int>(i);
     return -1;
   }
+  bool NoticeShown() const {
+    for (const auto& a : fx.ui.asked)
+      if (a.text.rfind(Lang(kLangUserFolderNotWritable), 0) == 0) return true;
+    return false;
+  }
   bool Private(const fs::path& p) const {
     struct stat sb {};
     return ::stat(p.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode) && (sb.st_mode & 0777) == 0700;
@@ -151,8 +157,8 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
   const auto& pgp = fx.ui.asked[static_cast<std::size_t>(AskedIndex(Lang(419)))];
   EXPECT_EQ(pgp.title, "Zorvel v2");
-  EXPECT_EQ(pgp.timed.caption1, "PGP 5.5.3x/6.x");
-  EXPECT_EQ(pgp.timed.caption2, "PGP 2.6.x");
+  EXPECT_EQ(pgp.timed.caption1, "GnuPG &library");
+  EXPECT_EQ(pgp.timed.caption2, "&pgp program");
   EXPECT_EQ(pgp.timed.seconds, 0);
   // MIXPATH unset: the folder prompt starts at the program folder.
   const auto& prompt = fx.ui.asked[static_cast<std::size_t>(AskedIndex(app.string()))];
@@ -161,7 +167,7 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
   EXPECT_EQ(prompt.folder.prompt, Lang(420));
   EXPECT_GE(AskedIndex(Lang(446)), 0);
   EXPECT_GE(AskedIndex(Lang(423)), 0);
-  EXPECT_EQ(AskedIndex(Lang(kLangProgramFolderNotWritable)), -1);
+  EXPECT_FALSE(NoticeShown());
   EXPECT_EQ(AskedIndex(Lang(421)), -1);
 }
 
@@ -239,10 +245,11 @@ TEST_F(FirstRunTest, StatisticsIntervalAnswers) {
   }
 }
 
-TEST_F(FirstRunTest, AProgramFolderTheUserCannotWriteIsNamedBeforeThePgpQuestion) {
+TEST_F(FirstRunTest, NoWritableFolderOfTheUsersIsNamedBeforeThePgpQuestion) {
   St().AppDir = fx.dir / "not-there";  // no folder: nothing can be made in it
   FirstActivation();                   // unanswered folder boxes time out as Cancel
-  const int notice = AskedIndex(Lang(kLangProgramFolderNotWritable));
+  const int notice =
+      AskedIndex(Lang(kLangUserFolderNotWritable) + "\r\r" + (fx.dir / "not-there").string());
   ASSERT_GE(notice, 0);
   EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(notice)].style, mb::OKOnly | mb::Information);
   EXPECT_LT(notice, AskedIndex(Lang(419)));
@@ -254,7 +261,31 @@ TEST_F(FirstRunTest, AProgramFolderTheUserCannotWriteIsNamedBeforeThePgpQuestion
   St().AppDir = fx.dir / "Program Files" / "Zorvel";
   fs::create_directories(St().AppDir);
   FirstActivation();
-  EXPECT_EQ(AskedIndex(Lang(kLangProgramFolderNotWritable)), -1);
+  EXPECT_FALSE(NoticeShown());
+}
+
+// Installed for every user, the program folder is not the user's: the first run makes its
+// folders in the user's own folder, says nothing about the program folder, and still offers
+// the program folder, where our mixmaste lies, as the Mixmaster folder.
+TEST_F(FirstRunTest, AnInstalledProgramMakesTheFoldersInTheUsersOwnFolder) {
+  const fs::path own = fx.dir / "own";
+  fs::create_directories(own);
+  St().UserDir = own;
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  auto& st = St();
+  for (const auto& folder :
+       {own / "Queue", own / "Books", own / "Stats" / "Cache", own / "Mail" / "Inbox"})
+    EXPECT_TRUE(Private(folder)) << folder;
+  EXPECT_EQ(st.Cnf[0][1], (own / "Queue").string());
+  EXPECT_EQ(st.Cnf[4][1], (own / "Books").string());
+  EXPECT_EQ(st.Cnf[3][19], (own / "Stats" / "Cache").string());
+  EXPECT_EQ(st.Cnf[4][0], (own / "Mail").string());
+  EXPECT_EQ(st.main->trvFolderTag, (own / "Books").string());
+  EXPECT_EQ(ListMatching(app, "*").size(), 2u);  // the two shipped files alone
+  EXPECT_FALSE(fs::exists(app / "Books"));
+  EXPECT_GE(AskedIndex(app.string()), 0);  // the Mixmaster folder prompt
+  EXPECT_FALSE(NoticeShown());
 }
 
 TEST_F(FirstRunTest, TheNymTemplateIsCopiedIntoAnExistingNymsFolder) {

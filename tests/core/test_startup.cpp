@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/language.h"
 #include "core/main_window.h"
@@ -61,6 +64,54 @@ TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
   EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
 }
 
+// Every entry below a folder with its size and modification time.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    auto size = e.is_regular_file() ? e.file_size() : 0;
+    out.push_back(e.path().string() + " " + std::to_string(size) + " " +
+                  std::to_string(e.last_write_time().time_since_epoch().count()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+unsigned Mode(const fs::path& p) {
+  struct stat sb {};
+  return ::stat(p.c_str(), &sb) == 0 ? (sb.st_mode & 0777) : 0;
+}
+
+TEST_F(StartupTest, TheFirstDataFileIsPrivateFromTheStart) {
+  Ship("ZVLData.NEW");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(Mode(app / "Config" / "ZVLData.DAT"), 0600u);
+  EXPECT_EQ(Mode(app / "Config"), 0700u);
+}
+
+// An installed program folder the user cannot write: start-up finds the user's own folder,
+// and everything it makes goes there; the program folder is only read.
+TEST_F(StartupTest, AnInstalledProgramKeepsTheUsersFilesInTheUsersOwnFolder) {
+  Ship("ZVLData.NEW");
+  Ship("ZVLConf.NEW");
+  const fs::path own = fx.dir.path() / "own";
+  fs::create_directories(own);
+  St().UserDir = own;  // as found for a read-only program folder
+  const auto before = Listing(app);
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_EQ(St().DataDir, own / "Config");
+  EXPECT_EQ(Mode(own / "Config" / "ZVLData.DAT"), 0600u);
+  EXPECT_TRUE(St().DataBrandNew);
+  EXPECT_EQ(St().main->trvFolderTag, (own / "Books").string());
+  EXPECT_EQ(Listing(app), before);
+
+  // A command-line folder without data files falls back to the user's own folder.
+  LoadMainWindowModel();
+  fs::path empty = fx.dir.path() / "empty";
+  ASSERT_EQ(Start(empty.string()), StartResult::Loaded);
+  EXPECT_TRUE(Asked("Zorvel uses this data folder instead:\r" + (own / "Config").string()));
+  EXPECT_EQ(St().DataDir, own / "Config");
+}
+
 TEST_F(StartupTest, MissingDataFilesShowTheBoxAndRunInEnglish) {
   ASSERT_EQ(Start(), StartResult::Loaded);
   EXPECT_TRUE(Asked("Program data file "));
@@ -83,7 +134,9 @@ TEST_F(StartupTest, CommandLineFolder) {
   fs::path empty = fx.dir.path() / "nothing here";
   LoadMainWindowModel();
   ASSERT_EQ(Start(empty.string()), StartResult::Loaded);
-  EXPECT_TRUE(Asked("No data files found in specified folder: \r" + empty.string()));
+  // The box names the folder used instead.
+  EXPECT_TRUE(Asked("No data files found in specified folder: \r" + empty.string() +
+                    "\r\rZorvel uses this data folder instead:\r" + (app / "Config").string()));
   EXPECT_TRUE(fs::is_directory(empty));
   EXPECT_EQ(St().DataDir, app / "Config");
 

@@ -141,6 +141,25 @@ TEST_F(Zvl2dosTest, APausedTaggedRunEndsWithoutATerminal) {
   EXPECT_EQ(St().DosJobTag, "");
 }
 
+// The program folder is the user's own folder (a build tree), or it is read-only and the
+// user's own folder lies elsewhere (an installed program): either way the helper runs in the
+// user's own folder, leaves its job tag where the runner waits for it, and finds the tools
+// shipped beside it first on PATH.
+TEST_F(Zvl2dosTest, TheJobTagAppearsWhereTheRunnerWaitsInBothLayouts) {
+  for (bool installed : {false, true}) {
+    const fs::path own = installed ? fx.dir.path() / "own" : fx.dir.path();
+    fs::create_directories(own);
+    St().UserDir = installed ? own : fs::path();
+    int style = 1;  // a paused window: the runner waits for the job tag
+    std::string out;
+    RunDosCommand("(pwd; command -v pgp)", style, out, "", "", dos::WaitJob);
+    EXPECT_NE(St().main->tmrDOS.Tag, "TIMEOUT") << installed;
+    EXPECT_EQ(Output(out), own.string() + "\n" + ZVL_BIN_DIR + "/pgp\n") << installed;
+    EXPECT_TRUE(ListMatching(own, "*.TAG").empty()) << installed;  // the runner took it away
+    EXPECT_TRUE(ListMatching(fx.dir.path(), "*.TAG").empty()) << installed;
+  }
+}
+
 // Every process of ours whose argument list or environment holds `needle`, and whether a
 // process running zvl2dos was seen at all.
 struct ProcessScan {

@@ -162,6 +162,26 @@ TEST_F(MixListPlaces, ProgramFolderWhenNoConfigFolderAndWholePathWithFolderPart)
   EXPECT_EQ(FindMixRemailer(id, r), 2);
 }
 
+// Our mixmaste in an installed, read-only program folder keeps its files (the seed, list
+// and key ring) in the user's own folder; any other Mixmaster folder keeps them itself.
+TEST_F(MixListPlaces, TheProgramsOwnMixmasterKeepsItsFilesInTheUsersFolder) {
+  auto& cnf = St().Cnf[1];
+  const fs::path app = fx.dir.path() / "prog", own = fx.dir.path() / "own";
+  fs::create_directories(app);
+  St().AppDir = app;
+  cnf[15] = app.string() + "/";
+  EXPECT_EQ(MixConfigFolder(), cnf[15]);  // the program folder is the user's own
+  St().UserDir = own;
+  EXPECT_EQ(MixConfigFolder(), own.string());
+  cnf[20] = "type2.lis";
+  EXPECT_EQ(MixListPath(), own / "type2.lis");
+  cnf[19] = (fx.dir.path() / "conf").string();  // a configuration folder the user chose
+  EXPECT_EQ(MixConfigFolder(), cnf[19]);
+  cnf[19].clear();
+  cnf[15] = (fx.dir.path() / "mix").string();  // another Mixmaster installation
+  EXPECT_EQ(MixConfigFolder(), cnf[15]);
+}
+
 TEST_F(MixListPlaces, NothingWithoutProgramFolderOrFile) {
   fx.dir.Write("conf/type2.lis", "p p@ex.org K\r\n");
   auto& cnf = St().Cnf[1];

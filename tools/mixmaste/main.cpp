@@ -1,5 +1,6 @@
 // mixmaste: our program in place of the Mixmaster client. ZVL2 runs it from the Mix program
-// folder; it works from the files in its configuration folder (MIXPATH, else its own folder).
+// folder; it works from the files in its configuration folder (MIXPATH, else its own folder,
+// else the user's own folder when its own is read-only).
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,7 +20,8 @@ const char kUsage[] =
     "       mixmaste -X | --check | --help\n"
     "\n"
     "Stands in for the Mixmaster (Type II) client of Zorvel. Its configuration folder is the\n"
-    "folder named by MIXPATH, or the folder this program lies in when MIXPATH is not set.\n"
+    "folder named by MIXPATH, or the folder this program lies in when MIXPATH is not set\n"
+    "(~/.local/share/zorvel, or $XDG_DATA_HOME/zorvel, when that folder is read-only).\n"
     "\n"
     "  -O base  read the answer file on standard input (destinations, an empty line, header\n"
     "           lines, an empty line, the chain as list numbers with 0 for a random hop, an\n"

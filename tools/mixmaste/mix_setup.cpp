@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/user_folder.h"
 
 namespace mixmaste {
 
@@ -73,7 +74,8 @@ fs::path ConfigFolder() {
   if (env && *env) return fs::path(env);
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && self.has_parent_path()) return self.parent_path();
+  // Installed for every user, the program's folder is read-only: the user's own folder then.
+  if (!ec && self.has_parent_path()) return zvl::FindUserProgramFolder(self.parent_path());
   return fs::current_path(ec);
 }
 

@@ -11,7 +11,8 @@ namespace mixmaste {
 namespace fs = std::filesystem;
 
 // The client's configuration folder: MIXPATH when it is set, else the folder the program lies
-// in (the Mix program folder).
+// in (the Mix program folder), or the user's own folder when that one cannot be written
+// (zvl::FindUserProgramFolder).
 fs::path ConfigFolder();
 
 // "mixmaste.con": lines of a key, a blank and a value. Keys are upper-cased; the first line of

@@ -1,11 +1,13 @@
 // zvl2dos: runs one outside command line for ZVL2.
 //
-// ZVL2 starts it from the program folder (the current folder) with one argument, the helper
-// line (helper_line.h). The command runs through /bin/sh -c in the line's folder (the program
-// folder when none is given); its redirections, the output file's ">>" among them, are the
-// shell's. A tagged line leaves the empty file <tag>.TAG in the program folder once the
-// command has ended, whatever its outcome, so a waiting ZVL2 knows the job is over. A "P"
-// line waits for Enter afterwards when it runs in a terminal.
+// ZVL2 starts it in the user's own program folder (the current folder) with one argument, the
+// helper line (helper_line.h). The command runs through /bin/sh -c in the line's folder (the
+// current folder when none is given); its redirections, the output file's ">>" among them, are
+// the shell's. The folder this helper lies in comes first on the command's PATH, so "pgp" and
+// the other tools shipped with ZVL2 are found wherever ZVL2 is installed. A tagged line leaves
+// the empty file <tag>.TAG in the current folder once the command has ended, whatever its
+// outcome, so a waiting ZVL2 knows the job is over. A "P" line waits for Enter afterwards
+// when it runs in a terminal.
 //
 // Passphrases: a lower-case line may come with the descriptor named in PGPPASSFD, from which
 // the command reads the passphrase; it is handed on as it is. Any other line has such a
@@ -45,6 +47,22 @@ void PreparePassphrase(bool secretLine) {
   }
   if (fd >= 0) ::close(fd);
   ::unsetenv(kPassFdVariable);
+}
+
+// Puts the folder of this program first on PATH, as the current folder once came first.
+void PutOwnFolderFirstOnPath() {
+  std::string self(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return;
+  self.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return;
+  std::string path = self.substr(0, slash == 0 ? 1 : slash);
+  if (path.find(':') != std::string::npos) return;  // PATH cannot name such a folder
+  const char* old = std::getenv("PATH");
+  path += ":";
+  path += old && *old ? old : "/usr/local/bin:/usr/bin:/bin";
+  ::setenv("PATH", path.c_str(), 1);
 }
 
 std::string CurrentFolder() {
@@ -123,6 +141,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   PreparePassphrase(line->Secret());
+  PutOwnFolderFirstOnPath();
   const std::string programFolder = CurrentFolder();
   int code = RunCommand(*line);
   if (!line->tag.empty()) LeaveTagFile(programFolder, line->tag);

@@ -1,0 +1,24 @@
+#pragma once
+// Where a user's own files go when the program lies in a folder shared by every user of the
+// machine (an installed package) rather than in a folder of the user's (a build tree, a copy
+// in the home folder).
+#include <filesystem>
+
+namespace zvl {
+
+// True when a file can really be made in `folder`: an exclusive temporary file is created
+// there and removed again. Mode bits would answer wrongly for root, access control lists and
+// read-only mounts; the attempt answers truly for all of them.
+bool CanCreateFilesIn(const std::filesystem::path& folder);
+
+// "zorvel" in the user's data folder: $XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share. Only the name; nothing is made.
+std::filesystem::path UserDataFolder();
+
+// The user's own program folder, for everything a run writes beside the program: the
+// program folder itself when the user can make files in it, else UserDataFolder(), made with
+// mode 0700 (missing parents too) when it does not exist. The folder returned is not
+// necessarily writable: neither may be, and the caller then says so.
+std::filesystem::path FindUserProgramFolder(const std::filesystem::path& programFolder);
+
+}  // namespace zvl
