@@ -14,6 +14,9 @@ struct StatsState {
   bool FingerBusy = false;
   std::string FingerReply;
   bool FingerFailed = false;
+  // The statistics refresh and key updates the browser's commands run; set by the program.
+  class StatsJobs* jobs = nullptr;
+  class PagePrinter* printer = nullptr;
 };
 
 }  // namespace zvl
