@@ -36,6 +36,8 @@ long ColourNumber(const Rgb& rgb);
 long ColourNumberOf(const std::string& setting);
 
 inline constexpr long kButtonTextColour = static_cast<long>(static_cast<std::int32_t>(0x80000012));
+inline constexpr long kWindowColour = static_cast<long>(static_cast<std::int32_t>(0x80000005));
+inline constexpr long kWindowTextColour = static_cast<long>(static_cast<std::int32_t>(0x80000008));
 inline constexpr long kButtonFaceColour = static_cast<long>(static_cast<std::int32_t>(0x8000000F));
 
 }  // namespace zvl

@@ -231,7 +231,12 @@ void frmWeb::ApplyBrowserSettings(const std::string& what) {
   for (const auto& title : BookmarkTitles()) cboURL->addItem(Q(title));
   cboURL->setCurrentIndex(-1);
   cboURL->setEditText(text);
-  web->SetColours(ColourNumberOf(cnf[3][7]), ColourNumberOf(cnf[3][8]), ColourNumberOf(cnf[3][9]));
+  // A colour not set yet shows the system's text and window colours and blue links.
+  auto colour = [](const std::string& setting, long unset) {
+    return Trim(setting).empty() ? unset : ColourNumberOf(setting);
+  };
+  web->SetColours(colour(cnf[3][7], kWindowTextColour), colour(cnf[3][8], kWindowColour),
+                  colour(cnf[3][9], 0xFF0000));
   web->WebCacheFolder(StripTrailingBackslash(cnf[3][19]));
   if (what.empty() || what == "CacheSize") web->WebCacheSize(CacheSizeFor(cnf[3][10]));
   if (what.empty() || what == "Fonts") {
