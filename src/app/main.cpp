@@ -28,6 +28,7 @@
 #include "pgp/settings_check.h"
 #include "platform/qt_timer_backend.h"
 #include "platform/single_instance.h"
+#include "stats/qt_browser_link.h"
 
 namespace {
 
@@ -129,7 +130,12 @@ int main(int argc, char** argv) {
       QApplication::restoreOverrideCursor();
   };
   zvl::InstallConfigDialogs(windows, &main);
+  windows.AbortConnections = [] {
+    if (auto* web = zvl::St().WebBrowser; web && web->Abort) web->Abort();
+  };
   st.Windows = &windows;
+  zvl::WebBrowserLink browser(&timers);
+  zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
   zvl::InstallPreviewWindow();
   // The first activation runs once the window is up, as its Activate event did.
@@ -137,6 +143,7 @@ int main(int argc, char** argv) {
   main.ShowPlaced();
   int rc = app.exec();
   st.Windows = nullptr;
+  st.WebBrowser = nullptr;
   st.main.reset();
   return rc;
 }

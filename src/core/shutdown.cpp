@@ -104,8 +104,10 @@ void DeleteLeftoverFiles() {
   DeleteOwn(st.Cnf[0][1], HeldQueueFile);
   DeleteOwn(st.PData[10], WorkFile);
   DeleteOwn(UserProgramFolder().string(), TagFile);
-  DeleteOwn(st.Cnf[3][19], CacheFile);
+  DeleteStatsCacheFiles(st.Cnf[3][19]);
 }
+
+void DeleteStatsCacheFiles(const std::string& folder) { DeleteOwn(folder, CacheFile); }
 
 bool UnloadMain() {
   auto& st = St();

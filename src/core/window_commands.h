@@ -69,6 +69,9 @@ struct WebBrowserLink {
   std::function<void()> Unload;
   std::function<void(const std::string& request)> ShowPage;
   std::function<void()> ApplySettings;
+  // The browser's part of AbortConnections: stops the running fetch (WebStop, images off,
+  // WebCancel set) and clears its status texts.
+  std::function<void()> Abort;
 
   void Tick();
 };

@@ -1,0 +1,549 @@
+#include "stats/frm_web.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+
+#include "core/language.h"
+#include "core/qt_window_place.h"
+#include "core/shutdown.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "core/window_commands.h"
+#include "core/window_menus.h"
+#include "pgp/key_choice.h"
+#include "stats/browser_rules.h"
+#include "stats/colour_map.h"
+#include "stats/qt_colours.h"
+
+namespace zvl {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The fixed addresses of the "&Software" menu: the project's own help pages.
+const char* const kSoftwarePages[] = {"ZVLH-en.htm", "ZVLB-en.htm", "ZVLT-en.htm", "ZVLR-en.htm"};
+const char* const kSoftwareCaptions[] = {"Zorvel &Manual", "Zorvel &Beginner's Guide",
+                                         "Zorvel &Troubleshooting", "Zorvel &Remailer Reference"};
+
+// "Courier New" where the system has it, else its fixed-pitch font, in `points`.
+QFont FixedFont(double points) {
+  QFont font("Courier New");
+  if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(points);
+  return font;
+}
+
+}  // namespace
+
+frmWeb::frmWeb(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle("Stats Browser");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  BuildControls();
+  BuildMenus();
+  web = std::make_unique<QtWebClient>(WebClient1);
+  socket = std::make_unique<QtFingerSocket>();
+  finger = std::make_unique<FingerClient>(*socket, *this);
+  engine = std::make_unique<FetchEngine>(*web, *this, *finger);
+  connect(WebClient1, &QTextBrowser::anchorClicked, this, [this](const QUrl&) { LinkActivated(); });
+  connect(WebClient1, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
+          [this](const QUrl& url) {
+            linkUnderMouse = url.isEmpty() ? std::string() : S(url.toString());
+            MouseOverView();
+          });
+}
+
+frmWeb::~frmWeb() {
+  engine.reset();
+  finger.reset();
+}
+
+void frmWeb::BuildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  WebClient1 = new QTextBrowser(central);
+  WebClient1->setObjectName("WebClient1");
+  txtFinger = new QPlainTextEdit(central);
+  txtFinger->setObjectName("txtFinger");
+  txtFinger->setReadOnly(true);
+  txtFinger->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtFinger->hide();
+  lblURL = new QLabel("URL:", central);
+  cboURL = new QComboBox(central);
+  cboURL->setObjectName("cboURL");
+  cboURL->setEditable(true);
+  cboURL->setInsertPolicy(QComboBox::NoInsert);
+  cboURL->installEventFilter(this);
+  cboURL->lineEdit()->installEventFilter(this);
+  const char* captions[] = {"<", ">", "S"};
+  const char* tips[] = {"Back", "Forward", "Statistics page"};
+  for (int i = 0; i < 3; ++i) {
+    cmdNext[static_cast<std::size_t>(i)] = new QPushButton(captions[i], central);
+    cmdNext[static_cast<std::size_t>(i)]->setToolTip(tips[i]);
+    connect(cmdNext[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+            [this, i] { NextClicked(i); });
+  }
+  cmdCancel = new QPushButton("X", central);
+  cmdCancel->setToolTip("Stop");
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { engine->Stop(); });
+  barProgress = new QProgressBar(central);
+  barProgress->setTextVisible(false);
+  barProgress->hide();
+  statusBar()->setSizeGripEnabled(true);
+  connect(cboURL, qOverload<int>(&QComboBox::activated), this, [this](int row) {
+    if (row < 0 || row > 200) return;
+    std::string address = St().Bookmarks[static_cast<std::size_t>(row)][1];
+    cboURL->setCurrentIndex(-1);
+    cboURL->setEditText(Q(address));
+    SendToLoadInbox(address);
+  });
+  setMouseTracking(true);
+  central->setMouseTracking(true);
+}
+
+void frmWeb::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  connect(file->addAction("Add &Bookmark"), &QAction::triggered, this, [this] { AddBookmark(); });
+  connect(file->addAction("&Print\tCtrl+P"), &QAction::triggered, this, [this] { Print(); });
+  connect(file->addAction("&Stop Loading  [Esc]"), &QAction::triggered, this,
+          [this] { engine->Stop(); });
+  connect(file->addAction("&Reload\tCtrl+R"), &QAction::triggered, this, [this] { Reload(); });
+  connect(file->addAction("Re&fresh"), &QAction::triggered, this, [this] { web->Refresh(); });
+  connect(file->addAction("R&eset"), &QAction::triggered, this, [this] { web->WebReset(); });
+  file->addSeparator();
+  connect(file->addAction("E&xit"), &QAction::triggered, this, [this] { close(); });
+
+  QMenu* software = menuBar()->addMenu("&Software");
+  software->setObjectName("mnuSoftware");
+  for (int i = 0; i < 4; ++i) {
+    if (i == 1) software->addSeparator();
+    connect(software->addAction(kSoftwareCaptions[i]), &QAction::triggered, this,
+            [this, i] { SendToLoadInbox((St().AppDir / kSoftwarePages[i]).string()); });
+  }
+
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  tools->setObjectName("mnuTools");
+  connect(tools->addAction("&Show Stats\tCtrl+T"), &QAction::triggered, this,
+          [this] { NextClicked(2); });
+  connect(tools->addAction("&Refresh Stats\tCtrl+E"), &QAction::triggered, this, [] {
+    if (St().stats.jobs) St().stats.jobs->RefreshStats();
+  });
+  const char* keys[] = {"Get &CPunk Keys", "Get &Mix Keys"};
+  for (int i = 0; i < 2; ++i)
+    connect(tools->addAction(keys[i]), &QAction::triggered, this, [i] {
+      if (St().stats.jobs) St().stats.jobs->UpdateKeys(i);
+    });
+  tools->addSeparator();
+  connect(tools->addAction("&View PGP Keyring"), &QAction::triggered, this,
+          [] { ChooseKey(Lang(415), ""); });
+  connect(tools->addAction("View Mi&x Keyring"), &QAction::triggered, this,
+          [] { ShowConfigDialog(3, 3); });
+  tools->addSeparator();
+  connect(tools->addAction("&Finger\tCtrl+F"), &QAction::triggered, this, [this] { ShowFinger(); });
+
+  QMenu* options = menuBar()->addMenu("&Options");
+  options->setObjectName("mnuOptions");
+  const char* autos[] = {"&Auto-Load Images\tCtrl+I", "Auto Re&direction"};
+  for (int i = 0; i < 2; ++i) {
+    mnuAuto[static_cast<std::size_t>(i)] = options->addAction(autos[i]);
+    mnuAuto[static_cast<std::size_t>(i)]->setCheckable(true);
+    connect(mnuAuto[static_cast<std::size_t>(i)], &QAction::triggered, this,
+            [this, i] { ToggleAuto(i); });
+  }
+  options->addSeparator();
+  const char* proxies[] = {"Proxy Visits Via &A", "Proxy Visits Via &B", "Proxy Stats Retrieval"};
+  for (int i = 0; i < 3; ++i) {
+    mnuProxy[static_cast<std::size_t>(i)] = options->addAction(proxies[i]);
+    mnuProxy[static_cast<std::size_t>(i)]->setCheckable(true);
+    connect(mnuProxy[static_cast<std::size_t>(i)], &QAction::triggered, this,
+            [this, i] { ToggleProxy(i); });
+  }
+  options->addSeparator();
+  connect(options->addAction("&Configuration...\tF7"), &QAction::triggered, this,
+          [] { ShowConfigDialog(4, 0); });
+
+  QMenu* window = menuBar()->addMenu("&Window");
+  const char* windows[] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
+                           "&Stats Browser\tF6"};
+  for (int i = 0; i < 5; ++i)
+    connect(window->addAction(windows[i]), &QAction::triggered, this, [i] { SwitchToWindow(i); });
+  window->addSeparator();
+  const auto& config = ConfigMenuCaptions();
+  for (int i = 0; i < static_cast<int>(config.size()); ++i) {
+    if (config[static_cast<std::size_t>(i)] == "-") {
+      window->addSeparator();
+      continue;
+    }
+    connect(window->addAction(Q(config[static_cast<std::size_t>(i)])), &QAction::triggered, this,
+            [i] { ShowConfigDialog(i, 0); });
+  }
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("mnuHelp");
+  const auto& helps = HelpMenuCaptions();
+  for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
+    const std::string& caption = helps[static_cast<std::size_t>(i)];
+    if (caption.empty()) continue;
+    if (caption == "-") {
+      help->addSeparator();
+      continue;
+    }
+    connect(help->addAction(Q(caption)), &QAction::triggered, this,
+            [i] { ShowHelp(i, "#Stats", "2"); });
+  }
+}
+
+void frmWeb::LoadWindow() {
+  auto& st = St();
+  st.WebWindowLoaded = true;
+  st.StatsBusy = true;
+  PlaceFromSettings();
+  for (int i = 0; i < 2; ++i) mnuAuto[static_cast<std::size_t>(i)]->setChecked(AutoMark(i));
+  ProxyMarks marks = StoredProxyMarks();
+  mnuProxy[0]->setChecked(marks.viaA);
+  mnuProxy[1]->setChecked(marks.viaB);
+  mnuProxy[2]->setChecked(marks.stats);
+  ColourUrlLabel();
+  ApplyBrowserSettings("");
+  if (!st.PendingWebCommand.empty()) RunPendingCommand(st.stats.jobs);
+  st.StatsBusy = false;
+}
+
+void frmWeb::ColourUrlLabel() {
+  QPalette palette = lblURL->palette();
+  palette.setColor(QPalette::WindowText,
+                   mnuProxy[0]->isChecked() || mnuProxy[1]->isChecked()
+                       ? QColor(Qt::red)
+                       : ColourFromNumber(kButtonTextColour, QApplication::palette()));
+  lblURL->setPalette(palette);
+}
+
+void frmWeb::ApplyBrowserSettings(const std::string& what) {
+  auto& cnf = St().Cnf;
+  QString text = cboURL->currentText();
+  cboURL->clear();
+  for (const auto& title : BookmarkTitles()) cboURL->addItem(Q(title));
+  cboURL->setCurrentIndex(-1);
+  cboURL->setEditText(text);
+  // A colour not set yet shows the system's text and window colours and blue links.
+  auto colour = [](const std::string& setting, long unset) {
+    return Trim(setting).empty() ? unset : ColourNumberOf(setting);
+  };
+  web->SetColours(colour(cnf[3][7], kWindowTextColour), colour(cnf[3][8], kWindowColour),
+                  colour(cnf[3][9], 0xFF0000));
+  web->WebCacheFolder(StripTrailingBackslash(cnf[3][19]));
+  if (what.empty() || what == "CacheSize") web->WebCacheSize(CacheSizeFor(cnf[3][10]));
+  if (what.empty() || what == "Fonts") {
+    double points = SafeVal(cnf[0][5]) + 8;
+    cboURL->setFont(FixedFont(points));
+    txtFinger->setFont(FixedFont(points));
+  }
+}
+
+void frmWeb::SendToLoadInbox(const std::string& request) {
+  if (WebBrowserLink* link = St().WebBrowser) {
+    link->tmrLoad.Tag = request;
+    link->tmrLoad.SetEnabled(true);
+  } else {
+    NavigateTo(request);
+  }
+}
+
+void frmWeb::NavigateTo(const std::string& address) {
+  if (Trim(address).empty()) return;
+  cboURL->setEditText(Q(address));
+  if (web->WebState() != 1 || engine->FetchBusy()) engine->Stop();
+  web->WebAutoImages(mnuAuto[0]->isChecked());
+  web->WebAutoRedirect(mnuAuto[1]->isChecked());
+  std::string loaded = address, error;
+  std::string file = engine->LoadDocument(loaded, true, false, error);
+  if (!St().stats.WebCancel && file.empty()) {
+    if (St().ui)
+      St().ui->MsgBox(Lang(355) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
+                      Lang(4));
+    return;
+  }
+  if (file.empty()) return;
+  cboURL->setEditText(Q(loaded));
+  cboURL->lineEdit()->end(false);
+}
+
+std::string frmWeb::AbsoluteLinkAddress() const {
+  if (linkUnderMouse.empty()) return {};
+  return ResolveLink(linkUnderMouse, engine->history.Current());
+}
+
+void frmWeb::LinkActivated() {
+  std::string address = AbsoluteLinkAddress();
+  if (address.empty()) return;
+  St().stats.WebCancel = false;
+  cboURL->setEditText(Q(address));
+  engine->AddToHistory(address);
+  NavigateTo(address);
+}
+
+void frmWeb::NextClicked(int index) {
+  if (WebClient1->isVisible()) WebClient1->setFocus();
+  if (engine->FetchBusy() || engine->history.HistoryPos < 0) return;
+  std::string address = index == 0   ? engine->history.Back()
+                        : index == 1 ? engine->history.Forward()
+                                     : StatsPagePath();
+  if (!address.empty()) SendToLoadInbox(address);
+}
+
+void frmWeb::AddBookmark() {
+  Ui* ui = St().ui;
+  if (!ui) return;
+  std::string address = Trim(S(cboURL->currentText()));
+  if (address.empty()) {
+    address = "http://";
+    if (!ui->InputBox(Lang(437) + ":", Lang(436), address) || Trim(address).empty()) return;
+  }
+  std::string title;
+  if (!ui->InputBox(Lang(438) + ":", Lang(436), title) || title.empty()) return;
+  if (StoreBookmark(title, address)) RunCheckSettings("Stats", false, false);
+}
+
+void frmWeb::ToggleProxy(int index) {
+  ProxyMarks marks = Proxies();
+  // The menu item has toggled its own mark already: the rule toggles from the mark before.
+  bool* mark = index == 0 ? &marks.viaA : index == 1 ? &marks.viaB : &marks.stats;
+  *mark = !*mark;
+  if (zvl::ToggleProxy(marks, index)) web->WebReset();
+  mnuProxy[0]->setChecked(marks.viaA);
+  mnuProxy[1]->setChecked(marks.viaB);
+  mnuProxy[2]->setChecked(marks.stats);
+  ColourUrlLabel();
+}
+
+void frmWeb::ToggleAuto(int index) {
+  St().PData[static_cast<std::size_t>(77 + index)] =
+      mnuAuto[static_cast<std::size_t>(index)]->isChecked() ? "True" : "False";
+}
+
+void frmWeb::Reload() {
+  web->WebCacheSize(0);
+  ApplyBrowserSettings("CacheSize");
+  SendToLoadInbox(S(cboURL->currentText()));
+}
+
+void frmWeb::ShowFinger() {
+  cboURL->setEditText("finger: ");
+  cboURL->setFocus();
+  cboURL->lineEdit()->end(false);
+}
+
+void frmWeb::Print() {
+  PagePrinter* printer = St().stats.printer;
+  if (!printer) return;
+  if (txtFinger->isVisible())
+    printer->Print("\r\n" + S(txtFinger->toPlainText()), false);
+  else
+    printer->Print(S(WebClient1->toHtml()), true);
+}
+
+void frmWeb::Abort() {
+  web->WebStop();
+  web->WebAutoImages(false);
+  St().stats.WebCancel = true;
+  statusBar()->clearMessage();
+  savedStatus_.clear();
+  SetBusyPointer(false);
+}
+
+void frmWeb::SetStatusText(const std::string& text) {
+  if (text.empty())
+    statusBar()->clearMessage();
+  else
+    statusBar()->showMessage(Q(text));
+}
+
+std::string frmWeb::StatusText() const { return S(statusBar()->currentMessage()); }
+
+void frmWeb::ShowFingerText(const std::string& text) {
+  txtFinger->clear();
+  txtFinger->setPlainText(Q(ReplaceAll(text, "\r\n", "\n")));
+  txtFinger->show();
+  txtFinger->raise();
+}
+
+void frmWeb::EnableControls(bool enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{WebClient1, cmdNext[0], cmdNext[1],
+                                                    cmdNext[2], cboURL, lblURL})
+    w->setEnabled(enabled);
+  for (QAction* menu : menuBar()->actions())
+    if (menu->text() != "&Window") menu->setEnabled(enabled);
+}
+
+void frmWeb::SetBusyPointer(bool busy) {
+  if (busy)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
+}
+
+ProxyMarks frmWeb::Proxies() const {
+  return ProxyMarks{mnuProxy[0]->isChecked(), mnuProxy[1]->isChecked(), mnuProxy[2]->isChecked()};
+}
+
+void frmWeb::MouseOverView() {
+  if (cboURL->isEnabled()) {
+    if (web->WebState() == 1 || St().stats.WebCancel) {
+      WebClient1->viewport()->unsetCursor();
+      savedStatus_.clear();
+    } else {
+      WebClient1->viewport()->setCursor(Qt::WaitCursor);
+    }
+  }
+  if (linkUnderMouse.empty() || engine->history.HistoryPos < 0)
+    SetStatusText(savedStatus_);
+  else
+    SetStatusText(AbsoluteLinkAddress());
+}
+
+void frmWeb::FocusStop() {
+  if (cmdCancel->isEnabled() && cmdCancel->isVisible()) cmdCancel->setFocus();
+}
+
+bool frmWeb::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == cboURL || watched == cboURL->lineEdit()) && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (HandleKey(key->key(), key->modifiers())) return true;
+    bool shift = key->modifiers() & Qt::ShiftModifier;
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        SendToLoadInbox(S(cboURL->currentText()));
+        return true;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        return !shift;  // the list is not stepped through by keys
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmWeb::HandleKey(int key, Qt::KeyboardModifiers mods) {
+  int shift = (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ? 1 : 0;
+  if (HandleWindowFunctionKey(key, shift)) return true;
+  auto held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (held == Qt::NoModifier) {
+    if (key == Qt::Key_F1) return ShowHelp(0, "#Stats", "2"), true;
+    if (key == Qt::Key_F7) return ShowConfigDialog(4, 0), true;
+    if (key == Qt::Key_Escape) return engine->Stop(), true;
+  } else if (held == Qt::ControlModifier) {
+    switch (key) {
+      case Qt::Key_E: if (St().stats.jobs) St().stats.jobs->RefreshStats(); return true;
+      case Qt::Key_F: ShowFinger(); return true;
+      case Qt::Key_I: mnuAuto[0]->setChecked(!mnuAuto[0]->isChecked()); ToggleAuto(0); return true;
+      case Qt::Key_P: Print(); return true;
+      case Qt::Key_R: Reload(); return true;
+      case Qt::Key_T: NextClicked(2); return true;
+      default: break;
+    }
+  } else if (held == Qt::AltModifier) {
+    switch (key) {
+      case Qt::Key_Backspace:
+      case Qt::Key_Left: NextClicked(0); return true;
+      case Qt::Key_Right: NextClicked(1); return true;
+      case Qt::Key_Down: NextClicked(2); return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+void frmWeb::keyPressEvent(QKeyEvent* event) {
+  if (HandleKey(event->key(), event->modifiers())) return event->accept();
+  QMainWindow::keyPressEvent(event);
+}
+
+void frmWeb::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+      !St().PendingWebCommand.empty())
+    RunPendingCommand(St().stats.jobs);
+  QMainWindow::changeEvent(event);
+}
+
+void frmWeb::mouseMoveEvent(QMouseEvent* event) {
+  SetStatusText(savedStatus_);
+  QMainWindow::mouseMoveEvent(event);
+}
+
+void frmWeb::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isMinimized()) return;
+  QWidget* c = centralWidget();
+  auto px = [this](long twips) { return static_cast<int>(twips * logicalDpiX() / 1440); };
+  int W = c->width(), H = c->height();
+  int bar = std::max(px(480), cboURL->sizeHint().height());
+  int viewH = std::max(0, H - bar - px(144));
+  WebClient1->setGeometry(px(60), px(60), W - px(120), viewH);
+  txtFinger->setGeometry(WebClient1->geometry());
+  int top = viewH + px(96);
+  int button = px(336);
+  lblURL->setGeometry(px(60), top, px(500), bar);
+  int urlLeft = px(60) + px(500);
+  int buttonsLeft = W - 4 * (button + px(24)) - px(60);
+  cboURL->setGeometry(urlLeft, top, std::max(px(600), buttonsLeft - urlLeft - px(60)), bar);
+  const int order[] = {0, 2, 1};
+  for (int i = 0; i < 3; ++i)
+    cmdNext[static_cast<std::size_t>(order[i])]->setGeometry(
+        buttonsLeft + i * (button + px(24)), top, button, bar);
+  cmdCancel->setGeometry(buttonsLeft + 3 * (button + px(24)), top, button, bar);
+  barProgress->setGeometry(buttonsLeft, top - px(160), 4 * button + 3 * px(24), px(120));
+}
+
+void frmWeb::PlaceFromSettings() {
+  const auto& p = St().PData;
+  auto px = [this](double twips) { return static_cast<int>(twips * logicalDpiX() / 1440); };
+  setMinimumSize(px(2712), px(1908));
+  double w = SafeVal(p[89]), h = SafeVal(p[90]);
+  if (w != 0 && h != 0) resize(px(w), px(h));
+  else resize(px(8196), px(7020));
+  MoveToStoredPlace(this, QPoint(px(SafeVal(p[87])), px(SafeVal(p[88]))));
+  int state = static_cast<int>(SafeVal(p[91]));
+  if (state == 2) setWindowState(Qt::WindowMaximized);
+}
+
+void frmWeb::StorePlacement() {
+  auto& p = St().PData;
+  int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  if (state == 0) {
+    p[87] = SignPosition(PxToTwips(this, x()));
+    p[88] = SignPosition(PxToTwips(this, y()));
+    p[89] = SignPosition(PxToTwips(this, width()));
+    p[90] = SignPosition(PxToTwips(this, height()));
+  }
+  p[91] = SignPosition(state);
+}
+
+void frmWeb::Unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  auto& st = St();
+  engine->ClearFetchBusy();
+  st.WebWindowLoaded = false;
+  DeleteStatsCacheFiles(st.Cnf[3][19]);
+  st.PendingWebCommand.clear();
+  StorePlacement();
+}
+
+void frmWeb::closeEvent(QCloseEvent* event) {
+  web->WebStop();
+  Unload();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace zvl

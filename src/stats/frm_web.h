@@ -1,0 +1,104 @@
+#pragma once
+// frmWeb, the statistics browser: the page view, the finger text, the URL box with the
+// bookmarks, Back, Forward, the statistics page and Stop, the status and progress bars and the
+// menus. It hosts the fetch engine and answers its surface; the rules live in browser_rules.h
+// and fetch_engine.h.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <array>
+#include <memory>
+
+#include "stats/browser_surface.h"
+#include "stats/fetch_engine.h"
+#include "stats/finger_client.h"
+#include "stats/qt_finger_socket.h"
+#include "stats/qt_web_client.h"
+
+namespace zvl {
+
+class frmWeb : public QMainWindow, public BrowserSurface {
+  Q_OBJECT
+ public:
+  explicit frmWeb(QWidget* parent = nullptr);
+  ~frmWeb() override;
+
+  // Loading: placement, check marks, settings, the pending command (runs to its end).
+  void LoadWindow();
+  void NavigateTo(const std::string& address);
+  void ApplyBrowserSettings(const std::string& what);
+  // The address of the link under the mouse, made absolute; empty with none.
+  std::string AbsoluteLinkAddress() const;
+  void NextClicked(int index);  // cmdNext: 0 Back, 1 Forward, 2 statistics page
+  void AddBookmark();
+  void ToggleProxy(int index);
+  void ToggleAuto(int index);
+  void Reload();
+  void ShowFinger();
+  void Print();
+  void LinkActivated();
+  // AbortConnections' part: stop, images off, WebCancel, status texts cleared.
+  void Abort();
+
+  // BrowserSurface
+  void SetStatusText(const std::string& text) override;
+  std::string StatusText() const override;
+  void SetSavedStatus(const std::string& text) override { savedStatus_ = text; }
+  void ShowProgress(bool visible) override { barProgress->setVisible(visible); }
+  long ProgressMax() const override { return barProgress->maximum(); }
+  void SetProgressMax(long max) override { barProgress->setMaximum(static_cast<int>(max)); }
+  void SetProgressValue(long value) override { barProgress->setValue(static_cast<int>(value)); }
+  void ShowFingerText(const std::string& text) override;
+  void HideFingerText() override { txtFinger->hide(); }
+  bool Interactive() const override { return cboURL->isEnabled(); }
+  void EnableControls(bool enabled) override;
+  void ClearUrlText() override { cboURL->setEditText({}); }
+  void SetBusyPointer(bool busy) override;
+  ProxyMarks Proxies() const override;
+  void MouseOverView() override;
+  void FocusStop() override;
+
+  QTextBrowser* WebClient1 = nullptr;
+  QPlainTextEdit* txtFinger = nullptr;
+  QComboBox* cboURL = nullptr;
+  QLabel* lblURL = nullptr;
+  std::array<QPushButton*, 3> cmdNext{};
+  QPushButton* cmdCancel = nullptr;
+  QProgressBar* barProgress = nullptr;
+  std::array<QAction*, 2> mnuAuto{};
+  std::array<QAction*, 3> mnuProxy{};
+  std::unique_ptr<QtWebClient> web;
+  std::unique_ptr<QtFingerSocket> socket;
+  std::unique_ptr<FingerClient> finger;
+  std::unique_ptr<FetchEngine> engine;
+  // The link under the mouse as the page writes it (empty: none).
+  std::string linkUnderMouse;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void ColourUrlLabel();
+  void PlaceFromSettings();
+  void StorePlacement();
+  void Unload();
+  void SendToLoadInbox(const std::string& request);
+  bool HandleKey(int key, Qt::KeyboardModifiers mods);
+  std::string savedStatus_;
+  bool unloaded_ = false;
+};
+
+}  // namespace zvl

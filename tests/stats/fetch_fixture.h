@@ -1,0 +1,71 @@
+#pragma once
+// The fetch engine on the real web client and finger socket, with a recording surface, a
+// fresh program state and the Qt event loop as the pump.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "core/state.h"
+#include "stats/fetch_engine.h"
+#include "stats/finger_client.h"
+#include "stats/qt_finger_socket.h"
+#include "stats/qt_web_client.h"
+#include "support/state_fixture.h"
+#include "support/test_servers.h"
+#include "fake_surface.h"
+
+namespace zvl::test {
+
+inline QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app =
+      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+  return *app;
+}
+
+class FetchFixture {
+ public:
+  FetchFixture() {
+    App();
+    auto& st = St();
+    st.clock = &system;
+    st.pump = [] { QCoreApplication::processEvents(); };
+    st.idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    for (int n : {66, 294, 353, 354, 355, 356, 357, 364, 372, 542})
+      st.LangText[n] = "L" + std::to_string(n);
+    std::filesystem::create_directories(fx.dir / "cache");
+    std::filesystem::create_directories(fx.dir / "work");
+    st.Cnf[3][19] = (fx.dir / "cache").string();
+    st.PData[10] = (fx.dir / "work").string();
+  }
+  // Time runs on the manual clock, half a second a wait, so a 60-second limit passes at once.
+  void UseManualTime() {
+    St().clock = &fx.clock;
+    St().idle = [this] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      fx.clock.AdvanceMs(500);
+    };
+  }
+  std::string Load(std::string& address, std::string& error, bool normalize = false) {
+    return engine.LoadDocument(address, true, normalize, error);
+  }
+
+  StateFixture fx;
+  SystemClock system;
+  FakeSurface surface;
+  QtWebClient web{nullptr};
+  QtFingerSocket socket;
+  FingerClient finger{socket, surface};
+  FetchEngine engine{web, surface, finger};
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace zvl::test

@@ -1,0 +1,161 @@
+#include "support/test_servers.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace zvl::test {
+
+namespace {
+
+bool ListedIn(const char* table, int port) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // header
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted) return true;
+  }
+  return false;
+}
+
+bool WaitPid(int pid, int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool IsListening(int port) { return ListedIn("/proc/net/tcp", port); }
+
+std::string ServerScript(const std::string& name) {
+  return std::string(ZVL_SOURCE_DIR) + "/scripts/servers/" + name;
+}
+
+ServerProcess::~ServerProcess() { Stop(); }
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, int port,
+                          const std::filesystem::path& logFile, int waitMs) {
+  Stop();
+  port_ = port;
+  log_ = logFile;
+  int pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  setpgid(pid, pid);
+  pid_ = pid;
+  for (int waited = 0; waited < waitMs; waited += 20) {
+    if (IsListening(port)) return true;
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Stop();
+  return false;
+}
+
+void ServerProcess::Stop() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGTERM);
+  if (!WaitPid(pid_, 3000)) {
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  kill(-pid_, SIGKILL);  // children that outlived their parent
+  pid_ = -1;
+}
+
+std::string ServerProcess::Log() const {
+  std::ifstream in(log_);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool TestServer::Run(const std::string& script, const std::vector<std::string>& args) {
+  int port = FreePort();
+  std::vector<std::string> argv{ServerScript(script), std::to_string(port)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return process_.Start(argv, port, work_ / "server.log");
+}
+
+bool TestServer::StartHttp(const std::filesystem::path& root) {
+  return Run("http-server", {root.string()});
+}
+
+bool TestServer::StartNginx(const std::filesystem::path& root, const std::string& locations,
+                            const std::string& cert, const std::string& key) {
+  work_.Write("locations.conf", locations);
+  std::vector<std::string> args{root.string(), work_.path().string()};
+  if (!cert.empty()) args.insert(args.end(), {cert, key});
+  return Run("nginx-server", args);
+}
+
+bool TestServer::StartFinger(const std::filesystem::path& scripts) {
+  return Run("finger-server", {scripts.string()});
+}
+
+bool TestServer::StartProxy() { return Run("proxy-server", {work_.path().string()}); }
+
+bool TestServer::StartRaw(const std::string& mode, const std::string& text) {
+  std::vector<std::string> args{mode};
+  if (!text.empty()) args.push_back(text);
+  return Run("raw-server", args);
+}
+
+bool MakeTestCertificates(const std::filesystem::path& dir) {
+  auto make = [&](const std::string& name, const std::string& cn, const std::string& san) {
+    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + cn +
+                      " -addext subjectAltName=" + san + " -keyout '" +
+                      (dir / (name + "key.pem")).string() + "' -out '" +
+                      (dir / (name + "cert.pem")).string() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  };
+  return make("", "localhost", "DNS:localhost,IP:127.0.0.1") &&
+         make("wrong", "wrong.example", "DNS:wrong.example");
+}
+
+}  // namespace zvl::test

@@ -1,0 +1,70 @@
+#pragma once
+// Real servers for integration tests, started from scripts/servers on a free loopback port.
+// A server object owns its process group: the destructor stops it (SIGTERM, then SIGKILL),
+// so a failing test leaves nothing running. Start() returns false, with the server's output
+// in Log(), when the port does not listen within the time limit.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace zvl::test {
+
+// A port on 127.0.0.1 that was free a moment ago.
+int FreePort();
+// True once something listens on 127.0.0.1:port (read from /proc/net/tcp: no connection is
+// made, so no server sees a half-open session).
+bool IsListening(int port);
+// The path of a script in scripts/servers.
+std::string ServerScript(const std::string& name);
+
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts argv in a process group of its own, output to `logFile`, and waits up to
+  // `waitMs` for `port` to listen.
+  bool Start(const std::vector<std::string>& argv, int port, const std::filesystem::path& logFile,
+             int waitMs = 10000);
+  void Stop();
+  int port() const { return port_; }
+  std::string Log() const;
+
+ private:
+  int pid_ = -1;
+  int port_ = 0;
+  std::filesystem::path log_;
+};
+
+// One server of scripts/servers with a private work folder. `root` is the folder served
+// (HTTP servers) or the folder of scripts (finger).
+class TestServer {
+ public:
+  // script: "http-server", "nginx-server", "finger-server", "proxy-server", "raw-server".
+  // extra: arguments after the port and the server's own folder arguments.
+  TestServer() = default;
+  bool StartHttp(const std::filesystem::path& root);
+  bool StartNginx(const std::filesystem::path& root, const std::string& locations = {},
+                  const std::string& cert = {}, const std::string& key = {});
+  bool StartFinger(const std::filesystem::path& scripts);
+  bool StartProxy();
+  bool StartRaw(const std::string& mode, const std::string& text = {});
+  int port() const { return process_.port(); }
+  const TempDir& work() const { return work_; }
+  std::string Log() const { return process_.Log(); }
+
+ private:
+  bool Run(const std::string& script, const std::vector<std::string>& args);
+  TempDir work_;
+  ServerProcess process_;
+};
+
+// A self-signed certificate for "localhost" and 127.0.0.1 (cert.pem, key.pem) and one for
+// "wrong.example" (wrongcert.pem, wrongkey.pem), made by openssl in `dir`.
+bool MakeTestCertificates(const std::filesystem::path& dir);
+
+}  // namespace zvl::test
