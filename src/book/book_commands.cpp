@@ -233,7 +233,7 @@ bool LoadTextFile(BookDocument& doc, const std::string& path, std::string& error
   std::size_t kept = box.size() - selected;
   if (doc.plainActive && text.size() + kept > kPlainBoxLimit) {
     MsgBox(Lang(104), mb::OKOnly | mb::Exclamation, Lang(105));
-    text = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(text.substr(0, kPlainBoxLimit - kept));
+    text = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(text, kPlainBoxLimit - kept);
   }
   box.replace(start, selected, text);
   doc.selStart = start + text.size();

@@ -12,17 +12,18 @@ namespace {
 
 const char* Flag(bool on) { return on ? "True" : "False"; }
 
-// The first `limit` bytes of a text, not cutting a UTF-8 character in two.
+// The first `limit` bytes of a text, not cutting a UTF-8 character or a CR LF in two.
 std::string CutText(const std::string& text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t end = limit;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if (end > 0 && text[end - 1] == '\r' && text[end] == '\n') --end;  // nor a CR LF
   return text.substr(0, end);
 }
 
 }  // namespace
 
-std::string PlainBoxCut(const std::string& text) { return CutText(text, kPlainBoxLimit); }
+std::string PlainBoxCut(const std::string& text, std::size_t limit) { return CutText(text, limit); }
 
 BookDocument::BookDocument() = default;
 

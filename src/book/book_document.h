@@ -19,9 +19,9 @@ inline constexpr std::size_t kPlainBoxLimit = 31035;
 
 using BookCells = std::array<std::string, kBookCells>;
 
-// The first characters of a text that fit the plain message box (a UTF-8 character is never
-// cut in two).
-std::string PlainBoxCut(const std::string& text);
+// The first characters of a text that fit the plain message box (a UTF-8 character or a CR LF
+// is never cut in two).
+std::string PlainBoxCut(const std::string& text, std::size_t limit = kPlainBoxLimit);
 
 // What the window hears from its model: lists to refill, the window to close.
 class BookDocumentListener {
