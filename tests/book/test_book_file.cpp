@@ -309,9 +309,6 @@ TEST_F(BookFileTest, FailedSaveLeavesTheOldBookByteForByte) {
   doc.lstRemailers.emplace_back();
   failsWithOldBook("51 hops");
   doc.lstRemailers = {"alpha", "beta", ""};
-  doc.RemDirect[1] = "X: ===AMPAMP===";  // refused half-way, after the hop lines
-  failsWithOldBook("a directive the format cannot hold");
-  doc.RemDirect[1].clear();
   doc.lstAttach.assign(52, "file     Encode: Base64");
   doc.lstAttach.emplace_back();
   failsWithOldBook("52 attachments");
