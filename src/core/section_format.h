@@ -29,6 +29,8 @@ class LineReader {
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   // The next line without its line end; false (and `line` emptied) at the end of the file.
   bool ReadLine(std::string& line);
+  // The offset of the next unread byte (after the last line end read).
+  std::size_t Position() const { return pos_; }
 
  private:
   std::string bytes_;

@@ -1,0 +1,16 @@
+#pragma once
+// The printer as the program's logic sees it: a text goes out as one document. The real
+// printer is Qt's (qt_printer.h); tests use RecordingPrinter (recording_printer.h).
+#include <string>
+
+namespace zvl {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  // Prints `text` (UTF-8, any line ends) as one document named `title`. False with `error`
+  // when nothing could be printed (no printer, the job failed).
+  virtual bool PrintText(const std::string& text, const std::string& title, std::string* error) = 0;
+};
+
+}  // namespace zvl
