@@ -193,14 +193,13 @@ TEST_F(ProgramData, ASaveThatBreaksOffLeavesTheOldFileByteForByte) {
   EXPECT_EQ(files, 0) << "the broken-off copy is removed";
 }
 
-TEST_F(ProgramData, AValueTheFormatCannotHoldFailsTheSaveAndKeepsTheFile) {
+TEST_F(ProgramData, AValueHoldingTheSectionEndMarkerSavesAndReadsBackUnchanged) {
   FillTables();
-  ASSERT_EQ(SaveProgramData(), "");
-  std::string before = f.dir.Read("ZVLData.DAT");
   St().PData[7] = "=====_End_Part_=====";
-  std::string err = SaveProgramData();
-  EXPECT_NE(err.find("PData"), std::string::npos) << err;
-  EXPECT_EQ(f.dir.Read("ZVLData.DAT"), before);
+  ASSERT_EQ(SaveProgramData(), "");
+  St().PData[7].clear();
+  LoadProgramData();
+  EXPECT_EQ(St().PData[7], "=====_End_Part_=====");
 }
 
 }  // namespace

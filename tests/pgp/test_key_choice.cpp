@@ -451,7 +451,7 @@ TEST_F(KeyChooserWindow, ReadListsAnotherKeyRingFile) {
   state.ui.inputAnswers = {{true, "/keys/FRIENDS"}, {false, ""}};
   ChooseKey("Select Keys", "");
   ASSERT_EQ(commands.size(), 3u);
-  const std::string out = "> " + ShellQuote(St().PData[10] + "/KeyRing.tmj");
+  const std::string out = ">> " + ShellQuote(St().PData[10] + "/KeyRing.tmj");
   EXPECT_EQ(commands[1], "pgp +verbose=1 -kv /keys/FRIENDS.pgp " + out);
   EXPECT_EQ(commands[2], "pgp +verbose=1 -kv " + out);
   EXPECT_EQ(state.ui.asked[0].text, "L29:\r\r(L30)");

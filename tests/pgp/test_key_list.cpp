@@ -51,7 +51,7 @@ TEST_F(ProgramKeyList, FullListingKeepsKeyLinesAndTheKeyRing) {
             "  \r\n\xF6" "ff  512/33333333 1995/01/01 Carl\r\n3 matching keys found.\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], "pgp +verbose=1 -kv > " + ShellQuote(St().PData[10] + "/KeyRing.tmj"));
+  EXPECT_EQ(commands[0], "pgp +verbose=1 -kv >> " + ShellQuote(St().PData[10] + "/KeyRing.tmj"));
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(St().PubKeys[0], kPub);
   EXPECT_EQ(St().PubKeys[1], std::string(kSec) + "  ");  // stored as read, not trimmed
@@ -87,7 +87,7 @@ TEST_F(ProgramKeyList, ANamedKeyRingFileIsListedButNotWatched) {
   listing = Header() + kPub + "\r\n";
   std::string other = (state.dir / "my keys; rm -rf x.pgp").string();
   EXPECT_EQ(ListKeysWithPgp(other), "");
-  EXPECT_EQ(commands.back(), "pgp +verbose=1 -kv " + ShellQuote(other) + " > " +
+  EXPECT_EQ(commands.back(), "pgp +verbose=1 -kv " + ShellQuote(other) + " >> " +
                                  ShellQuote(St().PData[10] + "/KeyRing.tmj"));
   EXPECT_EQ(St().PData[16], "");
   EXPECT_EQ(Count(), 1);

@@ -207,7 +207,7 @@ TEST_F(Spgp, UnusableOrUnknownRecipientsLeaveNoOutput) {
     state.dir.Write("msg.asc", "old");
     EXPECT_EQ(Encode(Plain(), out, 1, 0, 0, 1, 0, row.recipients, "", "", ""), row.code)
         << row.name;
-    EXPECT_FALSE(std::filesystem::exists(out)) << row.name;
+    EXPECT_EQ(ReadFile(out), "old") << row.name << ": a failed run keeps the file it found";
   }
 }
 
@@ -265,7 +265,8 @@ TEST_F(Spgp, WrongPassphraseFailsEvenRightAfterTheRightOne) {
             0);
   EXPECT_EQ(Encode(Plain(), signedOut, 0, 1, 0, 1, 1, "", Id(keys.alice), "wrong", ""),
             kSpgpBadPassphrase);
-  EXPECT_FALSE(std::filesystem::exists(signedOut));
+  EXPECT_NE(ReadFile(signedOut).find("BEGIN PGP"), std::string::npos)
+      << "the earlier signed output stays as it was";
 }
 
 TEST_F(Spgp, ClearSignedTextVerifiesWithGpgAndDecodes) {
@@ -303,7 +304,7 @@ TEST_F(Spgp, ConventionalEncryptionRoundTrip) {
   ASSERT_EQ(Decode(out, plain, "hop secret", result), 0);
   EXPECT_EQ(ReadFile(plain), "Meet at noon.\r\n");
   EXPECT_NE(Decode(out, plain, "other secret", result), 0);
-  EXPECT_FALSE(std::filesystem::exists(plain));
+  EXPECT_EQ(ReadFile(plain), "Meet at noon.\r\n") << "the earlier output stays as it was";
   EXPECT_EQ(Encode(Plain(), out, 0, 0, 1, 1, 0, "", "", "", ""), kSpgpBadPassphrase);
 }
 
