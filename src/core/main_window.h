@@ -42,7 +42,7 @@ struct MainWindowModel {
   int lstQSortKey = 0;
   int SendProfileInUse = -1;
 
-  // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions subsystem 6 builds.
+  // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions the main window sets.
   std::array<std::string, 3> tabTags;
   int selectedTab = 0;
 
