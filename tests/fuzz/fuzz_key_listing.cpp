@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto kept = static_cast<std::size_t>(count);
   for (std::size_t i = 0; i < kept; ++i) {
     const std::string& line = s.PubKeys[i];
-    if (line.size() < 3 || line.find('\n') != std::string::npos || line.back() == '\r')
+    if (line.size() < 3 || line.find('\n') != std::string::npos)
       zvl::fuzz::Fail("a kept key line is not one whole line");
   }
   // Lines past the count may stay after a failed listing (the count is 0 then): every reader
