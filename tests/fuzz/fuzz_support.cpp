@@ -48,6 +48,24 @@ std::filesystem::path WriteScratch(const std::string& name, const std::string& b
   return path;
 }
 
+const std::filesystem::path& PrivateDesktop() {
+  // Made once: making and removing folders for every input is what would cost the time.
+  static test::TempDir dir;
+  static const bool made = [] {
+    const auto& root = dir.path();
+    std::filesystem::create_directories(root / "data" / "applications");
+    std::filesystem::create_directories(root / "data" / "mime");
+    std::filesystem::create_directories(root / "config");
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "none").c_str(), 1);
+    return true;
+  }();
+  (void)made;
+  return dir.path();
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   LineReader in(text);

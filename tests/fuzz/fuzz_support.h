@@ -24,6 +24,12 @@ const std::filesystem::path& Scratch();
 // Writes `bytes` to `name` in the scratch folder and gives its path.
 std::filesystem::path WriteScratch(const std::string& name, const std::string& bytes);
 
+// A private desktop for the shell layer's readers, a folder of its own kept for the whole run
+// (the targets write the same files for every input): XDG_DATA_HOME is <it>/data (with
+// applications/ and mime/), XDG_CONFIG_HOME <it>/config, and the system folders name a folder
+// that does not exist. Gives the folder.
+const std::filesystem::path& PrivateDesktop();
+
 // The input's lines (LF, CR LF or CR end a line).
 std::vector<std::string> Lines(const std::string& text);
 
