@@ -39,7 +39,9 @@ function(zvl_gtests name)
   target_link_libraries(test_${name} PRIVATE ${Z_LIBS} zvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     ZVL_BIN_DIR="${ZVL_BIN_DIR}" ZVL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: a parametrised case is named by its row name, not by the bytes of its
+  # parameter ("GetParam() = 32-byte object <...>").
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QClipboard>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
@@ -8,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "book/frm_preview.h"
 #include "config/qt_config_dialogs.h"
 #include "core/first_run.h"
 #include "core/frm_adds.h"
-#include "core/main_window.h"
 #include "core/frm_dos_error.h"
+#include "core/main_window.h"
+#include "core/qt_clipboard.h"
 #include "core/qt_ui.h"
 #include "core/startup.h"
 #include "core/state.h"
@@ -20,7 +21,6 @@
 #include "mainwin/frm_main.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
-#include "book/frm_preview.h"
 #include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
 #include "pgp/remailer_directory.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-// The original program took the rest of its command line as one text: the arguments joined.
+// Start-up reads its command line as one text: the arguments joined by blanks.
 std::string CommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
@@ -93,10 +93,8 @@ int main(int argc, char** argv) {
   // The key windows and the clipboard the key export and import use.
   zvl::InstallKeyRingWindow();
   zvl::InstallKeyChooserWindow();
-  st.pgp.GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
-  st.pgp.SetClipboardText = [](const std::string& text) {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  };
+  zvl::QtClipboard clipboard;
+  st.clipboard = &clipboard;
   // Saving the program data file keeps only the remailers the directory still knows.
   st.RemailerKnown = [](const std::string& entry) {
     std::string search = entry;

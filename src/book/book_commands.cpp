@@ -25,7 +25,7 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
   return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
-bool Option(int index) { return SafeVal(St().Cnf[2][static_cast<std::size_t>(index)]) == 1; }
+bool Option(CnfBooks::Item item) { return SafeVal(St().Cnf[CnfSec::Books][item]) == 1; }
 
 std::string Extension(const std::string& path) { return Lower(SplitPath(path, 3)); }
 
@@ -52,7 +52,7 @@ void ShowError(const std::string& description) {
 // While changes are unsaved and the option asks for it: Yes saves (and asks again while the
 // book is still changed), No goes on, Cancel gives false.
 bool SavePrompt(BookDocument& doc) {
-  while (Option(2) && doc.dirty) {
+  while (Option(CnfBooks::PromptToSave) && doc.dirty) {
     int answer = MsgBox(Lang(119), mb::YesNoCancel | mb::Question, doc.Path());
     if (answer == mb::Cancel) return false;
     if (answer == mb::No) return true;
@@ -74,7 +74,7 @@ void ReOpen(BookDocument& doc) {
     MsgBox(Lang(66) + "\r" + path, mb::OKOnly | mb::Critical, Lang(66));
     return;
   }
-  if (Option(2) && doc.dirty && MsgBox(Lang(120), mb::OKCancel | mb::Question, path) == mb::Cancel) return;
+  if (Option(CnfBooks::PromptToSave) && doc.dirty && MsgBox(Lang(120), mb::OKCancel | mb::Question, path) == mb::Cancel) return;
   ReadBook(doc, path);
 }
 
@@ -82,7 +82,7 @@ void SaveAs(BookDocument& doc, bool asTemplate) {
   std::string path = doc.Path(), ext = Extension(path);
   int filterIndex = asTemplate ? 2 : (ext == "bk" || ext == "tbk") ? 1 : 3;
   std::string suggested = SplitPath(path, filterIndex == 3 ? 1 : 2);
-  long flags = kSaveFlags + (Option(0) ? kOverwritePrompt : 0);
+  long flags = kSaveFlags + (Option(CnfBooks::ConfirmBookOverwrite) ? kOverwritePrompt : 0);
   std::string chosen =
       ShowSaveDialog(SplitPath(path, 0), suggested, Lang(109), flags, kSaveBooksFilter, filterIndex);
   if (chosen.empty()) return;
@@ -126,7 +126,7 @@ void NameAs(BookDocument& doc) {
 }
 
 void LoadText(BookDocument& doc, bool replace) {
-  std::string& last = St().PData[40];
+  std::string& last = St().PData[PD::LastTextFile];
   std::string chosen =
       ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(67), kOpenFlags, kTextFilter, 1);
   if (chosen.empty()) return;
@@ -143,8 +143,8 @@ void LoadText(BookDocument& doc, bool replace) {
 }
 
 void SaveTextAs(BookDocument& doc) {
-  std::string& last = St().PData[40];
-  long flags = kSaveFlags + (Option(1) ? kOverwritePrompt : 0);
+  std::string& last = St().PData[PD::LastTextFile];
+  long flags = kSaveFlags + (Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
   std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(117), flags, kTextFilter, 1);
   if (chosen.empty()) return;
   std::string error;

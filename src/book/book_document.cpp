@@ -113,7 +113,7 @@ void BookDocument::ApplyChainType() {
   mixmasterColours = chainType == 1;
   lblAddRemailer = Lang(79 + chainType) + ":";
   mnuRTypeCaption = chainType == 1 ? Lang(77) : Lang(78);
-  mnuRTypeEnabled = !St().Cnf[1][15].empty() || chainType == 1;
+  mnuRTypeEnabled = !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() || chainType == 1;
   cboLatentVisible = chainType == 0 || mnuOption[0];
   lblChainsVisible = chainType == 1 && mnuOption[0];
 }

@@ -72,7 +72,7 @@ void ApplyRecord(BookDocument& doc, const std::string& path) {
   doc.mnuAttSubject = Set(c[19]);
   int oldChainType = doc.chainType;
   doc.chainType = SafeVal(c[1]) == 1 ? 1 : 0;
-  if (St().Cnf[1][15].empty() && doc.chainType == 1) MsgBox(Lang(433), mb::OKOnly | mb::Information, "");
+  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() && doc.chainType == 1) MsgBox(Lang(433), mb::OKOnly | mb::Information, "");
   if (doc.chainType != oldChainType) doc.RefreshBookLists("Remailers");
   doc.ApplyChainType();
   if (SafeVal(c[15]) == 1) doc.chkQue[2] = 1;

@@ -10,6 +10,7 @@
 
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/win_services.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr int kWidth = 8064, kHeight = 6108, kLeft = 48, kTop = 312;
 constexpr int kMinWidth = 4848, kMinHeight = 2832;
 constexpr char kPlaceholder[] = "test1111.txt";
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString Shown(const std::string& text) {
-  return Q(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));
-}
 
 QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
   auto* box = new QPlainTextEdit(parent);
@@ -87,35 +80,35 @@ frmPreview::frmPreview(QWidget* parent) : QDialog(parent) {
 
 frmPreview::~frmPreview() { Store(); }
 
-int frmPreview::Px(int twips) const { return twips * logicalDpiY() / 1440; }
+int frmPreview::Px(int twips) const { return TwipsToPx(this, twips); }
 
 // The stored place and size (PData 25 to 29, twips); a stored minimised state is not restored.
 void frmPreview::Restore() {
   const auto& P = St().PData;
-  int left = static_cast<int>(SafeVal(P[25])), top = static_cast<int>(SafeVal(P[26]));
-  int width = static_cast<int>(SafeVal(P[27])), height = static_cast<int>(SafeVal(P[28]));
+  int left = static_cast<int>(SafeVal(P[PD::PreviewLeft]));
+  int top = static_cast<int>(SafeVal(P[PD::PreviewTop]));
+  int width = static_cast<int>(SafeVal(P[PD::PreviewWidth]));
+  int height = static_cast<int>(SafeVal(P[PD::PreviewHeight]));
   if (width == 0 || height == 0) {
     width = kWidth;
     height = kHeight;
-    if (P[25].empty() && P[26].empty()) left = kLeft, top = kTop;
+    if (P[PD::PreviewLeft].empty() && P[PD::PreviewTop].empty()) left = kLeft, top = kTop;
   }
   setGeometry(Px(left), Px(top), Px(width), Px(height));
-  if (SafeVal(P[29]) == 2) setWindowState(Qt::WindowMaximized);
+  if (SafeVal(P[PD::PreviewWindowState]) == 2) setWindowState(Qt::WindowMaximized);
 }
 
 void frmPreview::Store() {
   auto& P = St().PData;
-  const int twips = 1440;
-  const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-  auto T = [&](int px) { return std::to_string(px * twips / dpi); };
+  auto T = [&](int px) { return std::to_string(PxToTwips(this, px)); };
   const bool maximised = windowState() & Qt::WindowMaximized;
   if (!maximised) {
-    P[25] = T(x());
-    P[26] = T(y());
-    P[27] = T(width());
-    P[28] = T(height());
+    P[PD::PreviewLeft] = T(x());
+    P[PD::PreviewTop] = T(y());
+    P[PD::PreviewWidth] = T(width());
+    P[PD::PreviewHeight] = T(height());
   }
-  P[29] = maximised ? "2" : "0";
+  P[PD::PreviewWindowState] = maximised ? "2" : "0";
 }
 
 void frmPreview::Fill(const HopPreviewRequest& request) {

@@ -91,8 +91,7 @@ void ShowList(const std::vector<std::string>& names, int chainType) {
   }
   std::string text = std::string(chainType == 0 ? "Cypherpunk" : "Mixmaster") + ":\r\r" + lines + "\r" + Lang(269);
   int answer = St().ui->MsgBox(text, mb::YesNo | mb::Information | mb::DefaultButton2, Lang(242));
-  auto& set = St().pgp.SetClipboardText;
-  if (answer == mb::Yes && set) set(lines);
+  if (answer == mb::Yes) St().clipboard->SetText(lines);
 }
 
 // Whether the first hop that names a remailer offering " max " exists (it then carries the
@@ -167,7 +166,9 @@ int ResolveChain(std::vector<std::string>& hops, const std::vector<std::string>&
   }
 
   bool maxFlag = q.limitsEnabled && ExplicitMaxHop(lookup, hops, q.hopCount, q.chainType);
-  double setting = SafeVal(St().Cnf[1][q.chainType == 0 ? 12 : 18]);
+  double setting =
+      SafeVal(St().Cnf[CnfSec::Remailers][q.chainType == 0 ? CnfRemailers::CpunkMinDistance
+                                                           : CnfRemailers::MixDistance]);
   int distance = static_cast<int>(std::min(std::floor(std::fabs(setting)), 1000.0));
   for (int i = 0; i < q.hopCount; ++i) {
     if (!IsAuto(At(hops, i))) continue;

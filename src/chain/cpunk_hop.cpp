@@ -95,7 +95,7 @@ std::string HopFileText(const std::string& message, const std::string& directive
 
 std::string EncryptHopForRemailer(const std::string& layerFile, const std::string& remailer,
                                   std::string& folder) {
-  if (folder.empty()) folder = St().PData[10];
+  if (folder.empty()) folder = St().PData[PD::WorkFolder];
   const std::string recipient = RemailerRecipient(remailer);
   if (recipient.empty()) return {};
   std::string err, signer;

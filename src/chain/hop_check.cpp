@@ -40,7 +40,8 @@ bool RemailerLookup::Find(std::string& search, int kind, RemailerInfo& out) {
 namespace hopcheck {
 
 bool Context::CapabilityChecks() const {
-  return req.silent || (SafeVal(St().Cnf[2][5]) == 1 && warnings);
+  return req.silent ||
+         (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 && warnings);
 }
 
 int LookupKind(int chainType) {
@@ -76,8 +77,12 @@ std::string Label(int block, int hop) {
 bool CheckKnownRemailer(Context& c) {
   const auto& cnf = St().Cnf;
   if (c.req.silent && !c.req.linkOnly) {
-    if (ListNamesRemailer(cnf[1][13], c.r.name, c.r.address)) return false;
-    if (SafeVal(cnf[1][0]) == 4 && !ListNamesRemailer(cnf[1][14], c.r.name, c.r.address)) return false;
+    if (ListNamesRemailer(cnf[CnfSec::Remailers][CnfRemailers::NeverChosen], c.r.name, c.r.address))
+      return false;
+    if (SafeVal(cnf[CnfSec::Remailers][CnfRemailers::ExemptionEffect]) == 4 &&
+        !ListNamesRemailer(cnf[CnfSec::Remailers][CnfRemailers::ExemptionList], c.r.name,
+                           c.r.address))
+      return false;
   }
   if (c.req.linkOnly || c.req.positionCode == 0) return true;
   bool problem = !c.Has(" mix ") || (c.req.positionCode == 1 && !c.Has(" remix ") && !c.Has(" remix2 "));
@@ -152,7 +157,8 @@ bool CheckPosting(Context& c) {
 
 bool CheckMiddleman(Context& c) {
   if (!c.Has(" middle ") || !c.warnings || c.req.silent || c.req.linkOnly) return true;
-  if (SafeVal(St().Cnf[2][9]) != 1 || !c.nextText.empty()) return true;
+  if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning]) != 1 || !c.nextText.empty())
+    return true;
   return Ask(c.r.name + c.label + Lang(557), mb::Exclamation, 148);
 }
 
@@ -293,7 +299,9 @@ bool CheckHop(HopCheckRequest& request, HopCheckResult& result, HopLimitRecord& 
   ApplyLimits(c);
   if (!CheckNextPair(c)) return false;
   result.sizeLimit = SizeLimit(c.r.caps);
-  bool stats = !request.linkOnly && c.found && (request.silent || (SafeVal(St().Cnf[2][7]) != 0 && c.warnings));
+  bool stats = !request.linkOnly && c.found &&
+               (request.silent ||
+                (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::StatsWarnings]) != 0 && c.warnings));
   return !stats || CheckHopStatistics(c.r, request.chainType, request.silent, c.label);
 }
 

@@ -41,10 +41,10 @@ std::string Caption(const std::string& name, int hopIndex, const HopEditorContro
 
 // The limits of an automatic hop, from the settings of the chain type.
 std::string AutoLimits(int chainType) {
-  const auto& c = St().Cnf[1];
+  const auto& c = St().Cnf[CnfSec::Remailers];
   bool cpunk = chainType == 0;
-  return "Min Up%: " + c[cpunk ? 10 : 17] + kCrLf + "Max Latent: " + c[cpunk ? 11 : 16] + kCrLf +
-         "Min Dist: " + c[cpunk ? 12 : 18] + kCrLf;
+  return "Min Up%: " + c[cpunk ? CnfRemailers::CpunkMinReliability : CnfRemailers::MixMinReliability] + kCrLf + "Max Latent: " + c[cpunk ? CnfRemailers::CpunkMaxLatency : CnfRemailers::MixMaxLatency] + kCrLf +
+         "Min Dist: " + c[cpunk ? CnfRemailers::CpunkMinDistance : CnfRemailers::MixDistance] + kCrLf;
 }
 
 std::string Directory(const RemailerInfo& r) {
@@ -148,7 +148,7 @@ namespace {
 // every item: an item showing the uptime history keeps the latency in its place.
 std::string StatsItem(const RemailerInfo& r) {
   std::string item = PadOrCut(Capitalised(r.name), 12) + " ";
-  bool uptimeHistory = SafeVal(St().Cnf[2][8]) != 0 && !Trim(r.uptimeHistory).empty();
+  bool uptimeHistory = SafeVal(St().Cnf[CnfSec::Books][CnfBooks::UptimeHistPreferred]) != 0 && !Trim(r.uptimeHistory).empty();
   item += (uptimeHistory ? r.uptimeHistory : r.latencyHistory) + " " + r.latency + " ";
   return item + r.uptime.substr(0, 3) + " " + CapabilityLetters(r.caps);
 }

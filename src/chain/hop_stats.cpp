@@ -21,7 +21,10 @@ constexpr std::array<const char*, 3> kHeadings = {"Groups of remailers sharing a
 // Numeric settings count by their leading number.
 double CnfNumber(int section, int item) { return SafeVal(St().Cnf[section][item]); }
 
-bool OnExemptionList(const RemailerInfo& r) { return ListNamesRemailer(St().Cnf[1][14], r.name, r.address); }
+bool OnExemptionList(const RemailerInfo& r) {
+  return ListNamesRemailer(St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList], r.name,
+                           r.address);
+}
 
 // Whether the uptime history shows the remailer working lately.
 bool RecentlyUp(const std::string& history) {
@@ -34,7 +37,7 @@ bool RecentlyUp(const std::string& history) {
 
 bool IsPairExcluded(const std::string& first, const std::string& second, int kind) {
   if (kind > 2) return false;
-  const std::string& text = St().PData[42];
+  const std::string& text = St().PData[PD::BrokenChains];
   std::size_t from = 0, to = text.size();
   if (kind >= 0) {
     std::array<std::size_t, 3> at{};
@@ -61,9 +64,11 @@ bool ListNamesRemailer(const std::string& list, const std::string& name, const s
 bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const std::string& label) {
   const auto& cnf = St().Cnf;
   bool cpunk = chainType == 0;
-  float maxLatency = ParseLatencyOf(cpunk ? cnf[1][11] : cnf[1][16]);
-  double minUptime = SafeVal(cpunk ? cnf[1][10] : cnf[1][17]);
-  int listEffect = static_cast<int>(CnfNumber(1, 0));
+  float maxLatency = ParseLatencyOf(cpunk ? cnf[CnfSec::Remailers][CnfRemailers::CpunkMaxLatency]
+                                          : cnf[CnfSec::Remailers][CnfRemailers::MixMaxLatency]);
+  double minUptime = SafeVal(cpunk ? cnf[CnfSec::Remailers][CnfRemailers::CpunkMinReliability]
+                                   : cnf[CnfSec::Remailers][CnfRemailers::MixMinReliability]);
+  int listEffect = static_cast<int>(CnfNumber(CnfSec::Remailers, CnfRemailers::ExemptionEffect));
   bool listed = OnExemptionList(r);
   bool latencyExempt = (listEffect == 2 || listEffect == 3) && listed;
   bool uptimeExempt = (listEffect == 1 || listEffect == 3) && listed;
@@ -77,7 +82,7 @@ bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const
   if (!Trim(r.uptime).empty() || silent) {
     if (!uptimeExempt && SafeVal(r.uptime) < minUptime) problem = true;
   }
-  if (CnfNumber(1, 2) == 1) {
+  if (CnfNumber(CnfSec::Remailers, CnfRemailers::HistoryCheck) == 1) {
     if (!Trim(r.uptimeHistory).empty()) {
       if (!uptimeExempt && !RecentlyUp(r.uptimeHistory)) problem = true;
     } else if (!Trim(r.latencyHistory).empty()) {

@@ -49,7 +49,8 @@ std::string DestinationLines(const std::string& destination) {
 
 // The client in the Mixmaster folder, its name found without regard to case.
 std::string ClientPath() {
-  const std::string folder = StripTrailingBackslash(St().Cnf[1][15]);
+  const std::string folder =
+      StripTrailingBackslash(St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder]);
   const std::string name = SafeDir(folder + "/" + kClientName);
   return folder + "/" + (name.empty() ? kClientName : name);
 }
@@ -97,9 +98,10 @@ std::string RunMixmaster(const std::string& messageFile, const std::string& dest
   // Packets of an earlier run under the same base would count as output of this one.
   DeleteMixOutput(base);
   const std::string command = MixCommandLine(copies, base, answer);
-  int style = static_cast<int>(SafeVal(St().PData[13]));
+  int style = static_cast<int>(SafeVal(St().PData[PD::DosWindowMode]));
   std::string output;
-  RunDosCommand(command, style, output, command, St().Cnf[1][15], dos::Wait);
+  RunDosCommand(command, style, output, command,
+                St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder], dos::Wait);
   fs::remove(answer, ec);
   fs::remove(reserved, ec);
   if (fs::exists(base, ec) || fs::exists(base + ".1", ec)) {

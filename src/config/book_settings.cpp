@@ -11,9 +11,9 @@ namespace zvl {
 
 namespace {
 
-constexpr int kSection = 2;
-constexpr int kFirstQuoteCell = 15, kFirstTextCell = 18, kFirstFontCell = 25;
-constexpr int kMailHeadingCell = 28, kNewsHeadingCell = 29;
+constexpr auto kSection = CnfSec::Books;
+constexpr int kFirstQuoteCell = CnfBooks::QuoteAlways;  // always, never, prompt
+constexpr int kFirstTextCell = CnfBooks::QuoteChars;    // then signature, choice lists
 
 // The headings both lists share, then the list's own "In message/article ..." entries.
 std::vector<std::string> Headings(const std::string& in, bool withGroups) {
@@ -64,10 +64,10 @@ BookSettings LoadBookSettings() {
             : cnf[kFirstQuoteCell + 1] == "True" ? kQuoteNever
                                                  : kQuotePrompt;
   for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[kFirstTextCell + i];
-  s.heading = {cnf[kMailHeadingCell], cnf[kNewsHeadingCell]};
-  s.font.name = cnf[kFirstFontCell];
-  s.font.size = static_cast<int>(SafeVal(cnf[kFirstFontCell + 1]));
-  s.font.bold = cnf[kFirstFontCell + 2] == "True";
+  s.heading = {cnf[CnfBooks::MailReplyHeading], cnf[CnfBooks::NewsReplyHeading]};
+  s.font.name = cnf[CnfBooks::TextFontName];
+  s.font.size = static_cast<int>(SafeVal(cnf[CnfBooks::TextFontSize]));
+  s.font.bold = cnf[CnfBooks::TextFontBold] == "True";
   return s;
 }
 
@@ -76,11 +76,11 @@ void StoreBookSettings(const BookSettings& s) {
   for (std::size_t i = 0; i < s.chk.size(); ++i) cnf[i] = SignPosition(s.chk[i]);
   for (int i = 0; i < 3; ++i) cnf[kFirstQuoteCell + i] = s.quote == i ? "True" : "False";
   for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[kFirstTextCell + i] = s.txt[i];
-  cnf[kMailHeadingCell] = s.heading[0];
-  cnf[kNewsHeadingCell] = s.heading[1];
-  cnf[kFirstFontCell] = s.font.name;
-  cnf[kFirstFontCell + 1] = SignPosition(s.font.size);
-  cnf[kFirstFontCell + 2] = s.font.bold ? "True" : "False";
+  cnf[CnfBooks::MailReplyHeading] = s.heading[0];
+  cnf[CnfBooks::NewsReplyHeading] = s.heading[1];
+  cnf[CnfBooks::TextFontName] = s.font.name;
+  cnf[CnfBooks::TextFontSize] = SignPosition(s.font.size);
+  cnf[CnfBooks::TextFontBold] = s.font.bold ? "True" : "False";
 }
 
 bool ConfirmZeroWarningsOff() {

@@ -10,20 +10,20 @@ namespace zvl {
 const std::vector<ConfigDialogSpec>& ConfigDialogSpecs() {
   // clang-format off
   static const std::vector<ConfigDialogSpec> kSpecs = {
-      {"frmCfGlobal", 0, "Global - Configuration", "Global", 1, "fraGlobal", 3, "cmdGlobal", 94,
-       95, true, "tabGlobal", {"&Program", "&PGP", "&Dialer"},
+      {"frmCfGlobal", 0, "Global - Configuration", "Global", 1, "fraGlobal", 3, "cmdGlobal", PD::ConfigGlobalLeft,
+       PD::ConfigGlobalTop, true, "tabGlobal", {"&Program", "&PGP", "&Dialer"},
        {"#CfgGlobalProgram", "#CfgGlobalPGP", "#CfgGlobalDialer"}},
-      {"frmCfRet", 1, "Retrieval - Configuration", "Ret", 6, "fraOpt", 2, "cmdOpt", 166, 167,
+      {"frmCfRet", 1, "Retrieval - Configuration", "Ret", 6, "fraOpt", 2, "cmdOpt", PD::ConfigRetrievalLeft, PD::ConfigRetrievalTop,
        false, "tabOpt", {"Options", "Filters"}, {"#CfgRetOptions", "#CfgRetFilters"}},
-      {"frmCfBook", 2, "Books - Configuration", "Books", 0, "fraOpt", 2, "cmdOpt", 92, 93, false,
+      {"frmCfBook", 2, "Books - Configuration", "Books", 0, "fraOpt", 2, "cmdOpt", PD::ConfigBooksLeft, PD::ConfigBooksTop, false,
        "tabOpt", {"Options", "Choice Lists"}, {"#CfgBooksOptions", "#CfgBooksChoice"}},
-      {"frmCfRmlr", 3, "Remailers - Configuration", "Remailers", 4, "fraRmlr", 4, "cmdRmlr", 100,
-       101, true, "tabRmlr", {"&Auto", "&Mixmaster", "Mix &Keys", "&Capabilities"},
+      {"frmCfRmlr", 3, "Remailers - Configuration", "Remailers", 4, "fraRmlr", 4, "cmdRmlr", PD::ConfigRemailersLeft,
+       PD::ConfigRemailersTop, true, "tabRmlr", {"&Auto", "&Mixmaster", "Mix &Keys", "&Capabilities"},
        {"#CfgRmlrAuto", "#CfgRmlrMix", "#CfgRmlrMixKeys", "#CfgRmlrCaps"}},
-      {"frmCfStats", 4, "Stats - Configuration", "Stats", 5, "fraStats", 4, "cmdStats", 102, 103,
+      {"frmCfStats", 4, "Stats - Configuration", "Stats", 5, "fraStats", 4, "cmdStats", PD::ConfigStatsLeft, PD::ConfigStatsTop,
        true, "tabStats", {"O&ptions", "C&ypherpunk", "&Mixmaster", "&Bookmarks"},
        {"#CfgStatsOptions", "#CfgStatsCPunk", "#CfgStatsMix", "#CfgStatsBookmarks"}},
-      {"frmCfProf", 6, "", "Send", 3, "fraProf", 4, "cmdProf", 98, 99, true, "tabProf", {}, {}},
+      {"frmCfProf", 6, "", "Send", 3, "fraProf", 4, "cmdProf", PD::ConfigProfilesLeft, PD::ConfigProfilesTop, true, "tabProf", {}, {}},
   };
   // clang-format on
   return kSpecs;

@@ -10,8 +10,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kFirstNewsPositionCell = 122;  // PData(122 + tab number)
-
 std::string Check(int value) { return SignPosition(value); }
 std::string Option(bool on) { return on ? "True" : "False"; }
 
@@ -272,7 +270,7 @@ bool ProfileEditor::ResetNewsIndex(int tab) const {
   auto& st = St();
   if (kind_ != ProfileKind::News || tab < 0 || tab >= kProfileTabs || !st.ui) return false;
   if (st.ui->MsgBox(Lang(540), mb::OKCancel, Lang(541)) != mb::OK) return false;
-  st.PData[kFirstNewsPositionCell + tab + 1].clear();
+  st.PData[PD::NewsPositionFirst + tab].clear();
   const std::string error = SaveProgramData();
   if (!error.empty()) st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(4));
   return true;

@@ -110,7 +110,7 @@ void ConfigDialog::ShowApplying(bool applying) {
 }
 
 void ConfigDialog::ApplyGlobalFontSize(const std::vector<QWidget*>& boxes) {
-  const double size = SafeVal(St().Cnf[0][5]) + 8;
+  const double size = SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep]) + 8;
   if (size < 1 || size > 200) return;  // a setting that cannot be applied leaves the size alone
   for (QWidget* w : boxes) {
     QFont f = w->font();
@@ -140,9 +140,6 @@ bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
   return frame_->KeyDown(code, shift, TabOnTop());
 }
 
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QString BoxText(const std::string& cell) { return Q(ReplaceAll(cell, "\r\n", "\n")); }
 std::string CellText(const QString& box) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config_frame.h"
+#include "core/qt_window_edge.h"
 
 class QCheckBox;
 class QPushButton;
@@ -72,8 +73,8 @@ class ConfigDialog : public QWidget, public ConfigDialogSide {
   bool switching_ = false;
 };
 
-// Texts at the window's edge. Multi-line cells keep CR LF line ends; the boxes show LF.
-QString Q(const std::string& s);
+// Texts at the window's edge (Q: core/qt_window_edge.h). Multi-line cells keep CR LF line
+// ends; the boxes show LF.
 std::string S(const QString& s);
 QString BoxText(const std::string& cell);
 std::string CellText(const QString& box);

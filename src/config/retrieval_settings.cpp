@@ -8,9 +8,9 @@
 namespace zvl {
 
 namespace {
-constexpr int kSection = 4;
-constexpr int kPatternCell = 8;
-constexpr int kFirstOptionCell = 12;
+constexpr auto kSection = CnfSec::Retrieval;
+constexpr int kPatternCell = CnfRetrieval::MailDateFormat;
+constexpr int kFirstOptionCell = CnfRetrieval::DecryptNew;  // then one a cell
 }  // namespace
 
 const std::vector<std::string>& DatePatternPresets() {

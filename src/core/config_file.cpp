@@ -101,12 +101,12 @@ bool ReadSections(LineReader& in, std::string& version, std::string& error) {
       continue;
     } else if (line == "-=-Cnf") {
       r = ReadSection(in, s.Cnf, 8, 40);
-      if (r.ok()) UnscrambleCell(s.Cnf[0][11], kCnfSecret);
+      if (r.ok()) UnscrambleCell(s.Cnf[CnfSec::Global][CnfGlobal::DialCredentials], kCnfSecret);
     } else if (line == "-=-UserProf") {
       r = ReadSection(in, s.UserProf, 45, 16);
       if (r.ok())
         for (int p = 0; p <= 45; ++p)
-          if (HasPassword(p)) UnscrambleCell(s.UserProf[p][8], p);
+          if (HasPassword(p)) UnscrambleCell(s.UserProf[p][UserProfCol::Password], p);
     } else if (line == "-=-Addr") {
       r = ReadSection(in, s.Addr, 1000, -1);
       if (r.ok()) s.AddrCount = static_cast<int>(r.lastRow) + 1;
@@ -151,8 +151,10 @@ bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::stri
   State& s = St();
   cnf = s.Cnf;
   prof = s.UserProf;
-  bool anySecret = !cnf[0][11].empty();
-  for (int p = 0; p <= 45; ++p) anySecret = anySecret || (HasPassword(p) && !prof[p][8].empty());
+  auto& dial = cnf[CnfSec::Global][CnfGlobal::DialCredentials];
+  bool anySecret = !dial.empty();
+  for (int p = 0; p <= 45; ++p)
+    anySecret = anySecret || (HasPassword(p) && !prof[p][UserProfCol::Password].empty());
   std::string key;
   if (anySecret) {
     std::string why;
@@ -162,15 +164,18 @@ bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::stri
       return false;
     }
   }
-  cnf[0][11] = StoredCell(cnf[0][11], kCnfSecret, key);
+  dial = StoredCell(dial, kCnfSecret, key);
   for (int p = 0; p <= 45; ++p)
-    if (HasPassword(p)) prof[p][8] = StoredCell(prof[p][8], p, key);
+    if (HasPassword(p)) {
+      auto& password = prof[p][UserProfCol::Password];
+      password = StoredCell(password, p, key);
+    }
   return true;
 }
 
 }  // namespace
 
-bool SecureModeOn() { return St().PData[68] == "True"; }
+bool SecureModeOn() { return St().PData[PD::SecureMode] == "True"; }
 
 std::string ConfigFileText(std::string& text) {
   State& s = St();
@@ -225,7 +230,9 @@ std::string ReadConfigFile(const std::filesystem::path& file,
 
 void UpgradeConfig(const std::string& version) {
   State& s = St();
-  auto& cnf = s.Cnf;
+  auto& stats = s.Cnf[CnfSec::Stats];
+  auto& ret = s.Cnf[CnfSec::Retrieval];
+  auto& books = s.Cnf[CnfSec::Books];
   auto& pd = s.PData;
   double n = SafeVal(version);
   int f = version.size() >= 5 && std::isdigit(static_cast<unsigned char>(version[4]))
@@ -234,39 +241,45 @@ void UpgradeConfig(const std::string& version) {
   bool old = n < 2.1;
   bool cur = n == 2.1;
   if (old) {
-    cnf[3][20] = cnf[3][11] + "\r\n" + cnf[3][20];
-    cnf[3][23] = cnf[3][12] + "\r\n" + cnf[3][23];
-    cnf[3][11].clear();
-    cnf[3][12].clear();
+    using namespace CnfStats;
+    stats[CpunkStatsPages] = stats[OldCpunkStatsPage] + "\r\n" + stats[CpunkStatsPages];
+    stats[MixStatsPages] = stats[OldMixStatsPage] + "\r\n" + stats[MixStatsPages];
+    stats[OldCpunkStatsPage].clear();
+    stats[OldMixStatsPage].clear();
     const char* widths[] = {"73", "86", "75", "90", "88", "49", "115", "72"};
     for (int k = 0; k < 8; ++k) pd[44 + k] = widths[k];
-    cnf[4][0] = (UserProgramFolder() / "Mail").string();
-    cnf[4][1] = (UserProgramFolder() / "Books").string();
-    cnf[4][3] = kDefaultFromAliases;
-    cnf[4][8] = "ddd dd mmm yy h:nna/p";
-    cnf[4][12] = cnf[4][13] = cnf[4][14] = cnf[4][16] = cnf[4][18] = "1";
-    cnf[4][15] = "0";
+    ret[CnfRetrieval::MailFolder] = (UserProgramFolder() / "Mail").string();
+    ret[CnfRetrieval::BooksFolder] = (UserProgramFolder() / "Books").string();
+    ret[CnfRetrieval::FromAliases] = kDefaultFromAliases;
+    ret[CnfRetrieval::MailDateFormat] = "ddd dd mmm yy h:nna/p";
+    for (auto item : {CnfRetrieval::DecryptNew, CnfRetrieval::PgpMessagesOnly,
+                      CnfRetrieval::PromptUnknownPassphrase, CnfRetrieval::UpdateAckSend,
+                      CnfRetrieval::NewsDuplicateIndex})
+      ret[item] = "1";
+    ret[CnfRetrieval::DecodeBinaryInline] = "0";
     const char* viewer[] = {"178", "123", "154", "155", "31"};
-    for (int k = 0; k < 5; ++k) pd[147 + k] = viewer[k];
-    pd[153] = "6";
-    pd[154] = "1";
-    pd[160] = "True";
+    for (int k = 0; k < 5; ++k) pd[PD::ViewerColumnWidthFirst + k] = viewer[k];
+    pd[PD::ViewerSortColumn] = "6";
+    pd[PD::ViewerSortOrder] = "1";
+    pd[PD::ViewerShortList] = "True";
     const char* place[] = {"864", "396", "10020", "8268", "0"};
-    for (int k = 0; k < 5; ++k) pd[161 + k] = place[k];
+    for (int k = 0; k < 5; ++k) pd[PD::ViewerLeft + k] = place[k];
   }
   if (version == "2.1.a") {
-    if (pd[122] != "False") cnf[4][18] = "1";
-    pd[122].clear();
+    if (pd[PD::OldNewsDuplicateSwitch] != "False") ret[CnfRetrieval::NewsDuplicateIndex] = "1";
+    pd[PD::OldNewsDuplicateSwitch].clear();
   }
+  using namespace CnfBooks;
   bool abc = version == "2.1.a" || version == "2.1.b" || version == "2.1.c";
-  if ((abc || old) && !ContainsNoCase(cnf[2][21], "Encrypt-Subject:"))
-    InsertDirectives(cnf[2][21], "Encrypt-Subject: \r\n");
-  if (cnf[2][9].empty()) cnf[2][9] = "1";
+  if ((abc || old) && !ContainsNoCase(books[DirectiveChoices], "Encrypt-Subject:"))
+    InsertDirectives(books[DirectiveChoices], "Encrypt-Subject: \r\n");
+  if (books[MiddlemanWarning].empty()) books[MiddlemanWarning] = "1";
   bool aToE = abc || version == "2.1.d" || version == "2.1.e";
-  if ((aToE || old) && !ContainsNoCase(cnf[2][21], "Encrypt-3DES:"))
-    InsertDirectives(cnf[2][21], "Encrypt-3DES: \r\nEncrypt-CAST: \r\n");
-  if (old || (cur && f == 0)) cnf[2][10] = "1";
-  if (old || (cur && f < 2)) cnf[2][28] = cnf[2][29] = "On $date, $from wrote:";
+  if ((aToE || old) && !ContainsNoCase(books[DirectiveChoices], "Encrypt-3DES:"))
+    InsertDirectives(books[DirectiveChoices], "Encrypt-3DES: \r\nEncrypt-CAST: \r\n");
+  if (old || (cur && f == 0)) books[DoubleClickOpensWindow] = "1";
+  if (old || (cur && f < 2))
+    books[MailReplyHeading] = books[NewsReplyHeading] = "On $date, $from wrote:";
 }
 
 namespace {

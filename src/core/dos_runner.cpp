@@ -122,7 +122,7 @@ std::string DateStamp() {
 // 0600, holding the header the output is appended to. Empty with `error` set on failure.
 std::string MakeDosOutputFile(const std::string& folder, const std::string& shown,
                               std::string& error) {
-  std::string work = StripTrailingBackslash(St().PData[10]);
+  std::string work = StripTrailingBackslash(St().PData[PD::WorkFolder]);
   if (work.empty()) return error = "no work folder is set", std::string();
   std::string path;
   ScopedFd out;
@@ -343,7 +343,7 @@ void WipeFile(const std::string& path) {
     if (path.empty() || SafeDir(path).empty()) return;
     std::string shortPath = ShortPathName(path);
     if (!shortPath.empty()) {
-      std::string wipe = Trim(St().PData[11]);
+      std::string wipe = Trim(St().PData[PD::WipeCommand]);
       if (wipe.empty() || Lower(wipe) == kOldWipeDefault) wipe = kDefaultWipeCommand;
       // A name starting with "-" must not read as an option of the wipe program.
       if (shortPath[0] == '-') shortPath = "./" + shortPath;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/config_file.h"
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/prompts.h"
@@ -45,28 +46,28 @@ int Ask(const std::string& text, int style, const std::string& title = "Zorvel")
 void ResetRunState() {
   auto& st = St();
   st.KeepDate[17] = 0;    // last capability purge
-  st.PData[73].clear();   // recent folders
-  st.PData[14] = "0";     // count of the cached key listing
-  st.PData[40].clear();   // last text file picked
-  st.Cnf[0][10].clear();  // dial-up entry and its credentials
-  st.Cnf[0][11].clear();
+  st.PData[PD::RecentFolders].clear();                   // recent folders
+  st.PData[PD::KeyListCount] = "0";                      // count of the cached key listing
+  st.PData[PD::LastTextFile].clear();                    // last text file picked
+  st.Cnf[CnfSec::Global][CnfGlobal::DialEntry].clear();  // dial-up entry and its credentials
+  st.Cnf[CnfSec::Global][CnfGlobal::DialCredentials].clear();
 }
 
 void MakeFolders() {
   auto& st = St();
-  st.Cnf[0][0] = DefaultWorkFolder();
-  EnsureDirectory(st.Cnf[0][0]);
-  st.PData[10] = st.Cnf[0][0];
-  st.Cnf[0][1] = InUserFolder("Queue");
-  EnsureDirectory(st.Cnf[0][1]);
-  st.Cnf[4][1] = InUserFolder("Books");
-  EnsureDirectory(st.Cnf[4][1]);
+  st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = DefaultWorkFolder();
+  EnsureDirectory(st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder]);
+  st.PData[PD::WorkFolder] = st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder];
+  st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = InUserFolder("Queue");
+  EnsureDirectory(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]);
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder] = InUserFolder("Books");
+  EnsureDirectory(st.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
   EnsureDirectory(InUserFolder("Stats"));
-  st.Cnf[3][19] = (UserProgramFolder() / "Stats" / "Cache").string();
-  EnsureDirectory(st.Cnf[3][19]);
-  st.Cnf[4][0] = InUserFolder("Mail");
-  EnsureDirectory(st.Cnf[4][0]);
-  EnsureDirectory(st.Cnf[4][0] + "/Inbox");
+  st.Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (UserProgramFolder() / "Stats" / "Cache").string();
+  EnsureDirectory(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder]);
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = InUserFolder("Mail");
+  EnsureDirectory(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
+  EnsureDirectory(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Inbox");
 }
 
 // The recent-folder list gets the books folder alone, and the explorer shows it.
@@ -90,11 +91,12 @@ void AskPgpBackEnd() {
   int check = 0;
   bool answered = false;
   // Both back ends are GnuPG: once through its library, once through our pgp program.
-  int button = TimedMsgBox(Lang(419), 0, kTitle, 0, 1, 0, kPgpLibraryChoice, kPgpProgramChoice,
-                           "", "", check, answered);
+  int button = TimedMsgBox(Lang(LangId::AskWhichPgp), 0, kTitle, 0, 1, 0, kPgpLibraryChoice,
+                           kPgpProgramChoice, "", "", check, answered);
   auto& st = St();
-  st.Cnf[0][3] = button == 2 ? "0" : "1";  // 0: the PGP 2.6 command line, 1: the library
-  st.PData[12] = st.Cnf[0][3];
+  st.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] =
+      button == 2 ? "0" : "1";  // 0: the PGP 2.6 command line, 1: the library
+  st.PData[PD::PgpBackEnd] = st.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd];
 }
 
 // The Mixmaster folder: the MIXPATH folder, else the program folder, where our mixmaste lives.
@@ -102,34 +104,36 @@ void AskMixmasterFolder() {
   const char* env = std::getenv("MIXPATH");
   const std::string suggestion = env && *env ? std::string(env) : St().AppDir.string();
   std::string current = suggestion, history;
-  std::string folder = StripTrailingBackslash(ChooseFolder(current, Lang(424), history, Lang(420)));
+  std::string folder = StripTrailingBackslash(
+      ChooseFolder(current, Lang(LangId::MixFolderTitle), history, Lang(LangId::AskMixFolder)));
   if (!folder.empty() && SafeDir(folder + "/mixmaste").empty()) {
-    Ask(Lang(421), mb::OKOnly | mb::Critical, Lang(66));
+    Ask(Lang(LangId::NotAMixFolder), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     folder.clear();
   }
-  St().Cnf[1][15] = folder;
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = folder;
 }
 
 void AskVerifyConnection() {
-  const bool yes = Ask(Lang(446), mb::YesNo | mb::Question) == mb::Yes;
+  const bool yes = Ask(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question) == mb::Yes;
   if (auto* m = St().main.get()) {
     m->mnuDialOpt[0] = yes;
     m->Changed();
   }
-  St().PData[53] = yes ? "True" : "False";
+  St().PData[PD::VerifyConnection] = yes ? "True" : "False";
 }
 
 void AskStatisticsInterval() {
   std::string answer = "5";
-  if (!St().ui || !St().ui->InputBox(Lang(423), kTitle, answer)) answer.clear();
+  if (!St().ui || !St().ui->InputBox(Lang(LangId::AskStatsInterval), kTitle, answer))
+    answer.clear();
   double hours = SafeVal(answer);
-  auto& cnf = St().Cnf[3];
+  auto& cnf = St().Cnf[CnfSec::Stats];
   if (hours > 0) {
     if (hours < 1) hours = 1;
-    cnf[18] = SignPosition(hours);
-    cnf[0] = "1";
+    cnf[CnfStats::RefreshHours] = SignPosition(hours);
+    cnf[CnfStats::AutoRefresh] = "1";
   } else {
-    cnf[0] = "0";
+    cnf[CnfStats::AutoRefresh] = "0";
   }
 }
 
@@ -152,7 +156,10 @@ void FetchStatisticsAndKeys() {
   });
   st.SettingsCheckRunning = true;  // nothing else starts work meanwhile
   Quietly([] { RunInBrowser(kRefreshStats); });
-  Quietly([&] { RunInBrowser(st.Cnf[1][15].empty() ? kUpdateCPunkKeys : kUpdateBothKeys); });
+  Quietly([&] {
+    RunInBrowser(st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() ? kUpdateCPunkKeys
+                                                                            : kUpdateBothKeys);
+  });
   st.SettingsCheckRunning = false;
   st.KeyUpdateBusy = true;  // the check offers no key fetch of its own now
   Quietly([] { RunCheckSettings("", false, false); });
@@ -185,10 +192,10 @@ void FirstRunSetup() {
   Quietly(AskStatisticsInterval);
   Quietly(SaveSettings);
   Quietly([] {
-    if (Ask(Lang(422), mb::OKCancel | mb::Question) == mb::OK)
+    if (Ask(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question) == mb::OK)
       FetchStatisticsAndKeys();
     else
-      Ask(Lang(425), mb::OKOnly | mb::Information);
+      Ask(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information);
   });
 }
 

@@ -11,18 +11,15 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "core/qt_window_edge.h"
+#include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/win_services.h"
-#include "core/qt_window_place.h"
 #include "core/window_menus.h"
 
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The first line of "gpg --version" ("gpg (GnuPG) 2.2.40"), empty when GnuPG cannot be run.
 QString GnuPgVersion() {

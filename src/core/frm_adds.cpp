@@ -9,18 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/qt_window_edge.h"
+#include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/util_text.h"
-#include "core/qt_window_place.h"
 #include "core/window_menus.h"
 
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 constexpr std::size_t kAddrLast = 1000;  // Addr holds entries 0 to 1000
 
@@ -60,7 +57,7 @@ frmAdds::frmAdds(QWidget* parent) : QWidget(parent, Qt::Window) {
   mono.setStyleHint(QFont::TypeWriter);
   if (!QFontDatabase::hasFamily("Courier New"))
     mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  const int size = static_cast<int>(SafeVal(St().Cnf[0][5])) + 8;
+  const int size = static_cast<int>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep])) + 8;
   if (size > 0) mono.setPointSize(size);
   txtAdds->setFont(mono);
   // The whole book, however long: no length cap cuts it when shown or saved.
@@ -82,18 +79,18 @@ frmAdds::frmAdds(QWidget* parent) : QWidget(parent, Qt::Window) {
   PlaceFromSettings();
 }
 
-int frmAdds::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
-long frmAdds::Twips(int px) const {
-  return static_cast<long>(px) * 1440 / (logicalDpiX() > 0 ? logicalDpiX() : 96);
-}
+int frmAdds::Px(long twips) const { return TwipsToPx(this, twips); }
+long frmAdds::Twips(int px) const { return PxToTwips(this, px); }
 
 void frmAdds::PlaceFromSettings() {
   const auto& P = St().PData;
-  move(Px(static_cast<long>(SafeVal(P[82]))), Px(static_cast<long>(SafeVal(P[83]))));
-  const long w = static_cast<long>(SafeVal(P[84])), h = static_cast<long>(SafeVal(P[85]));
+  move(Px(static_cast<long>(SafeVal(P[PD::AddsLeft]))),
+       Px(static_cast<long>(SafeVal(P[PD::AddsTop]))));
+  const long w = static_cast<long>(SafeVal(P[PD::AddsWidth])),
+             h = static_cast<long>(SafeVal(P[PD::AddsHeight]));
   if (w != 0 && h != 0) resize(Px(w), Px(h));
   // A minimised editor opens normal.
-  if (static_cast<int>(SafeVal(P[86])) == 2) setWindowState(Qt::WindowMaximized);
+  if (static_cast<int>(SafeVal(P[PD::AddsWindowState])) == 2) setWindowState(Qt::WindowMaximized);
 }
 
 void frmAdds::StorePlacement() {
@@ -101,12 +98,12 @@ void frmAdds::StorePlacement() {
   const auto s = windowState();
   const int state = (s & Qt::WindowMinimized) ? 1 : (s & Qt::WindowMaximized) ? 2 : 0;
   if (state == 0) {
-    P[82] = SignPosition(Twips(x()));
-    P[83] = SignPosition(Twips(y()));
-    P[84] = SignPosition(Twips(width()));
-    P[85] = SignPosition(Twips(height()));
+    P[PD::AddsLeft] = SignPosition(Twips(x()));
+    P[PD::AddsTop] = SignPosition(Twips(y()));
+    P[PD::AddsWidth] = SignPosition(Twips(width()));
+    P[PD::AddsHeight] = SignPosition(Twips(height()));
   }
-  P[86] = SignPosition(state);
+  P[PD::AddsWindowState] = SignPosition(state);
 }
 
 frmAdds* frmAdds::BringForward(QPointer<frmAdds>& window, QWidget* parent) {

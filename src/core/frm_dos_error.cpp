@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/dos_runner.h"
+#include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util_text.h"
 
@@ -22,14 +23,6 @@ constexpr int kInnerWidth = 7836, kFrame = 336;
 constexpr int kCompactHeight = 1992, kExpandedHeight = 5736;
 constexpr int kCompactButtonTop = 1080, kExpandedButtonTop = 4920;
 constexpr int kMargin = 120, kButtonWidth = 1215, kButtonHeight = 375, kLabelHeight = 855;
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString Shown(const std::string& text) {
-  return Q(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));
-}
 
 }  // namespace
 
@@ -79,7 +72,7 @@ frmDOSError::frmDOSError(QWidget* parent)
   }
 }
 
-int frmDOSError::Px(int twips) const { return twips * logicalDpiY() / 1440; }
+int frmDOSError::Px(int twips) const { return TwipsToPx(this, twips); }
 
 void frmDOSError::Arrange(int heightTwips, int buttonTopTwips) {
   const int top = Px(buttonTopTwips);

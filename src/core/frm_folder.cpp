@@ -13,14 +13,11 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "core/qt_window_edge.h"
+
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 constexpr char kDefaultPrompt[] = "Please select a destination folder.";
 constexpr int kDoublePressMs = 400;
@@ -72,10 +69,8 @@ frmFolder::frmFolder(QWidget* parent) : QDialog(parent) {
   setFixedSize(size());
 }
 
-int frmFolder::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
-long frmFolder::Twips(int px) const {
-  return static_cast<long>(px) * 1440 / std::max(logicalDpiX(), 1);
-}
+int frmFolder::Px(long twips) const { return TwipsToPx(this, twips); }
+long frmFolder::Twips(int px) const { return PxToTwips(this, px); }
 
 void frmFolder::Load(const FolderRequest& request) {
   request_ = request;

@@ -10,24 +10,12 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "platform/qt_timer_backend.h"
 
 namespace zvl {
-
-namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Line breaks of the program's texts (CR LF, or a lone CR) as the label shows them.
-QString Shown(const std::string& text) {
-  return Q(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));
-}
-
-}  // namespace
 
 frmMsgTime::frmMsgTime(const TimedBoxRequest& request, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -58,7 +46,7 @@ frmMsgTime::frmMsgTime(const TimedBoxRequest& request, QWidget* parent)
   chkTime->setVisible(model_->HasCheck());
 
   // The preferred font size plus 8 points; a bad setting leaves the default.
-  double points = SafeVal(St().Cnf[0][5]) + 8;
+  double points = SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep]) + 8;
   if (points >= 6 && points <= 72) {
     QFont font = lblMsg->font();
     font.setPointSizeF(points);
@@ -111,8 +99,8 @@ void frmMsgTime::SyncCaptions() {
   }
 }
 
-int frmMsgTime::Px(int twips) const { return twips * logicalDpiX() / 1440; }
-int frmMsgTime::Twips(int px) const { return px * 1440 / std::max(logicalDpiX(), 1); }
+int frmMsgTime::Px(int twips) const { return TwipsToPx(this, twips); }
+int frmMsgTime::Twips(int px) const { return static_cast<int>(PxToTwips(this, px)); }
 
 // The label takes its text's own width when it starts narrow (a short message on one line),
 // else the wide width with its words wrapped; never wider than the screen allows.

@@ -11,13 +11,11 @@
 
 #include <algorithm>
 
+#include "core/qt_window_edge.h"
+
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 constexpr int kButtonWidth = 1215, kButtonHeight = 372;
 
@@ -58,10 +56,8 @@ frmMultiBox::frmMultiBox(QWidget* parent) : QDialog(parent) {
   }
 }
 
-int frmMultiBox::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
-long frmMultiBox::Twips(int px) const {
-  return static_cast<long>(px) * 1440 / std::max(logicalDpiX(), 1);
-}
+int frmMultiBox::Px(long twips) const { return TwipsToPx(this, twips); }
+long frmMultiBox::Twips(int px) const { return PxToTwips(this, px); }
 
 void frmMultiBox::LimitText() {
   QString t = txtInput->toPlainText();

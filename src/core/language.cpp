@@ -138,11 +138,11 @@ std::string Lang(int n) {
 LanguageLoadResult LoadLanguageFile() {
   State& s = St();
   LanguageLoadResult result;
-  std::string code = s.PData[0];
+  std::string code = s.PData[PD::LanguageCode];
   std::filesystem::path path = FindLanguageFile(code);
   if (path.empty()) {
     code = "en";
-    s.PData[0] = code;
+    s.PData[PD::LanguageCode] = code;
     path = FindLanguageFile(code);
   }
   result.path = path.empty() ? s.AppDir / LanguageFileName(code) : path;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/program_clock.h"
@@ -18,7 +19,10 @@ constexpr std::size_t kLogLimit = 30000;
 const char* const kCrLf = "\r\n";
 
 // Pop-up titles of the six log categories, as language text numbers.
-constexpr int kPopUpTitle[6] = {293, 370, 449, 461, 318, 375};
+// The pop-up titles of the log categories 0 to 5.
+constexpr LangId::Text kPopUpTitle[6] = {LangId::PopUpQueue,     LangId::PopUpStatsRefresh,
+                                         LangId::PopUpRetrieval, LangId::PopUpNews,
+                                         LangId::PopUpGeneral,   LangId::PopUpCapabilityUpdate};
 
 MainWindowModel* Main() { return St().main.get(); }
 
@@ -81,9 +85,16 @@ void ClickRLatent() {
 void ClickSend() {
   auto* m = Main();
   if (!m) return;
-  m->tabTags[1] = Lang(310) + (m->chkSend == 1 ? "*" : "");
+  m->tabTags[1] = Lang(LangId::QueueTab) + (m->chkSend == 1 ? "*" : "");
   m->Changed();
   if (m->chkSend == 1) RequestSchedulerJob(1);
+}
+
+void StopSendingQueue() {
+  auto* m = Main();
+  if (!m || m->chkSend == 0) return;
+  m->chkSend = 0;
+  ClickSend();
 }
 
 void ClickPattern(int index) {
@@ -126,12 +137,12 @@ void LogEvent(const std::string& text, int category, bool popUp, bool isError) {
     m->Changed();
   }
   bool acknowledged = false;
-  auto& popUpSwitch = st.PData[static_cast<std::size_t>(30 + category)];
+  auto& popUpSwitch = st.PData[PD::PopUpFirst + static_cast<std::size_t>(category)];
   if (popUpSwitch != "False" && popUp) {
     int check = 0;
     bool answered = false;
-    TimedMsgBox(text, 0, Lang(kPopUpTitle[category]), 0, 1, 30, "", "", "", Lang(292), check,
-                answered);
+    TimedMsgBox(text, 0, Lang(kPopUpTitle[category]), 0, 1, 30, "", "", "",
+                Lang(LangId::DoNotShowPopUpsAgain), check, answered);
     acknowledged = answered;
     if (check == 1) {
       popUpSwitch = "False";
@@ -150,7 +161,7 @@ void LogEvent(const std::string& text, int category, bool popUp, bool isError) {
 void SetStatus(std::string& text, const std::string& text2) {
   auto& st = St();
   if (text.empty() && st.NewMessageCount != 0)
-    text = std::to_string(st.NewMessageCount) + " " + Lang(456) + ".";
+    text = std::to_string(st.NewMessageCount) + " " + Lang(LangId::NewMessages) + ".";
   // Copy first: callers pass StatusText and StatusText2 themselves to repaint.
   const std::string t1 = text, t2 = text2;
   auto* m = Main();
@@ -182,14 +193,15 @@ void ClickPictureError() {
   auto& st = St();
   std::string shown = st.ErrorLog;
   int asList = 0;
-  long height = static_cast<long>(SafeVal(st.PData[171]));
-  long width = static_cast<long>(SafeVal(st.PData[172]));
+  long height = static_cast<long>(SafeVal(st.PData[PD::ErrorLogHeight]));
+  long width = static_cast<long>(SafeVal(st.PData[PD::ErrorLogWidth]));
   // The error log is read, not edited: OK acknowledges every entry in it.
-  std::string answer = AskInput(Lang(538), Lang(539), shown, asList, height, width);
-  st.PData[171] = SignPosition(static_cast<double>(height));
-  st.PData[172] = SignPosition(static_cast<double>(width));
+  std::string answer = AskInput(Lang(LangId::ErrorsSinceCleared), Lang(LangId::ErrorLogTitle),
+                                shown, asList, height, width);
+  st.PData[PD::ErrorLogHeight] = SignPosition(static_cast<double>(height));
+  st.PData[PD::ErrorLogWidth] = SignPosition(static_cast<double>(width));
   if (!answer.empty()) {
-    st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + kCrLf;
+    st.ErrorLog = Lang(LangId::ErrorLogTitle) + "   " + FormatMailDate(1, SafeNow()) + kCrLf;
     if (auto* m = Main()) m->PictureErrorVisible = false;
   }
   SetStatus(st.StatusText, st.StatusText2);
@@ -207,14 +219,14 @@ void ClickPopUpMenu(int item) {
   if (!m || item < 0 || item > 5) return;
   auto i = static_cast<std::size_t>(item);
   m->mnuPopUp[i] = !m->mnuPopUp[i];
-  St().PData[30 + i] = m->mnuPopUp[i] ? "True" : "False";
+  St().PData[PD::PopUpFirst + i] = m->mnuPopUp[i] ? "True" : "False";
   m->Changed();
 }
 
 namespace {
 
 void RefreshPatterns(MainWindowModel& m) {
-  auto& cell = St().PData[69];
+  auto& cell = St().PData[PD::ExplorePatterns];
   const auto remembered = m.cboPatternText;
   if (cell.empty()) cell = kBuiltInPatterns;
   std::vector<std::string> lines(101);
@@ -229,10 +241,10 @@ void RefreshPatterns(MainWindowModel& m) {
 void RefreshRecent(MainWindowModel& m) {
   auto& st = St();
   m.cboRecentList.clear();
-  const std::string root = st.PData[72];
+  const std::string root = st.PData[PD::FolderRoot];
   if (!root.empty()) m.cboRecentList.push_back(root);
   std::vector<std::string> lines(101);
-  long last = SplitLines(st.PData[73], lines, 100, false);
+  long last = SplitLines(st.PData[PD::RecentFolders], lines, 100, false);
   for (long i = 0; i <= last; ++i)
     if (lines[static_cast<std::size_t>(i)] != root)
       m.cboRecentList.push_back(lines[static_cast<std::size_t>(i)]);
@@ -246,7 +258,8 @@ void RefreshMainLists(const std::string& which) {
   const bool all = which.empty();
   if (all || which == "Patterns") RefreshPatterns(*m);
   if (all || which == "Recent") RefreshRecent(*m);
-  if (all || which == "Fonts") m->fontSize = static_cast<int>(SafeVal(St().Cnf[0][5])) + 8;
+  if (all || which == "Fonts")
+    m->fontSize = static_cast<int>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep])) + 8;
   m->Changed();
 }
 
@@ -255,42 +268,47 @@ void RestoreMainWindowFirst() {
   auto* m = Main();
   if (!m) return;
   auto& P = st.PData;
-  for (int i = 44; i <= 51; ++i)
-    if (SafeVal(P[static_cast<std::size_t>(i)]) <= 0) P[static_cast<std::size_t>(i)] = "400";
+  for (std::size_t i = 0; i < 8; ++i) {
+    auto& width = P[PD::QueueColumnWidthFirst + i];
+    if (SafeVal(width) <= 0) width = "400";
+  }
   static const char* const kColumns[11] = {"Profile", "Origin",     "Status",     "Created",
                                            "Schedule", "Size",      "To",         "Filename",
                                            "Priority-C", "Priority-S", "Priority-Z"};
   m->lstQColumns.clear();
-  for (int k = 0; k < 11; ++k)
-    m->lstQColumns.push_back({kColumns[k], kColumns[k], k < 8 ? static_cast<int>(SafeVal(P[44 + static_cast<std::size_t>(k)])) : 0});
-  m->lstQSortKey = static_cast<int>(SafeVal(P[52]));
+  for (std::size_t k = 0; k < 11; ++k) {
+    const int width = k < 8 ? static_cast<int>(SafeVal(P[PD::QueueColumnWidthFirst + k])) : 0;
+    m->lstQColumns.push_back({kColumns[k], kColumns[k], width});
+  }
+  m->lstQSortKey = static_cast<int>(SafeVal(P[PD::QueueSortKey]));
   int k = m->lstQSortKey > 7 ? m->lstQSortKey - 5 : m->lstQSortKey;
   if (k >= 0 && k < 11) m->lstQColumns[static_cast<std::size_t>(k)].text += "*";
 
-  m->chkRLatent = static_cast<int>(SafeVal(P[6]));
-  m->chkROrder = static_cast<int>(SafeVal(P[7]));
-  m->txtRLatent = {P[120], P[8]};
-  m->chkSend = static_cast<int>(SafeVal(P[9]));
+  m->chkRLatent = static_cast<int>(SafeVal(P[PD::RandomLatency]));
+  m->chkROrder = static_cast<int>(SafeVal(P[PD::RandomOrder]));
+  m->txtRLatent = {P[PD::LatencyFrom], P[PD::LatencyTo]};
+  m->chkSend = static_cast<int>(SafeVal(P[PD::SendQueue]));
   ClickRLatent();
-  m->tabTags[1] = Lang(310) + (m->chkSend == 1 ? "*" : "");
-  m->mnuPrevDumm = P[121] == "True";
+  m->tabTags[1] = Lang(LangId::QueueTab) + (m->chkSend == 1 ? "*" : "");
+  m->mnuPrevDumm = P[PD::PreviewDummies] == "True";
   m->fraMainLeft = {60, 60};
-  for (std::size_t i = 0; i < 3; ++i) m->mnuExSHow[i] = P[105 + i] == "True";
+  for (std::size_t i = 0; i < 3; ++i) m->mnuExSHow[i] = P[PD::ExploreShowFirst + i] == "True";
 
-  m->Left = static_cast<long>(SafeVal(P[1]));
-  m->Top = static_cast<long>(SafeVal(P[2]));
-  long w = static_cast<long>(SafeVal(P[3])), h = static_cast<long>(SafeVal(P[4]));
+  m->Left = static_cast<long>(SafeVal(P[PD::MainLeft]));
+  m->Top = static_cast<long>(SafeVal(P[PD::MainTop]));
+  long w = static_cast<long>(SafeVal(P[PD::MainWidth]));
+  long h = static_cast<long>(SafeVal(P[PD::MainHeight]));
   if (w != 0 && h != 0) {
     m->Width = w;
     m->Height = h;
   }
-  if (SafeVal(P[5]) == 2) m->WindowState = 2;
+  if (SafeVal(P[PD::MainWindowState]) == 2) m->WindowState = 2;
   // The menu switches are only ever set here, never cleared.
   for (std::size_t i = 0; i < 3; ++i)
-    if (P[53 + i] == "True") m->mnuDialOpt[i] = true;
+    if (P[PD::VerifyConnection + i] == "True") m->mnuDialOpt[i] = true;
   for (std::size_t i = 0; i < 6; ++i)
-    if (P[30 + i] != "False") m->mnuPopUp[i] = true;
-  if (P[170] == "True") m->mnuSuspendAuto = true;
+    if (P[PD::PopUpFirst + i] != "False") m->mnuPopUp[i] = true;
+  if (P[PD::SuspendAutoFunctions] == "True") m->mnuSuspendAuto = true;
   m->Changed();
 }
 
@@ -298,11 +316,11 @@ void RestoreMainWindowSecond() {
   auto& st = St();
   auto* m = Main();
   if (!m) return;
-  std::string root = st.PData[72];
+  std::string root = st.PData[PD::FolderRoot];
   if (root.empty() || st.DataBrandNew) root = (UserProgramFolder() / "Books").string();
   FillFolderTree(root, 0);
   for (std::size_t k = 0; k < 2; ++k) {
-    const auto& text = st.PData[70 + k];
+    const auto& text = st.PData[PD::PatternTextFirst + k];
     if (text.empty()) {
       const auto& list = m->cboPatternList[k];
       if (list.size() > k) m->cboPatternText[k] = list[k];
@@ -318,30 +336,29 @@ void SaveMainWindow() {
   auto* m = Main();
   if (!m) return;
   if (m->WindowState == 0) {
-    P[1] = SignPosition(m->Left);
-    P[2] = SignPosition(m->Top);
-    P[3] = SignPosition(m->Width);
-    P[4] = SignPosition(m->Height);
+    P[PD::MainLeft] = SignPosition(m->Left);
+    P[PD::MainTop] = SignPosition(m->Top);
+    P[PD::MainWidth] = SignPosition(m->Width);
+    P[PD::MainHeight] = SignPosition(m->Height);
   }
-  P[5] = SignPosition(m->WindowState);
+  P[PD::MainWindowState] = SignPosition(m->WindowState);
   for (std::size_t k = 0; k < 8 && k < m->lstQColumns.size(); ++k)
-    P[44 + k] = SignPosition(m->lstQColumns[k].width);
-  P[52] = Digits(m->lstQSortKey);
-  P[70] = m->cboPatternText[0];
-  P[71] = m->cboPatternText[1];
+    P[PD::QueueColumnWidthFirst + k] = SignPosition(m->lstQColumns[k].width);
+  P[PD::QueueSortKey] = Digits(m->lstQSortKey);
+  for (std::size_t k = 0; k < 2; ++k) P[PD::PatternTextFirst + k] = m->cboPatternText[k];
   std::string patterns;
   for (const auto& e : m->cboPatternList[0]) patterns += e + kCrLf;
-  P[69] = patterns;
-  P[72] = m->trvFolderTag;
+  P[PD::ExplorePatterns] = patterns;
+  P[PD::FolderRoot] = m->trvFolderTag;
   std::string recent;
   for (std::size_t i = 0; i < m->cboRecentList.size() && i < 30; ++i)
     recent += m->cboRecentList[i] + kCrLf;
-  P[73] = recent;
-  P[6] = SignPosition(m->chkRLatent);
-  P[7] = SignPosition(m->chkROrder);
-  P[120] = m->txtRLatent[0];
-  P[8] = m->txtRLatent[1];
-  P[9] = SignPosition(m->chkSend);
+  P[PD::RecentFolders] = recent;
+  P[PD::RandomLatency] = SignPosition(m->chkRLatent);
+  P[PD::RandomOrder] = SignPosition(m->chkROrder);
+  P[PD::LatencyFrom] = m->txtRLatent[0];
+  P[PD::LatencyTo] = m->txtRLatent[1];
+  P[PD::SendQueue] = SignPosition(m->chkSend);
 }
 
 }  // namespace zvl

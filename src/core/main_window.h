@@ -94,6 +94,9 @@ void RequestSchedulerJob(int job);
 // Click handlers of the queue panel's boxes (they run also when code changes the value).
 void ClickRLatent();
 void ClickSend();
+// Stops the sending of the outgoing queue: the Send box is unticked, as a click on it would.
+// Logic asks for this instead of setting the box itself.
+void StopSendingQueue();
 // A choice in cboPattern(index): the pattern between "(" and ")" goes to filExplore(index).
 void ClickPattern(int index);
 // Builds the explorer tree from a root folder and shows it in the title.

@@ -49,7 +49,7 @@ std::string UpdatedLine() {
 // directory no longer knows are dropped, and so are blank lines.
 void PruneSilencedRemailers() {
   State& s = St();
-  std::string text = s.PData[43];
+  std::string text = s.PData[PD::SilencedKeyWarnings];
   std::vector<std::string> lines;
   long last = SplitLines(text, lines, 300, false);
   std::string kept;
@@ -58,17 +58,17 @@ void PruneSilencedRemailers() {
     if (entry.empty()) continue;
     if (!s.RemailerKnown || s.RemailerKnown(entry)) kept += entry + "\r\n";
   }
-  s.PData[43] = kept;
+  s.PData[PD::SilencedKeyWarnings] = kept;
 }
 
 // A key count the reader would refuse (PData 14 out of range) is written as the number of
 // keys the listing holds, so that a file this program writes always reads back.
 void KeepKeyCountReadable() {
   State& s = St();
-  if (SafeVal(s.PData[12]) != 0) return;
-  double count = std::floor(SafeVal(s.PData[14]));
+  if (SafeVal(s.PData[PD::PgpBackEnd]) != 0) return;
+  double count = std::floor(SafeVal(s.PData[PD::KeyListCount]));
   if (count >= 0 && count <= kMaxPubKeys) return;
-  s.PData[14] = std::to_string(count < 0 ? 0 : s.PubKeys.size());
+  s.PData[PD::KeyListCount] = std::to_string(count < 0 ? 0 : s.PubKeys.size());
 }
 
 std::string ProgramDataText(std::string& text) {
@@ -78,10 +78,11 @@ std::string ProgramDataText(std::string& text) {
   std::string err = WriteSection(text, s.PData, "PData", 175, -1, false);
   if (err.empty()) err = WriteSection(text, s.RString, "RString", 300, -1, true);
   if (err.empty()) err = WriteSection(text, s.RemStats, "RemStats", 1, 300, true);
-  if (err.empty() && SafeVal(s.PData[12]) == 0) {
+  if (err.empty() && SafeVal(s.PData[PD::PgpBackEnd]) == 0) {
     // The listing may be shorter than its count says; the rows it lacks end the section as
     // empty rows would.
-    double count = std::min(SafeVal(s.PData[14]), static_cast<double>(s.PubKeys.size()));
+    double count =
+        std::min(SafeVal(s.PData[PD::KeyListCount]), static_cast<double>(s.PubKeys.size()));
     int upper = static_cast<int>(std::floor(std::max(count, 0.0))) - 1;
     err = WriteSection(text, s.PubKeys, "PubKeys", upper, -1, true);
   }
@@ -117,9 +118,9 @@ bool ReadProgramSections(LineReader& in, Strings<51>& dates, bool& haveDates, st
     } else if (line == "-=-RemStats") {
       r = ReadSection(in, s.RemStats, 1, 300);
     } else if (line == "-=-PubKeys") {
-      double upper = std::floor(SafeVal(s.PData[14]));
+      double upper = std::floor(SafeVal(s.PData[PD::KeyListCount]));
       if (upper < 0 || upper > kMaxPubKeys) {
-        error = "the key count in PData 14 (" + s.PData[14] + ") is out of range";
+        error = "the key count in PData 14 (" + s.PData[PD::KeyListCount] + ") is out of range";
         return false;
       }
       s.PubKeys.assign(static_cast<std::size_t>(upper) + 1, std::string());
@@ -176,10 +177,10 @@ bool ParseKeepDate(const std::string& text, double& date) {
 
 void CopyConfigCellsToPData() {
   State& s = St();
-  s.PData[10] = s.Cnf[0][0];
-  s.PData[11] = s.Cnf[0][2];
-  s.PData[12] = s.Cnf[0][3];
-  s.PData[13] = s.Cnf[0][4];
+  s.PData[PD::WorkFolder] = s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder];
+  s.PData[PD::WipeCommand] = s.Cnf[CnfSec::Global][CnfGlobal::WipeCommand];
+  s.PData[PD::PgpBackEnd] = s.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd];
+  s.PData[PD::DosWindowMode] = s.Cnf[CnfSec::Global][CnfGlobal::DosWindowMode];
 }
 
 std::string SaveProgramData() {

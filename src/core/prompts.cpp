@@ -27,7 +27,9 @@ std::vector<std::string> Lines(std::string& text, long maxIndex) {
 
 }  // namespace
 
-int PromptFontSize() { return static_cast<int>(SafeVal(St().Cnf[0][5])) + 8; }
+int PromptFontSize() {
+  return static_cast<int>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep])) + 8;
+}
 
 void OverwriteSecret(std::string& secret) { std::fill(secret.begin(), secret.end(), '@'); }
 
@@ -67,12 +69,12 @@ std::string ChooseFolder(std::string& current, const std::string& title, std::st
   request.prompt = prompt;
   request.history = Lines(history, kMaxHistoryIndex);
   request.accept = [](const std::string& folder) { return EnsureDirectory(Trim(folder)); };
-  request.left = TwipsCell(st.PData[110]);
-  request.top = TwipsCell(st.PData[111]);
+  request.left = TwipsCell(st.PData[PD::InputBoxLeft]);
+  request.top = TwipsCell(st.PData[PD::InputBoxTop]);
   request.fontSize = PromptFontSize();
   std::string chosen = StripTrailingBackslash(st.ui->FolderWindow(request));
-  if (request.left >= 0) st.PData[110] = std::to_string(request.left);
-  if (request.top >= 0) st.PData[111] = std::to_string(request.top);
+  if (request.left >= 0) st.PData[PD::InputBoxLeft] = std::to_string(request.left);
+  if (request.top >= 0) st.PData[PD::InputBoxTop] = std::to_string(request.top);
   if (chosen.empty()) return {};
   current = chosen;
   std::string newHistory = chosen + kCrLf;

@@ -8,15 +8,11 @@
 #include "core/frm_folder.h"
 #include "core/frm_msg_time.h"
 #include "core/frm_multi_box.h"
+#include "core/qt_window_edge.h"
 
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 struct ButtonSet {
   QMessageBox::StandardButtons buttons;

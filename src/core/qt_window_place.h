@@ -6,20 +6,10 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "core/qt_window_edge.h"
+
 // Header only: the windows of every subsystem use these without linking the core's Qt glue.
 namespace zvl {
-
-// Twips (1/1440 inch) of `px` pixels on the widget's screen; 96 dpi while it reports none.
-inline long PxToTwips(const QWidget* w, int px) {
-  int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-  return static_cast<long>(px) * 1440 / dpi;
-}
-
-// Pixels of `twips` on the widget's screen; 96 dpi while it reports none.
-inline int TwipsToPx(const QWidget* w, long twips) {
-  int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
-  return static_cast<int>(twips * dpi / 1440);
-}
 
 // Moves `w` to its stored place `at` (pixels). A place outside the primary screen's free area
 // (saved on a screen that is gone, or a larger desktop) becomes that area's top left, so the

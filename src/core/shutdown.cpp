@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/program_data.h"
@@ -94,17 +95,18 @@ void DeleteOwn(const std::string& folder, bool (*own)(const std::string&)) {
 bool QueryUnloadMain() {
   auto& st = St();
   if (!AnyDocumentBusy() && st.NetBusy[0] == 0 && !st.StatsBusy) return true;
-  return TimedMsgBox(Lang(443), 0, Lang(441), 4, 2, 20) == 1;
+  return TimedMsgBox(Lang(LangId::AskExitWhileBusy), 0, Lang(LangId::WorkInProgressTitle), 4, 2,
+                     20) == 1;
 }
 
 void DeleteLeftoverFiles() {
   auto& st = St();
   // Only files of the program's own name forms: a folder setting may point at a folder that
   // also holds the user's files.
-  DeleteOwn(st.Cnf[0][1], HeldQueueFile);
-  DeleteOwn(st.PData[10], WorkFile);
+  DeleteOwn(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder], HeldQueueFile);
+  DeleteOwn(st.PData[PD::WorkFolder], WorkFile);
   DeleteOwn(UserProgramFolder().string(), TagFile);
-  DeleteStatsCacheFiles(st.Cnf[3][19]);
+  DeleteStatsCacheFiles(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder]);
 }
 
 void DeleteStatsCacheFiles(const std::string& folder) { DeleteOwn(folder, CacheFile); }
@@ -121,7 +123,8 @@ bool UnloadMain() {
   }
   try {
     std::string error = SaveProgramData();
-    if (!error.empty() && st.ui) st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(4));
+    if (!error.empty() && st.ui)
+      st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   } catch (const std::exception&) {
   }
   try {

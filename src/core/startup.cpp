@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/config_file.h"
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/main_window.h"
@@ -96,12 +97,12 @@ bool LoadConfiguration() {
   const fs::path decrypted = file;
   if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
   if (SafeDir(file.string()).empty()) {
-    Box(Lang(325) + "\r" + file.string(), Lang(66));
+    Box(Lang(LangId::ConfigFileMissing) + "\r" + file.string(), Lang(LangId::FileNotFound));
   } else {
     // A decrypted copy is wiped after the reading: an error names the file the user has.
     bool copy = SecureModeOn() && file == decrypted && file != st.DataDir / kConfigFileName;
     std::string error = ReadConfigFile(file, copy ? st.DataDir / kConfigSecureName : fs::path());
-    if (!error.empty()) Box(error, Lang(4));
+    if (!error.empty()) Box(error, Lang(LangId::Error));
   }
   if (SecureModeOn() && st.CloseSecureConfig) st.CloseSecureConfig(decrypted);
   return true;
@@ -161,7 +162,9 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     return StartResult::EndProgram;
   }
   Step([&] { RestoreMainWindowFirst(); });
-  Step([&] { st.ErrorLog = Lang(539) + "   " + FormatMailDate(1, SafeNow()) + "\r\n"; });
+  Step([&] {
+    st.ErrorLog = Lang(LangId::ErrorLogTitle) + "   " + FormatMailDate(1, SafeNow()) + "\r\n";
+  });
   bool keepRunning = true;
   Step([&] { keepRunning = LoadConfiguration(); });
   if (!keepRunning) {
@@ -171,7 +174,7 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
   // An upgraded configuration may have reset the queue list's widths.
   Step([&] {
     for (std::size_t k = 0; k < 8 && k < m.lstQColumns.size(); ++k)
-      m.lstQColumns[k].width = static_cast<int>(SafeVal(st.PData[44 + k]));
+      m.lstQColumns[k].width = static_cast<int>(SafeVal(st.PData[PD::QueueColumnWidthFirst + k]));
   });
   Step([&] { RefreshMainLists(""); });
   try {

@@ -8,7 +8,7 @@ namespace zvl {
 enum class StartResult { Loaded, EndProgram };
 
 // Runs the start-up sequence for a program in `appDir` started with `commandLine` (the
-// arguments joined by blanks, as the original command line arrived). The main window model
+// arguments joined by blanks). The main window model
 // must be loaded (LoadMainWindowModel). Ends with the model restored and tmrSession stopped,
 // or with EndProgram when the language file cannot be used or the Secure Mode passphrase is
 // given up.

@@ -27,6 +27,7 @@ State& St() {
 void ResetState() {
   auto fresh = std::make_unique<State>();
   fresh->clock = &DefaultClock();
+  fresh->clipboard = &NullClipboard();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

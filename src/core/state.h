@@ -12,11 +12,15 @@
 #include "bookwin/bookwin_state.h"
 #include "chain/chain_state.h"
 #include "config/config_state.h"
+#include "core/cnf_cells.h"
+#include "core/pdata_cells.h"
+#include "core/user_prof_cells.h"
 #include "incoming/incoming_state.h"
 #include "mailstore/mailstore_state.h"
 #include "mainwin/mainwin_state.h"
 #include "nym/nym_state.h"
 #include "pgp/pgp_state.h"
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/timer_backend.h"
 #include "platform/ui.h"
@@ -44,6 +48,7 @@ struct State {
   Clock* clock = nullptr;           // never null after ResetState (system clock by default)
   TimerBackend* timers = nullptr;   // Qt event loop in the program, a ManualClock in tests
   Ui* ui = nullptr;                 // windows in the program, a script in tests
+  Clipboard* clipboard = nullptr;   // never null after ResetState (the null clipboard)
   std::function<void()> pump;       // PumpEvents(); empty: nothing to pump
   std::function<void()> idle;       // WaitForEvents(); empty: the same as the pump
 

@@ -148,7 +148,7 @@ std::string RandomName(const int& length) {
 }
 
 std::string TempFileName(std::string& folder) {
-  if (folder.empty()) folder = St().PData[10];
+  if (folder.empty()) folder = St().PData[PD::WorkFolder];
   if (folder.empty()) return {};
   fs::path made = CreateTempFile(fs::path(folder));
   return made.empty() ? std::string() : made.string();

@@ -274,8 +274,8 @@ std::string DefaultApplicationFor(const std::string& mimeType) {
 std::vector<std::string> GetAssociatedProgram(const std::string& file) {
   try {
     std::string type = MimeTypeOfName(SplitPath(file, 1));
-    // A name of no known type goes to the handler of arbitrary data, as the original's
-    // command for files of no registered type did.
+    // A name of no known type goes to the handler of arbitrary data, the desktop's choice
+    // for files of no registered type.
     std::string id = DefaultApplicationFor(type.empty() ? "application/octet-stream" : type);
     std::map<std::string, std::string> entry;
     if (id.empty() || !ReadDesktopEntry(id, entry)) return {};

@@ -1,6 +1,6 @@
 #pragma once
 // The few places where the program reads the system directly: the time-zone offset and the
-// registry reads of the original platform, answered here by a shell layer (the MIME database
+// system settings the program looks up, answered by a shell layer (the MIME database
 // and the desktop files for file associations, folders of the user's own for the shell
 // folders). Nothing is ever written.
 #include <string>

@@ -27,8 +27,9 @@ std::string Found(const std::string& name) {
 
 // The page for the language when it exists, else the "-en" page.
 std::string PageFor(const std::string& prefix) {
-  std::string own = InAppDir(prefix + St().PData[0] + ".htm");
-  return Exists(own) ? Found(prefix + St().PData[0] + ".htm") : Found(prefix + "en.htm");
+  std::string own = InAppDir(prefix + St().PData[PD::LanguageCode] + ".htm");
+  return Exists(own) ? Found(prefix + St().PData[PD::LanguageCode] + ".htm")
+                     : Found(prefix + "en.htm");
 }
 
 void Load(WebBrowserLink& web, const std::string& request) {

@@ -53,7 +53,8 @@ void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
     trvFolder.Clear();
     moveMenu.clear();
     root = StripTrailingBackslash(root);
-    const std::string configured = StripTrailingBackslash(St().Cnf[4][0]);
+    const std::string configured =
+        StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
     if (!EnsureDirectory(root)) {
       fullReload = true;
       if (Lower(root) == Lower(configured) || !EnsureDirectory(configured)) {
@@ -114,7 +115,8 @@ void MailViewer::AddMoveMenuItem(const std::string& name) {
 
 void MailViewer::FillReplyList() {
   cboReply.clear();
-  const std::string folder = StripTrailingBackslash(St().Cnf[4][1]);
+  const std::string folder =
+      StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
   if (!folder.empty()) {
     for (const auto& name : ListFolderFiles(folder)) {
       const std::size_t dot = name.rfind('.');
@@ -149,17 +151,17 @@ void MailViewer::ClickNode(int node) {
 
 void MailViewer::DefaultInbox() {
   SaveShownIndex();
-  MailRoot = StripTrailingBackslash(St().Cnf[4][0]);
+  MailRoot = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
   Current() = MailRoot + "/Inbox";
   BuildFolderTree(MailRoot, true);
 }
 
 void MailViewer::OpenMailFolder() {
   std::string current = MailRoot;
-  std::string history = St().PData[157];
+  std::string history = St().PData[PD::MailFolderHistory];
   const std::string chosen = ChooseFolder(current, Lang(kLangOpenMailFolder), history, "");
   if (chosen.empty()) return;
-  St().PData[157] = history;
+  St().PData[PD::MailFolderHistory] = history;
   if (!EnsureDirectory(chosen)) return;
   SaveShownIndex();
   MailRoot = StripTrailingBackslash(chosen);

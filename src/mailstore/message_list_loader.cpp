@@ -159,7 +159,7 @@ void MailViewer::LoadOnce(bool fullReload) {
       ShownItemIndex = 0;
       MailIndex.clear();
       MailIndex.reserve(21);
-      FromAliases = FromAliasLines(St().Cnf[4][3]);
+      FromAliases = FromAliasLines(St().Cnf[CnfSec::Retrieval][CnfRetrieval::FromAliases]);
       const std::string indexName = SafeDir(folder + "/" + FolderIndexName);
       if (!indexName.empty()) {
         std::string bytes, error;
@@ -245,7 +245,7 @@ void MailViewer::LoadOnce(bool fullReload) {
       if (k + 1 == MailIndex.size()) MailIndex.pop_back();  // other free slots stay for reuse
     }
 
-    const std::string pattern = St().Cnf[4][8];
+    const std::string pattern = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailDateFormat];
     const DateNames dateNames = SystemDateNames();
     const std::string upperFolder = Upper(folder) + "/";
     for (std::size_t k = 0; k < MailIndex.size(); ++k) {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "mailstore/mail_viewer.h"
 #include "mailstore/qt_mail_images.h"
@@ -18,9 +19,7 @@ namespace {
 constexpr int kEdgeTwips = 250;
 constexpr int kWalkMs = 300;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-int EdgePixels(const QWidget* w) { return kEdgeTwips * w->logicalDpiY() / 1440; }
+int EdgePixels(const QWidget* w) { return TwipsToPx(w, kEdgeTwips); }
 
 // Shift, Ctrl and Alt as the bits 1, 2 and 4.
 int ShiftBits(Qt::KeyboardModifiers m) {

@@ -30,6 +30,7 @@
 
 #include "core/frm_about.h"
 #include "core/main_window.h"
+#include "core/qt_window_edge.h"
 #include "core/shutdown.h"
 #include "core/state.h"
 #include "core/window_menus.h"
@@ -37,17 +38,6 @@
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
-
-// Placement is stored in twips (1440 per inch) and shown in pixels of the screen's logical DPI.
-int TwipsToPx(const QWidget* w, long twips) {
-  return static_cast<int>(twips * w->logicalDpiX() / 1440);
-}
-long PxToTwips(const QWidget* w, int px) {
-  return static_cast<long>(px) * 1440 / (w->logicalDpiX() > 0 ? w->logicalDpiX() : 96);
-}
 
 // The eight icon states: a colour for what runs, a small flag while new messages wait.
 QIcon StateIcon(const std::string& state) {

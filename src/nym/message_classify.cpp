@@ -25,7 +25,7 @@ bool ReadHead(const std::string& path, std::string& head) {
 }
 
 bool MatchesAnyFilter(const std::string& head) {
-  std::string filters = St().Cnf[4][2];
+  std::string filters = St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters];
   std::vector<std::string> lines;
   const long last = SplitLines(filters, lines, kMaxFilterIndex, false);
   for (long i = 0; i <= last; ++i) {

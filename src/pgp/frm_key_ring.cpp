@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/window_menus.h"
@@ -28,10 +29,6 @@ constexpr long kMargin = 120, kListWidth = 4200, kListHeight = 3600;
 constexpr long kFrameLeft = 4440, kFrameWidth = 7440, kFrameHeight = 3660;
 constexpr long kRowHeight = 480, kEditHeight = 315, kCaptionWidth = 1080;
 constexpr long kButtonTop = 4320, kButtonWidth = 1335, kButtonHeight = 375;
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The list shows the tab between key id and user id as a gap.
 QString ItemText(const std::string& text) {
@@ -68,7 +65,7 @@ frmKeyRing::~frmKeyRing() {
   model_.OnFocusList = nullptr;
 }
 
-int frmKeyRing::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
+int frmKeyRing::Px(long twips) const { return TwipsToPx(this, twips); }
 
 void frmKeyRing::BuildControls() {
   List1 = new QListWidget(this);

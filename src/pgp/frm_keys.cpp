@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/window_menus.h"
@@ -22,12 +23,6 @@ namespace {
 
 // The design size in twips, used until a size has been stored.
 constexpr long kDesignWidth = 6600, kDesignHeight = 4200;
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 
@@ -72,7 +67,7 @@ frmKeys::frmKeys(KeyChooserModel& model, QWidget* parent)
   connect(lstKeys, &QListWidget::itemSelectionChanged, this, [this] { TakeSelection(); });
   connect(lstKeys, &QListWidget::itemDoubleClicked, this, [this] { Confirm(); });
   connect(cboID, &QComboBox::editTextChanged, this, [this](const QString& text) {
-    if (!refreshing_) model_.cboIDText = S(text);
+    if (!refreshing_) model_.cboIDText = U(text);
   });
   cboID->lineEdit()->installEventFilter(this);
   lstKeys->installEventFilter(this);
@@ -98,13 +93,13 @@ frmKeys::~frmKeys() {
   model_.OnFocusCombo = nullptr;
 }
 
-int frmKeys::Px(long twips) const { return static_cast<int>(twips * logicalDpiX() / 1440); }
+int frmKeys::Px(long twips) const { return TwipsToPx(this, twips); }
 
 long frmKeys::Twips(int px) const { return PxToTwips(this, px); }
 
 void frmKeys::Confirm() {
   KeepPlace();
-  model_.cboIDText = S(cboID->currentText());
+  model_.cboIDText = U(cboID->currentText());
   model_.OK();
 }
 

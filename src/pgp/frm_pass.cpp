@@ -18,6 +18,7 @@
 
 #include "core/language.h"
 #include "core/qt_ui.h"
+#include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "platform/qt_timer_backend.h"
@@ -25,11 +26,6 @@
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
 QFont Mono(double points, bool bold = false) {
   QFont f("Courier New");
@@ -67,7 +63,7 @@ frmPass::~frmPass() {
   tmrMove->SetEnabled(false);
 }
 
-int frmPass::Px(double twips) const { return static_cast<int>(twips * logicalDpiX() / 1440.0); }
+int frmPass::Px(double twips) const { return TwipsToPx(this, twips); }
 
 double frmPass::CharWidth() const {
   return QFontMetricsF(lblKB->font()).horizontalAdvance(QLatin1Char('M'));

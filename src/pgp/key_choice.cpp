@@ -23,7 +23,7 @@ constexpr char kCrLf[] = "\r\n";
 // Texts of the private key save (the clipboard never carries a private key).
 constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
 
-bool UsesPgpProgram() { return SafeVal(St().PData[12]) == 0; }
+bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 int Box(const std::string& text, int style, const std::string& title) {
   auto* ui = St().ui;
@@ -109,8 +109,8 @@ void KeyRingModel::Changed() const {
 
 void KeyRingModel::Load() {
   auto& s = St();
-  Left = static_cast<long>(SafeVal(s.PData[21]));
-  Top = static_cast<long>(SafeVal(s.PData[22]));
+  Left = static_cast<long>(SafeVal(s.PData[PD::KeyChoiceLeft]));
+  Top = static_cast<long>(SafeVal(s.PData[PD::KeyChoiceTop]));
   FillList();
 }
 
@@ -269,8 +269,7 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
     SaveWithPrivateKeys(copyText, copied, List1[static_cast<std::size_t>(selected[0])].text);
     return;
   }
-  auto& set = St().pgp.SetClipboardText;
-  if (set) set(copyText);
+  St().clipboard->SetText(copyText);
   if (selected.size() > 1)
     Box(std::to_string(copied) + " " + Lang(584), mb::OKOnly, Lang(28));
   else if (copied == 1)  // a failed export has been shown; it is not reported as copied
@@ -295,7 +294,7 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
   FileChoiceRequest request;
   request.kind = FileChoice::Save;
   request.title = Lang(28);
-  request.initialFolder = St().PData[10];
+  request.initialFolder = St().PData[PD::WorkFolder];
   request.fileName = "keys.asc";
   request.filter = "Key files (*.asc)|*.asc|All files (*.*)|*.*";
   const std::string path = ui->ChooseFile(request);
@@ -340,8 +339,8 @@ void KeyRingModel::FindKey(int index) {
 
 void KeyRingModel::Unload() {
   if (WindowState != 0) return;
-  St().PData[21] = SignPosition(static_cast<double>(Left));
-  St().PData[22] = SignPosition(static_cast<double>(Top));
+  St().PData[PD::KeyChoiceLeft] = SignPosition(static_cast<double>(Left));
+  St().PData[PD::KeyChoiceTop] = SignPosition(static_cast<double>(Top));
 }
 
 }  // namespace zvl

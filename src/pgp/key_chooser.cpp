@@ -24,7 +24,7 @@ std::string LineAt(int index) {
 }
 
 int StoredCount() {
-  int count = static_cast<int>(SafeVal(St().PData[14]));
+  int count = static_cast<int>(SafeVal(St().PData[PD::KeyListCount]));
   int size = static_cast<int>(St().PubKeys.size());
   return std::max(0, std::min(count, size));
 }
@@ -52,10 +52,10 @@ int KeyChooserModel::UserIdColumn() {
 
 void KeyChooserModel::Load() {
   auto& s = St();
-  Left = static_cast<long>(SafeVal(s.PData[17]));
-  Top = static_cast<long>(SafeVal(s.PData[18]));
-  long w = static_cast<long>(SafeVal(s.PData[19]));
-  long h = static_cast<long>(SafeVal(s.PData[20]));
+  Left = static_cast<long>(SafeVal(s.PData[PD::KeyChooserLeft]));
+  Top = static_cast<long>(SafeVal(s.PData[PD::KeyChooserTop]));
+  long w = static_cast<long>(SafeVal(s.PData[PD::KeyChooserWidth]));
+  long h = static_cast<long>(SafeVal(s.PData[PD::KeyChooserHeight]));
   if (w != 0 && h != 0) {
     Width = w;
     Height = h;
@@ -64,11 +64,11 @@ void KeyChooserModel::Load() {
 }
 
 bool KeyChooserModel::KeyRingChanged() const {
-  const std::string& ring = St().PData[16];
+  const std::string& ring = St().PData[PD::KeyListRing];
   if (SafeDir(ring).empty()) return true;
   struct stat st {};
   if (stat(ring.c_str(), &st) != 0) return true;
-  double kept = SafeCDate(St().PData[15]);
+  double kept = SafeCDate(St().PData[PD::KeyListDate]);
   return std::llround(DateFromUnix(st.st_mtime) * 86400) != std::llround(kept * 86400);
 }
 
@@ -86,19 +86,19 @@ void KeyChooserModel::Activate() {
     PresetText = Tag;
     Tag = kLoaded;
     Changed();
-    const bool kept = SafeVal(s.PData[14]) != 0;
-    if (kept && s.PData[16] != kNoAutoKeyRing && !s.PData[16].empty()) {
+    const bool kept = SafeVal(s.PData[PD::KeyListCount]) != 0;
+    if (kept && s.PData[PD::KeyListRing] != kNoAutoKeyRing && !s.PData[PD::KeyListRing].empty()) {
       if (KeyRingChanged()) {
         ListAgain();
       } else {
         if (FillPending) ShowKeyList();
         if (!PresetText.empty()) SelectPresetKey();
       }
-    } else if (s.PData[16] != kNoAutoKeyRing) {
+    } else if (s.PData[PD::KeyListRing] != kNoAutoKeyRing) {
       ListAgain();
     }
     // A listing that named no key ring cannot be watched: it is shown as kept.
-    if (s.PData[16] == kNoAutoKeyRing) {
+    if (s.PData[PD::KeyListRing] == kNoAutoKeyRing) {
       if (FillPending) ShowKeyList();
       if (!PresetText.empty()) SelectPresetKey();
     }
@@ -119,8 +119,9 @@ void KeyChooserModel::ShowKeyList() {
   for (int i = 0; i < count; ++i) lstKeys.push_back({FromColumn(LineAt(i), start), i, false});
   std::stable_sort(lstKeys.begin(), lstKeys.end(),
                    [](const Item& a, const Item& b) { return Lower(a.text) < Lower(b.text); });
-  const std::string ring = s.PData[16] == kNoAutoKeyRing ? "???" : s.PData[16];
-  lblKeys = "Keyring: " + ring + "  " + s.PData[14] + " keys found.";
+  const std::string ring =
+      s.PData[PD::KeyListRing] == kNoAutoKeyRing ? "???" : s.PData[PD::KeyListRing];
+  lblKeys = "Keyring: " + ring + "  " + s.PData[PD::KeyListCount] + " keys found.";
   if (!PresetText.empty()) SelectPresetKey();
   Changed();
 }
@@ -193,10 +194,10 @@ void KeyChooserModel::OK() {
   if (static_cast<int>(cboIDHistory.size()) < kHistoryLimit && !known)
     cboIDHistory.insert(cboIDHistory.begin(), Tag);
   if (WindowState == 0) {
-    s.PData[17] = SignPosition(static_cast<double>(Left));
-    s.PData[18] = SignPosition(static_cast<double>(Top));
-    s.PData[19] = SignPosition(static_cast<double>(Width));
-    s.PData[20] = SignPosition(static_cast<double>(Height));
+    s.PData[PD::KeyChooserLeft] = SignPosition(static_cast<double>(Left));
+    s.PData[PD::KeyChooserTop] = SignPosition(static_cast<double>(Top));
+    s.PData[PD::KeyChooserWidth] = SignPosition(static_cast<double>(Width));
+    s.PData[PD::KeyChooserHeight] = SignPosition(static_cast<double>(Height));
   }
   Hidden = true;
   Changed();

@@ -83,7 +83,7 @@ void FillKeyCombo(KeyComboControl& combo, bool secretOnly, bool reload) {
       add(Quoted(k.UserId), k.KeyId + "   " + Quoted(k.UserId));
     }
   } else {
-    const int lines = static_cast<int>(SafeVal(st.PData[14]));
+    const int lines = static_cast<int>(SafeVal(st.PData[PD::KeyListCount]));
     for (int i = 0; i < lines && i < static_cast<int>(st.PubKeys.size()); ++i) {
       std::string keyId, userId;
       if (!ParseListingLine(st.PubKeys[static_cast<std::size_t>(i)], keyId, userId)) continue;

@@ -30,7 +30,7 @@ namespace {
 constexpr int kMaxKeyLines = 1000;
 constexpr long kRunTimeoutMs = 300000;
 
-bool UsesPgpProgram() { return SafeVal(St().PData[12]) == 0; }
+bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 // The modification time of a file as a stored date; false when the file cannot be read.
 bool FileDate(const std::string& path, double& date) {
@@ -65,7 +65,7 @@ bool IsKeyLine(const std::string& line) {
 
 void LoadFromLibrary() {
   State& s = St();
-  s.PData[16] = "";
+  s.PData[PD::KeyListRing] = "";
   std::vector<char> buf(32000);
   std::int32_t r = spgpkeyringid(buf.data(), static_cast<std::int32_t>(buf.size()));
   if (r == 0) {
@@ -90,13 +90,13 @@ void LoadFromLibrary() {
 
 bool KeptListingIsStale() {
   State& s = St();
-  if (SafeVal(s.PData[14]) == 0) return true;
-  const std::string& ring = s.PData[16];
+  if (SafeVal(s.PData[PD::KeyListCount]) == 0) return true;
+  const std::string& ring = s.PData[PD::KeyListRing];
   if (ring == kNoAutoKeyRing || ring.empty()) return true;
   if (SafeDir(ring).empty()) return true;
   double date = 0;
   if (!FileDate(ring, date)) return true;
-  return !SameSecond(date, SafeCDate(s.PData[15]));
+  return !SameSecond(date, SafeCDate(s.PData[PD::KeyListDate]));
 }
 
 }  // namespace
@@ -117,10 +117,10 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
   std::string listing;
   std::ifstream in;
   try {
-    s.PData[14] = "0";
+    s.PData[PD::KeyListCount] = "0";
     s.PubKeys.assign(static_cast<std::size_t>(kMaxKeyLines) + 1, std::string());
-    if (!keyRingFile.empty()) s.PData[16] = "";
-    listing = StripTrailingBackslash(s.PData[10]) + "/KeyRing.tmj";
+    if (!keyRingFile.empty()) s.PData[PD::KeyListRing] = "";
+    listing = StripTrailingBackslash(s.PData[PD::WorkFolder]) + "/KeyRing.tmj";
     // A listing left behind by an earlier run must never pass for this one. The file is made
     // new here (exclusively, never through a link, readable by the user alone) and the
     // listing appended to it.
@@ -131,12 +131,12 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     std::string command = "pgp +verbose=1 -kv ";
     if (!keyRingFile.empty()) command += ShellQuote(keyRingFile) + " ";
     command += ">> " + ShellQuote(listing);
-    RunPgpCommandLine(SafeVal(s.PData[13]) == 1 ? 'P' : 'D', command, "");
+    RunPgpCommandLine(SafeVal(s.PData[PD::DosWindowMode]) == 1 ? 'P' : 'D', command, "");
     std::error_code sizeError;
     if (SafeDir(listing).empty() || std::filesystem::file_size(listing, sizeError) == 0) {
       DeleteFiles(listing);
-      s.PData[16] = "";
-      s.PData[14] = "0";
+      s.PData[PD::KeyListRing] = "";
+      s.PData[PD::KeyListCount] = "0";
       return Lang(32) + "\r\n";
     }
     in.open(listing, std::ios::binary);
@@ -151,7 +151,7 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     }
     if (in.bad()) throw std::runtime_error(std::strerror(errno));
     in.close();
-    s.PData[14] = std::to_string(stored);
+    s.PData[PD::KeyListCount] = std::to_string(stored);
     if (!named)
       name = kNoAutoKeyRing;
     else if (SafeDir(name).empty())
@@ -164,14 +164,14 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
       double date = 0;
       if (name != kNoAutoKeyRing && !name.empty()) {
         if (!FileDate(name, date)) throw std::runtime_error(std::strerror(errno));
-        s.PData[15] = GeneralDateText(date);
+        s.PData[PD::KeyListDate] = GeneralDateText(date);
       }
-      s.PData[16] = name;
+      s.PData[PD::KeyListRing] = name;
     }
     return "";
   } catch (const std::exception& e) {
-    s.PData[16] = "";
-    s.PData[14] = "0";
+    s.PData[PD::KeyListRing] = "";
+    s.PData[PD::KeyListCount] = "0";
     if (in.is_open()) in.close();
     if (!listing.empty()) DeleteFiles(listing);
     return Lang(34) + "\r" + e.what();
@@ -188,8 +188,9 @@ bool RunPgpCommandLine(char windowLetter, const std::string& command,
 void InstallDosRunnerForPgp() {
   St().pgp.RunCommandLine = [](char letter, const std::string& command,
                                const std::string& outputFile) {
-    int style = letter == 'P' || letter == 'p' ? dos::Paused
-                                               : static_cast<int>(SafeVal(St().PData[13]));
+    int style = letter == 'P' || letter == 'p'
+                    ? dos::Paused
+                    : static_cast<int>(SafeVal(St().PData[PD::DosWindowMode]));
     std::string line = command;
     if (!outputFile.empty()) line += " >>" + ShellQuote(outputFile) + " 2>&1";
     std::string noOutput = "NUL";

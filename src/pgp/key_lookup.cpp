@@ -73,7 +73,7 @@ bool Unusable(const KeyInfo& k) {
 std::string FindInKeyList(const Query& q, bool forEncryption, bool report, std::string& info) {
   State& s = St();
   auto& list = s.pgp.KeyList;
-  bool preferRsa = SafeVal(s.Cnf[0][6]) == 0;
+  bool preferRsa = SafeVal(s.Cnf[CnfSec::Global][CnfGlobal::KeyPreference]) == 0;
   int result = -1, rsaCount = 0, dsaCount = 0;
   int count = std::min<int>(s.pgp.KeyListCount, static_cast<int>(list.size()));
   for (int i = 0; i < count; ++i) {
@@ -123,7 +123,7 @@ std::string LineDate(const std::string& line) {
 
 std::string FindInPubKeys(const Query& q, bool report, std::string& info) {
   State& s = St();
-  long count = static_cast<long>(SafeVal(s.PData[14]));
+  long count = static_cast<long>(SafeVal(s.PData[PD::KeyListCount]));
   if (count > static_cast<long>(s.PubKeys.size())) count = static_cast<long>(s.PubKeys.size());
   long result = -1;
   std::string resultDate;
@@ -158,7 +158,8 @@ std::string FindKeyId(const std::string& user, bool forEncryption, std::string& 
   bool report = !info.empty();
   info.clear();
   Query q = MakeQuery(user);
-  if (SafeVal(St().PData[12]) != 0) return FindInKeyList(q, forEncryption, report, info);
+  if (SafeVal(St().PData[PD::PgpBackEnd]) != 0)
+    return FindInKeyList(q, forEncryption, report, info);
   return FindInPubKeys(q, report, info);
 }
 

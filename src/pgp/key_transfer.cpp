@@ -32,9 +32,9 @@ constexpr char kCrLf[] = "\r\n";
 constexpr int kLogGeneral = 4;
 constexpr int kTextKeyAdded = 740, kTextKeyChanged = 741;
 
-bool UsesPgpProgram() { return SafeVal(St().PData[12]) == 0; }
+bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
-std::string WorkFolder() { return StripTrailingBackslash(St().PData[10]); }
+std::string WorkFolder() { return StripTrailingBackslash(St().PData[PD::WorkFolder]); }
 
 bool StartsWithKeyIdPrefix(const std::string& text) {
   return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -85,7 +85,7 @@ std::string ExtractWithProgram(const std::string& user, std::string& errText) {
   std::string command = "pgp +bat -kxa " + ShellQuote(key) + " " + ShellQuote(work + "/ZVLKey");
   if (!ring.empty()) command += " " + ShellQuote(ring);
   std::string output = TempFileName(work);
-  const char letter = SafeVal(St().PData[13]) == 1 ? 'P' : 'D';
+  const char letter = SafeVal(St().PData[PD::DosWindowMode]) == 1 ? 'P' : 'D';
   RunPgpCommandLine(letter, command, output);
   if (!SafeDir(keyFile).empty()) {
     std::string text = ReadWholeFile(keyFile);
@@ -255,8 +255,7 @@ bool ImportKeyFile(const std::string& file) {
 }
 
 void ImportKeysFromClipboard() {
-  auto& get = St().pgp.GetClipboardText;
-  std::string text = CleanClipboardText(get ? get() : std::string());
+  std::string text = CleanClipboardText(St().clipboard->Text());
   if (text.find("-----BEGIN PGP") != std::string::npos)
     ImportPgpBlock(text);
   else

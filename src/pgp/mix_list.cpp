@@ -79,13 +79,14 @@ std::string MixCaps(const std::string& flags) {
 }
 
 std::string MixConfigFolder() {
-  const auto& cnf = St().Cnf[1];
-  if (!cnf[19].empty()) return cnf[19];
+  const auto& cnf = St().Cnf[CnfSec::Remailers];
+  if (!cnf[CnfRemailers::MixDataFolder].empty()) return cnf[CnfRemailers::MixDataFolder];
   const fs::path& own = UserProgramFolder();
   std::error_code ec;
-  if (own != St().AppDir && !cnf[15].empty() && fs::equivalent(cnf[15], St().AppDir, ec))
+  const std::string& mix = cnf[CnfRemailers::MixFolder];
+  if (own != St().AppDir && !mix.empty() && fs::equivalent(mix, St().AppDir, ec))
     return own.string();
-  return cnf[15];
+  return mix;
 }
 
 // The file a setting names, found without regard to case as the set-up check finds it (the
@@ -103,12 +104,16 @@ fs::path MixFilePath(const std::string& setting) {
   return found.empty() ? exact : found.front();
 }
 
-fs::path MixListPath() { return MixFilePath(St().Cnf[1][20]); }
-fs::path MixKeyRingPath() { return MixFilePath(St().Cnf[1][21]); }
+fs::path MixListPath() {
+  return MixFilePath(St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile]);
+}
+fs::path MixKeyRingPath() {
+  return MixFilePath(St().Cnf[CnfSec::Remailers][CnfRemailers::MixKeyRingFile]);
+}
 
 int FindMixRemailer(std::string& identifier, MixRemailer& out) {
   out = MixRemailer{};
-  if (St().Cnf[1][15].empty()) return 0;
+  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return 0;
   fs::path path = MixListPath();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return 0;

@@ -131,10 +131,15 @@ std::string MixCapabilityLine(const std::string& name, const std::string& addres
 }
 
 std::vector<std::string> MixConfigLines() {
-  const auto& cnf = St().Cnf[1];
-  return {
-      "MINREL " + cnf[17],  "MAXLAT " + cnf[16],  "DISTANCE " + cnf[18], "REMAILERLIST " + cnf[20],
-      "PUBRING " + cnf[21], "RELLIST " + cnf[22], "VERBOSE 1",           "ERRSTDOUT 1"};
+  const auto& cnf = St().Cnf[CnfSec::Remailers];
+  return {"MINREL " + cnf[CnfRemailers::MixMinReliability],
+          "MAXLAT " + cnf[CnfRemailers::MixMaxLatency],
+          "DISTANCE " + cnf[CnfRemailers::MixDistance],
+          "REMAILERLIST " + cnf[CnfRemailers::MixListFile],
+          "PUBRING " + cnf[CnfRemailers::MixKeyRingFile],
+          "RELLIST " + cnf[CnfRemailers::MixStatsFile],
+          "VERBOSE 1",
+          "ERRSTDOUT 1"};
 }
 
 std::vector<std::string> RewriteMixConfig(const std::vector<std::string>& lines) {
@@ -159,8 +164,8 @@ std::vector<std::string> RewriteMixConfig(const std::vector<std::string>& lines)
 }
 
 std::string CheckMixmasterSetup(bool& warned) {
-  const auto& cnf = St().Cnf[1];
-  const std::string programFolder = cnf[15];
+  const auto& cnf = St().Cnf[CnfSec::Remailers];
+  const std::string programFolder = cnf[CnfRemailers::MixFolder];
   const std::string configFolder = MixConfigFolder();
   std::string problems;
 
@@ -185,7 +190,8 @@ std::string CheckMixmasterSetup(bool& warned) {
     RunWebCommand(3, "", "");
   }
 
-  if (SafeVal(cnf[3]) == 1) MaintainConfigFile(configFolder, problems);
+  if (SafeVal(cnf[CnfRemailers::AutoMaintainMixConfig]) == 1)
+    MaintainConfigFile(configFolder, problems);
   return problems;
 }
 

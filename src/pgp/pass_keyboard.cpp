@@ -42,37 +42,38 @@ Options LoadOptions() {
   const auto& pd = St().PData;
   Options o;
   for (int i = 0; i < 3; ++i)
-    if (pd[58 + static_cast<std::size_t>(i)] == "True") o.style = i;
+    if (pd[PD::PassKeyboardStyleFirst + static_cast<std::size_t>(i)] == "True") o.style = i;
   // Choosing Qwerty checks Stagger; the stored cells then win.
   o.stagger = o.style == 0;
-  if (!pd[57].empty()) o.customKeys = pd[57];
-  o.stagger = Numeric01(pd[61]);
-  o.scramble = Numeric01(pd[62]);
-  o.autoClick = Numeric01(pd[63]);
-  o.delay = static_cast<int>(SafeVal(pd[65]));
-  o.vboard = Numeric01(pd[64]);
-  o.hide = pd[41] != "False";
-  NumericFlag(pd[66], o.generateChaff);
+  if (!pd[PD::PassCustomKeys].empty()) o.customKeys = pd[PD::PassCustomKeys];
+  o.stagger = Numeric01(pd[PD::PassStagger]);
+  o.scramble = Numeric01(pd[PD::PassScramble]);
+  o.autoClick = Numeric01(pd[PD::PassAutoClick]);
+  o.delay = static_cast<int>(SafeVal(pd[PD::PassClickDelay]));
+  o.vboard = Numeric01(pd[PD::PassVirtualBoard]);
+  o.hide = pd[PD::PassHideTyping] != "False";
+  NumericFlag(pd[PD::PassGenerateChaff], o.generateChaff);
   // Generate Chaff checks Filter Chaff; the stored Filter Chaff is restored after it.
   if (o.generateChaff) o.filterChaff = true;
-  NumericFlag(pd[67], o.filterChaff);
-  NumericFlag(pd[76], o.sound);
+  NumericFlag(pd[PD::PassFilterChaff], o.filterChaff);
+  NumericFlag(pd[PD::PassSound], o.sound);
   return o;
 }
 
 void SaveOptions(const Options& o) {
   auto& pd = St().PData;
-  pd[41] = TrueFalse(o.hide);
-  pd[57] = o.customKeys;
-  for (int i = 0; i < 3; ++i) pd[58 + static_cast<std::size_t>(i)] = TrueFalse(o.style == i);
-  pd[61] = Flag01(o.stagger);
-  pd[62] = Flag01(o.scramble);
-  pd[63] = Flag01(o.autoClick);
-  pd[64] = Flag01(o.vboard);
-  pd[65] = std::to_string(o.delay);
-  pd[66] = Flag01(o.generateChaff);
-  pd[67] = Flag01(o.filterChaff);
-  pd[76] = Flag01(o.sound);
+  pd[PD::PassHideTyping] = TrueFalse(o.hide);
+  pd[PD::PassCustomKeys] = o.customKeys;
+  for (int i = 0; i < 3; ++i)
+    pd[PD::PassKeyboardStyleFirst + static_cast<std::size_t>(i)] = TrueFalse(o.style == i);
+  pd[PD::PassStagger] = Flag01(o.stagger);
+  pd[PD::PassScramble] = Flag01(o.scramble);
+  pd[PD::PassAutoClick] = Flag01(o.autoClick);
+  pd[PD::PassVirtualBoard] = Flag01(o.vboard);
+  pd[PD::PassClickDelay] = std::to_string(o.delay);
+  pd[PD::PassGenerateChaff] = Flag01(o.generateChaff);
+  pd[PD::PassFilterChaff] = Flag01(o.filterChaff);
+  pd[PD::PassSound] = Flag01(o.sound);
 }
 
 std::string KeyboardCaption(const std::string& layout, bool stagger) {

@@ -65,7 +65,7 @@ std::string DecryptWithProgram(const std::string& input, const std::string& outp
   int mode = dos::WaitJob;
   std::string secret;
   if (!passphrase.empty()) {
-    style = static_cast<int>(SafeVal(St().PData[13]));
+    style = static_cast<int>(SafeVal(St().PData[PD::DosWindowMode]));
     mode = signatureText.rfind("Decrypt", 0) == 0 ? dos::WaitJob : dos::Wait;
     display = "pgp +bat -z\"***Passphrase***\" " + tail;
     if (passphrase != kNoPassphraseMarker) secret = passphrase;
@@ -105,7 +105,7 @@ bool ArmorEnd(const std::string& line) { return Wrapped(line, "-----END PGP "); 
 bool Blank(const std::string& line) { return Trim(line).empty(); }
 
 std::string VersionLine(bool clearSigned) {
-  std::string chosen = TrimLeft(St().Cnf[0][14]);
+  std::string chosen = TrimLeft(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion]);
   if (!Trim(chosen).empty()) return "Version: " + chosen.substr(0, 70);
   if (clearSigned) return "Version: N/A";
   switch (RandomBelow(6) + 1) {

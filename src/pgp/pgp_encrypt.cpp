@@ -133,7 +133,7 @@ bool LibrarySigner(std::string& signer) {
 }
 
 bool StampWanted(const std::string& signer) {
-  return SafeVal(St().Cnf[2][6]) == 1 && !signer.empty();
+  return SafeVal(St().Cnf[CnfSec::Books][CnfBooks::HideStamp]) == 1 && !signer.empty();
 }
 
 std::string LibraryMessage(std::int32_t code) {
@@ -207,7 +207,7 @@ namespace {
 
 // Room the runner needs around a command on the helper's line: the tag and letter and the
 // quoted output file in the work folder.
-std::size_t HelperOverhead() { return 64 + 2 * St().PData[10].size(); }
+std::size_t HelperOverhead() { return 64 + 2 * St().PData[PD::WorkFolder].size(); }
 
 struct PgpLine {
   std::string line, display;
@@ -258,7 +258,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
   auto& st = St();
   PgpLine l;
   Wipe wipe{{&l.secret}};
-  l.windowStyle = static_cast<int>(SafeVal(st.PData[13]));
+  l.windowStyle = static_cast<int>(SafeVal(st.PData[PD::DosWindowMode]));
   std::string in = PathArgument(input);
   // Our pgp names its output after the input; only an input that already bears the output's
   // name needs the name said.
@@ -301,7 +301,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
 
 }  // namespace
 
-bool UsesPgpProgram() { return SafeVal(St().PData[12]) == 0; }
+bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 std::string PgpOutputPath(const std::string& inputPath, bool binaryOutput) {
   const char* ext = binaryOutput ? ".pgp" : ".asc";

@@ -28,9 +28,6 @@ struct PgpState {
 
   // True while a key is chosen for signing (key_choice.h); ChooseKey clears it.
   bool ChooseKeyForSign = false;
-  // The clipboard's text, filled by the program (QClipboard) and by tests; unset: no clipboard.
-  std::function<std::string()> GetClipboardText;
-  std::function<void(const std::string&)> SetClipboardText;
   // Show the key windows modally over their models (frm_key_ring.h, frm_keys.h).
   std::function<void(KeyRingModel&)> ShowKeyRingWindow;
   std::function<void(KeyChooserModel&)> ShowKeyChooserWindow;

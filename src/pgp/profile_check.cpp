@@ -22,7 +22,7 @@ constexpr int kMinInterval = 5;
 
 using Row = std::array<std::string, 17>;
 
-bool Enabled(const Row& row) { return SafeVal(row[0]) == 1; }
+bool Enabled(const Row& row) { return SafeVal(row[UserProfCol::Enabled]) == 1; }
 
 std::string Detail(int text, const std::string& extra = "") {
   return kDetailIndent + Lang(text) + extra + kCrLf;
@@ -31,8 +31,8 @@ std::string Detail(int text, const std::string& extra = "") {
 // The target of mail retrieval or news: a folder (column 3 anything but "False") made to
 // exist when given, or a mailbox file whose folder must exist.
 void CheckTarget(const Row& row, std::string& details) {
-  const std::string& target = row[10];
-  if (row[3] != "False") {
+  const std::string& target = row[RetrievalCol::Target];  // the same column for news
+  if (row[RetrievalCol::FolderMode] != "False") {
     if (!target.empty() && !EnsureDirectory(target)) details += Detail(48, ": " + target);
     return;
   }
@@ -47,7 +47,7 @@ void CheckTarget(const Row& row, std::string& details) {
 void Report(Row& row, int kindTitle, const std::string& label, const std::string& details,
             std::string& warnings) {
   if (details.empty()) return;
-  row[0].clear();
+  row[UserProfCol::Enabled].clear();
   warnings += Lang(50) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf + details;
 }
 
@@ -63,24 +63,28 @@ void DropHeaderName(std::string& value, const std::string& name) {
 }
 
 void CheckSendProfile(Row& row, int number, std::string& warnings) {
-  DropHeaderName(row[3], "From:");
-  DropHeaderName(row[4], "Reply-To:");
+  DropHeaderName(row[SendCol::From], "From:");
+  DropHeaderName(row[SendCol::ReplyTo], "Reply-To:");
   std::string details;
-  if (row[2].empty()) details += Detail(51);
-  if (ExtractAddress(row[3]).empty()) details += Detail(52);
-  if (!Trim(row[4]).empty() && ExtractAddress(row[4]).empty()) details += Detail(404);
-  if (!Trim(row[5]).empty() && ExtractAddress(row[5]).empty()) details += Detail(53);
-  Report(row, 57, ProfileLabel(row[1], number), details, warnings);
+  if (row[SendCol::Server].empty()) details += Detail(51);
+  if (ExtractAddress(row[SendCol::From]).empty()) details += Detail(52);
+  if (!Trim(row[SendCol::ReplyTo]).empty() && ExtractAddress(row[SendCol::ReplyTo]).empty())
+    details += Detail(404);
+  if (!Trim(row[SendCol::EnvelopeSender]).empty() &&
+      ExtractAddress(row[SendCol::EnvelopeSender]).empty())
+    details += Detail(53);
+  Report(row, 57, ProfileLabel(row[SendCol::Name], number), details, warnings);
 }
 
 void CheckUnixProfile(Row& row, std::string& warnings) {
   std::string details;
-  if (row[3].empty()) details += Detail(54);
-  if (row[4].empty()) details += Detail(48);
-  if (row[1] == "True" && !EnsureDirectory(row[4])) details += Detail(48);
-  if (row[5].empty()) details += Detail(52);
+  if (row[UnixCol::Addresses].empty()) details += Detail(54);
+  if (row[UnixCol::Output].empty()) details += Detail(48);
+  if (row[UnixCol::FolderMode] == "True" && !EnsureDirectory(row[UnixCol::Output]))
+    details += Detail(48);
+  if (row[UnixCol::From].empty()) details += Detail(52);
   if (details.empty()) return;
-  row[0].clear();
+  row[UnixCol::Enabled].clear();
   warnings += Lang(50) + " UNIX:" + kCrLf + details;
 }
 
@@ -88,13 +92,8 @@ void CheckUnixProfile(Row& row, std::string& warnings) {
 // which stops the sending of the outgoing queue.
 void SetSendSwitch(bool usable) {
   St().pgp.SendSwitchEnabled = usable;
-  auto* m = St().main.get();
-  if (!m) return;
-  if (!usable && m->chkSend != 0) {
-    m->chkSend = 0;
-    ClickSend();
-  }
-  m->Changed();
+  if (!usable) StopSendingQueue();
+  if (auto* m = St().main.get()) m->Changed();
 }
 
 bool NewsgroupsBad(const std::string& groups) {
@@ -120,33 +119,34 @@ std::string ProfileLabel(const std::string& name, int number) {
 
 void CheckRetrievalProfiles(std::string& warnings) {
   auto& prof = St().UserProf;
-  for (int r = 0; r <= 14; ++r) {
+  for (int r = UserProfRow::RetrievalFirst; r <= UserProfRow::RetrievalLast; ++r) {
     Row& row = prof[static_cast<std::size_t>(r)];
     if (!Enabled(row)) continue;
     std::string details;
     CheckTarget(row, details);
-    if (row[6].empty() || row[7].empty()) details += Detail(49);
-    row[9] = PlainNumber(std::fabs(SafeVal(row[9])));
-    row[16] = PlainNumber(std::fabs(SafeVal(row[16])));
-    NormaliseInterval(row[9]);
-    if (SafeVal(row[16]) <= 0) {
-      row[16].clear();
-      row[15] = "0";
+    if (row[RetrievalCol::Server].empty() || row[RetrievalCol::UserName].empty())
+      details += Detail(49);
+    row[RetrievalCol::Interval] = PlainNumber(std::fabs(SafeVal(row[RetrievalCol::Interval])));
+    row[RetrievalCol::SizeLimit] = PlainNumber(std::fabs(SafeVal(row[RetrievalCol::SizeLimit])));
+    NormaliseInterval(row[RetrievalCol::Interval]);
+    if (SafeVal(row[RetrievalCol::SizeLimit]) <= 0) {
+      row[RetrievalCol::SizeLimit].clear();
+      row[RetrievalCol::SizeLimitOn] = "0";
     }
-    Report(row, 56, ProfileLabel(row[5], r + 1), details, warnings);
+    Report(row, 56, ProfileLabel(row[RetrievalCol::Name], r + 1), details, warnings);
   }
 }
 
 void CheckSendProfiles(std::string& warnings) {
   auto& prof = St().UserProf;
   bool anyEnabled = false;
-  for (int r = 15; r <= 29; ++r) {
+  for (int r = UserProfRow::SendFirst; r <= UserProfRow::SendLast; ++r) {
     Row& row = prof[static_cast<std::size_t>(r)];
     if (!Enabled(row)) continue;
     CheckSendProfile(row, r - 14, warnings);
     if (Enabled(row)) anyEnabled = true;
   }
-  Row& unix = prof[30];
+  Row& unix = prof[UserProfRow::UnixSend];
   if (Enabled(unix)) {
     CheckUnixProfile(unix, warnings);
     if (Enabled(unix)) anyEnabled = true;
@@ -158,19 +158,21 @@ void CheckNewsProfiles(std::string& warnings) {
   auto& prof = St().UserProf;
   bool libraryChecked = false;
   std::string libraryWarning;
-  for (int r = 31; r <= 45; ++r) {
+  for (int r = UserProfRow::NewsFirst; r <= UserProfRow::NewsLast; ++r) {
     Row& row = prof[static_cast<std::size_t>(r)];
     if (!Enabled(row)) continue;
     std::string details;
     CheckTarget(row, details);
-    if (row[6].empty()) details += Detail(49);
-    NormaliseInterval(row[9]);
-    if (NewsgroupsBad(row[11])) details += Detail(544);
-    if (!libraryChecked && Lower(row[12] + row[13]).find("esub:") != std::string::npos) {
+    if (row[NewsCol::Server].empty()) details += Detail(49);
+    NormaliseInterval(row[NewsCol::Interval]);
+    if (NewsgroupsBad(row[NewsCol::Newsgroups])) details += Detail(544);
+    if (!libraryChecked &&
+        Lower(row[NewsCol::FilterFirst] + row[NewsCol::FilterFirst + 1]).find("esub:") !=
+            std::string::npos) {
       libraryChecked = true;
       if (!EsubLibraryPresent()) libraryWarning = Lang(552) + kCrLf;
     }
-    Report(row, 58, ProfileLabel(row[5], r - 30), details, warnings);
+    Report(row, 58, ProfileLabel(row[NewsCol::Name], r - 30), details, warnings);
   }
   warnings += libraryWarning;
 }

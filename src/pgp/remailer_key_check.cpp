@@ -23,7 +23,7 @@ constexpr std::size_t kKeyTextSize = 1024;
 
 enum class Answer { Ok, OkToAll, GetKeys };
 
-bool UsesPgpLibrary() { return SafeVal(St().PData[12]) != 0; }
+bool UsesPgpLibrary() { return SafeVal(St().PData[PD::PgpBackEnd]) != 0; }
 
 // A nym server, or a Cypherpunk remailer that takes PGP-encrypted mail.
 bool NeedsKey(const std::string& caps) {
@@ -32,7 +32,7 @@ bool NeedsKey(const std::string& caps) {
 }
 
 bool Silenced(const std::string& address) {
-  return St().PData[43].find(address + kCrLf) != std::string::npos;
+  return St().PData[PD::SilencedKeyWarnings].find(address + kCrLf) != std::string::npos;
 }
 
 // Asks the PGP library whether a usable key answers to the address: a key id ("0x" and eight
@@ -56,7 +56,7 @@ Answer AskAboutMissingKey(const std::string& name, const std::string& address, b
   int button = TimedMsgBox(message, 0, Lang(18), 0, 1, 0, "&OK", "OK To &All",
                            CanOfferGetKeys() ? "Get &Keys" : "", Lang(185), check, answered);
   if (check != 0)
-    St().PData[43] += address + kCrLf;
+    St().PData[PD::SilencedKeyWarnings] += address + kCrLf;
   else
     warned = true;
   if (button == 2) return Answer::OkToAll;
@@ -102,7 +102,7 @@ bool CheckElement(const std::string& element, bool reportMode, Scan& scan, bool&
 bool CanOfferGetKeys() {
   const auto& st = St();
   bool connected = !st.pgp.IsConnected || st.pgp.IsConnected();
-  return (st.PData[54] == "True" || connected) && !st.KeyUpdateBusy;
+  return (st.PData[PD::DialWhenNeeded] == "True" || connected) && !st.KeyUpdateBusy;
 }
 
 std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
@@ -111,7 +111,7 @@ std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
     for (;;) {
       warned = false;
       LoadKeyList();
-      if (UsesPgpLibrary()) st.PData[14] = " 0";
+      if (UsesPgpLibrary()) st.PData[PD::KeyListCount] = " 0";
       const bool reportMode = !UsesPgpLibrary() || keyCheck;
       Scan scan;
       bool fetch = false;
@@ -124,9 +124,9 @@ std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
       RunWebCommand(2, "", "");
     }
   } catch (const std::exception&) {
-    std::string result = Lang(32) + " " + st.PData[16] + kCrLf;
-    st.PData[16].clear();
-    st.PData[14] = "0";
+    std::string result = Lang(32) + " " + st.PData[PD::KeyListRing] + kCrLf;
+    st.PData[PD::KeyListRing].clear();
+    st.PData[PD::KeyListCount] = "0";
     return result;
   }
 }

@@ -57,7 +57,7 @@ const std::string& RunKey() {
 // user may enter, in the system's temporary folder, removed after the reading: the plain
 // configuration never lands in a folder others can list.
 std::string PrivateFolder() {
-  auto& work = St().PData[10];
+  auto& work = St().PData[PD::WorkFolder];
   if (Trim(work).empty()) work = DefaultWorkFolder();
   if (EnsureDirectory(work)) return StripTrailingBackslash(work);
   work = DefaultWorkFolder();
@@ -141,9 +141,9 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   const fs::path plain = st.DataDir / kConfigFileName;
   if (SecureModeOn() && !Exists(encrypted)) {
     Box(Lang(324) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(66));
-    st.PData[68] = "False";
+    st.PData[PD::SecureMode] = "False";
   }
-  if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[68] = "True";
+  if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[PD::SecureMode] = "True";
   if (!SecureModeOn()) return true;
   const std::string folder = PrivateFolder();
   for (int failures = 0;;) {
@@ -175,7 +175,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
     OverwriteSecret(passphrase);
     RemovePrivateFolder(folder);
     if (answer == mb::Ignore && failures <= kRetriesOffered) {
-      st.PData[68] = "False";
+      st.PData[PD::SecureMode] = "False";
       st.ConfigPassphrase.clear();
       fileToRead = plain;
       return true;
@@ -194,7 +194,7 @@ void SaveSecureConfiguration() {
   auto& st = St();
   if (st.ConfigPassphrase.empty()) {
     Box(Lang(331), mb::OKOnly | mb::Critical, Lang(6));
-    st.PData[68] = "False";
+    st.PData[PD::SecureMode] = "False";
     return;
   }
   std::string target = TempFileName("");
@@ -202,7 +202,7 @@ void SaveSecureConfiguration() {
   try {
     // The box below carries language text 1 as its heading: the error is the reason alone.
     if (target.empty()) {
-      std::string work = StripTrailingBackslash(st.PData[10]);
+      std::string work = StripTrailingBackslash(st.PData[PD::WorkFolder]);
       error = "No temporary file can be made in the work folder " +
               (work.empty() ? std::string("(none is set)") : work) + ".";
     } else {
@@ -245,7 +245,7 @@ void SaveSecureConfiguration() {
     int answer = Box(Lang(1) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(332),
                      mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(334));
     if (answer == mb::Yes) {
-      st.PData[68] = "False";
+      st.PData[PD::SecureMode] = "False";
       st.ConfigPassphrase.clear();
       SaveSettings();
       return;

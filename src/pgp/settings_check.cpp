@@ -118,37 +118,40 @@ void CheckPgpProgram(CheckRun& run) {
 void CheckGlobalFolders(CheckRun& run) {
   auto& st = St();
   run.bookCommand = "R";
-  const std::string work = st.PData[10];
+  const std::string work = st.PData[PD::WorkFolder];
   if (!EnsureDirectory(work)) run.warnings += Lang(35) + ": " + work + kCrLf;
   if (WorkFolderTooLong(work)) run.warnings += Lang(36) + kCrLf;
-  st.Cnf[0][1] = StripTrailingBackslash(st.Cnf[0][1]);
-  if (!EnsureDirectory(st.Cnf[0][1])) run.warnings += Lang(60) + kCrLf;
+  st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] =
+      StripTrailingBackslash(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]);
+  if (!EnsureDirectory(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]))
+    run.warnings += Lang(60) + kCrLf;
 
-  if (SafeVal(st.PData[12]) != 0)
+  if (SafeVal(st.PData[PD::PgpBackEnd]) != 0)
     Guarded(run, [&] { run.warnings += CheckRemailerKeys(run.keysWarned, run.keyCheck); });
   else
     CheckPgpProgram(run);
 
   CompleteMixmasterDefaults();
-  if (st.Cnf[1][15].empty()) return;
+  if (st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return;
   ApplyMixPath(Environment("MIXPATH"));
   Guarded(run, [&] { run.warnings += CheckMixmasterSetup(run.mixWarned); });
 }
 
 void CheckStatsFolder(CheckRun& run) {
   auto& st = St();
-  auto& cache = st.Cnf[3][19];
+  auto& cache = st.Cnf[CnfSec::Stats][CnfStats::CacheFolder];
   cache = StripTrailingBackslash(cache);
   if (!EnsureDirectory(cache)) run.warnings += Lang(365) + ": " + cache + kCrLf;
-  if (Lower(cache) == Lower(st.PData[10])) run.warnings += Lang(366) + kCrLf;
-  if (SafeVal(st.Cnf[3][18]) < 1) st.Cnf[3][18] = "1";
+  if (Lower(cache) == Lower(st.PData[PD::WorkFolder])) run.warnings += Lang(366) + kCrLf;
+  if (SafeVal(st.Cnf[CnfSec::Stats][CnfStats::RefreshHours]) < 1)
+    st.Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "1";
 }
 
 void CheckMailFolders(CheckRun& run) {
   auto& st = St();
   run.bookCommand.clear();
-  auto& mail = st.Cnf[4][0];
-  auto& templates = st.Cnf[4][1];
+  auto& mail = st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder];
+  auto& templates = st.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder];
   mail = StripTrailingBackslash(mail);
   templates = StripTrailingBackslash(templates);
   // An empty setting names no folder: "/" + "Inbox" would be made at the file system's root.

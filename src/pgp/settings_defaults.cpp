@@ -25,16 +25,17 @@ std::string PlainNumber(double value) {
 
 void CompleteGlobalDefaults() {
   auto& st = St();
-  auto& g = st.Cnf[0];
-  g[0] = StripTrailingBackslash(g[0]);
-  g[1] = StripTrailingBackslash(g[1]);
-  if (g[0].empty()) g[0] = DefaultWorkFolder();
-  if (g[1].empty()) g[1] = (UserProgramFolder() / "Queue").string();
-  if (Trim(g[2]).empty()) g[2] = kDefaultWipe;
-  st.PData[10] = g[0];
-  st.PData[11] = g[2];
-  st.PData[12] = g[3];
-  st.PData[13] = g[4];
+  auto& g = st.Cnf[CnfSec::Global];
+  g[CnfGlobal::WorkFolder] = StripTrailingBackslash(g[CnfGlobal::WorkFolder]);
+  g[CnfGlobal::QueueFolder] = StripTrailingBackslash(g[CnfGlobal::QueueFolder]);
+  if (g[CnfGlobal::WorkFolder].empty()) g[CnfGlobal::WorkFolder] = DefaultWorkFolder();
+  if (g[CnfGlobal::QueueFolder].empty())
+    g[CnfGlobal::QueueFolder] = (UserProgramFolder() / "Queue").string();
+  if (Trim(g[CnfGlobal::WipeCommand]).empty()) g[CnfGlobal::WipeCommand] = kDefaultWipe;
+  st.PData[PD::WorkFolder] = g[CnfGlobal::WorkFolder];
+  st.PData[PD::WipeCommand] = g[CnfGlobal::WipeCommand];
+  st.PData[PD::PgpBackEnd] = g[CnfGlobal::PgpBackEnd];
+  st.PData[PD::DosWindowMode] = g[CnfGlobal::DosWindowMode];
 }
 
 bool WorkFolderTooLong(const std::string& folder) {
@@ -42,26 +43,30 @@ bool WorkFolderTooLong(const std::string& folder) {
 }
 
 void CompleteMixmasterDefaults() {
-  auto& r = St().Cnf[1];
-  r[15] = StripTrailingBackslash(r[15]);
-  r[19] = StripTrailingBackslash(r[19]);
-  if (r[20].empty()) r[20] = "type2.lis";
-  if (r[21].empty()) r[21] = "pubring.mix";
-  if (r[22].empty()) r[22] = "mixmaste.htm";
+  auto& r = St().Cnf[CnfSec::Remailers];
+  r[CnfRemailers::MixFolder] = StripTrailingBackslash(r[CnfRemailers::MixFolder]);
+  r[CnfRemailers::MixDataFolder] = StripTrailingBackslash(r[CnfRemailers::MixDataFolder]);
+  if (r[CnfRemailers::MixListFile].empty()) r[CnfRemailers::MixListFile] = "type2.lis";
+  if (r[CnfRemailers::MixKeyRingFile].empty()) r[CnfRemailers::MixKeyRingFile] = "pubring.mix";
+  if (r[CnfRemailers::MixStatsFile].empty()) r[CnfRemailers::MixStatsFile] = "mixmaste.htm";
 }
 
 void ApplyMixPath(const std::string& mixPath) {
-  auto& r = St().Cnf[1];
-  if (r[15].empty() || mixPath.empty()) return;
-  if (r[19].empty() && Lower(mixPath) == Lower(r[15])) return;
-  r[19] = mixPath;
+  auto& r = St().Cnf[CnfSec::Remailers];
+  if (r[CnfRemailers::MixFolder].empty() || mixPath.empty()) return;
+  if (r[CnfRemailers::MixDataFolder].empty() && Lower(mixPath) == Lower(r[CnfRemailers::MixFolder]))
+    return;
+  r[CnfRemailers::MixDataFolder] = mixPath;
 }
 
 void NormaliseRemailerNumbers() {
-  auto& r = St().Cnf[1];
-  r[10] = PlainNumber(std::fabs(SafeVal(r[10])));
-  r[17] = PlainNumber(std::fabs(SafeVal(r[17])));
-  r[12] = PlainNumber(std::fabs(std::floor(SafeVal(r[12]))));
+  auto& r = St().Cnf[CnfSec::Remailers];
+  r[CnfRemailers::CpunkMinReliability] =
+      PlainNumber(std::fabs(SafeVal(r[CnfRemailers::CpunkMinReliability])));
+  r[CnfRemailers::MixMinReliability] =
+      PlainNumber(std::fabs(SafeVal(r[CnfRemailers::MixMinReliability])));
+  r[CnfRemailers::CpunkMinDistance] =
+      PlainNumber(std::fabs(std::floor(SafeVal(r[CnfRemailers::CpunkMinDistance]))));
 }
 
 }  // namespace zvl

@@ -8,7 +8,7 @@ namespace zvl {
 namespace fs = std::filesystem;
 
 // Matches a DOS-style pattern ("*.T*", "ZVLData.*", "AB??.ML0") against a file name,
-// without regard to case, as the original file system did.
+// without regard to case, as the stored names were always matched.
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
 // Regular files in `folder` whose names match `pattern`, sorted by name. Empty on any error.

@@ -8,7 +8,7 @@ namespace zvl {
 
 // A window timer in the toolkit's sense: an interval, an on/off switch, a Tag that window
 // inboxes use for their command text, and a handler run on every tick. Setting Enabled or
-// Interval restarts the count-down, as the original toolkit did.
+// Interval restarts the count-down, so a handler that re-arms its timer gets a full interval.
 class Timer {
  public:
   explicit Timer(TimerBackend* backend, std::function<void()> onTick = {});

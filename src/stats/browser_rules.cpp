@@ -14,18 +14,19 @@ int CacheSizeFor(const std::string& setting) {
   return 1;
 }
 
-bool AutoMark(int index) { return St().PData[static_cast<std::size_t>(77 + index)] != "False"; }
+bool AutoMark(int index) { return St().PData[PD::WebAutoLoadImages + static_cast<std::size_t>(index)] != "False"; }
 
 ProxyMarks StoredProxyMarks() {
   const auto& p = St().PData;
-  return ProxyMarks{p[79] == "True", p[80] == "True", p[81] == "True"};
+  return ProxyMarks{p[PD::WebProxyViaA] == "True", p[PD::WebProxyViaB] == "True",
+                    p[PD::WebProxyStats] == "True"};
 }
 
 void StoreProxyMarks(const ProxyMarks& marks) {
   auto& p = St().PData;
-  p[79] = marks.viaA ? "True" : "False";
-  p[80] = marks.viaB ? "True" : "False";
-  p[81] = marks.stats ? "True" : "False";
+  p[PD::WebProxyViaA] = marks.viaA ? "True" : "False";
+  p[PD::WebProxyViaB] = marks.viaB ? "True" : "False";
+  p[PD::WebProxyStats] = marks.stats ? "True" : "False";
 }
 
 bool ToggleProxy(ProxyMarks& marks, int index) {

@@ -147,7 +147,7 @@ std::string FetchEngine::LoadLocal(std::string& address, bool show, bool normali
   if (show && HttpGetToFile(address, true, true, errorText).empty()) return {};
   if (!normalize) return show ? address : address;
   // A local file is never handed out itself: the caller gets a copy it owns.
-  std::string copy = NewTempFileWithExtension(St().PData[10], "." + SplitPath(path, 3));
+  std::string copy = NewTempFileWithExtension(St().PData[PD::WorkFolder], "." + SplitPath(path, 3));
   if (copy.empty()) {
     errorText = Lang(354);
     return {};
@@ -245,7 +245,7 @@ bool FetchEngine::ChooseProxy(std::string& errorText) {
     web_.WebSetProxy("", 0, false);
     return true;
   }
-  const std::string& setting = marks.viaB ? St().Cnf[3][14] : St().Cnf[3][13];
+  const std::string& setting = marks.viaB ? St().Cnf[CnfSec::Stats][CnfStats::ProxyB] : St().Cnf[CnfSec::Stats][CnfStats::ProxyA];
   std::string host;
   int port = 0;
   // A proxy is spoken to in plain HTTP: only an "http://" setting names one.

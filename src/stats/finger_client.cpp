@@ -20,8 +20,8 @@ bool IsConnected() { return !St().pgp.IsConnected || St().pgp.IsConnected(); }
 }  // namespace
 
 std::string CacheFolder() {
-  std::string folder = StripTrailingBackslash(St().Cnf[3][19]);
-  return folder.empty() ? St().PData[10] : folder;
+  std::string folder = StripTrailingBackslash(St().Cnf[CnfSec::Stats][CnfStats::CacheFolder]);
+  return folder.empty() ? St().PData[PD::WorkFolder] : folder;
 }
 
 FingerClient::FingerClient(FingerSocket& socket, BrowserSurface& surface)

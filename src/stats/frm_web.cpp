@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "core/language.h"
+#include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/shutdown.h"
 #include "core/state.h"
@@ -23,9 +24,6 @@
 namespace zvl {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.c_str()); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 // The fixed addresses of the "&Software" menu: the project's own help pages.
 const char* const kSoftwarePages[] = {"ZVLH-en.htm", "ZVLB-en.htm", "ZVLT-en.htm", "ZVLR-en.htm"};
@@ -54,7 +52,7 @@ frmWeb::frmWeb(QWidget* parent) : QMainWindow(parent) {
   connect(WebClient1, &QTextBrowser::anchorClicked, this, [this](const QUrl&) { LinkActivated(); });
   connect(WebClient1, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
           [this](const QUrl& url) {
-            linkUnderMouse = url.isEmpty() ? std::string() : S(url.toString());
+            linkUnderMouse = url.isEmpty() ? std::string() : U(url.toString());
             MouseOverView();
           });
 }
@@ -236,8 +234,8 @@ void frmWeb::ApplyBrowserSettings(const std::string& what) {
   auto colour = [](const std::string& setting, long unset) {
     return Trim(setting).empty() ? unset : ColourNumberOf(setting);
   };
-  web->SetColours(colour(cnf[3][7], kWindowTextColour), colour(cnf[3][8], kWindowColour),
-                  colour(cnf[3][9], 0xFF0000));
+  web->SetColours(colour(cnf[CnfSec::Stats][CnfStats::WebTextColour], kWindowTextColour), colour(cnf[CnfSec::Stats][CnfStats::WebBackColour], kWindowColour),
+                  colour(cnf[CnfSec::Stats][CnfStats::WebLinkColour], 0xFF0000));
   web->WebCacheFolder(StripTrailingBackslash(cnf[3][19]));
   if (what.empty() || what == "CacheSize") web->WebCacheSize(CacheSizeFor(cnf[3][10]));
   if (what.empty() || what == "Fonts") {
@@ -301,7 +299,7 @@ void frmWeb::NextClicked(int index) {
 void frmWeb::AddBookmark() {
   Ui* ui = St().ui;
   if (!ui) return;
-  std::string address = Trim(S(cboURL->currentText()));
+  std::string address = Trim(U(cboURL->currentText()));
   if (address.empty()) {
     address = "http://";
     if (!ui->InputBox(Lang(437) + ":", Lang(436), address) || Trim(address).empty()) return;
@@ -324,14 +322,14 @@ void frmWeb::ToggleProxy(int index) {
 }
 
 void frmWeb::ToggleAuto(int index) {
-  St().PData[static_cast<std::size_t>(77 + index)] =
+  St().PData[PD::WebAutoLoadImages + static_cast<std::size_t>(index)] =
       mnuAuto[static_cast<std::size_t>(index)]->isChecked() ? "True" : "False";
 }
 
 void frmWeb::Reload() {
   web->WebCacheSize(0);
   ApplyBrowserSettings("CacheSize");
-  SendToLoadInbox(S(cboURL->currentText()));
+  SendToLoadInbox(U(cboURL->currentText()));
 }
 
 void frmWeb::ShowFinger() {
@@ -344,9 +342,9 @@ void frmWeb::Print() {
   PagePrinter* printer = St().stats.printer;
   if (!printer) return;
   if (txtFinger->isVisible())
-    printer->Print("\r\n" + S(txtFinger->toPlainText()), false);
+    printer->Print("\r\n" + U(txtFinger->toPlainText()), false);
   else
-    printer->Print(S(WebClient1->toHtml()), true);
+    printer->Print(U(WebClient1->toHtml()), true);
 }
 
 void frmWeb::Abort() {
@@ -365,7 +363,7 @@ void frmWeb::SetStatusText(const std::string& text) {
     statusBar()->showMessage(Q(text));
 }
 
-std::string frmWeb::StatusText() const { return S(statusBar()->currentMessage()); }
+std::string frmWeb::StatusText() const { return U(statusBar()->currentMessage()); }
 
 void frmWeb::ShowFingerText(const std::string& text) {
   txtFinger->clear();
@@ -420,7 +418,7 @@ bool frmWeb::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        SendToLoadInbox(S(cboURL->currentText()));
+        SendToLoadInbox(U(cboURL->currentText()));
         return true;
       case Qt::Key_Up:
       case Qt::Key_Down:
@@ -485,7 +483,7 @@ void frmWeb::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (isMinimized()) return;
   QWidget* c = centralWidget();
-  auto px = [this](long twips) { return static_cast<int>(twips * logicalDpiX() / 1440); };
+  auto px = [this](long twips) { return TwipsToPx(this, twips); };
   int W = c->width(), H = c->height();
   int bar = std::max(px(480), cboURL->sizeHint().height());
   int viewH = std::max(0, H - bar - px(144));
@@ -507,13 +505,13 @@ void frmWeb::resizeEvent(QResizeEvent* event) {
 
 void frmWeb::PlaceFromSettings() {
   const auto& p = St().PData;
-  auto px = [this](double twips) { return static_cast<int>(twips * logicalDpiX() / 1440); };
+  auto px = [this](double twips) { return TwipsToPx(this, twips); };
   setMinimumSize(px(2712), px(1908));
-  double w = SafeVal(p[89]), h = SafeVal(p[90]);
+  double w = SafeVal(p[PD::WebWidth]), h = SafeVal(p[PD::WebHeight]);
   if (w != 0 && h != 0) resize(px(w), px(h));
   else resize(px(8196), px(7020));
-  MoveToStoredPlace(this, QPoint(px(SafeVal(p[87])), px(SafeVal(p[88]))));
-  int state = static_cast<int>(SafeVal(p[91]));
+  MoveToStoredPlace(this, QPoint(px(SafeVal(p[PD::WebLeft])), px(SafeVal(p[PD::WebTop]))));
+  int state = static_cast<int>(SafeVal(p[PD::WebWindowState]));
   if (state == 2) setWindowState(Qt::WindowMaximized);
 }
 
@@ -521,12 +519,12 @@ void frmWeb::StorePlacement() {
   auto& p = St().PData;
   int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   if (state == 0) {
-    p[87] = SignPosition(PxToTwips(this, x()));
-    p[88] = SignPosition(PxToTwips(this, y()));
-    p[89] = SignPosition(PxToTwips(this, width()));
-    p[90] = SignPosition(PxToTwips(this, height()));
+    p[PD::WebLeft] = SignPosition(PxToTwips(this, x()));
+    p[PD::WebTop] = SignPosition(PxToTwips(this, y()));
+    p[PD::WebWidth] = SignPosition(PxToTwips(this, width()));
+    p[PD::WebHeight] = SignPosition(PxToTwips(this, height()));
   }
-  p[91] = SignPosition(state);
+  p[PD::WebWindowState] = SignPosition(state);
 }
 
 void frmWeb::Unload() {
@@ -535,7 +533,7 @@ void frmWeb::Unload() {
   auto& st = St();
   engine->ClearFetchBusy();
   st.WebWindowLoaded = false;
-  DeleteStatsCacheFiles(st.Cnf[3][19]);
+  DeleteStatsCacheFiles(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder]);
   st.PendingWebCommand.clear();
   StorePlacement();
 }

@@ -23,7 +23,7 @@ class BookFixture : public StateFixture {
     for (int n : {0, 4, 66, 67, 73, 77, 78, 79, 80, 82, 83, 85, 88, 89, 102, 103, 104, 105, 106, 107, 108, 109,
                   110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 267, 403, 433})
       St().LangText[n] = "L" + std::to_string(n);
-    St().Cnf[1][15] = dir.path().string();  // Mixmaster set up unless a test says otherwise
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = dir.path().string();  // Mixmaster set up unless a test says otherwise
     doc.slot = 0;
     doc.listener = &listener;
   }

@@ -47,7 +47,7 @@ class FrmPreviewTest : public QObject {
     });
     windows.ViewQueuedMessage((fx.dir / "ABCD0001").string(), "Q", "[Out]");
     QVERIFY(seen);
-    QVERIFY2(!St().PData[27].empty(), "the window's place is stored");
+    QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(), "the window's place is stored");
     St().Windows = nullptr;
   }
 

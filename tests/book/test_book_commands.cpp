@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeNameCase{"other_extension_kept", "notes.txt", {"notes.txt"}, "notes_01.txt"}));
 
 TEST_F(BookCommandsTest, OpenAsksToSaveChangesYesNoAndCancel) {
-  St().Cnf[2][2] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::PromptToSave] = "1";
   std::string path = OpenSaved("a.BK");
   dir.Write("b.BK", kBookHead + "---Text\r\nbook b");
   struct Row {
@@ -189,7 +189,7 @@ TEST_F(BookCommandsTest, LoadAndInsertTextIntoThePlainBoxTakeOnlyWhatFits) {
   MnuDiskClick(doc, disk::LoadText);
   EXPECT_EQ(Shown(), std::vector<std::string>{"L104"});
   EXPECT_EQ(doc.txtMessage.size(), 31035u);
-  EXPECT_EQ(St().PData[40], Path("big.txt"));
+  EXPECT_EQ(St().PData[PD::LastTextFile], Path("big.txt"));
 
   doc.txtMessage = std::string(2000, 'a');
   doc.selStart = 1000;
@@ -224,7 +224,7 @@ TEST_F(BookCommandsTest, SaveTextAsWritesExactlyTheTextsBytes) {
   MnuDiskClick(doc, disk::SaveTextAs);
   EXPECT_EQ(dir.Read("out.txt"), "abc");
   EXPECT_EQ(doc.lblStat, "L118 " + Path("out.txt"));
-  EXPECT_EQ(St().PData[40], Path("out.txt"));
+  EXPECT_EQ(St().PData[PD::LastTextFile], Path("out.txt"));
 }
 
 TEST_F(BookCommandsTest, PrintTextPrintsTheSelectionOrTheWholeTextOfEitherBox) {

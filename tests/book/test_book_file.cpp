@@ -331,7 +331,7 @@ TEST_F(BookFileTest, BookWithShowAdvancedOffLosesItsNymCommandsOnTheNextSave) {
 }
 
 TEST_F(BookFileTest, ChainTypeChangeRefillsTheRemailerListsAndWarnsWithoutMixmaster) {
-  St().Cnf[1][15].clear();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].clear();
   dir.Write("mix.BK", kBookHead + CellSection({{1, " 1"}}) + "---Text\r\n");
   ASSERT_TRUE(ReadBook(doc, Path("mix.BK")));
   EXPECT_EQ(Shown(), std::vector<std::string>{"L433"});

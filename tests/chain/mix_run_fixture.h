@@ -30,9 +30,9 @@ class MixRunSetup {
     fx.dir.Write("Mix/pubring.mix", MixKeyBlock(key, OsslHex(key.id)));
     message = fx.dir.Write("message.txt", "Hello.\r\n").string();
     auto& st = St();
-    st.PData[10] = work.string();
-    st.PData[13] = "0";
-    st.Cnf[1][15] = mix.string();
+    st.PData[PD::WorkFolder] = work.string();
+    st.PData[PD::DosWindowMode] = "0";
+    st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = mix.string();
     for (int n : {166, 442}) st.LangText[n] = "T" + std::to_string(n);
   }
 

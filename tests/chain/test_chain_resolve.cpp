@@ -3,6 +3,7 @@
 #include "chain/chain_fixture.h"
 #include "chain/chain_resolve.h"
 #include "platform/scripted_random.h"
+#include "support/fake_clipboard.h"
 
 namespace zvl {
 namespace {
@@ -31,8 +32,8 @@ class ResolveChainTest : public ::testing::Test, public test::ChainFixture {
   }
   void MixList(const std::string& text) {
     dir.Write("type2.lis", text);
-    St().Cnf[1][15] = dir.path().string();
-    St().Cnf[1][20] = "type2.lis";
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = dir.path().string();
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   }
   void OnlyRemailers(std::initializer_list<std::pair<const char*, const char*>> lines) {
     St().RString = {};
@@ -45,14 +46,14 @@ class ResolveChainTest : public ::testing::Test, public test::ChainFixture {
 };
 
 TEST_F(ResolveChainTest, MinimumDistanceKeepsAutoHopsApart) {
-  St().Cnf[1][12] = "2";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinDistance] = "2";
   Hops hops = {"auto", "AUTO", "Auto"};
   EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
   // gamma is a middleman and may not be last.
   EXPECT_EQ(hops, (Hops{"alpha", "beta", "remixer"}));
   EXPECT_EQ(draws.drawn, 12);  // three discarded draws and one pick per hop
 
-  St().Cnf[1][12] = "0";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinDistance] = "0";
   hops = {"auto", "auto", "auto"};
   EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
   EXPECT_EQ(hops, (Hops{"alpha", "alpha", "alpha"}));
@@ -70,7 +71,7 @@ TEST_F(ResolveChainTest, FourthDrawPicksTheEntry) {
 }
 
 TEST_F(ResolveChainTest, FirstFailingHopNumberLeavesEarlierHopsChanged) {
-  St().Cnf[1][12] = "2";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinDistance] = "2";
   Hops hops = {"auto", "alpha", "auto", "auto"};
   Hops directives = Forwarding(4);
   directives[2] = "Anon-To: $next\r\nInflate: 5\r\n";  // only alpha inflates, and alpha is too near
@@ -126,18 +127,19 @@ TEST_F(ResolveChainTest, MixmasterLastHopNeverMiddlemanAndPostsWhenAsked) {
 }
 
 TEST_F(ResolveChainTest, ListModeOffersTheCandidatesForTheClipboard) {
-  std::vector<std::string> copied;
-  St().pgp.SetClipboardText = [&](const std::string& t) { copied.push_back(t); };
+  test::FakeClipboard clipboard;
+  St().clipboard = &clipboard;
   OnlyRemailers({{"alpha", "cpunk pgp"}, {"nopgp", "cpunk"}, {"small", "cpunk pgp klen1"}, {"beta", "cpunk pgp"}});
   St().RemStats[0] = {};
   Hops hops = {"auto"};
   ChainResolveRequest q;  // hop count 0
   ui.msgBoxAnswers = {mb::No, mb::Yes};
   EXPECT_EQ(ResolveChain(hops, {}, q), -1);
-  EXPECT_TRUE(copied.empty());
+  EXPECT_EQ(clipboard.writes, 0);
   EXPECT_EQ(ResolveChain(hops, {}, q), -1);
   const std::string lines = "     Alpha\r\n     Beta\r\n";
-  ASSERT_EQ(copied, (std::vector<std::string>{lines}));
+  EXPECT_EQ(clipboard.writes, 1);
+  EXPECT_EQ(clipboard.text, lines);
   ASSERT_EQ(ui.asked.size(), 2u);
   EXPECT_EQ(ui.asked[0].text, "Cypherpunk:\r\r" + lines + "\rL269");
   EXPECT_EQ(ui.asked[0].style, mb::YesNo | mb::Information | mb::DefaultButton2);

@@ -155,7 +155,7 @@ class HopFile : public ::testing::Test {
   HopFile() {
     work = fx.dir.path() / "work";
     fs::create_directory(work);
-    St().PData[10] = work.string();
+    St().PData[PD::WorkFolder] = work.string();
     for (int n : {24, 25}) St().LangText[n] = "T" + std::to_string(n);
     input = fx.dir.Write("msg.txt", "hello").string();
   }
@@ -214,7 +214,8 @@ TEST(RemailerRecipientText, IsOneExactAddressOrNothing) {
 
 // ---- encrypted layers, both PGP back ends ----
 
-class EncryptedHop : public test::PgpOpsTest, public ::testing::WithParamInterface<bool> {
+class EncryptedHop : public test::PgpOpsTest,
+                     public ::testing::WithParamInterface<test::PgpBackEnd> {
  protected:
   void SetUp() override {
     UseBackEnd(GetParam());
@@ -277,8 +278,9 @@ TEST_P(EncryptedHop, AFailedEncryptionLeavesNoPlainLayer) {
   dosErrors.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, EncryptedHop, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "program" : "library"; });
+INSTANTIATE_TEST_SUITE_P(BackEnds, EncryptedHop,
+                         ::testing::Values(test::PgpBackEnd::Library, test::PgpBackEnd::Program),
+                         [](const auto& info) { return test::BackEndName(info.param); });
 
 }  // namespace
 }  // namespace zvl

@@ -27,7 +27,7 @@ class HopCheckTest : public ::testing::Test, public ChainFixture {
   // Interactive, with capability warnings on.
   HopCheckRequest Asking(const std::string& hop, const std::string& directives, const std::string& next = "",
                          const std::string& final = "") {
-    St().Cnf[2][5] = "1";
+    St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1";
     auto q = Req(hop, directives, next, final);
     q.warnings = true;
     return q;
@@ -192,7 +192,7 @@ class ListRules : public HopCheckTest, public ::testing::WithParamInterface<List
 // On alpha (ext, but neither remix nor repgp: those lines are expected too).
 TEST_P(ListRules, Problem) {
   const auto& c = GetParam();
-  St().PData[42] = c.pairs;
+  St().PData[PD::BrokenChains] = c.pairs;
   ui.msgBoxAnswers = {mb::OK};
   ASSERT_TRUE(Check(Asking("alpha", c.directive, c.next)));
   std::string text = ui.asked.empty() ? "" : ui.asked[0].text;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HopCheckTest, NymServerHopIsNeverCheckedOrAsked) {
-  St().Cnf[2][9] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning] = "1";
   auto q = Asking("alpha", "Encrypt-Key: k\r\nAnon-To: $next\r\nRemix-To: m1,m2\r\n", "zzz@ex.org");
   q.chainType = chaintype::NymServer;
   q.positionCode = 2;
@@ -262,22 +262,23 @@ TEST_F(HopCheckTest, UnknownRemailers) {
 }
 
 TEST_F(HopCheckTest, NeverChosenListFailsOnlySilentChecks) {
-  St().Cnf[1][13] = "x\r\nBETA\r\n";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen] = "x\r\nBETA\r\n";
   auto q = Req("beta", "Anon-To: a@b.c\r\n");
   EXPECT_TRUE(Check(q));
   q.silent = true;
   EXPECT_FALSE(Check(q));
   // Limited to the exemption list: a remailer not on it fails silent checks.
-  St().Cnf[1][13] = "";
-  St().Cnf[1][0] = "4";
-  St().Cnf[1][14] = "alpha\r\nbeta";  // beta's line lacks CR LF
+  St().Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen] = "";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionEffect] = "4";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList] =
+      "alpha\r\nbeta";  // beta's line lacks CR LF
   EXPECT_FALSE(Check(q));
-  St().Cnf[1][14] = "alpha\r\nbeta\r\n";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList] = "alpha\r\nbeta\r\n";
   EXPECT_TRUE(Check(q));
 }
 
 TEST_F(HopCheckTest, MiddlemanAsLastHopAndRemixPosition) {
-  St().Cnf[2][9] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning] = "1";
   ui.msgBoxAnswers = {mb::Cancel};
   EXPECT_FALSE(Check(Asking("gamma", "Anon-To: a@b.c\r\n")));
   EXPECT_EQ(ui.asked.back().text, "gamma [1] L557");
@@ -321,7 +322,7 @@ TEST_F(HopCheckTest, PostingQuestionOncePerRemailer) {
 }
 
 TEST_F(HopCheckTest, BrokenPairWithNextHop) {
-  St().PData[42] = "Broken type-I remailer chains:\r\n(alpha beta)\r\n";
+  St().PData[PD::BrokenChains] = "Broken type-I remailer chains:\r\n(alpha beta)\r\n";
   ui.msgBoxAnswers = {mb::Cancel};
   EXPECT_FALSE(Check(Asking("alpha", "Anon-To: $next\r\n", "beta")));
   EXPECT_EQ(ui.asked.back().text, "alpha [1] L169 beta");
@@ -332,8 +333,8 @@ TEST_F(HopCheckTest, BrokenPairWithNextHop) {
 
 TEST_F(HopCheckTest, MixmasterDirectivesNeedHybrid) {
   dir.Write("type2.lis", "mixhyb mixhyb@ex.org K1 2.0\r\nm1 m1@ex.org K2 2.0\r\n");
-  St().Cnf[1][15] = dir.path().string();
-  St().Cnf[1][20] = "type2.lis";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = dir.path().string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   ui.msgBoxAnswers = {mb::OK};
   auto q = Asking("m1", "X-Foo: 1\r\n");
   q.chainType = chaintype::Mixmaster;

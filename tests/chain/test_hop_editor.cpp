@@ -13,7 +13,7 @@ class HopEditorTest : public ::testing::Test, public test::ChainFixture {
  public:
   HopEditorTest() {
     St().LangText[73] = "L73";
-    auto& c = St().Cnf[1];
+    auto& c = St().Cnf[CnfSec::Remailers];
     c[10] = "90", c[11] = "2:00", c[12] = "2";
     c[17] = "95", c[16] = "4:00", c[18] = "3";
   }
@@ -27,8 +27,8 @@ class HopEditorTest : public ::testing::Test, public test::ChainFixture {
   }
   void MixList(const std::string& text) {
     dir.Write("type2.lis", text);
-    St().Cnf[1][15] = dir.path().string();
-    St().Cnf[1][20] = "type2.lis";
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = dir.path().string();
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   }
 };
 
@@ -183,7 +183,7 @@ TEST_F(HopEditorTest, CypherpunkPickerListsStatisticsThenCapabilityLinesWithoutR
 }
 
 TEST_F(HopEditorTest, UptimeHistoryPreferredKeepsTheLettersInColumn37) {
-  St().Cnf[2][8] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::UptimeHistPreferred] = "1";
   SetStats("alpha", test::StatsRow("alpha", "0:30", "99.0", "uuuuuuuuuuuu", "llllllllllll"));
   SetStats("beta", test::StatsRow("beta", "0:30", "99.0", "            ", "llllllllllll"));
   auto items = FillRemailerCombo(0);

@@ -24,7 +24,7 @@ class PairExclusion : public ::testing::TestWithParam<PairCase>, public ChainFix
 
 TEST_P(PairExclusion, Answer) {
   const auto& c = GetParam();
-  St().PData[42] = c.text;
+  St().PData[PD::BrokenChains] = c.text;
   EXPECT_EQ(IsPairExcluded(c.first, c.second, c.kind), c.excluded);
 }
 
@@ -143,8 +143,8 @@ class StatisticsQuestions : public ::testing::Test, public ChainFixture {
 };
 
 TEST_F(StatisticsQuestions, AskedOncePerRunCancelRefuses) {
-  St().Cnf[2][7] = "1";
-  St().Cnf[1][11] = "1:00";
+  St().Cnf[CnfSec::Books][CnfBooks::StatsWarnings] = "1";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMaxLatency] = "1:00";
   std::string row = StatsRow("beta", "1:30", "99.0");
   SetStats("beta", row);
   ui.msgBoxAnswers = {mb::Cancel, mb::OK};
@@ -158,7 +158,7 @@ TEST_F(StatisticsQuestions, AskedOncePerRunCancelRefuses) {
   EXPECT_EQ(ui.asked.size(), 2u);
   // Without "Pop-up stats warnings" nothing is weighed in an interactive check.
   St().chain.ConfirmedWarnings.Clear();
-  St().Cnf[2][7] = "0";
+  St().Cnf[CnfSec::Books][CnfBooks::StatsWarnings] = "0";
   EXPECT_TRUE(Check("beta", false));
   EXPECT_EQ(ui.asked.size(), 2u);
 }
@@ -166,15 +166,15 @@ TEST_F(StatisticsQuestions, AskedOncePerRunCancelRefuses) {
 TEST_F(StatisticsQuestions, MissingRowFailsOnlySilentUptimeTests) {
   St().RString[20] = "";
   St().RString[9] = test::CapLine("norow", "cpunk pgp");
-  St().Cnf[2][7] = "1";
-  St().Cnf[1][11] = "1:00";
+  St().Cnf[CnfSec::Books][CnfBooks::StatsWarnings] = "1";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMaxLatency] = "1:00";
   EXPECT_TRUE(Check("norow", true));   // a missing latency never fails
   EXPECT_TRUE(Check("norow", false));
-  St().Cnf[1][10] = "90";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinReliability] = "90";
   EXPECT_FALSE(Check("norow", true));  // a missing uptime counts as 0
   EXPECT_TRUE(Check("norow", false));  // not silent: passes every test
-  St().Cnf[1][0] = "1";
-  St().Cnf[1][14] = "norow\r\n";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionEffect] = "1";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList] = "norow\r\n";
   EXPECT_TRUE(Check("norow", true));
   EXPECT_TRUE(ui.asked.empty());
 }

@@ -41,16 +41,16 @@ TEST(MixAnswer, DestinationRows) {
 
 TEST(MixCommand, CopiesOptionOnlyFromTwo) {
   test::StateFixture fx;
-  St().Cnf[1][15] = "/opt/mix it";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = "/opt/mix it";
   for (int copies : {0, 1})
     EXPECT_EQ(MixCommandLine(copies, "/w/ABC123", "/w/ans.tmj"),
               "MIXPATH='/opt/mix it' '/opt/mix it/mixmaste' -O /w/ABC123 </w/ans.tmj");
-  St().Cnf[1][19] = "/srv/mixconf";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = "/srv/mixconf";
   EXPECT_EQ(MixCommandLine(3, "/w/ABC123", "/w/a'b.tmj"),
             "MIXPATH=/srv/mixconf '/opt/mix it/mixmaste' -n 3 -O /w/ABC123 <'/w/a'\\''b.tmj'");
   // The client's name as it lies on disk.
   fx.dir.Write("Mix/MixMaste", "");
-  St().Cnf[1][15] = (fx.dir / "Mix").string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (fx.dir / "Mix").string();
   EXPECT_NE(MixCommandLine(1, "/w/B", "/w/a").find(ShellQuote((fx.dir / "Mix/MixMaste").string()) + " -O"),
             std::string::npos);
 }

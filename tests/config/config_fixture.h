@@ -24,7 +24,7 @@ struct ConfigFixture {
                                fx.dir / "ZVLL-en.DAT");
     LoadLanguageFile();
     fx.dir.Write("ZVLH2-en.htm", "<html></html>");
-    St().PData[0] = "en";
+    St().PData[PD::LanguageCode] = "en";
     St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       return checkAnswer;

@@ -21,21 +21,21 @@ class FrmCfBookTest : public QObject {
   zvl::frmCfBook* Open(int tab = 0) {
     return static_cast<zvl::frmCfBook*>(zvl::OpenConfigDialog("frmCfBook", tab, "", nullptr));
   }
-  std::string Cnf(int i) const { return St().Cnf[2][i]; }
+  std::string Cnf(zvl::CnfBooks::Item i) const { return St().Cnf[zvl::CnfSec::Books][i]; }
 
  private slots:
   void init() { f = std::make_unique<zvl::test::ConfigFixture>(); }
   void cleanup() { f.reset(); }
 
   void storedZeroWarningsOffStaysOff() {
-    St().Cnf[2][4] = " 0";
-    St().Cnf[2][2] = " 1";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::ZeroWarnings] = " 0";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::PromptToSave] = " 1";
     QPointer<zvl::frmCfBook> w = Open();
     QVERIFY(!w->chkOpt[4]->isChecked());
     QVERIFY(w->chkOpt[2]->isChecked());
     w->Ok();
-    QCOMPARE(Cnf(4), std::string(" 0"));
-    QCOMPARE(Cnf(2), std::string(" 1"));
+    QCOMPARE(Cnf(zvl::CnfBooks::ZeroWarnings), std::string(" 0"));
+    QCOMPARE(Cnf(zvl::CnfBooks::PromptToSave), std::string(" 1"));
     QVERIFY(f->fx.ui.asked.empty());
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Books"));
@@ -53,13 +53,13 @@ class FrmCfBookTest : public QObject {
     QCOMPARE(f->fx.ui.Count("MsgBox"), 2);
     QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(61));
     w->Ok();
-    QCOMPARE(Cnf(4), std::string(" 0"));
+    QCOMPARE(Cnf(zvl::CnfBooks::ZeroWarnings), std::string(" 0"));
   }
 
   void defaultFontAndAWholeNumberOfPoints() {
-    St().Cnf[2][25] = "Terminus";
-    St().Cnf[2][26] = " 14";
-    St().Cnf[2][27] = "True";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontName] = "Terminus";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontSize] = " 14";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontBold] = "True";
     QPointer<zvl::frmCfBook> w = Open();
     QCOMPARE(w->lblFont->text(), QString("Terminus / 14 Bold"));
     QFont offered;
@@ -81,24 +81,24 @@ class FrmCfBookTest : public QObject {
     };
     QTest::mouseClick(w->cmdFont[0], Qt::LeftButton);
     w->Ok();
-    QCOMPARE(Cnf(25), std::string("DejaVu Sans Mono"));
-    QCOMPARE(Cnf(26), std::string(" 10"));
-    QCOMPARE(Cnf(27), std::string("False"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontName), std::string("DejaVu Sans Mono"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontSize), std::string(" 10"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontBold), std::string("False"));
   }
 
   void defaultFontStored() {
     QPointer<zvl::frmCfBook> w = Open();
     QTest::mouseClick(w->cmdFont[1], Qt::LeftButton);
     w->Ok();
-    QCOMPARE(Cnf(25), std::string("Courier New"));
-    QCOMPARE(Cnf(26), std::string(" 9"));
-    QCOMPARE(Cnf(27), std::string("False"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontName), std::string("Courier New"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontSize), std::string(" 9"));
+    QCOMPARE(Cnf(zvl::CnfBooks::TextFontBold), std::string("False"));
   }
 
   void headingsAndTextsAsTyped() {
-    St().Cnf[2][17] = "True";
-    St().Cnf[2][20] = "X-A: 1\r\nX-B: 2";
-    St().Cnf[0][5] = "4";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::QuotePrompt] = "True";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::HeaderChoices] = "X-A: 1\r\nX-B: 2";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::FontStep] = "4";
     QPointer<zvl::frmCfBook> w = Open(2);
     QCOMPARE(w->TabOnTop(), 1);
     QVERIFY(w->optQuote[2]->isChecked());
@@ -114,11 +114,11 @@ class FrmCfBookTest : public QObject {
     w->txtLong[1]->setPlainText("X-A: 1\nX-C: 3\n");
     w->optQuote[0]->click();
     w->Ok();
-    QCOMPARE(Cnf(28), std::string("Hi $name, you wrote:"));
-    QCOMPARE(Cnf(29), std::string("<< NONE >>"));
-    QCOMPARE(Cnf(20), std::string("X-A: 1\r\nX-C: 3\r\n"));
-    QCOMPARE(Cnf(15), std::string("True"));
-    QCOMPARE(Cnf(17), std::string("False"));
+    QCOMPARE(Cnf(zvl::CnfBooks::MailReplyHeading), std::string("Hi $name, you wrote:"));
+    QCOMPARE(Cnf(zvl::CnfBooks::NewsReplyHeading), std::string("<< NONE >>"));
+    QCOMPARE(Cnf(zvl::CnfBooks::HeaderChoices), std::string("X-A: 1\r\nX-C: 3\r\n"));
+    QCOMPARE(Cnf(zvl::CnfBooks::QuoteAlways), std::string("True"));
+    QCOMPARE(Cnf(zvl::CnfBooks::QuotePrompt), std::string("False"));
   }
 
   void failedCheckStillCloses() {

@@ -150,17 +150,17 @@ class FrmCfProfTest : public QObject {
 
   void resetIndexStaysDoneAfterCancel() {
     St().UserProf[33][0] = " 1";
-    St().PData[125] = "alt.test 77";
+    St().PData[zvl::PD::NewsPositionFirst + 2] = "alt.test 77";
     QPointer<zvl::frmCfProf> w = Open(" 2");
     QVERIFY(!w->cmdResetNews->isEnabled());  // tab 1's profile is disabled
     w->SelectTab(2);
     QVERIFY(w->cmdResetNews->isEnabled());
     f->fx.ui.msgBoxAnswers = {zvl::mb::OK};
     QTest::mouseClick(w->cmdResetNews, Qt::LeftButton);
-    QCOMPARE(St().PData[125], std::string(""));
+    QCOMPARE(St().PData[zvl::PD::NewsPositionFirst + 2], std::string(""));
     QTest::mouseClick(w->cmd[1], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().PData[125], std::string(""));
+    QCOMPARE(St().PData[zvl::PD::NewsPositionFirst + 2], std::string(""));
     QVERIFY(f->checks.empty());
   }
 

@@ -28,13 +28,13 @@ class FrmCfRetTest : public QObject {
   void cleanup() { f.reset(); }
 
   void okWaitsForAnotherCheckAndAppliesWithinATick() {
-    St().Cnf[4][0] = "/old";
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = "/old";
     QPointer<zvl::frmCfRet> w = Open();
     QCOMPARE(w->windowTitle(), QString("Retrieval - Configuration"));
     w->txtFolder[0]->setText("  /new/Mail  ");
     St().SettingsCheckRunning = true;
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
-    QCOMPARE(St().Cnf[4][0], std::string("/old"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder], std::string("/old"));
     QVERIFY(St().SettingsApplying[6]);
     QVERIFY(!w->cmd[0]->isEnabled());
     QVERIFY(!w->frames[0]->isEnabled() && !w->frames[1]->isEnabled());
@@ -47,7 +47,7 @@ class FrmCfRetTest : public QObject {
     QVERIFY(f->checks.empty());
     St().SettingsCheckRunning = false;
     f->fx.clock.AdvanceMs(1000);
-    QCOMPARE(St().Cnf[4][0], std::string("/new/Mail"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder], std::string("/new/Mail"));
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Ret"));
     QTRY_VERIFY(w.isNull());
@@ -64,7 +64,7 @@ class FrmCfRetTest : public QObject {
     QVERIFY(!St().SettingsApplying[6]);
     St().SettingsCheckRunning = false;
     f->fx.clock.AdvanceMs(2000);
-    QCOMPARE(St().Cnf[4][2], std::string(""));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::HeaderFilters], std::string(""));
     QVERIFY(f->checks.empty());
   }
 
@@ -76,9 +76,9 @@ class FrmCfRetTest : public QObject {
   }
 
   void pgpOnlyFollowsDecryptAndIsStoredEitherWay() {
-    St().Cnf[4][12] = " 0";
-    St().Cnf[4][13] = " 1";
-    St().Cnf[4][18] = "1";
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::DecryptNew] = " 0";
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::PgpMessagesOnly] = " 1";
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::NewsDuplicateIndex] = "1";
     QPointer<zvl::frmCfRet> w = Open();
     QVERIFY(!w->chkOpt[1]->isEnabled());
     QVERIFY(w->chkOpt[1]->isChecked());
@@ -92,7 +92,7 @@ class FrmCfRetTest : public QObject {
   }
 
   void previewFollowsThePattern() {
-    St().Cnf[4][8] = "<< Trace! >>";
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat] = "<< Trace! >>";
     QPointer<zvl::frmCfRet> w = Open();
     QCOMPARE(w->lblDate->text(), QString("<< Trace! >>"));
     w->cboOpt->setEditText("dddddd");
@@ -100,7 +100,7 @@ class FrmCfRetTest : public QObject {
     QCOMPARE(w->cboOpt->count(), 15);
     w->cboOpt->setEditText(" hh:nn ");
     w->Ok();
-    QCOMPARE(St().Cnf[4][8], std::string("hh:nn"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat], std::string("hh:nn"));
   }
 
   void f1OpensHelpOfTheTabOnTopUnlessModified() {
@@ -117,21 +117,21 @@ class FrmCfRetTest : public QObject {
   }
 
   void placedFromItsCellsAndStoredBackOnClose() {
-    St().PData[166] = " 1200";
-    St().PData[167] = " 600";
+    St().PData[zvl::PD::ConfigRetrievalLeft] = " 1200";
+    St().PData[zvl::PD::ConfigRetrievalTop] = " 600";
     QPointer<zvl::frmCfRet> w = Open();
     QCOMPARE(w->pos(), QPoint(zvl::TwipsToPx(w, 1200), zvl::TwipsToPx(w, 600)));
     // Opening again brings the same window forward.
     QCOMPARE(Open(), w.data());
     w->close();
-    QCOMPARE(St().PData[166], std::string(" 1200"));
-    QCOMPARE(St().PData[167], std::string(" 600"));
-    St().PData[166].clear();
-    St().PData[167].clear();
+    QCOMPARE(St().PData[zvl::PD::ConfigRetrievalLeft], std::string(" 1200"));
+    QCOMPARE(St().PData[zvl::PD::ConfigRetrievalTop], std::string(" 600"));
+    St().PData[zvl::PD::ConfigRetrievalLeft].clear();
+    St().PData[zvl::PD::ConfigRetrievalTop].clear();
     w = Open();
     QCOMPARE(w->pos(), QPoint(0, 0));
     w->close();
-    QCOMPARE(St().PData[166], std::string(" 0"));
+    QCOMPARE(St().PData[zvl::PD::ConfigRetrievalLeft], std::string(" 0"));
   }
 };
 

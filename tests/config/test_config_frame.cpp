@@ -25,7 +25,7 @@ struct FakeSide : ConfigDialogSide {
   void ShowApplying(bool on) override { looks.push_back(on); }
   bool ApplyControls() override {
     ++applied;
-    if (!refuseApply) St().Cnf[4][8] = "applied";
+    if (!refuseApply) St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailDateFormat] = "applied";
     return !refuseApply;
   }
   void AfterFailedCheck() override { ++failedChecks; }
@@ -63,8 +63,8 @@ TEST_F(FrameTest, OkAppliesChecksAndCloses) {
   EXPECT_EQ(side.closed, 1);
   EXPECT_EQ(side.looks, (std::vector<bool>{true, false}));
   EXPECT_FALSE(St().SettingsApplying[6]);
-  EXPECT_EQ(St().PData[166], " 1200");
-  EXPECT_EQ(St().PData[167], " 600");
+  EXPECT_EQ(St().PData[PD::ConfigRetrievalLeft], " 1200");
+  EXPECT_EQ(St().PData[PD::ConfigRetrievalTop], " 600");
   f.reset();
   EXPECT_TRUE(St().config.OpenDialogs.empty());
 }
@@ -101,7 +101,7 @@ TEST_F(FrameTest, CancelWhileWaitingClearsTheFlagAndAppliesNothing) {
   fx.clock.AdvanceMs(3000);
   EXPECT_EQ(side.applied, 0);
   EXPECT_TRUE(checks.empty());
-  EXPECT_EQ(St().PData[92], " 0");
+  EXPECT_EQ(St().PData[PD::ConfigBooksLeft], " 0");
 }
 
 TEST_F(FrameTest, FailedCheckClosesOrStaysOpenByDialog) {
@@ -150,13 +150,13 @@ TEST_F(FrameTest, RefusalsLeaveTheDialogEditableWithNothingChecked) {
 TEST_F(FrameTest, PositionCellsEmptyOrNumbers) {
   auto f = Make("frmCfStats");
   EXPECT_EQ(f->StoredLeft(), 0);
-  St().PData[102] = " 1200";
-  St().PData[103] = "-300";
+  St().PData[PD::ConfigStatsLeft] = " 1200";
+  St().PData[PD::ConfigStatsTop] = "-300";
   EXPECT_EQ(f->StoredLeft(), 1200);
   EXPECT_EQ(f->StoredTop(), -300);
   f->Unload(45, -15);
-  EXPECT_EQ(St().PData[102], " 45");
-  EXPECT_EQ(St().PData[103], "-15");
+  EXPECT_EQ(St().PData[PD::ConfigStatsLeft], " 45");
+  EXPECT_EQ(St().PData[PD::ConfigStatsTop], "-15");
 }
 
 TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
@@ -169,7 +169,7 @@ TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
   windows.AbortConnections = [&] { ++aborts; };
   St().Windows = &windows;
   fx.dir.Write("ZVLH2-en.htm", "<html></html>");
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   auto f = Make("frmCfRet");
   int key = 112, shift = 1;
   EXPECT_FALSE(f->KeyDown(key, shift, 1));

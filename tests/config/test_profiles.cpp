@@ -227,14 +227,14 @@ TEST_F(ProfilesTest, OkWritesOnlyTheRowsOfItsKind) {
 }
 
 TEST_F(ProfilesTest, ResetIndexEmptiesTheNewsPositionsAtOnce) {
-  St().PData[127] = "alt.test 1234";
+  St().PData[PD::NewsPositionFirst + 4] = "alt.test 1234";
   ed.SetUp(ProfileKind::News);
   fx.ui.msgBoxAnswers = {mb::Cancel};
   EXPECT_FALSE(ed.ResetNewsIndex(4));
-  EXPECT_EQ(St().PData[127], "alt.test 1234");
+  EXPECT_EQ(St().PData[PD::NewsPositionFirst + 4], "alt.test 1234");
   fx.ui.msgBoxAnswers = {mb::OK};
   EXPECT_TRUE(ed.ResetNewsIndex(4));
-  EXPECT_EQ(St().PData[127], "");
+  EXPECT_EQ(St().PData[PD::NewsPositionFirst + 4], "");
   EXPECT_EQ(fx.ui.asked[1].text, Lang(540));
   EXPECT_EQ(fx.ui.asked[1].title, Lang(541));
   EXPECT_EQ(fx.ui.asked[1].style, mb::OKCancel);

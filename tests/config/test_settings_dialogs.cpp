@@ -76,7 +76,7 @@ TEST_F(SettingsTest, PreviewOfNow) {
 }
 
 TEST_F(SettingsTest, RetrievalCellsRoundTrip) {
-  auto& cnf = St().Cnf[4];
+  auto& cnf = St().Cnf[CnfSec::Retrieval];
   cnf[0] = "/home/me/Mail";
   cnf[8] = "hh:nn";
   const char* stored[] = {"1", " 0", " 1", "0", "2", "1", ""};
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, RetrievalCellsRoundTrip) {
 }
 
 TEST_F(SettingsTest, BookCellsRoundTrip) {
-  auto& cnf = St().Cnf[2];
+  auto& cnf = St().Cnf[CnfSec::Books];
   cnf[4] = " 0";
   cnf[3] = "1";
   cnf[16] = "True";

@@ -60,7 +60,7 @@ class FrmAddsTest : public QObject {
     for (int i = 0; i < 1000; ++i)
       entries.push_back("someone" + std::to_string(i) + "@example.org Some One");
     SetBook(entries);
-    St().Cnf[0][5] = " 2";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::FontStep] = " 2";
     zvl::frmAdds w;
     const std::string shown = w.txtAdds->toPlainText().toStdString();
     QVERIFY(shown.size() > 30000);

@@ -48,7 +48,7 @@ class NormalizeTest : public ::testing::Test {
  protected:
   NormalizeTest() {
     fs::create_directory(fx.dir.path() / "work");
-    St().PData[10] = (fx.dir.path() / "work").string();
+    St().PData[PD::WorkFolder] = (fx.dir.path() / "work").string();
   }
   std::string Convert(const std::string& bytes) {
     fs::path src = fx.dir.Write("source.txt", bytes);

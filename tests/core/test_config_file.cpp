@@ -36,11 +36,11 @@ void ClearForTest() {
 
 void FillConfig() {
   State& s = St();
-  s.Cnf[0][0] = "/home/u/tmp";
-  s.Cnf[0][3] = "1";
-  s.Cnf[0][11] = "dialuser:dialpass";
-  s.Cnf[2][9] = "0";
-  s.Cnf[2][21] = "Anon-To: \r\nEncrypt-Key: \r\n";
+  s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = "/home/u/tmp";
+  s.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] = "1";
+  s.Cnf[CnfSec::Global][CnfGlobal::DialCredentials] = "dialuser:dialpass";
+  s.Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning] = "0";
+  s.Cnf[CnfSec::Books][CnfBooks::DirectiveChoices] = "Anon-To: \r\nEncrypt-Key: \r\n";
   s.Cnf[8][40] = "last cell";
   s.UserProf[0][8] = "pop password";
   s.UserProf[31][8] = "news password";
@@ -70,7 +70,8 @@ TEST_F(ConfigFile, SaveSettingsWritesBothFilesAndTheyReadBackFieldByField) {
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " is stored scrambled";
   EXPECT_NE(bytes.find("not a password column"), std::string::npos);
   EXPECT_NE(bytes.find("\r\n0A1B2C\r\n"), std::string::npos) << "KeyPass passes unchanged";
-  EXPECT_EQ(St().Cnf[0][11], "dialuser:dialpass") << "memory stays plain";
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::DialCredentials], "dialuser:dialpass")
+      << "memory stays plain";
 
   const auto cnf = St().Cnf;
   const auto prof = St().UserProf;
@@ -82,10 +83,11 @@ TEST_F(ConfigFile, SaveSettingsWritesBothFilesAndTheyReadBackFieldByField) {
   St().AppDir = f.dir.path();
   St().ui = &f.ui;
   LoadProgramData();
-  EXPECT_EQ(St().PData[10], "/home/u/tmp") << "the pair: the data file holds the copied cells";
-  EXPECT_EQ(St().PData[12], "1");
+  EXPECT_EQ(St().PData[PD::WorkFolder], "/home/u/tmp")
+      << "the pair: the data file holds the copied cells";
+  EXPECT_EQ(St().PData[PD::PgpBackEnd], "1");
   EXPECT_EQ(f.ui.Count("MsgBox"), 0);
-  St().PData[10].clear();
+  St().PData[PD::WorkFolder].clear();
   ASSERT_EQ(ReadConfigFile(ConfPath()), "");
   State& s = St();
   EXPECT_EQ(s.Cnf, cnf);
@@ -96,8 +98,8 @@ TEST_F(ConfigFile, SaveSettingsWritesBothFilesAndTheyReadBackFieldByField) {
   EXPECT_EQ(s.Nyms, nyms);
   EXPECT_EQ(s.KeyPass, keypass);
   EXPECT_EQ(s.Bookmarks, bookmarks);
-  EXPECT_EQ(s.PData[10], "/home/u/tmp");
-  EXPECT_EQ(s.PData[12], "1");
+  EXPECT_EQ(s.PData[PD::WorkFolder], "/home/u/tmp");
+  EXPECT_EQ(s.PData[PD::PgpBackEnd], "1");
 }
 
 TEST_F(ConfigFile, EmptyAddressBookReadsBackAsOneEmptyEntry) {
@@ -179,16 +181,16 @@ TEST_F(ConfigFile, UpgradesFromOlderVersions) {
       }
     text += "=====_End_Part_=====\r\n\r\n";
     f.dir.Write("ZVLConf.DAT", text);
-    St().PData[122] = "True";
-    St().PData[44] = "";
+    St().PData[PD::OldNewsDuplicateSwitch] = "True";
+    St().PData[PD::QueueColumnWidthFirst] = "";
     ASSERT_EQ(ReadConfigFile(ConfPath()), "");
     const auto& cnf = St().Cnf;
     EXPECT_EQ(cnf[3][20] == "http://old/cp\r\nhttp://new/cp", c.old) << "step 1";
     EXPECT_EQ(cnf[3][11].empty(), c.old) << "step 1";
-    EXPECT_EQ(St().PData[44] == "73", c.old) << "step 2";
+    EXPECT_EQ(St().PData[PD::QueueColumnWidthFirst] == "73", c.old) << "step 2";
     EXPECT_EQ(cnf[4][0] == (f.dir / "Mail").string(), c.old) << "step 3";
     EXPECT_EQ(cnf[4][8] == "ddd dd mmm yy h:nna/p", c.old) << "step 3";
-    EXPECT_EQ(St().PData[122].empty(), c.step4) << "step 4";
+    EXPECT_EQ(St().PData[PD::OldNewsDuplicateSwitch].empty(), c.step4) << "step 4";
     EXPECT_EQ(cnf[4][18] == "1", c.old || c.step4) << "steps 3 and 4";
     std::string dir = cnf[2][21];
     EXPECT_EQ(dir.find("Encrypt-Subject: \r\nEncrypt-") != std::string::npos, c.step5) << dir;
@@ -212,9 +214,9 @@ TEST_F(ConfigFile, DirectivesAreInsertedBeforeEncryptKeyOrOnALineOfTheirOwn) {
       {"ENCRYPT-SUBJECT: \r\nENCRYPT-3DES: \r\n", "ENCRYPT-SUBJECT: \r\nENCRYPT-3DES: \r\n"},
   };
   for (const auto& [before, after] : cases) {
-    St().Cnf[2][21] = before;
+    St().Cnf[CnfSec::Books][CnfBooks::DirectiveChoices] = before;
     UpgradeConfig("2.1.a");
-    EXPECT_EQ(St().Cnf[2][21], after);
+    EXPECT_EQ(St().Cnf[CnfSec::Books][CnfBooks::DirectiveChoices], after);
   }
 }
 
@@ -259,12 +261,13 @@ TEST_F(ConfigFile, ValuesTheOldEscapeCouldNotCarryNeverBlockASave) {
   // with an "&" right before a line break.
   FillConfig();
   State& s = St();
-  s.Cnf[0][3] = "0";  // the command-line back end keeps the key listing
+  s.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] =
+      "0";  // the command-line back end keeps the key listing
   s.PubKeys = {"pub  1024/0A1B2C3D 2020/01/01 Eve ===AMPAMP=== <eve@x.org>",
                "pub  1024/0A1B2C3E 2020/01/01 =====_End_Part_=====",
                "pub  1024/0A1B2C3F 2020/01/01 Tom & Jerry &"};
-  s.PData[14] = "3";
-  s.Cnf[2][21] = "Anon-To: a&\r\nb&&\r\n&";
+  s.PData[PD::KeyListCount] = "3";
+  s.Cnf[CnfSec::Books][CnfBooks::DirectiveChoices] = "Anon-To: a&\r\nb&&\r\n&";
   s.Nyms[0][1] = "=====_End_Part_=====";
   s.Cnf[3][1] = "50%0A stays 50%0A";
   SaveSettings();
@@ -285,8 +288,8 @@ TEST_F(ConfigFile, ValuesTheOldEscapeCouldNotCarryNeverBlockASave) {
 TEST_F(ConfigFile, AKeyCountOutOfRangeWithoutAListingStillReadsBack) {
   for (const char* count : {"-5", "5000000", "1e300"}) {
     SCOPED_TRACE(count);
-    St().PData[12] = "0";
-    St().PData[14] = count;
+    St().PData[PD::PgpBackEnd] = "0";
+    St().PData[PD::KeyListCount] = count;
     St().PubKeys.clear();
     ASSERT_EQ(SaveProgramData(), "");
     LoadProgramData();
@@ -299,9 +302,9 @@ TEST_F(ConfigFile, AKeyCountOutOfRangeWithoutAListingStillReadsBack) {
 // middle, and just before the end marker; each must be reported and the file kept.
 TEST_F(ConfigFile, FilesCutInsideAnySectionAreReportedAndKept) {
   FillConfig();
-  St().Cnf[0][3] = "0";
+  St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] = "0";
   St().PubKeys = {"pub  1024/0A1B2C3D 2020/01/01 Eve <eve@x.org>"};
-  St().PData[14] = "1";
+  St().PData[PD::KeyListCount] = "1";
   SaveSettings();
   ASSERT_EQ(f.ui.Count("MsgBox"), 0);
   for (const char* name : {"ZVLConf.DAT", "ZVLData.DAT"}) {
@@ -364,7 +367,7 @@ TEST_F(ConfigFile, ALostScrambleKeyIsReportedAndTheStoredPasswordsAreKept) {
     ASSERT_EQ(ReadConfigFile(ConfPath()), "");
     EXPECT_EQ(St().UserProf[0][8], "pop password");
     EXPECT_EQ(St().UserProf[31][8], "news password");
-    EXPECT_EQ(St().Cnf[0][11], "dialuser:dialpass");
+    EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::DialCredentials], "dialuser:dialpass");
   }
   EXPECT_NE(before, "");
 }
@@ -379,9 +382,9 @@ TEST_F(ConfigFile, AFileCutInsideARowIsAnErrorAndIsKept) {
 }
 
 TEST_F(ConfigFile, MissingFileIsNoErrorAndLeavesTheTables) {
-  St().Cnf[0][0] = "kept";
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = "kept";
   EXPECT_EQ(ReadConfigFile(f.dir / "none.DAT"), "");
-  EXPECT_EQ(St().Cnf[0][0], "kept");
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder], "kept");
 }
 
 TEST_F(ConfigFile, ASaveThatBreaksOffIsReportedAndLeavesTheOldFile) {
@@ -402,7 +405,7 @@ TEST_F(ConfigFile, ASaveThatBreaksOffIsReportedAndLeavesTheOldFile) {
 
 TEST_F(ConfigFile, SecureModeSavesOnlyThroughItsOwnSave) {
   FillConfig();
-  St().PData[68] = "True";
+  St().PData[PD::SecureMode] = "True";
   SaveSettings();
   EXPECT_FALSE(fs::exists(ConfPath())) << "never a plain copy in Secure Mode";
   EXPECT_EQ(f.ui.Count("MsgBox"), 1);
@@ -427,14 +430,15 @@ TEST_F(ConfigFile, ShippedInitialCopiesLoadWithoutError) {
   LoadProgramData();
   EXPECT_EQ(f.ui.Count("MsgBox"), 0);
   EXPECT_TRUE(St().DataBrandNew);
-  EXPECT_EQ(St().PData[0], "en");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "en");
   EXPECT_FALSE(St().ProgramDataSaveBlocked);
 
   EXPECT_EQ(ReadConfigFile(data / "ZVLConf.NEW"), "");
   EXPECT_FALSE(St().ConfigSaveBlocked);
   EXPECT_EQ(St().AddrCount, 1);
-  EXPECT_EQ(St().Cnf[2][28], "On $date, $from wrote:");
-  EXPECT_NE(St().Cnf[2][21].find("Encrypt-Subject: \r\n"), std::string::npos);
+  EXPECT_EQ(St().Cnf[CnfSec::Books][CnfBooks::MailReplyHeading], "On $date, $from wrote:");
+  EXPECT_NE(St().Cnf[CnfSec::Books][CnfBooks::DirectiveChoices].find("Encrypt-Subject: \r\n"),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(f.dir / kScrambleKeyFileName)) << "no secret, no key needed";
   SaveSettings();
   EXPECT_EQ(f.ui.Count("MsgBox"), 0);

@@ -56,7 +56,7 @@ class DosRunnerTest : public ::testing::Test {
     LoadMainWindowModel();
     work = fx.dir.path() / "work";
     fs::create_directory(work);
-    St().PData[10] = work.string();
+    St().PData[PD::WorkFolder] = work.string();
     for (int n : {0, 4, 22, 66, 68, 69, 330}) St().LangText[n] = "T" + std::to_string(n);
     // Real processes run while the runner pumps: let them have some time.
     St().pump = [this] {
@@ -169,7 +169,7 @@ TEST_F(DosRunnerTest, AnOutputFileGetsItsHeaderAndTheRedirection) {
 TEST_F(DosRunnerTest, AnOutputPathTheShellWouldSplitIsQuoted) {
   work = fx.dir.path() / "my work";
   fs::create_directory(work);
-  St().PData[10] = work.string();
+  St().PData[PD::WorkFolder] = work.string();
   int style = 0;
   std::string out;
   RunDosCommand("echo hi", style, out, "", "", dos::Wait);
@@ -244,7 +244,7 @@ TEST_F(DosRunnerTest, AMissingHelperIsReportedAndNothingIsMade) {
 }
 
 TEST_F(DosRunnerTest, AnOutputFileThatCannotBeMadeIsARunTimeFailure) {
-  St().PData[10] = (fx.dir.path() / "missing").string();
+  St().PData[PD::WorkFolder] = (fx.dir.path() / "missing").string();
   int style = 1;
   std::string out = "wanted";
   RunDosCommand("echo hi", style, out, "", "", dos::Wait);
@@ -422,7 +422,7 @@ class WipeFileTest : public DosRunnerTest {
 
 TEST_F(WipeFileTest, TheDefaultWipeOverwritesAndDeletes) {
   for (const char* setting : {"", "zapfile /9", " ZAPFILE /9 "}) {
-    St().PData[11] = setting;
+    St().PData[PD::WipeCommand] = setting;
     // A name the shell would read as commands is one argument of the wipe program.
     fs::path victim = fx.dir.Write("it's $(touch pwned) a; file", "secret");
     WipeFile(victim.string());
@@ -433,7 +433,7 @@ TEST_F(WipeFileTest, TheDefaultWipeOverwritesAndDeletes) {
 }
 
 TEST_F(WipeFileTest, ASurvivingFileAsksRetryOrCancel) {
-  St().PData[11] = "true";  // a wipe program that leaves the file
+  St().PData[PD::WipeCommand] = "true";  // a wipe program that leaves the file
   fs::path victim = fx.dir.Write("keep.txt", "x");
   fx.ui.msgBoxAnswers = {mb::Retry, mb::Cancel};
   WipeFile(victim.string());
@@ -443,7 +443,7 @@ TEST_F(WipeFileTest, ASurvivingFileAsksRetryOrCancel) {
   EXPECT_EQ(fx.ui.asked[0].style, mb::RetryCancel | mb::Critical);
 
   // The setting overrides the default.
-  St().PData[11] = "rm -f";
+  St().PData[PD::WipeCommand] = "rm -f";
   WipeFile(victim.string());
   EXPECT_FALSE(fs::exists(victim));
   EXPECT_EQ(fx.ui.Count("MsgBox"), 2);

@@ -115,8 +115,8 @@ class FirstRunTest : public ::testing::Test {
 };
 
 TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
-  St().PData[73] = "/old/recent\r\n";
-  St().Cnf[0][10] = "dial entry";
+  St().PData[PD::RecentFolders] = "/old/recent\r\n";
+  St().Cnf[CnfSec::Global][CnfGlobal::DialEntry] = "dial entry";
   St().KeepDate[17] = 45000;
   Script(2, mix.string() + "/", mb::Yes, "12", mb::OK);
   FirstActivation();
@@ -126,26 +126,26 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
   for (const auto& folder : {data / "TMP", app / "Queue", app / "Books", app / "Stats",
                              app / "Stats" / "Cache", app / "Mail", app / "Mail" / "Inbox"})
     EXPECT_TRUE(Private(folder)) << folder;
-  EXPECT_EQ(st.Cnf[0][0], (data / "TMP").string());
-  EXPECT_EQ(st.PData[10], st.Cnf[0][0]);
-  EXPECT_EQ(st.Cnf[0][1], (app / "Queue").string());
-  EXPECT_EQ(st.Cnf[4][1], (app / "Books").string());
-  EXPECT_EQ(st.Cnf[3][19], (app / "Stats" / "Cache").string());
-  EXPECT_EQ(st.Cnf[4][0], (app / "Mail").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder], (data / "TMP").string());
+  EXPECT_EQ(st.PData[PD::WorkFolder], st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder]);
+  EXPECT_EQ(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder], (app / "Queue").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder], (app / "Books").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder], (app / "Stats" / "Cache").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder], (app / "Mail").string());
   EXPECT_EQ(st.KeepDate[17], 0);
-  EXPECT_EQ(st.PData[14], "0");
-  EXPECT_EQ(st.PData[40], "");
-  EXPECT_EQ(st.Cnf[0][10], "");
+  EXPECT_EQ(st.PData[PD::KeyListCount], "0");
+  EXPECT_EQ(st.PData[PD::LastTextFile], "");
+  EXPECT_EQ(st.Cnf[CnfSec::Global][CnfGlobal::DialEntry], "");
   EXPECT_EQ(st.main->cboRecentList, (std::vector<std::string>{(app / "Books").string()}));
   EXPECT_EQ(st.main->trvFolderTag, (app / "Books").string());
 
-  EXPECT_EQ(st.Cnf[0][3], "0");  // "PGP 2.6.x"
-  EXPECT_EQ(st.PData[12], "0");
-  EXPECT_EQ(st.Cnf[1][15], mix.string());
+  EXPECT_EQ(st.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd], "0");  // "PGP 2.6.x"
+  EXPECT_EQ(st.PData[PD::PgpBackEnd], "0");
+  EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder], mix.string());
   EXPECT_TRUE(st.main->mnuDialOpt[0]);
-  EXPECT_EQ(st.PData[53], "True");
-  EXPECT_EQ(st.Cnf[3][0], "1");
-  EXPECT_EQ(st.Cnf[3][18], " 12");
+  EXPECT_EQ(st.PData[PD::VerifyConnection], "True");
+  EXPECT_EQ(st.Cnf[CnfSec::Stats][CnfStats::AutoRefresh], "1");
+  EXPECT_EQ(st.Cnf[CnfSec::Stats][CnfStats::RefreshHours], " 12");
 
   // The settings were saved, and the saved file no longer marks a brand-new installation.
   ASSERT_TRUE(fs::exists(data / kProgramDataFileName));
@@ -182,8 +182,8 @@ TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSavi
   EXPECT_TRUE(keyBusyDuringCheck);
   EXPECT_FALSE(St().KeyUpdateBusy);
   EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
-  EXPECT_EQ(St().Cnf[0][3], "1");
-  EXPECT_EQ(St().PData[53], "False");
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd], "1");
+  EXPECT_EQ(St().PData[PD::VerifyConnection], "False");
   EXPECT_FALSE(St().main->mnuDialOpt[0]);
   EXPECT_EQ(AskedIndex(Lang(425)), -1);
   // The scheduler starts with the queue refresh, the dummy-message request standing.
@@ -218,7 +218,7 @@ TEST_F(FirstRunTest, AFolderWithoutMixmasterIsRefusedAndOnlyCypherpunkKeysAreFet
   const int refused = AskedIndex(Lang(421));
   ASSERT_GE(refused, 0);
   EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(refused)].title, Lang(66));
-  EXPECT_EQ(St().Cnf[1][15], "");
+  EXPECT_EQ(St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder], "");
   EXPECT_EQ(fetched, (std::vector<std::string>{kRefreshStats, kUpdateCPunkKeys}));
 }
 
@@ -233,12 +233,12 @@ TEST_F(FirstRunTest, StatisticsIntervalAnswers) {
   for (const auto& c : cases) {
     St().main->Tag.clear();
     St().DataBrandNew = true;
-    St().Cnf[3][18] = "unchanged";
+    St().Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "unchanged";
     fx.ui.asked.clear();
     Script(1, "", mb::No, c.answer, mb::Cancel);
     FirstActivation();
-    EXPECT_EQ(St().Cnf[3][0], c.refresh) << c.answer;
-    EXPECT_EQ(St().Cnf[3][18], c.hours) << c.answer;
+    EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::AutoRefresh], c.refresh) << c.answer;
+    EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::RefreshHours], c.hours) << c.answer;
     const int box = AskedIndex(Lang(423));
     ASSERT_GE(box, 0);
     EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(box)].title, "Zorvel v2");
@@ -277,10 +277,10 @@ TEST_F(FirstRunTest, AnInstalledProgramMakesTheFoldersInTheUsersOwnFolder) {
   for (const auto& folder :
        {own / "Queue", own / "Books", own / "Stats" / "Cache", own / "Mail" / "Inbox"})
     EXPECT_TRUE(Private(folder)) << folder;
-  EXPECT_EQ(st.Cnf[0][1], (own / "Queue").string());
-  EXPECT_EQ(st.Cnf[4][1], (own / "Books").string());
-  EXPECT_EQ(st.Cnf[3][19], (own / "Stats" / "Cache").string());
-  EXPECT_EQ(st.Cnf[4][0], (own / "Mail").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder], (own / "Queue").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder], (own / "Books").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder], (own / "Stats" / "Cache").string());
+  EXPECT_EQ(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder], (own / "Mail").string());
   EXPECT_EQ(st.main->trvFolderTag, (own / "Books").string());
   EXPECT_EQ(ListMatching(app, "*").size(), 2u);  // the two shipped files alone
   EXPECT_FALSE(fs::exists(app / "Books"));

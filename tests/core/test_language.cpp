@@ -43,7 +43,7 @@ TEST_F(Language, BuiltInTextsBeforeTheFileIsRead) {
 
 TEST_F(Language, LoadsTheTextsAndMakesTheTableAnew) {
   Write("en", kGood);
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   LanguageLoadResult r = LoadLanguageFile();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(Lang(0), "zero");
@@ -57,17 +57,17 @@ TEST_F(Language, LoadsTheTextsAndMakesTheTableAnew) {
 TEST_F(Language, FallsBackToEnglishAndKeepsThatCode) {
   Write("en", kGood);
   for (std::string code : {"de", "", "../en", "e*"}) {
-    St().PData[0] = code;
+    St().PData[PD::LanguageCode] = code;
     LanguageLoadResult r = LoadLanguageFile();
     EXPECT_TRUE(r.ok) << code;
-    EXPECT_EQ(St().PData[0], "en") << code;
+    EXPECT_EQ(St().PData[PD::LanguageCode], "en") << code;
     EXPECT_EQ(r.path, f.dir / "ZVLL-en.DAT");
   }
 }
 
 TEST_F(Language, FileNameIsFoundWithoutRegardToCase) {
   f.dir.Write("zvll-en.dat", kGood);
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   EXPECT_TRUE(LoadLanguageFile().ok);
   EXPECT_EQ(Lang(27), "twenty-seven");
 }
@@ -77,21 +77,21 @@ TEST_F(Language, OtherLanguagesReadPastTheMessagesAndOverTheLabels) {
   Write("de",
         "ZVL_LANG\r\n---0\r\nnull\r\n---END\r\n---LABELS\r\n---VER\r\nL11\r\n---END\r\n"
         "---VER\r\nL12\r\n---TOP\r\n5\r\n");
-  St().PData[0] = "de";
+  St().PData[PD::LanguageCode] = "de";
   LanguageLoadResult r = LoadLanguageFile();
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(St().PData[0], "de");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "de");
   EXPECT_EQ(St().LangText.rbegin()->first, 5) << "read on to the end after the messages";
 
   Write("en", kGood + "---TOP\r\n3\r\n");
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
   EXPECT_EQ(Lang(27), "twenty-seven") << "English stops after the message section";
 }
 
 TEST_F(Language, ABlankLineRightAfterAMarkerIsAnEmptyText) {
   Write("en", "ZVL_LANG\r\n---0\r\nzero\r\n---5\r\n\r\nfive6\r\nsix\r\n---END\r\n");
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
   EXPECT_EQ(Lang(5), "");
   EXPECT_EQ(Lang(0), "six") << "the text meant for 5 was read as a marker (\"e6\" reads as 0)";
@@ -126,7 +126,7 @@ TEST_F(Language, EveryFaultOfTheFileEndsWithItsErrorBox) {
     if (c.file) Write("en", c.file);
     InitBuiltInLanguageTexts();
     f.ui.asked.clear();
-    St().PData[0] = "xx";
+    St().PData[PD::LanguageCode] = "xx";
     LanguageLoadResult r = LoadLanguageFile();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, c.error);
@@ -146,7 +146,7 @@ TEST_F(Language, RepeatedTableSizesMakeTheTableOnceWithTheLastSize) {
   for (int i = 0; i < 20000; ++i) file += "---TOP\r\n99999\r\n";
   file += "---TOP\r\n30\r\n---0\r\nzero\r\n---27\r\ntwenty-seven\r\n---END\r\n";
   Write("en", file);
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
   EXPECT_EQ(Lang(27), "twenty-seven");
   EXPECT_EQ(St().LangText.size(), 31u);
@@ -154,14 +154,14 @@ TEST_F(Language, RepeatedTableSizesMakeTheTableOnceWithTheLastSize) {
 
 TEST_F(Language, VersionWithBlanksAroundItPasses) {
   Write("en", "ZVL_LANG\r\n---VER\r\n  L12  \r\n---0\r\nz\r\n---END\r\n");
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   EXPECT_TRUE(LoadLanguageFile().ok);
 }
 
 TEST_F(Language, ShippedEnglishFileLoadsCleanly) {
   fs::path shipped = fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT";
   Write("en", ReadAll(shipped));
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   LanguageLoadResult r = LoadLanguageFile();
   ASSERT_TRUE(r.ok) << r.error;
   for (int n : {0, 1, 2, 4, 26, 66, 325, 539, 555, 584}) EXPECT_NE(Lang(n), "") << "text " << n;

@@ -44,8 +44,8 @@ TEST_F(MainWindowTest, PopUpsSwitchOffTheirCategoryAndKeepAnsweredErrorsOutOfThe
   ticked.checkValue = 1;
   fx.ui.timedAnswers.push_back(ticked);
   LogEvent("retrieved", 2, true, false);
-  EXPECT_EQ(St().PData[32], "False");
-  EXPECT_EQ(St().PData[31], "");
+  EXPECT_EQ(St().PData[PD::PopUpFirst + 2], "False");
+  EXPECT_EQ(St().PData[PD::PopUpFirst + 1], "");
   LogEvent("again", 2, true, false);
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1);  // no pop-up once switched off
   EXPECT_EQ(fx.ui.asked[0].timed.seconds, 30);
@@ -95,15 +95,15 @@ TEST_F(MainWindowTest, ListsComeFromSettings) {
   RefreshMainLists("");
   ASSERT_EQ(m().cboPatternList[0].size(), 7u);
   EXPECT_EQ(m().cboPatternList[1][6], "All (*.*)");
-  EXPECT_EQ(St().PData[69], kBuiltInPatterns);
+  EXPECT_EQ(St().PData[PD::ExplorePatterns], kBuiltInPatterns);
   EXPECT_EQ(m().fontSize, 8);
 
   std::string many;
   for (int i = 0; i < 150; ++i) many += "P" + std::to_string(i) + " (*.x)\r\n";
-  St().PData[69] = many;
-  St().PData[72] = "/home/u/books";
-  St().PData[73] = "/a\r\n/home/u/books\r\n/b\r\n";
-  St().Cnf[0][5] = "2";
+  St().PData[PD::ExplorePatterns] = many;
+  St().PData[PD::FolderRoot] = "/home/u/books";
+  St().PData[PD::RecentFolders] = "/a\r\n/home/u/books\r\n/b\r\n";
+  St().Cnf[CnfSec::Global][CnfGlobal::FontStep] = "2";
   m().cboPatternText[0] = "typed (*.q)";
   RefreshMainLists("");
   EXPECT_EQ(m().cboPatternList[0].size(), 101u);
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, HiddenSortColumnsMarkTheirVisibleColumn) {
     const char* marked;
   } cases[] = {{"8", "Created*"}, {"9", "Schedule*"}, {"10", "Size*"}, {"6", "To*"}};
   for (const auto& c : cases) {
-    St().PData[52] = c.cell;
+    St().PData[PD::QueueSortKey] = c.cell;
     RestoreMainWindowFirst();
     int marks = 0;
     for (const auto& col : m().lstQColumns) marks += col.text.back() == '*';

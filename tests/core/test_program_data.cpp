@@ -31,15 +31,15 @@ class ProgramData : public ::testing::Test {
 void FillTables() {
   State& s = St();
   for (int i = 0; i < 176; ++i) s.PData[i] = "p" + std::to_string(i);
-  s.PData[12] = "0";  // the PGP 2.6 command line: the key listing is kept
-  s.PData[14] = "2";
-  s.PData[43] = "";
-  s.PData[69] = "Text (*.txt)\r\nAll (*.*)\r\n";
-  s.PData[70] = "";
-  s.Cnf[0][0] = "/work";
-  s.Cnf[0][2] = "shred -u";
-  s.Cnf[0][3] = "0";
-  s.Cnf[0][4] = "1";
+  s.PData[PD::PgpBackEnd] = "0";  // the PGP 2.6 command line: the key listing is kept
+  s.PData[PD::KeyListCount] = "2";
+  s.PData[PD::SilencedKeyWarnings] = "";
+  s.PData[PD::ExplorePatterns] = "Text (*.txt)\r\nAll (*.*)\r\n";
+  s.PData[PD::PatternTextFirst] = "";
+  s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = "/work";
+  s.Cnf[CnfSec::Global][CnfGlobal::WipeCommand] = "shred -u";
+  s.Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] = "0";
+  s.Cnf[CnfSec::Global][CnfGlobal::DosWindowMode] = "1";
   s.RString[0] = "$remailer{\"alpha\"} = \"<alpha@example.org> cpunk pgp\";";
   s.RString[1] = "$remailer{\"beta\"} = \"<beta@example.org> mix\";";
   s.RemStats[0][0] = "Cypherpunk stats of today";
@@ -68,14 +68,15 @@ TEST_F(ProgramData, SavedFileReadsBackFieldByField) {
   ResetState();
   St().DataDir = f.dir.path();
   St().ui = &f.ui;
-  St().PData[5] = "cleared by the load";
+  St().PData[PD::MainWindowState] = "cleared by the load";
   LoadProgramData();
   EXPECT_EQ(f.ui.asked.size(), 0u);
   State& s = St();
   EXPECT_EQ(s.PData, pdata);
-  EXPECT_EQ(s.PData[10], "/work") << "the configuration cells are copied before writing";
-  EXPECT_EQ(s.PData[11], "shred -u");
-  EXPECT_EQ(s.PData[13], "1");
+  EXPECT_EQ(s.PData[PD::WorkFolder], "/work")
+      << "the configuration cells are copied before writing";
+  EXPECT_EQ(s.PData[PD::WipeCommand], "shred -u");
+  EXPECT_EQ(s.PData[PD::DosWindowMode], "1");
   EXPECT_EQ(s.RString, rstring);
   EXPECT_EQ(s.RemStats, remstats);
   EXPECT_EQ(s.PubKeys, (std::vector<std::string>{pubkeys[0], pubkeys[1], ""}))
@@ -86,7 +87,8 @@ TEST_F(ProgramData, SavedFileReadsBackFieldByField) {
 
 TEST_F(ProgramData, FileLayout) {
   FillTables();
-  St().Cnf[0][3] = "1";  // the PGP library (copied to PData 12): no key listing section
+  St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] =
+      "1";  // the PGP library (copied to PData 12): no key listing section
   ASSERT_EQ(SaveProgramData(), "");
   std::string bytes = f.dir.Read("ZVLData.DAT");
   EXPECT_EQ(bytes.rfind("ZORVEL_DATA\r\n\r\nZorvel Program Data File\r\nDO NOT EDIT\r\n"
@@ -111,17 +113,17 @@ TEST_F(ProgramData, FileLayout) {
 }
 
 TEST_F(ProgramData, MissingFileLeavesTablesAndBrandNewMarksTheInitialCopy) {
-  St().PData[3] = "kept";
+  St().PData[PD::MainWidth] = "kept";
   LoadProgramData();
-  EXPECT_EQ(St().PData[3], "kept");
+  EXPECT_EQ(St().PData[PD::MainWidth], "kept");
 
   f.dir.Write("ZVLData.DAT",
               "ZORVEL_DATA\r\n---BrandNew\r\n-=-PData\r\nen\r\n=====_End_Part_=====\r\n\r\n");
   St().KeepDate[4] = 77;
   LoadProgramData();
   EXPECT_TRUE(St().DataBrandNew);
-  EXPECT_EQ(St().PData[0], "en");
-  EXPECT_EQ(St().PData[3], "") << "every cell is emptied when the file exists";
+  EXPECT_EQ(St().PData[PD::LanguageCode], "en");
+  EXPECT_EQ(St().PData[PD::MainWidth], "") << "every cell is emptied when the file exists";
   EXPECT_EQ(St().KeepDate[4], 77) << "no KeepDate section: the dates stay";
 }
 
@@ -145,7 +147,7 @@ TEST_F(ProgramData, AForeignFileIsReportedAndNeverSavedOver) {
   ASSERT_EQ(f.ui.Count("MsgBox"), 1);
   EXPECT_NE(f.ui.asked[0].text.find(DataFile().string()), std::string::npos);
   EXPECT_EQ(f.ui.asked[0].title, "Read Error");
-  EXPECT_EQ(St().PData[0], "");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "");
   EXPECT_TRUE(St().ProgramDataSaveBlocked);
   FillTables();
   EXPECT_NE(SaveProgramData(), "");
@@ -162,27 +164,28 @@ TEST_F(ProgramData, AFileCutInsideAStatisticsRowKeepsWhatWasReadAndIsKept) {
   EXPECT_EQ(f.ui.asked[0].text.rfind(
                 "An error occured reading program data file " + DataFile().string(), 0),
             0u);
-  EXPECT_EQ(St().PData[0], "de");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "de");
   EXPECT_EQ(St().RemStats[0][1], "b");
   EXPECT_NE(SaveProgramData(), "");
   EXPECT_EQ(f.dir.Read("ZVLData.DAT"), cut);
 }
 
 TEST_F(ProgramData, SilencedRemailerListKeepsOnlyKnownEntries) {
-  St().PData[43] = "alpha@example.org\r\n\r\n  \r\ngone@example.org\r\nbeta\r\n";
+  St().PData[PD::SilencedKeyWarnings] =
+      "alpha@example.org\r\n\r\n  \r\ngone@example.org\r\nbeta\r\n";
   St().RemailerKnown = [](const std::string& s) { return s != "gone@example.org"; };
   ASSERT_EQ(SaveProgramData(), "");
-  EXPECT_EQ(St().PData[43], "alpha@example.org\r\nbeta\r\n");
+  EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "alpha@example.org\r\nbeta\r\n");
   St().RemailerKnown = [](const std::string&) { return false; };
   ASSERT_EQ(SaveProgramData(), "");
-  EXPECT_EQ(St().PData[43], "");
+  EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "");
 }
 
 TEST_F(ProgramData, ASaveThatBreaksOffLeavesTheOldFileByteForByte) {
   FillTables();
   ASSERT_EQ(SaveProgramData(), "");
   std::string before = f.dir.Read("ZVLData.DAT");
-  St().PData[1] = std::string(8000, 'x');
+  St().PData[PD::MainLeft] = std::string(8000, 'x');
   {
     test::FileSizeLimit limit(2048);
     EXPECT_NE(SaveProgramData(), "");
@@ -195,11 +198,11 @@ TEST_F(ProgramData, ASaveThatBreaksOffLeavesTheOldFileByteForByte) {
 
 TEST_F(ProgramData, AValueHoldingTheSectionEndMarkerSavesAndReadsBackUnchanged) {
   FillTables();
-  St().PData[7] = "=====_End_Part_=====";
+  St().PData[PD::RandomOrder] = "=====_End_Part_=====";
   ASSERT_EQ(SaveProgramData(), "");
-  St().PData[7].clear();
+  St().PData[PD::RandomOrder].clear();
   LoadProgramData();
-  EXPECT_EQ(St().PData[7], "=====_End_Part_=====");
+  EXPECT_EQ(St().PData[PD::RandomOrder], "=====_End_Part_=====");
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(PromptsTest, ListModeOffersAtMost301NonBlankLinesAndReturnsTheTickedOnes)
 }
 
 TEST_F(PromptsTest, TextModeReturnsTheEditedTextAndWritesTheSizeBack) {
-  St().Cnf[0][5] = "2";
+  St().Cnf[CnfSec::Global][CnfGlobal::FontStep] = "2";
   Answer a;
   a.ok = true;
   a.text = "edited\r\ntext";
@@ -75,7 +75,7 @@ TEST_F(PromptsTest, ChosenFolderHeadsTheHistoryWithoutItsTrailingSeparator) {
   std::string current = "/start";
   std::string history = "/older\r\n\r\n" + fs::path(fx.dir.path() / "MAIL").string() + "\r\n" +
                         chosen.string() + "/\r\n/oldest\r\n";
-  St().PData[110] = "1200";
+  St().PData[PD::InputBoxLeft] = "1200";
   std::string result = ChooseFolder(current, "Title", history, "");
   EXPECT_EQ(result, chosen.string());
   EXPECT_EQ(current, chosen.string());
@@ -118,8 +118,8 @@ TEST_F(PromptsTest, ErrorPictureShowsTheLogAndKeepsTheWindowSize) {
   St().LangText[539] = "Error Log";
   St().ErrorLog = "Error Log   then\r\n10:00 failure\r\n";
   St().main->PictureErrorVisible = true;
-  St().PData[171] = " 4000";
-  St().PData[172] = " 7000";
+  St().PData[PD::ErrorLogHeight] = " 4000";
+  St().PData[PD::ErrorLogWidth] = " 7000";
   Answer closed;  // Cancel: the log stays
   closed.height = 4100;
   closed.width = 7100;
@@ -129,8 +129,8 @@ TEST_F(PromptsTest, ErrorPictureShowsTheLogAndKeepsTheWindowSize) {
   EXPECT_EQ(req.text, "Error Log   then\r\n10:00 failure\r\n");
   EXPECT_EQ(req.height, 4000);
   EXPECT_EQ(req.width, 7000);
-  EXPECT_EQ(St().PData[171], " 4100");
-  EXPECT_EQ(St().PData[172], " 7100");
+  EXPECT_EQ(St().PData[PD::ErrorLogHeight], " 4100");
+  EXPECT_EQ(St().PData[PD::ErrorLogWidth], " 7100");
   EXPECT_TRUE(St().main->PictureErrorVisible);
 
   Answer ok;

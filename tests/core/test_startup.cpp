@@ -53,7 +53,7 @@ TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
             fs::perms::owner_read | fs::perms::owner_write)
       << "the copy is private from the start, as every save writes it";
   EXPECT_TRUE(St().DataBrandNew);
-  EXPECT_EQ(St().PData[0], "en");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "en");
   EXPECT_FALSE(Lang(539).empty());
   EXPECT_EQ(St().ErrorLog.substr(0, Lang(539).size()), Lang(539));
   EXPECT_EQ(St().BinaryChars.size(), 130u);
@@ -117,7 +117,7 @@ TEST_F(StartupTest, MissingDataFilesShowTheBoxAndRunInEnglish) {
   EXPECT_TRUE(Asked("Program data file "));
   EXPECT_TRUE(Asked("Reinstallation is recommended"));
   EXPECT_FALSE(St().DataBrandNew);
-  EXPECT_EQ(St().PData[0], "en");
+  EXPECT_EQ(St().PData[PD::LanguageCode], "en");
 }
 
 TEST_F(StartupTest, CommandLineFolder) {
@@ -184,10 +184,11 @@ class ShutdownTest : public StartupTest {
     queue = fx.dir.path() / "queue";
     cache = fx.dir.path() / "cache";
     for (auto* d : {&work, &queue, &cache}) fs::create_directories(*d);
-    St().PData[10] = work.string();
-    St().Cnf[0][0] = work.string();  // the work folder PData 10 copies
-    St().Cnf[0][1] = queue.string();
-    St().Cnf[3][19] = cache.string();
+    St().PData[PD::WorkFolder] = work.string();
+    St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] =
+        work.string();  // the work folder PData 10 copies
+    St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = queue.string();
+    St().Cnf[CnfSec::Stats][CnfStats::CacheFolder] = cache.string();
   }
   static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
   fs::path work, queue, cache;
@@ -238,8 +239,9 @@ TEST_F(ShutdownTest, FoldersPointedAtTheUsersFilesKeepThem) {
   St().main->Tag = "Loaded";
   fs::path mine = fx.dir.path() / "Documents";
   fs::create_directory(mine);
-  St().Cnf[0][1] = St().Cnf[3][19] = St().PData[10] = mine.string();
-  St().Cnf[0][0] = mine.string();
+  St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder] =
+      St().Cnf[CnfSec::Stats][CnfStats::CacheFolder] = St().PData[PD::WorkFolder] = mine.string();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = mine.string();
   const char* users[] = {"thesis.txt", "Notes.T1", "plan.T0",    "page.htm",
                          "budget.tmj", "x.tag",    "AB120001.Q1"};
   for (auto name : users) Touch(mine / name);
@@ -253,10 +255,10 @@ TEST_F(ShutdownTest, FoldersPointedAtTheUsersFilesKeepThem) {
 
 TEST_F(ShutdownTest, EmptyFolderSettingsDeleteNothingFromTheCurrentFolder) {
   St().main->Tag = "Loaded";
-  St().PData[10].clear();
-  St().Cnf[0][0].clear();
-  St().Cnf[0][1].clear();
-  St().Cnf[3][19].clear();
+  St().PData[PD::WorkFolder].clear();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder].clear();
+  St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder].clear();
+  St().Cnf[CnfSec::Stats][CnfStats::CacheFolder].clear();
   auto here = fs::current_path();
   fs::current_path(work);
   Touch(work / "STAY.tmj");

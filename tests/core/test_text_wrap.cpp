@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct WrapCase {
   std::string prefix;
   std::string expected;
 };
+// A failing row prints as its name.
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 class WrapTable : public ::testing::TestWithParam<WrapCase> {};
 
@@ -130,7 +133,7 @@ TEST(TextWrap, SmallWidthsAlwaysEnd) {
 
 TEST(TextWrap, WritesTheFileAndNamesATemporaryOneWhenAskedTo) {
   test::StateFixture fx;
-  St().PData[10] = fx.dir.path().string();
+  St().PData[PD::WorkFolder] = fx.dir.path().string();
   std::string error = "old", path;
   std::string written = WrapTextToFile("one\r\ntwo", 70, error, "> ", path);
   EXPECT_EQ(error, "");
@@ -155,7 +158,7 @@ TEST(TextWrap, AFileThatCannotBeWrittenGivesTheErrorAndNoPath) {
   EXPECT_NE(error, "");
   EXPECT_FALSE(fs::exists(path));
 
-  St().PData[10] = (fx.dir / "no-such-folder").string();
+  St().PData[PD::WorkFolder] = (fx.dir / "no-such-folder").string();
   std::string temp;
   EXPECT_EQ(WrapTextToFile("x", 70, error, "", temp), "");
   EXPECT_NE(error, "");
@@ -167,6 +170,8 @@ struct JoinCase {
   bool keepQuotes;
   std::string expected;
 };
+// A failing row prints as its name.
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
 
 class JoinTable : public ::testing::TestWithParam<JoinCase> {};
 

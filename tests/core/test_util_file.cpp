@@ -169,7 +169,7 @@ TEST(RandomName, DrawsFromTheNameAlphabet) {
 }
 
 TEST_F(FileHelpers, TempFileNameCreatesAPrivateFileInTheWorkFolder) {
-  St().PData[10] = Dir();
+  St().PData[PD::WorkFolder] = Dir();
   std::string folder;
   std::string a = TempFileName(folder);
   EXPECT_EQ(folder, Dir());

@@ -66,7 +66,7 @@ class WebCommandTest : public ::testing::Test {
  protected:
   WebCommandTest() : web(&fx.clock) {
     St().WebBrowser = &web;
-    St().PData[0] = "de";
+    St().PData[PD::LanguageCode] = "de";
     St().LangText[66] = "File Not Found";
     web.window.Show = [this] {
       calls += "Show;";

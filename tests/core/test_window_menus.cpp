@@ -192,7 +192,7 @@ TEST_F(MenuTest, CheckConfigurationConfirmsOnlyACleanCheck) {
 }
 
 TEST_F(MenuTest, ManualOpensInTheBrowserAtItsAnchor) {
-  St().PData[0] = "de";
+  St().PData[PD::LanguageCode] = "de";
   fx.dir.Write("ZVLH2-en.htm", "<html></html>");
   ShowHelp(0, "#CfgRmlrMix", "2");
   EXPECT_EQ(web.tmrLoad.Tag, (fx.dir / "ZVLH2-en.htm").string() + "#CfgRmlrMix");
@@ -210,7 +210,7 @@ TEST_F(MenuTest, ManualOpensInTheBrowserAtItsAnchor) {
 }
 
 TEST_F(MenuTest, GuidesFallBackToTheEnglishPageEvenWhenItIsMissing) {
-  St().PData[0] = "de";
+  St().PData[PD::LanguageCode] = "de";
   ShowHelp(1, "", "");
   EXPECT_EQ(web.tmrLoad.Tag, (fx.dir / "ZVLB-en.htm").string());
   fx.dir.Write("ZVLT-de.htm", "<html></html>");
@@ -222,7 +222,7 @@ TEST_F(MenuTest, GuidesFallBackToTheEnglishPageEvenWhenItIsMissing) {
 }
 
 TEST_F(MenuTest, OpenDefaultBrowserHandsTheManualPageToTheDesktop) {
-  St().PData[0] = "en";
+  St().PData[PD::LanguageCode] = "en";
   const std::string page = fx.dir.Write("ZVLH-en.htm", "<html></html>").string();
   ShowHelp(8, "#Queue", "");
   ASSERT_EQ(started.size(), 1u);

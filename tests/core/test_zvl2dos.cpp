@@ -32,7 +32,7 @@ class Zvl2dosTest : public ::testing::Test {
     fs::create_symlink(fs::path(ZVL_BIN_DIR) / "zvl2dos", fx.dir.path() / "zvl2dos");
     work = fx.dir.path() / "work";
     fs::create_directory(work);
-    St().PData[10] = work.string();
+    St().PData[PD::WorkFolder] = work.string();
     St().pump = [this] {
       fx.clock.AdvanceMs(10);
       std::this_thread::sleep_for(300us);
@@ -82,11 +82,12 @@ TEST_F(Zvl2dosTest, OutputIsAppendedAndTheFolderIsHonoured) {
 TEST_F(Zvl2dosTest, TheTagFileAppearsOnlyWhenTheCommandHasEnded) {
   SpawnRequest r;
   r.argv = {(fx.dir.path() / "zvl2dos").string(),
-            "TAB12CDwhile [ ! -e go ]; do sleep 0.01; done; : > done"};
+            "TAB12CD: > started; while [ ! -e go ]; do sleep 0.01; done; : > done"};
   r.cwd = fx.dir.path().string();
   std::string error;
   ASSERT_TRUE(StartDetached(r, error)) << error;
-  std::this_thread::sleep_for(150ms);
+  // The command has begun (its first step is done) and waits for "go": no tag yet.
+  ASSERT_TRUE(WaitFor(fx.dir.path() / "started"));
   EXPECT_FALSE(fs::exists(fx.dir.path() / "AB12C.TAG"));
   fx.dir.Write("go", "");
   ASSERT_TRUE(WaitFor(fx.dir.path() / "AB12C.TAG"));

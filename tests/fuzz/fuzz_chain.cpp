@@ -40,16 +40,20 @@ void FillDirectory(const std::vector<std::vector<std::string>>& parts) {
   for (std::size_t i = 0; i < parts[0].size() && i < s.RString.size(); ++i) s.RString[i] = parts[0][i];
   for (std::size_t i = 0; i < parts[1].size() && i / 2 < s.RemStats[0].size(); ++i)
     s.RemStats[i % 2][i / 2] = parts[1][i];
-  s.PData[42] = Joined(parts[2]);
+  s.PData[zvl::PD::BrokenChains] = Joined(parts[2]);
   zvl::fuzz::WriteScratch("type2.lis", Joined(parts[0]));
-  s.Cnf[1][15] = zvl::fuzz::Scratch().string();
-  s.Cnf[1][20] = "type2.lis";
-  s.Cnf[1][2] = s.Cnf[2][5] = s.Cnf[2][7] = s.Cnf[2][9] = "1";
-  s.Cnf[1][10] = "50";
-  s.Cnf[1][11] = "2:00";
-  s.Cnf[1][12] = "1";
-  s.Cnf[1][0] = "3";
-  s.Cnf[1][14] = s.Cnf[1][13] = parts[0].empty() ? "" : parts[0][0] + "\r\n";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = zvl::fuzz::Scratch().string();
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixListFile] = "type2.lis";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::HistoryCheck] = s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::CapabilityWarnings] =
+      s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::StatsWarnings] =
+          s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::MiddlemanWarning] = "1";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability] = "50";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMaxLatency] = "2:00";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinDistance] = "1";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionEffect] = "3";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionList] =
+      s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::NeverChosen] =
+          parts[0].empty() ? "" : parts[0][0] + "\r\n";
 }
 
 void TextHelpers(const std::vector<std::string>& lines, const std::string& directives) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t nul = input.find('\0');
   const std::string filters = nul == std::string::npos ? std::string() : input.substr(0, nul);
   const std::string file = nul == std::string::npos ? input : input.substr(nul + 1);
-  zvl::St().Cnf[4][2] = filters;
+  zvl::St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::HeaderFilters] = filters;
   const auto path = zvl::fuzz::WriteScratch("message.txt", file);
   bool pgp = true, matched = true, partial = true;
   zvl::ClassifyMessageFile(path.string(), pgp, matched, partial);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvl::fuzz::FreshState();
   const std::string bytes = zvl::fuzz::Bytes(data, size);
   auto& s = zvl::St();
-  s.PData[12] = "0";  // our pgp program as the back end
-  s.PData[10] = zvl::fuzz::Scratch().string();
+  s.PData[zvl::PD::PgpBackEnd] = "0";  // our pgp program as the back end
+  s.PData[zvl::PD::WorkFolder] = zvl::fuzz::Scratch().string();
   const auto listing = zvl::fuzz::Scratch() / "KeyRing.tmj";
   s.pgp.RunCommandLine = [&](char, const std::string&, const std::string&) {
     std::ofstream(listing, std::ios::binary | std::ios::app) << bytes;
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   (void)zvl::ListKeysWithPgp("");
   if (std::filesystem::exists(listing)) zvl::fuzz::Fail("the listing file was left behind");
-  const double count = zvl::SafeVal(s.PData[14]);
+  const double count = zvl::SafeVal(s.PData[zvl::PD::KeyListCount]);
   if (count < 0 || count > 1000 || s.PubKeys.size() != 1001)
-    zvl::fuzz::Fail("key count out of bounds: " + s.PData[14]);
+    zvl::fuzz::Fail("key count out of bounds: " + s.PData[zvl::PD::KeyListCount]);
   const auto kept = static_cast<std::size_t>(count);
   for (std::size_t i = 0; i < kept; ++i) {
     const std::string& line = s.PubKeys[i];

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* code : {"en", "xx"}) {
     zvl::fuzz::FreshState();
     zvl::InitBuiltInLanguageTexts();
-    zvl::St().PData[0] = code;
+    zvl::St().PData[zvl::PD::LanguageCode] = code;
     zvl::fuzz::WriteScratch(zvl::LanguageFileName(code), bytes);
     auto r = zvl::LoadLanguageFile();
     if (r.ok != r.error.empty()) zvl::fuzz::Fail("a load result with ok and error disagreeing");

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   auto& s = zvl::St();
-  s.Cnf[1][15] = zvl::fuzz::Scratch().string();
-  s.Cnf[1][20] = "type2.lis";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = zvl::fuzz::Scratch().string();
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixListFile] = "type2.lis";
   zvl::fuzz::WriteScratch("type2.lis", bytes);
   zvl::DropMixListCache();
   std::vector<std::string> searches = {""};

@@ -45,7 +45,7 @@ class FolderTreeViewTest : public QObject {
     fs::create_directories(root + "/archive");
     fx.dir.Write("Mail/Inbox/A.ML0", "Subject: a\r\n\r\nbody\r\n");
     fx.dir.Write("Mail/archive/ZVL2NEW.IDX", root + "/Inbox/A.ML0\r\n");
-    St().Cnf[4][0] = root;
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = root;
     St().LangText[508] = "Viewer";
     Host host;
     zvl::MailViewer viewer(&host);
@@ -86,7 +86,7 @@ class FolderTreeViewTest : public QObject {
 
   void rightClickShowsTheFolderMenuAndClearsTheCount() {
     zvl::test::StateFixture fx;
-    St().Cnf[4][0] = (fx.dir / "Mail").string();
+    St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = (fx.dir / "Mail").string();
     zvl::MailViewer viewer;
     zvl::FolderTreeView tree(viewer);
     viewer.DefaultInbox();

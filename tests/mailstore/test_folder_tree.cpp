@@ -163,8 +163,9 @@ TEST_F(FolderTreeTest, OpenMailFolderUsesTheChosenRoot) {
   viewer.OpenMailFolder();
   EXPECT_EQ(viewer.MailRoot, other);
   EXPECT_EQ(Current(), other + "/Sub");
-  EXPECT_NE(St().PData[157].find(other), std::string::npos);
-  EXPECT_EQ(St().Cnf[4][0], root);  // the setting itself is not changed
+  EXPECT_NE(St().PData[PD::MailFolderHistory].find(other), std::string::npos);
+  EXPECT_EQ(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder],
+            root);  // the setting itself is not changed
 }
 
 TEST_F(FolderTreeTest, DropsMoveOrCopyFromTheMessageListOnly) {
@@ -226,7 +227,7 @@ TEST_F(FolderTreeTest, LinkBackUpTheTreeIsListedOnce) {
 }
 
 TEST_F(FolderTreeTest, UnusableRootClosesTheViewer) {
-  St().Cnf[4][0] = "";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = "";
   viewer.DefaultInbox();
   EXPECT_EQ(host.closed, 1);
 }

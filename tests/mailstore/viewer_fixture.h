@@ -30,9 +30,9 @@ class ViewerFixture {
     auto& s = St();
     root = (fx.dir / "Mail").string();
     std::filesystem::create_directories(root + "/Inbox");
-    s.Cnf[4][0] = root;
-    s.Cnf[4][1] = (fx.dir / "Books").string();
-    s.Cnf[4][8] = "yyyy-mm-dd hh:nn";
+    s.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = root;
+    s.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder] = (fx.dir / "Books").string();
+    s.Cnf[CnfSec::Retrieval][CnfRetrieval::MailDateFormat] = "yyyy-mm-dd hh:nn";
     s.LangText[298] = "messages";
     s.LangText[456] = "new messages";
     s.LangText[507] = "List failed";

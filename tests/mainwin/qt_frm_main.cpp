@@ -64,8 +64,8 @@ class FrmMainTest : public QObject {
   }
 
   void aPositionOffEveryScreenComesBack() {
-    St().PData[1] = " 9000000";
-    St().PData[2] = " 9000000";
+    St().PData[PD::MainLeft] = " 9000000";
+    St().PData[PD::MainTop] = " 9000000";
     RestoreMainWindowFirst();
     frmMain w(*St().main);
     w.ShowPlaced();
@@ -114,13 +114,13 @@ class FrmMainTest : public QObject {
     w.cboPattern[0]->lineEdit()->clear();
     QTest::keyClicks(w.cboPattern[0]->lineEdit(), "Mine (*.zz)");
     QTest::keyClicks(w.cboRecent->lineEdit(), "/typed/folder");
-    St().PData[73] = "/another/recent/folder\r\n";  // the list itself changes
+    St().PData[PD::RecentFolders] = "/another/recent/folder\r\n";  // the list itself changes
     RefreshMainLists("");
     LogEvent("a log line repaints the window", 4, false, false);
     QCOMPARE(w.cboPattern[0]->currentText(), QString("Mine (*.zz)"));
     QCOMPARE(w.cboRecent->currentText(), QString("/typed/folder"));
     SaveMainWindow();
-    QCOMPARE(St().PData[70], std::string("Mine (*.zz)"));
+    QCOMPARE(St().PData[PD::PatternTextFirst], std::string("Mine (*.zz)"));
   }
 
   void closingEndsTheProgramWhileOtherWindowsAreOpen() {

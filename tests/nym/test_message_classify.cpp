@@ -42,7 +42,7 @@ TEST(ClassifyMessageFile, Table) {
   };
   for (const auto& c : cases) {
     test::StateFixture fx;
-    St().Cnf[4][2] = c.filters;
+    St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = c.filters;
     const auto path = fx.dir.Write("m.txt", c.file);
     bool pgp = true, filter = true, partial = true;
     ClassifyMessageFile(path.string(), pgp, filter, partial);
@@ -54,7 +54,7 @@ TEST(ClassifyMessageFile, Table) {
 
 TEST(ClassifyMessageFile, MissingFileLeavesAllClear) {
   test::StateFixture fx;
-  St().Cnf[4][2] = "*";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "*";
   bool pgp = true, filter = true, partial = true;
   ClassifyMessageFile((fx.dir / "absent").string(), pgp, filter, partial);
   EXPECT_FALSE(pgp);
@@ -67,7 +67,7 @@ TEST(ClassifyMessageFile, ManyStarFilterOnLongHead) {
   test::StateFixture fx;
   std::string filter;
   for (int i = 0; i < 100; ++i) filter += "*a";
-  St().Cnf[4][2] = filter + "*q";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = filter + "*q";
   const auto path = fx.dir.Write("m.txt", std::string(10000, 'a'));
   bool pgp, matched, partial;
   ClassifyMessageFile(path.string(), pgp, matched, partial);

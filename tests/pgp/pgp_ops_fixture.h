@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "core/state.h"
@@ -13,6 +14,13 @@
 #include "test_spgp_keys.h"
 
 namespace zvl::test {
+
+// The two PGP back ends the operations run through, as a test parameter.
+enum class PgpBackEnd { Library, Program };
+inline const char* BackEndName(PgpBackEnd b) {
+  return b == PgpBackEnd::Program ? "Program" : "Library";
+}
+inline void PrintTo(PgpBackEnd b, std::ostream* os) { *os << BackEndName(b); }
 
 class PgpOpsTest : public ::testing::Test {
  protected:
@@ -35,9 +43,9 @@ class PgpOpsTest : public ::testing::Test {
     fs::permissions(work, fs::perms::owner_all);
     fs::create_symlink(fs::path(ZVL_BIN_DIR) / "zvl2dos", fx.dir.path() / "zvl2dos");
     auto& st = St();
-    st.PData[10] = work.string();
-    st.Cnf[0][0] = work.string();  // what PData 10 is copied from
-    st.PData[13] = "0";
+    st.PData[PD::WorkFolder] = work.string();
+    st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work.string();  // what PData 10 is copied from
+    st.PData[PD::DosWindowMode] = "0";
     for (int n : {0, 1, 4, 6, 21, 22, 66, 68, 69, 141, 142, 160, 161, 164, 194, 324, 326, 327,
                   328, 330, 331, 332, 334, 442, 475})
       st.LangText[n] = "T" + std::to_string(n);
@@ -48,8 +56,8 @@ class PgpOpsTest : public ::testing::Test {
   }
 
   // PData 12: "0" our pgp program, "1" the PGP library layer; the key list is read anew.
-  void UseBackEnd(bool program) {
-    St().PData[12] = program ? "0" : "1";
+  void UseBackEnd(PgpBackEnd backEnd) {
+    St().PData[PD::PgpBackEnd] = backEnd == PgpBackEnd::Program ? "0" : "1";
     LoadKeyList();
   }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/qt_clipboard.h"
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "pgp/frm_key_ring.h"
@@ -48,6 +49,8 @@ class FrmKeyRingTest : public QObject {
 
   static std::string S(const QString& s) { return s.toStdString(); }
 
+  QtClipboard clipboard;
+
   static void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods) {
     QRect r = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
@@ -60,14 +63,11 @@ class FrmKeyRingTest : public QObject {
     fx = std::make_unique<test::StateFixture>();
     keys->home->Activate();
     auto& s = St();
-    s.PData[12] = "1";
-    s.PData[10] = fx->dir.path().string();
+    s.PData[PD::PgpBackEnd] = "1";
+    s.PData[PD::WorkFolder] = fx->dir.path().string();
     for (int n : {0, 27, 28, 92, 95, 415, 580, 583, 584}) s.LangText[n] = "L" + std::to_string(n);
     InstallKeyRingWindow();
-    s.pgp.GetClipboardText = [] { return QGuiApplication::clipboard()->text().toStdString(); };
-    s.pgp.SetClipboardText = [](const std::string& text) {
-      QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    };
+    s.clipboard = &clipboard;
   }
 
   void cleanup() { fx.reset(); }

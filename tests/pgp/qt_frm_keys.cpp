@@ -51,8 +51,8 @@ class FrmKeysTest : public QObject {
   void init() {
     fx = std::make_unique<test::StateFixture>();
     auto& s = St();
-    s.PData[12] = "0";
-    s.PData[10] = (fx->dir.path() / "work").string();
+    s.PData[PD::PgpBackEnd] = "0";
+    s.PData[PD::WorkFolder] = (fx->dir.path() / "work").string();
     std::filesystem::create_directory(fx->dir.path() / "work");
     s.LangText[141] = "L141";
     auto ring = fx->dir.Write("PUBRING.PGP", "ring");

@@ -81,9 +81,9 @@ class FrmPassTest : public QObject {
     });
     QCOMPARE(typed, std::string(" my secret "));
     // The options went to their cells on unloading.
-    QCOMPARE(zvl::St().PData[41], std::string("True"));
-    QCOMPARE(zvl::St().PData[58], std::string("True"));
-    QCOMPARE(zvl::St().PData[64], std::string("0"));
+    QCOMPARE(zvl::St().PData[zvl::PD::PassHideTyping], std::string("True"));
+    QCOMPARE(zvl::St().PData[zvl::PD::PassKeyboardStyleFirst], std::string("True"));
+    QCOMPARE(zvl::St().PData[zvl::PD::PassVirtualBoard], std::string("0"));
     Q_UNUSED(box);
   }
 
@@ -106,7 +106,7 @@ class FrmPassTest : public QObject {
   }
 
   void theKeyboardTypesAndNeverUnhides() {
-    zvl::St().PData[64] = "1";  // VBoard
+    zvl::St().PData[zvl::PD::PassVirtualBoard] = "1";  // VBoard
     auto w = Shown();
     QVERIFY(w->lblKB->isVisible());
     QCOMPARE(w->txtPass->echoMode(), QLineEdit::Password);
@@ -123,13 +123,13 @@ class FrmPassTest : public QObject {
     w->chkHide->click();
     QCOMPARE(w->txtPass->echoMode(), QLineEdit::Normal);
     w->Unload();
-    QCOMPARE(zvl::St().PData[41], std::string("False"));
-    QCOMPARE(zvl::St().PData[64], std::string("1"));
+    QCOMPARE(zvl::St().PData[zvl::PD::PassHideTyping], std::string("False"));
+    QCOMPARE(zvl::St().PData[zvl::PD::PassVirtualBoard], std::string("1"));
     QVERIFY(!w->lblKB->text().contains('1'));
   }
 
   void aPressWhereTheRowHasNoKeyTakesTheSelectionAndTheFocus() {
-    zvl::St().PData[64] = "1";  // VBoard
+    zvl::St().PData[zvl::PD::PassVirtualBoard] = "1";  // VBoard
     auto w = Shown();
     w->optStyle[2]->click();
     w->txtKeys->setText("aAbB");  // one row of two keys

@@ -13,6 +13,7 @@
 #include "pgp/key_chooser.h"
 #include "pgp/key_list.h"
 #include "pgp/spgp.h"
+#include "support/fake_clipboard.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -49,19 +50,17 @@ class KeyRingWindow : public ::testing::Test {
  protected:
   test::PgpKeys& keys = test::Keys();
   test::StateFixture state;
-  std::string clipboard;
-  int clipboardWrites = 0;
+  test::FakeClipboard fakeClipboard;
+  std::string& clipboard = fakeClipboard.text;
+  int& clipboardWrites = fakeClipboard.writes;
   int beeps = 0;
 
   void SetUp() override {
     auto& s = St();
-    s.PData[12] = "1";
-    s.PData[10] = state.dir.path().string();
+    s.PData[PD::PgpBackEnd] = "1";
+    s.PData[PD::WorkFolder] = state.dir.path().string();
     UseLanguageMarkers();
-    s.pgp.SetClipboardText = [this](const std::string& t) {
-      clipboard = t;
-      ++clipboardWrites;
-    };
+    s.clipboard = &fakeClipboard;
   }
   std::string Id(const std::string& fpr) { return GnupgHome::KeyIdOf(fpr); }
   int IndexOf(const KeyRingModel& m, const std::string& fpr) {
@@ -136,8 +135,8 @@ TEST_F(KeyRingWindow, PresetThatThreeKeysContainGivesTheResultForm) {
                      m.Top = 720;
                    }),
             "");
-  EXPECT_EQ(St().PData[21], " 1440");
-  EXPECT_EQ(St().PData[22], " 720");
+  EXPECT_EQ(St().PData[PD::KeyChoiceLeft], " 1440");
+  EXPECT_EQ(St().PData[PD::KeyChoiceTop], " 720");
 }
 
 TEST_F(KeyRingWindow, ChoiceForSigningListsPrivateKeysAndKeepsOneSelected) {
@@ -325,8 +324,8 @@ class KeyChooserWindow : public ::testing::Test {
 
   void SetUp() override {
     auto& s = St();
-    s.PData[12] = "0";
-    s.PData[10] = (state.dir / "work").string();
+    s.PData[PD::PgpBackEnd] = "0";
+    s.PData[PD::WorkFolder] = (state.dir / "work").string();
     fs::create_directory(state.dir / "work");
     UseLanguageMarkers();
     ring = state.dir.Write("PUBRING.PGP", "ring");
@@ -433,8 +432,8 @@ TEST_F(KeyChooserWindow, AKeptListingWithoutAKeyRingIsShownAsItIs) {
   s.PubKeys.assign(1001, "");
   s.PubKeys[0] = kPubA;
   s.PubKeys[1] = kPubB;
-  s.PData[14] = "2";
-  s.PData[16] = kNoAutoKeyRing;
+  s.PData[PD::KeyListCount] = "2";
+  s.PData[PD::KeyListRing] = kNoAutoKeyRing;
   user = [](KeyChooserModel& m) { m.OK(); };
   ChooseKey("Select Keys", "zed");
   EXPECT_TRUE(commands.empty());
@@ -451,7 +450,7 @@ TEST_F(KeyChooserWindow, ReadListsAnotherKeyRingFile) {
   state.ui.inputAnswers = {{true, "/keys/FRIENDS"}, {false, ""}};
   ChooseKey("Select Keys", "");
   ASSERT_EQ(commands.size(), 3u);
-  const std::string out = ">> " + ShellQuote(St().PData[10] + "/KeyRing.tmj");
+  const std::string out = ">> " + ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj");
   EXPECT_EQ(commands[1], "pgp +verbose=1 -kv /keys/FRIENDS.pgp " + out);
   EXPECT_EQ(commands[2], "pgp +verbose=1 -kv " + out);
   EXPECT_EQ(state.ui.asked[0].text, "L29:\r\r(L30)");

@@ -29,7 +29,7 @@ class KeyComboTest : public ::testing::Test {
 };
 
 TEST_F(KeyComboTest, LibraryKeysSortByUserIdAndShowTheKeyIdFirst) {
-  St().PData[12] = "1";
+  St().PData[PD::PgpBackEnd] = "1";
   Key(true, "0x0000000B", "Bob <b@x>");
   Key(false, "0x0000000A", "alice <a@x>");
   Key(true, "", "No Id <n@x>");
@@ -47,13 +47,13 @@ TEST_F(KeyComboTest, LibraryKeysSortByUserIdAndShowTheKeyIdFirst) {
 }
 
 TEST_F(KeyComboTest, ProgramListingLinesGiveKeyIdAndUserId) {
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   St().PubKeys = {"pub  1024/ABCD1234 1996/01/01  Zed <z@x>",
                   "a line without a slash",
                   "pub  1024/11112222 1996/01/01",
                   "sec  2048/33334444 1997/02/02  Amy <a@x>",
                   "pub  1024/55556666 1998/01/01  Not counted <n@x>"};
-  St().PData[14] = "4";
+  St().PData[PD::KeyListCount] = "4";
   ListCombo unsorted(false);
   FillKeyCombo(unsorted, true, false);  // secretOnly has no effect here
   EXPECT_EQ(Items(unsorted), (std::vector<std::string>{"0xABCD1234   \"Zed <z@x>\"",
@@ -62,7 +62,7 @@ TEST_F(KeyComboTest, ProgramListingLinesGiveKeyIdAndUserId) {
 }
 
 TEST_F(KeyComboTest, StoredPassphraseOfTheFirstMatchingRowElseTheWindowAsks) {
-  St().PData[12] = "1";
+  St().PData[PD::PgpBackEnd] = "1";
   St().LangText[160] = "Enter";
   const std::string& key = ConfigScrambleKey();
   ASSERT_FALSE(key.empty());
@@ -82,7 +82,7 @@ TEST_F(KeyComboTest, StoredPassphraseOfTheFirstMatchingRowElseTheWindowAsks) {
   EXPECT_EQ(GetKeyPassphrase("Hidden"), "typed one");
   ASSERT_EQ(fx.ui.Count("AskPassphrase"), 1);
   EXPECT_EQ(fx.ui.asked[0].text, "Enter:\r\n\r\nHidden");
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   St().LangText[161] = "Or in the window.";
   GetKeyPassphrase("0x12345678");
   EXPECT_EQ(fx.ui.asked[1].text, "Enter.  Or in the window.\r\n\r\n0x12345678");

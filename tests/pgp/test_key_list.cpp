@@ -28,8 +28,8 @@ class ProgramKeyList : public ::testing::Test {
 
   void SetUp() override {
     auto& s = St();
-    s.PData[12] = "0";
-    s.PData[10] = (state.dir / "work").string();
+    s.PData[PD::PgpBackEnd] = "0";
+    s.PData[PD::WorkFolder] = (state.dir / "work").string();
     fs::create_directory(state.dir / "work");
     for (int n : {32, 33, 34}) s.LangText[n] = "L" + std::to_string(n);
     ring = state.dir.Write("PUBRING.PGP", "ring");
@@ -40,7 +40,7 @@ class ProgramKeyList : public ::testing::Test {
     };
   }
   std::string Header() { return "\r\nKey ring: '" + ring.string() + "'\r\nType Bits/KeyID    Date       User ID\r\n"; }
-  int Count() { return static_cast<int>(SafeVal(St().PData[14])); }
+  int Count() { return static_cast<int>(SafeVal(St().PData[PD::KeyListCount])); }
 };
 
 const char* kPub = "pub  1024/11111111 1996/05/01 Alice <a@x.org>";
@@ -51,24 +51,24 @@ TEST_F(ProgramKeyList, FullListingKeepsKeyLinesAndTheKeyRing) {
             "  \r\n\xF6" "ff  512/33333333 1995/01/01 Carl\r\n3 matching keys found.\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], "pgp +verbose=1 -kv >> " + ShellQuote(St().PData[10] + "/KeyRing.tmj"));
+  EXPECT_EQ(commands[0], "pgp +verbose=1 -kv >> " + ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj"));
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(St().PubKeys[0], kPub);
   EXPECT_EQ(St().PubKeys[1], std::string(kSec) + "  ");  // stored as read, not trimmed
   EXPECT_EQ(St().PubKeys[2].substr(1), "ff  512/33333333 1995/01/01 Carl");
   EXPECT_EQ(St().PubKeys.size(), 1001u);
-  EXPECT_EQ(St().PData[16], ring.string());
-  EXPECT_NE(SafeCDate(St().PData[15]), 0.0);
+  EXPECT_EQ(St().PData[PD::KeyListRing], ring.string());
+  EXPECT_NE(SafeCDate(St().PData[PD::KeyListDate]), 0.0);
   EXPECT_FALSE(fs::exists(state.dir / "work" / "KeyRing.tmj"));
 }
 
 TEST_F(ProgramKeyList, LinesThatNameNoKeyRing) {
-  St().PData[15] = "kept";
+  St().PData[PD::KeyListDate] = "kept";
   for (const std::string first : {"'starts with an apostrophe'", "ends with one'"}) {
     listing = first + "\r\n" + kPub + "\r\n";
     EXPECT_EQ(ListKeysWithPgp(""), "");
-    EXPECT_EQ(St().PData[16], kNoAutoKeyRing) << first;
-    EXPECT_EQ(St().PData[15], "kept");
+    EXPECT_EQ(St().PData[PD::KeyListRing], kNoAutoKeyRing) << first;
+    EXPECT_EQ(St().PData[PD::KeyListDate], "kept");
     EXPECT_EQ(Count(), 1);
   }
 }
@@ -77,19 +77,19 @@ TEST_F(ProgramKeyList, AtMostAThousandKeyLines) {
   listing = Header();
   for (int i = 0; i < 1200; ++i) listing += std::string(kPub) + "\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
-  EXPECT_EQ(St().PData[14], "1000");
+  EXPECT_EQ(St().PData[PD::KeyListCount], "1000");
   EXPECT_EQ(St().PubKeys[999], kPub);
   EXPECT_EQ(St().PubKeys[1000], "");
 }
 
 TEST_F(ProgramKeyList, ANamedKeyRingFileIsListedButNotWatched) {
-  St().PData[16] = ring.string();
+  St().PData[PD::KeyListRing] = ring.string();
   listing = Header() + kPub + "\r\n";
   std::string other = (state.dir / "my keys; rm -rf x.pgp").string();
   EXPECT_EQ(ListKeysWithPgp(other), "");
   EXPECT_EQ(commands.back(), "pgp +verbose=1 -kv " + ShellQuote(other) + " >> " +
-                                 ShellQuote(St().PData[10] + "/KeyRing.tmj"));
-  EXPECT_EQ(St().PData[16], "");
+                                 ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj"));
+  EXPECT_EQ(St().PData[PD::KeyListRing], "");
   EXPECT_EQ(Count(), 1);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ProgramKeyList, AKeyRingNameThatNamesNoFileKeepsTheKeys) {
   listing = "Key ring: '/nowhere/pubring.pgp'\r\n" + std::string(kPub) + "\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
   EXPECT_EQ(Count(), 1);
-  EXPECT_EQ(St().PData[16], "");
+  EXPECT_EQ(St().PData[PD::KeyListRing], "");
   LoadKeyList();
   EXPECT_EQ(commands.size(), 2u);
 }
@@ -106,7 +106,7 @@ TEST_F(ProgramKeyList, AKeyRingNameThatNamesNoFileKeepsTheKeys) {
 TEST_F(ProgramKeyList, Failures) {
   listing = "\x01";
   EXPECT_EQ(ListKeysWithPgp(""), "L32\r\n");
-  EXPECT_EQ(St().PData[14], "0");
+  EXPECT_EQ(St().PData[PD::KeyListCount], "0");
   listing = Header() + "0 matching keys found.\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "L33");
   EXPECT_FALSE(fs::exists(state.dir / "work" / "KeyRing.tmj"));
@@ -130,7 +130,7 @@ TEST_F(ProgramKeyList, LoadListsAgainOnlyWhenTheKeyRingChanged) {
   EXPECT_EQ(commands.size(), 2u);
   // A listing without a key ring name is listed again on every call.
   listing = std::string(kPub) + "\r\n";
-  St().PData[16] = kNoAutoKeyRing;
+  St().PData[PD::KeyListRing] = kNoAutoKeyRing;
   LoadKeyList();
   LoadKeyList();
   EXPECT_EQ(commands.size(), 4u);
@@ -145,10 +145,10 @@ TEST_F(ProgramKeyList, LoadListsAgainOnlyWhenTheKeyRingChanged) {
 TEST(LibraryKeyList, LoadsTheRingThroughTheLibraryLayer) {
   auto& keys = test::Keys();
   test::StateFixture state;
-  St().PData[12] = "1";
-  St().PData[16] = "/some/ring";
+  St().PData[PD::PgpBackEnd] = "1";
+  St().PData[PD::KeyListRing] = "/some/ring";
   LoadKeyList();
-  EXPECT_EQ(St().PData[16], "");
+  EXPECT_EQ(St().PData[PD::KeyListRing], "");
   ASSERT_EQ(St().pgp.KeyListCount, 6);
   EXPECT_EQ(St().pgp.KeyList.size(), 7u);
   bool alice = false;

@@ -19,8 +19,8 @@ class LibraryLookup : public ::testing::Test {
  protected:
   test::StateFixture fixture;
   void SetUp() override {
-    St().PData[12] = "1";
-    St().Cnf[0][6] = "0";  // prefer RSA
+    St().PData[PD::PgpBackEnd] = "1";
+    St().Cnf[CnfSec::Global][CnfGlobal::KeyPreference] = "0";  // prefer RSA
     for (int n : {577, 578, 579}) St().LangText[n] = "W" + std::to_string(n);
   }
   // Entries whose properties are already known: the lookup fetches nothing.
@@ -64,7 +64,8 @@ TEST_F(LibraryLookup, PreferredAlgorithmChoosesAmongSeveralForEncryption) {
   List({{"0x11111111", "Bob <bob@x.org>", "DSA", ""}, {"0x22222222", "Bob <bob@x.org>", "RSA", ""}});
   EXPECT_EQ(Find("bob@x.org", true).substr(0, 10), "0x22222222");
   EXPECT_EQ(Find("bob@x.org", false).substr(0, 10), "0x11111111");
-  St().Cnf[0][6] = "1";  // "DSA (DH, ElGamal)": anything but RSA is preferred
+  St().Cnf[CnfSec::Global][CnfGlobal::KeyPreference] =
+      "1";  // "DSA (DH, ElGamal)": anything but RSA is preferred
   List({{"0x11111111", "Bob <bob@x.org>", "RSA", ""},
         {"0x22222222", "Bob <bob@x.org>", "RSAEncryptOnly", ""}});
   EXPECT_EQ(Find("bob@x.org", true).substr(0, 10), "0x22222222");
@@ -161,12 +162,12 @@ class ProgramLookup : public LibraryLookup {
  protected:
   void SetUp() override {
     LibraryLookup::SetUp();
-    St().PData[12] = "0";
+    St().PData[PD::PgpBackEnd] = "0";
   }
   void Lines(const std::vector<std::string>& lines) {
     St().PubKeys.assign(1001, "");
     for (std::size_t i = 0; i < lines.size(); ++i) St().PubKeys[i] = lines[i];
-    St().PData[14] = std::to_string(lines.size());
+    St().PData[PD::KeyListCount] = std::to_string(lines.size());
   }
 };
 
@@ -220,7 +221,7 @@ TEST_F(ProgramLookup, AnAddressFindsOnlyTheExactAddress) {
 TEST(KeyLookupOnRing, EncryptionLookupFetchesPropertiesAndSkipsUnusableKeys) {
   auto& keys = test::Keys();
   test::StateFixture fixture;
-  St().PData[12] = "1";
+  St().PData[PD::PgpBackEnd] = "1";
   LoadKeyList();
   ASSERT_EQ(St().pgp.KeyListCount, 6);
   std::string info;

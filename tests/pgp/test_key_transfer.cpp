@@ -13,6 +13,7 @@
 #include "pgp/key_transfer.h"
 #include "pgp/mix_keys.h"
 #include "platform/files.h"
+#include "support/fake_clipboard.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -49,6 +50,7 @@ class KeyTransfer : public ::testing::Test {
  protected:
   test::PgpKeys& keys = test::Keys();
   test::StateFixture state;
+  test::FakeClipboard clipboard;
   fs::path work;
   std::vector<std::string> dosErrors;
 
@@ -57,8 +59,8 @@ class KeyTransfer : public ::testing::Test {
     LoadMainWindowModel();
     work = state.dir / "work";
     fs::create_directory(work);
-    s.PData[10] = work.string();
-    s.PData[12] = "1";
+    s.PData[PD::WorkFolder] = work.string();
+    s.PData[PD::PgpBackEnd] = "1";
     UseLanguageMarkers();
     s.ShowDosError = [this](const std::string& out, const std::string& message) {
       dosErrors.push_back(message + "|" + test::ReadFile(out));
@@ -69,7 +71,7 @@ class KeyTransfer : public ::testing::Test {
     std::string path = std::string(ZVL_BIN_DIR) + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     unsetenv("PGPPATH");
-    St().PData[12] = "0";
+    St().PData[PD::PgpBackEnd] = "0";
   }
   std::string Id(const std::string& fpr) { return GnupgHome::KeyIdOf(fpr); }
   std::string Log() { return St().main->txtLog; }
@@ -125,7 +127,7 @@ TEST_F(KeyTransfer, ProgramExportFailureShowsTheOutputAndNeverAnOldKeyFile) {
 }
 
 TEST_F(KeyTransfer, ProgramCommandNamesTheKeyRingAndQuotesEveryValue) {
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   std::vector<std::string> commands;
   St().pgp.RunCommandLine = [&](char, const std::string& command, const std::string&) {
     commands.push_back(command);
@@ -226,7 +228,8 @@ TEST_F(KeyImport, ClipboardKeyBlockInsideASignedMessage) {
   std::string signedText =
       keys.remote->Gpg({"--clearsign", "--local-user", keys.remailer}, message).out;
   ASSERT_NE(signedText.find("- -----BEGIN PGP PUBLIC KEY BLOCK-----"), std::string::npos);
-  St().pgp.GetClipboardText = [&] { return signedText; };
+  clipboard.text = signedText;
+  St().clipboard = &clipboard;
   ImportKeysFromClipboard();
   EXPECT_TRUE(OnRing(keys.remailer));
   ASSERT_EQ(state.ui.asked.size(), 1u);
@@ -237,9 +240,8 @@ TEST_F(KeyImport, ClipboardKeyBlockInsideASignedMessage) {
 }
 
 TEST_F(KeyImport, ClipboardImportThatFailsShowsNoSuccessAndRunsNoCheck) {
-  St().pgp.GetClipboardText = [] {
-    return std::string("-----BEGIN PGP PUBLIC KEY BLOCK-----\nrubbish\n");
-  };
+  clipboard.text = "-----BEGIN PGP PUBLIC KEY BLOCK-----\nrubbish\n";
+  St().clipboard = &clipboard;
   ImportKeysFromClipboard();
   ASSERT_EQ(state.ui.asked.size(), 1u);
   EXPECT_EQ(state.ui.asked[0].text.rfind("L384\r", 0), 0u);
@@ -250,7 +252,7 @@ TEST_F(KeyImport, ClipboardImportThatFailsShowsNoSuccessAndRunsNoCheck) {
   state.ui.asked.clear();
   St().SettingsCheckRunning = true;
   std::string key = Public(keys.disabled);
-  St().pgp.GetClipboardText = [&] { return key; };
+  clipboard.text = key;
   ImportKeysFromClipboard();
   ASSERT_EQ(state.ui.asked.size(), 1u);
   EXPECT_EQ(state.ui.asked[0].text, "L386");
@@ -332,16 +334,17 @@ TEST(MixKeyEntry, WhatTheClipboardMayHold) {
 
 TEST(ClipboardMixKey, GoesToTheMixmasterFiles) {
   test::StateFixture state;
+  test::FakeClipboard clipboard;
   UseLanguageMarkers();
   auto& s = St();
   fs::path mix = state.dir / "mix";
   fs::create_directory(mix);
-  s.Cnf[1][15] = mix.string();
-  s.Cnf[1][20] = "type2.lis";
-  s.Cnf[1][21] = "pubring.mix";
-  std::string text =
+  s.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = mix.string();
+  s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
+  s.Cnf[CnfSec::Remailers][CnfRemailers::MixKeyRingFile] = "pubring.mix";
+  clipboard.text =
       std::string("\n") + kMixLine + "\n\n" + ReplaceAll(kMixBlock, "\r\n", "\n") + "\n\n";
-  s.pgp.GetClipboardText = [&] { return text; };
+  s.clipboard = &clipboard;
   ImportKeysFromClipboard();
   ASSERT_EQ(state.ui.asked.size(), 1u);
   EXPECT_EQ(state.ui.asked[0].text, "L564");
@@ -349,7 +352,7 @@ TEST(ClipboardMixKey, GoesToTheMixmasterFiles) {
   EXPECT_NE(test::ReadFile(mix / "pubring.mix").find("0123456789abcdef0123456789abcdef\r\n258"),
             std::string::npos);
 
-  text += "Regards\n";
+  clipboard.text += "Regards\n";
   ImportKeysFromClipboard();
   ASSERT_EQ(state.ui.asked.size(), 2u);
   EXPECT_EQ(state.ui.asked[1].text, "L563");

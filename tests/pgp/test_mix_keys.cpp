@@ -74,8 +74,8 @@ const std::string kCleanList =
     "alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\ngamma gamma@ex.org CCCC3333\n";
 
 TEST_P(MixKeyFiles, AddingNewRemailerAppendsAndKeepsEveryOtherEntry) {
-  St().Cnf[1][15] = list.parent_path().string();
-  St().Cnf[1][20] = "type2.lis";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = list.parent_path().string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   std::string id = "delta";
   MixRemailer r;
   ASSERT_EQ(FindMixRemailer(id, r), 0);  // loads the cache
@@ -98,8 +98,8 @@ TEST_P(MixKeyFiles, ListLinesWithBlanksAroundThemAreWrittenBackTrimmed) {
   ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
   EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\n" +
                          kDeltaLine + "\n"));
-  St().Cnf[1][15] = list.parent_path().string();
-  St().Cnf[1][20] = "type2.lis";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = list.parent_path().string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   std::string id = "alpha";
   MixRemailer r;
   EXPECT_GT(FindMixRemailer(id, r), 0) << "found by its name again";
@@ -110,9 +110,9 @@ TEST_P(MixKeyFiles, ListLinesWithBlanksAroundThemAreWrittenBackTrimmed) {
 TEST_P(MixKeyFiles, FilesOfAnotherCaseAreFoundAndRewrittenInPlace) {
   fs::rename(list, list.parent_path() / "TYPE2.LIS");
   fs::rename(ring, ring.parent_path() / "PUBRING.MIX");
-  St().Cnf[1][15] = list.parent_path().string();
-  St().Cnf[1][20] = "type2.lis";
-  St().Cnf[1][21] = "pubring.mix";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = list.parent_path().string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixKeyRingFile] = "pubring.mix";
   EXPECT_EQ(MixListPath(), list.parent_path() / "TYPE2.LIS");
   EXPECT_EQ(MixKeyRingPath(), ring.parent_path() / "PUBRING.MIX");
   std::string id = "beta";

@@ -21,6 +21,8 @@ struct ParseCase {
   const char* version;
   const char* flags;
 };
+// A failing row prints as its name.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseMixLine : public ::testing::TestWithParam<ParseCase> {};
 
@@ -86,9 +88,9 @@ std::string WithEol(std::string text, const std::string& eol) {
 class FindMixRemailerTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    St().Cnf[1][15] = (fx.dir.path() / "prog").string();
-    St().Cnf[1][19] = (fx.dir.path() / "conf").string();
-    St().Cnf[1][20] = "type2.lis";
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (fx.dir.path() / "prog").string();
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = (fx.dir.path() / "conf").string();
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     fx.dir.Write("conf/type2.lis", WithEol(kList, GetParam()));
     St().LangText[15] = "T15";
     St().LangText[4] = "T4";
@@ -151,7 +153,7 @@ class MixListPlaces : public ::testing::Test {
 TEST_F(MixListPlaces, ProgramFolderWhenNoConfigFolderAndWholePathWithFolderPart) {
   fx.dir.Write("prog/type2.lis", "p p@ex.org K\r\n");
   fx.dir.Write("elsewhere/list.txt", "x\r\nw w@ex.org K\r\n");
-  auto& cnf = St().Cnf[1];
+  auto& cnf = St().Cnf[CnfSec::Remailers];
   cnf[15] = (fx.dir.path() / "prog").string();
   cnf[20] = "type2.lis";
   MixRemailer r;
@@ -165,7 +167,7 @@ TEST_F(MixListPlaces, ProgramFolderWhenNoConfigFolderAndWholePathWithFolderPart)
 // Our mixmaste in an installed, read-only program folder keeps its files (the seed, list
 // and key ring) in the user's own folder; any other Mixmaster folder keeps them itself.
 TEST_F(MixListPlaces, TheProgramsOwnMixmasterKeepsItsFilesInTheUsersFolder) {
-  auto& cnf = St().Cnf[1];
+  auto& cnf = St().Cnf[CnfSec::Remailers];
   const fs::path app = fx.dir.path() / "prog", own = fx.dir.path() / "own";
   fs::create_directories(app);
   St().AppDir = app;
@@ -184,7 +186,7 @@ TEST_F(MixListPlaces, TheProgramsOwnMixmasterKeepsItsFilesInTheUsersFolder) {
 
 TEST_F(MixListPlaces, NothingWithoutProgramFolderOrFile) {
   fx.dir.Write("conf/type2.lis", "p p@ex.org K\r\n");
-  auto& cnf = St().Cnf[1];
+  auto& cnf = St().Cnf[CnfSec::Remailers];
   cnf[19] = (fx.dir.path() / "conf").string();
   cnf[20] = "type2.lis";
   MixRemailer r;
@@ -201,7 +203,7 @@ TEST_F(MixListPlaces, NothingWithoutProgramFolderOrFile) {
 // The cache: one load, reloaded on a new modification time or a new size, and after our own
 // rewrites; a deleted file gives 0 while the stale lines stay unread.
 TEST_F(MixListPlaces, CacheFollowsTheFile) {
-  auto& cnf = St().Cnf[1];
+  auto& cnf = St().Cnf[CnfSec::Remailers];
   cnf[15] = fx.dir.path().string();
   cnf[20] = "type2.lis";
   fs::path list = fx.dir.Write("type2.lis", "aaaa a@ex.org K1\r\n");

@@ -40,13 +40,13 @@ class MixCheck : public ::testing::Test {
     };
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "zvl2dos", fx.dir / "zvl2dos");
     fs::create_directories(fx.dir / "work");
-    St().PData[10] = (fx.dir / "work").string();
+    St().PData[PD::WorkFolder] = (fx.dir / "work").string();
     prog = fx.dir / "Mix";
     conf = fx.dir / "MixConf";
     fs::create_directories(prog);
     fs::create_directories(conf);
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "mixmaste", prog / "mixmaste");
-    auto& c = St().Cnf[1];
+    auto& c = St().Cnf[CnfSec::Remailers];
     c[15] = prog.string();
     c[19] = conf.string();
     c[20] = "type2.lis";
@@ -70,7 +70,7 @@ class MixCheck : public ::testing::Test {
 TEST_F(MixCheck, AMissingClientEndsTheCheckBeforeTheKeys) {
   WriteSetup("beta beta@x.org BBBB 2.9 M\r\n");
   fs::remove(prog / "mixmaste");
-  St().Cnf[1][3] = "1";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::AutoMaintainMixConfig] = "1";
   bool warned = true;
   EXPECT_EQ(Run(warned), T(45) + ": " + (prog / "mixmaste").string() + "\r\n");
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0) << "no key check";
@@ -167,7 +167,7 @@ TEST_F(MixCheck, GetKeysUpdatesTheKeysAndLooksAgain) {
 
 TEST_F(MixCheck, TheConfigurationFileIsKeptInLineWithTheSettings) {
   WriteSetup("alpha alpha@x.org AAAA\r\n");
-  St().Cnf[1][3] = "1";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::AutoMaintainMixConfig] = "1";
   fx.dir.Write("MixConf/mixmaste.con", "minrel 90\r\n  MaxLat 2:00\r\n# comment\r\nMINREL 10\r\n");
   bool warned = false;
   EXPECT_EQ(Run(warned), "");
@@ -177,7 +177,7 @@ TEST_F(MixCheck, TheConfigurationFileIsKeptInLineWithTheSettings) {
 
   fs::remove(conf / "mixmaste.con");
   EXPECT_EQ(Run(warned), T(45) + ": " + (conf / "mixmaste.con").string() + "\r\n");
-  St().Cnf[1][3] = "0";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::AutoMaintainMixConfig] = "0";
   EXPECT_EQ(Run(warned), "") << "not maintained: not looked for";
 }
 

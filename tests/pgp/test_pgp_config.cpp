@@ -15,6 +15,8 @@ struct ConfigCase {
   const char* result;  // "" or "T43\r\n"
   const char* after;   // the file afterwards
 };
+// A failing row prints as its name.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.label; }
 
 class PgpConfigCases : public ::testing::TestWithParam<ConfigCase> {
  protected:

@@ -22,10 +22,10 @@ using test::ReadFile;
 
 constexpr char kText[] = "Meet at noon.\r\n";
 
-class PgpDecrypt : public test::PgpOpsTest, public ::testing::WithParamInterface<bool> {
+class PgpDecrypt : public test::PgpOpsTest, public ::testing::WithParamInterface<test::PgpBackEnd> {
  protected:
-  bool Program() const { return GetParam(); }
-  void SetUp() override { UseBackEnd(Program()); }
+  bool Program() const { return GetParam() == test::PgpBackEnd::Program; }
+  void SetUp() override { UseBackEnd(GetParam()); }
 
   // A file gpg made in the user's home.
   std::string Made(const std::string& name, const std::vector<std::string>& args,
@@ -94,8 +94,9 @@ TEST_P(PgpDecrypt, PassphraseTestProvesTheKeyAndLeavesNoFile) {
   for (const auto& f : WorkFiles()) EXPECT_EQ(f.string(), St().pgp.DosErrorFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, PgpDecrypt, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Program" : "Library"; });
+INSTANTIATE_TEST_SUITE_P(BackEnds, PgpDecrypt,
+                         ::testing::Values(test::PgpBackEnd::Library, test::PgpBackEnd::Program),
+                         [](const auto& info) { return test::BackEndName(info.param); });
 
 // --- the armour's Version line ---
 
@@ -111,7 +112,7 @@ class ArmorVersion : public ::testing::Test {
 };
 
 TEST_F(ArmorVersion, HeaderBlockBecomesOneVersionLineAndAnEmptyLine) {
-  St().Cnf[0][14] = "  Zorvel";
+  St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] = "  Zorvel";
   auto [out, ok] = Copy(
       "-----BEGIN PGP MESSAGE-----\nVersion: GnuPG v2\nComment: made here\n\nhQEMA1\n=abcd\n"
       "-----END PGP MESSAGE-----\n");
@@ -120,7 +121,7 @@ TEST_F(ArmorVersion, HeaderBlockBecomesOneVersionLineAndAnEmptyLine) {
             "-----BEGIN PGP MESSAGE-----\r\nVersion: Zorvel\r\n\r\nhQEMA1\r\n=abcd\r\n"
             "-----END PGP MESSAGE-----\r\n");
   // GnuPG writes no header at all: the Version line is there all the same.
-  St().Cnf[0][14] = std::string(80, 'v');
+  St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] = std::string(80, 'v');
   std::tie(out, ok) =
       Copy("-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA1\r\n-----END PGP MESSAGE-----");
   EXPECT_TRUE(ok);

@@ -31,10 +31,10 @@ struct Mode {
   bool clear;
 };
 
-class PgpEncrypt : public test::PgpOpsTest, public ::testing::WithParamInterface<bool> {
+class PgpEncrypt : public test::PgpOpsTest, public ::testing::WithParamInterface<test::PgpBackEnd> {
  protected:
-  bool Program() const { return GetParam(); }
-  void SetUp() override { UseBackEnd(Program()); }
+  bool Program() const { return GetParam() == test::PgpBackEnd::Program; }
+  void SetUp() override { UseBackEnd(GetParam()); }
 
   std::string Encrypt(const std::string& input, const std::string& keys, int mode,
                       std::string signer, const std::string& pass, bool clear, bool binary) {
@@ -158,7 +158,7 @@ TEST_P(PgpEncrypt, AlteredTimeStampIsTodayAtOneSecondPastMidnightGmt) {
   const auto now = std::chrono::system_clock::now();
   fx.clock.Set(now);
   St().TimeZoneOffset = GetTimeZoneOffset();
-  St().Cnf[2][6] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::HideStamp] = "1";
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
@@ -209,13 +209,14 @@ TEST_P(PgpEncrypt, AnOldOutputIsReplacedAndNothingToDoGivesNoError) {
   EXPECT_EQ(err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BackEnds, PgpEncrypt, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Program" : "Library"; });
+INSTANTIATE_TEST_SUITE_P(BackEnds, PgpEncrypt,
+                         ::testing::Values(test::PgpBackEnd::Library, test::PgpBackEnd::Program),
+                         [](const auto& info) { return test::BackEndName(info.param); });
 
 TEST(PgpEncryptLine, ALineTooLongForTheHelperRunsNothing) {
   test::StateFixture fx;
-  St().PData[12] = "0";
-  St().PData[10] = fx.dir.path().string();
+  St().PData[PD::PgpBackEnd] = "0";
+  St().PData[PD::WorkFolder] = fx.dir.path().string();
   St().LangText[22] = "T22";
   std::string input = fx.dir.Write("note.txt", "x").string();
   std::string recipients;

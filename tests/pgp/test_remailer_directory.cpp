@@ -22,6 +22,8 @@ struct ParseCase {
   const char* address;
   const char* caps;
 };
+// A failing row prints as its name.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
 
 class ParseRemailerLine : public ::testing::TestWithParam<ParseCase> {};
 
@@ -77,8 +79,8 @@ class FindRemailerTest : public ::testing::Test {
     fx.dir.Write("mix/type2.lis",
                  "mlist mlist@ex.org KEYM 2.0.4 MN\r\n"
                  "abc abc@ex.org KEYA 2.0.4\r\n");
-    s.Cnf[1][15] = (fx.dir.path() / "mix").string();
-    s.Cnf[1][20] = "type2.lis";
+    s.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (fx.dir.path() / "mix").string();
+    s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   }
   test::StateFixture fx;
 };
@@ -94,6 +96,8 @@ struct FindCase {
   int listLine;  // RString index expected in listLine, -1 none
   int statsKind, statsRow;  // RemStats row expected, statsRow 0 none
 };
+// A failing row prints as its name.
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.label; }
 
 class FindRemailerCases : public FindRemailerTest, public ::testing::WithParamInterface<FindCase> {};
 

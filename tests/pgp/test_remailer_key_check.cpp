@@ -22,7 +22,7 @@ class KeyCheck : public ::testing::Test {
   test::StateFixture fx;
   void SetUp() override {
     test::Keys();  // the user's home with the remailer's key
-    St().PData[12] = "1";
+    St().PData[PD::PgpBackEnd] = "1";
     for (int n : {18, 32, 37, 184, 185, 412, 549, 562, 577, 578, 579}) St().LangText[n] = T(n);
   }
   void List(const std::vector<std::string>& lines) {
@@ -58,7 +58,7 @@ TEST_F(KeyCheck, ReportsUnusableAndRepeatedEntriesAndAsksAboutMissingKeys) {
   EXPECT_EQ(box.defaultButton, 1);
   EXPECT_EQ(box.seconds, 0);
   EXPECT_TRUE(warned) << "the box was closed without its check box ticked";
-  EXPECT_EQ(St().PData[14], " 0");
+  EXPECT_EQ(St().PData[PD::KeyListCount], " 0");
 }
 
 TEST_F(KeyCheck, OnlyPgpCypherpunkRemailersAndNymServersAreChecked) {
@@ -77,7 +77,7 @@ TEST_F(KeyCheck, TickingTheBoxSilencesTheAddressForGood) {
   bool warned = true;
   EXPECT_EQ(Run(warned), "");
   EXPECT_FALSE(warned);
-  EXPECT_EQ(St().PData[43], "missing@x.org\r\n");
+  EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "missing@x.org\r\n");
   Run(warned);
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1) << "a silenced address is never looked up again";
   EXPECT_FALSE(warned);
@@ -91,7 +91,7 @@ TEST_F(KeyCheck, OkToAllPassesOverTheRestOfTheScan) {
   EXPECT_EQ(Run(warned), "");
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1);
   EXPECT_FALSE(warned) << "the ticked box counts; the silenced ones add nothing";
-  EXPECT_EQ(St().PData[43], "a@missing.org\r\n");
+  EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "a@missing.org\r\n");
 }
 
 TEST_F(KeyCheck, GetKeysIsOfferedOnlyWhenKeysCanBeFetched) {
@@ -109,7 +109,7 @@ TEST_F(KeyCheck, GetKeysIsOfferedOnlyWhenKeysCanBeFetched) {
   for (const auto& r : rows) {
     fx.ui.asked.clear();
     St().pgp.IsConnected = [&] { return r.connected; };
-    St().PData[54] = r.dial ? "True" : "False";
+    St().PData[PD::DialWhenNeeded] = r.dial ? "True" : "False";
     St().KeyUpdateBusy = r.updating;
     bool warned = false;
     Run(warned);
@@ -146,11 +146,11 @@ TEST_F(KeyCheck, AFailureReportsTheKeyListingAndMakesItBeListedAgain) {
   } ui;
   St().ui = &ui;
   List({Line("beta", "missing@x.org", "cpunk pgp")});
-  St().PData[14] = " 5";
+  St().PData[PD::KeyListCount] = " 5";
   bool warned = false;
   EXPECT_EQ(Run(warned), T(32) + " \r\n") << "the library's listing names no key ring file";
-  EXPECT_EQ(St().PData[16], "");
-  EXPECT_EQ(St().PData[14], "0");
+  EXPECT_EQ(St().PData[PD::KeyListRing], "");
+  EXPECT_EQ(St().PData[PD::KeyListCount], "0");
 }
 
 // Two keys answer to one remailer address: only a check that asks for it reports them.
@@ -159,7 +159,7 @@ TEST(KeyCheckReport, SeveralKeysForOneRemailerAreReportedOnRequest) {
   test::GnupgHome home;
   home.MakeKey("Twin One <twin@x.org>");
   home.MakeKey("Twin Two <twin@x.org>");
-  St().PData[12] = "1";
+  St().PData[PD::PgpBackEnd] = "1";
   for (int n : {577, 578, 579}) St().LangText[n] = T(n);
   St().RString[0] = Line("twin", "twin@x.org", "cpunk pgp");
   bool warned = false;

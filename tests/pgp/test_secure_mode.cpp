@@ -34,15 +34,15 @@ class SecureMode : public test::PgpOpsTest {
     auto& st = St();
     st.DataDir = data;
     st.AppDir = app;
-    st.PData[0] = "en";
-    st.PData[12] = "1";
-    st.PData[68] = "True";
+    st.PData[PD::LanguageCode] = "en";
+    st.PData[PD::PgpBackEnd] = "1";
+    st.PData[PD::SecureMode] = "True";
     InstallSecureMode();
   }
 
   // Saves the settings in Secure Mode with a marker in the configuration.
   void SaveSecure(const std::string& marker) {
-    St().Cnf[0][14] = marker;
+    St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] = marker;
     std::string pass = kPass;
     SetConfigPassphrase(pass);
     EXPECT_EQ(pass, std::string(sizeof kPass - 1, '@'));
@@ -51,7 +51,7 @@ class SecureMode : public test::PgpOpsTest {
 
   // Starts the program on the data folder; the tables are emptied first.
   StartResult Start() {
-    St().Cnf[0][14].clear();
+    St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion].clear();
     St().ConfigPassphrase.clear();
     LoadMainWindowModel();
     return RunStartup(app, data.string());
@@ -92,13 +92,13 @@ TEST_F(SecureMode, SavedConfigurationDecryptsWithGpgAndStartUpReadsIt) {
 
   // Only the encrypted file is there and the program data file says Secure Mode is off: it
   // turns on. A wrong passphrase first, Retry, then the right one.
-  St().PData[68] = "False";
+  St().PData[PD::SecureMode] = "False";
   ASSERT_EQ(SaveProgramData(), "");
   fx.ui.passphraseAnswers = {"wrong", kPass};
   fx.ui.msgBoxAnswers = {mb::Retry};
   ASSERT_EQ(Start(), StartResult::Loaded);
-  EXPECT_EQ(St().Cnf[0][14], "Marker text");
-  EXPECT_EQ(St().PData[68], "True");
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion], "Marker text");
+  EXPECT_EQ(St().PData[PD::SecureMode], "True");
   EXPECT_EQ(ConfigPassphrasePlain(), kPass);
   EXPECT_EQ(St().ConfigPassphrase.find(kPass), std::string::npos);
   ASSERT_EQ(fx.ui.Count("AskPassphrase"), 2);
@@ -109,12 +109,12 @@ TEST_F(SecureMode, SavedConfigurationDecryptsWithGpgAndStartUpReadsIt) {
 }
 
 TEST_F(SecureMode, TheCommandLineBackEndSavesAndReadsToo) {
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   SaveSecure("Program marker");
   EXPECT_NE(GpgOpen(data / "ZVLConf.asc", kPass).find("Program marker"), std::string::npos);
   fx.ui.passphraseAnswers = {kPass};
   ASSERT_EQ(Start(), StartResult::Loaded);
-  EXPECT_EQ(St().Cnf[0][14], "Program marker");
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion], "Program marker");
   EXPECT_TRUE(PlainCopies().empty());
 }
 
@@ -136,22 +136,22 @@ TEST_F(SecureMode, IgnoreReadsThePlainFileAndAnEmptyPassphraseIsNoAttempt) {
   fx.ui.passphraseAnswers = {""};
   fx.ui.msgBoxAnswers = {mb::Ignore};
   ASSERT_EQ(Start(), StartResult::Loaded);
-  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
   EXPECT_TRUE(St().ConfigPassphrase.empty());
-  EXPECT_FALSE(St().Cnf[0][14] == "x");
+  EXPECT_FALSE(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] == "x");
   EXPECT_TRUE(fs::exists(data / "ZVLConf.asc"));
 }
 
 TEST_F(SecureMode, MissingEncryptedFileWarnsAndReadsPlain) {
   fx.dir.Write("data/ZVLConf.DAT", "");
-  St().Cnf[0][14] = "plain marker";
-  St().PData[68] = "False";
+  St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] = "plain marker";
+  St().PData[PD::SecureMode] = "False";
   SaveSettings();
-  St().PData[68] = "True";
+  St().PData[PD::SecureMode] = "True";
   ASSERT_EQ(SaveProgramData(), "");
   ASSERT_EQ(Start(), StartResult::Loaded);
-  EXPECT_EQ(St().PData[68], "False");
-  EXPECT_EQ(St().Cnf[0][14], "plain marker");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion], "plain marker");
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Exclamation);
   EXPECT_EQ(fx.ui.Count("AskPassphrase"), 0);
@@ -161,7 +161,7 @@ TEST_F(SecureMode, AFailedEncryptionAsksAndNoKeepsTheOldFile) {
   SaveSecure("first");
   const std::string before = ReadFile(data / "ZVLConf.asc");
   // The command-line back end without its helper cannot encrypt.
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   fs::remove(app / "zvl2dos");
   fx.dir.Write("data/ZVLConf.DAT", "ZVL_CONFIG\r\nplain\r\n");
   fx.ui.msgBoxAnswers = {mb::OK, mb::No};
@@ -174,7 +174,7 @@ TEST_F(SecureMode, AFailedEncryptionAsksAndNoKeepsTheOldFile) {
   // Yes: Secure Mode goes off and both files are saved plain.
   fx.ui.msgBoxAnswers = {mb::OK, mb::Yes};
   SaveSecure("third");
-  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
   EXPECT_TRUE(St().ConfigPassphrase.empty());
   EXPECT_NE(ReadFile(data / "ZVLConf.DAT").find("third"), std::string::npos);
 }
@@ -183,7 +183,7 @@ TEST_F(SecureMode, AFailedSaveSaysItsHeadingOnceAndNamesTheWorkFolder) {
   SaveSecure("first");
   const std::string before = ReadFile(data / "ZVLConf.asc");
   const fs::path gone = fx.dir.path() / "no such folder";
-  St().PData[10] = St().Cnf[0][0] = gone.string();
+  St().PData[PD::WorkFolder] = St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = gone.string();
   fx.ui.asked.clear();
   fx.ui.msgBoxAnswers = {mb::No};
   SaveSecure("second");
@@ -227,7 +227,7 @@ struct FailingUi : test::ScriptedUi {
 TEST_F(SecureMode, AnErrorNoCalleeHandlesIsShownOnceThePlainCopyIsGone) {
   SaveSecure("first");
   const std::string before = ReadFile(data / "ZVLConf.asc");
-  St().PData[12] = "0";
+  St().PData[PD::PgpBackEnd] = "0";
   fs::remove(app / "zvl2dos");
   FailingUi failing;
   St().ui = &failing;
@@ -239,7 +239,7 @@ TEST_F(SecureMode, AnErrorNoCalleeHandlesIsShownOnceThePlainCopyIsGone) {
   EXPECT_EQ(failing.asked[0].text,
             "T1\r\n" + (data / "ZVLConf.DAT").string() + "\r\n\r\nthe disk is on fire");
   EXPECT_EQ(ReadFile(data / "ZVLConf.asc"), before);
-  EXPECT_EQ(St().PData[68], "True");
+  EXPECT_EQ(St().PData[PD::SecureMode], "True");
   EXPECT_TRUE(PlainCopies().empty());
   EXPECT_TRUE(ListMatching(work, "*").empty());
 }
@@ -247,7 +247,7 @@ TEST_F(SecureMode, AnErrorNoCalleeHandlesIsShownOnceThePlainCopyIsGone) {
 TEST_F(SecureMode, NoPassphraseInMemoryTurnsSecureModeOffAndWritesNothing) {
   St().ConfigPassphrase.clear();
   SaveSettings();
-  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
   EXPECT_FALSE(fs::exists(data / "ZVLConf.asc"));
   EXPECT_FALSE(fs::exists(data / "ZVLConf.DAT"));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);

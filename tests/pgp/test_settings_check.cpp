@@ -60,14 +60,14 @@ class SettingsCheck : public ::testing::Test {
     for (int n = 0; n < 1000; ++n) St().LangText[n] = T(n);
     pgpPath.Unset();
     mixPath.Unset();
-    auto& g = St().Cnf[0];
+    auto& g = St().Cnf[CnfSec::Global];
     g[0] = (fx.dir / "work").string();
     g[1] = (fx.dir / "queue").string();
     g[3] = "0";  // the PGP 2.6 program
-    St().Cnf[3][19] = (fx.dir / "cache").string();
-    St().Cnf[3][18] = "6";
-    St().Cnf[4][0] = (fx.dir / "mail").string();
-    St().Cnf[4][1] = (fx.dir / "books").string();
+    St().Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (fx.dir / "cache").string();
+    St().Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "6";
+    St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (fx.dir / "mail").string();
+    St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder] = (fx.dir / "books").string();
     fx.dir.Write("books/Reply.TBK", "x");
   }
 
@@ -82,7 +82,7 @@ class SettingsCheck : public ::testing::Test {
 };
 
 TEST_F(SettingsCheck, EverySectionCompletesTheGlobalDefaults) {
-  auto& g = St().Cnf[0];
+  auto& g = St().Cnf[CnfSec::Global];
   g[0] = "  ";
   g[1] = "";
   g[2] = "   ";
@@ -103,14 +103,14 @@ TEST_F(SettingsCheck, EverySectionCompletesTheGlobalDefaults) {
 }
 
 TEST_F(SettingsCheck, GlobalMakesTheWorkAndQueueFoldersPrivately) {
-  St().Cnf[0][0] = "";
-  St().Cnf[0][1] = (fx.dir / "queue/").string();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = "";
+  St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = (fx.dir / "queue/").string();
   CheckSettings("Global", true, false);
   struct stat st {};
   ASSERT_EQ(::stat((fx.dir / "TMP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(fs::is_directory(fx.dir / "queue"));
-  EXPECT_EQ(St().Cnf[0][1], (fx.dir / "queue").string());
+  EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder], (fx.dir / "queue").string());
   EXPECT_FALSE(Saved()) << "noSave";
   EXPECT_EQ(Box().find(T(36)), std::string::npos) << "an ordinary path is not too long";
   EXPECT_EQ(Box().find(T(35)), std::string::npos);
@@ -170,15 +170,15 @@ TEST_F(SettingsCheck, MixPathReplacesTheConfigurationFolder) {
       {"no MIXPATH", "/opt/mix", "/old", "", "/old"},
   };
   for (const auto& c : cases) {
-    St().Cnf[1][15] = c.program;
-    St().Cnf[1][19] = c.config;
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = c.program;
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = c.config;
     ApplyMixPath(c.mixPath);
-    EXPECT_EQ(St().Cnf[1][19], c.result) << c.name;
+    EXPECT_EQ(St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder], c.result) << c.name;
   }
 }
 
 TEST_F(SettingsCheck, RemailersNormalisesTheAutomaticHopNumbersAndMixmasterNames) {
-  auto& r = St().Cnf[1];
+  auto& r = St().Cnf[CnfSec::Remailers];
   r[10] = "-98.5";
   r[12] = "2.7";
   r[17] = "abc";
@@ -201,19 +201,19 @@ TEST_F(SettingsCheck, RemailersNormalisesTheAutomaticHopNumbersAndMixmasterNames
 }
 
 TEST_F(SettingsCheck, StatsChecksTheCacheFolderAndInterval) {
-  St().Cnf[3][19] = (fx.dir / "WORK").string();
-  St().Cnf[0][0] = (fx.dir / "work").string();
-  St().Cnf[3][18] = "0.5";
+  St().Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (fx.dir / "WORK").string();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = (fx.dir / "work").string();
+  St().Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "0.5";
   EXPECT_FALSE(CheckSettings("Stats", false, false));
   EXPECT_EQ(Box(), BoxOf(T(366) + "\r\n"));
   EXPECT_EQ(fx.ui.asked.back().style, mb::OKOnly | mb::Exclamation);
-  EXPECT_EQ(St().Cnf[3][18], "1");
+  EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::RefreshHours], "1");
   EXPECT_TRUE(Saved()) << "saved before the box";
-  St().Cnf[3][18] = "1";
-  St().Cnf[3][19] = (fx.dir / "cache").string();
+  St().Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "1";
+  St().Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (fx.dir / "cache").string();
   fx.ui.asked.clear();
   EXPECT_TRUE(CheckSettings("Stats", false, false));
-  EXPECT_EQ(St().Cnf[3][18], "1");
+  EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::RefreshHours], "1");
   EXPECT_TRUE(fs::is_directory(fx.dir / "cache"));
 }
 
@@ -223,7 +223,7 @@ TEST_F(SettingsCheck, RetMakesTheMailFoldersAndLooksForTemplates) {
   EXPECT_TRUE(fs::is_directory(fx.dir / "mail/Inbox"));
 
   fs::remove(fx.dir / "books/reply.tbk");
-  St().Cnf[4][0] = "";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = "";
   EXPECT_FALSE(CheckSettings("Ret", false, false));
   EXPECT_EQ(Box(), BoxOf(T(472) + "\r\n" + T(473) + "\r\n"))
       << "an empty mail folder is no folder, never the file system's root";
@@ -251,7 +251,7 @@ class WindowCommands : public SettingsCheck {
     windows.SetBusyPointer = [this](bool busy) { pointer.push_back(busy); };
     St().Windows = &windows;
     LoadMainWindowModel();
-    St().Cnf[0][5] = "4";
+    St().Cnf[CnfSec::Global][CnfGlobal::FontStep] = "4";
   }
   void TearDown() override {
     St().BookWindows = {};
@@ -353,7 +353,7 @@ TEST_F(SettingsCheck, AFailureInsideASubCheckLeavesNoSectionBusy) {
   fx.dir.Write("Mix/mixrand.bin", "seed");
   fx.dir.Write("Mix/type2.lis", "beta beta@x.org BBBB\r\n");
   fx.dir.Write("Mix/pubring.mix", "");
-  St().Cnf[1][15] = (fx.dir / "Mix").string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (fx.dir / "Mix").string();
   EXPECT_FALSE(CheckSettings("Remailers", false, false));
   EXPECT_TRUE(ui.sawRunning);
   EXPECT_FALSE(St().SettingsCheckRunning);
@@ -370,7 +370,7 @@ TEST_F(SettingsCheck, AFailureInsideASubCheckLeavesNoSectionBusy) {
 // "Remailers" with the same answers passes.
 TEST_F(SettingsCheck, AFullCheckFailsOnAKeyTheUserLeftMissing) {
   test::Keys();
-  St().Cnf[0][3] = "1";  // the PGP library
+  St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] = "1";  // the PGP library
   St().RString[0] = "$remailer{\"beta\"} = \"<missing@x.org> cpunk pgp\";";
   EXPECT_TRUE(CheckSettings("Remailers", true, false));
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 1);

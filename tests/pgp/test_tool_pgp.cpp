@@ -31,8 +31,8 @@ class PgpTool : public ::testing::Test {
     setenv("PATH", path.c_str(), 1);
     unsetenv("PGPPATH");
     auto& s = St();
-    s.PData[12] = "0";
-    s.PData[10] = state.dir.path().string();
+    s.PData[PD::PgpBackEnd] = "0";
+    s.PData[PD::WorkFolder] = state.dir.path().string();
   }
   // Runs a command line as the program does; its output is kept in `log`.
   bool Run(const std::string& command) {
@@ -50,8 +50,8 @@ class PgpTool : public ::testing::Test {
 TEST_F(PgpTool, KeyListingIsTheFormTheKeyListReads) {
   ASSERT_EQ(ListKeysWithPgp(""), "");
   auto& s = St();
-  EXPECT_EQ(s.PData[14], "6");
-  EXPECT_EQ(s.PData[16], (keys.home->path() / "pubring.kbx").string());
+  EXPECT_EQ(s.PData[PD::KeyListCount], "6");
+  EXPECT_EQ(s.PData[PD::KeyListRing], (keys.home->path() / "pubring.kbx").string());
   std::string info;
   std::string line = FindKeyId("remailer@x.org", false, info);
   EXPECT_EQ(line, "pub   255/" + Id(keys.remailer).substr(2) + " 2020/01/01 Remailer <remailer@x.org>");

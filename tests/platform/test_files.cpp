@@ -13,6 +13,8 @@ struct WildcardCase {
   const char* name;
   bool match;
 };
+// A failing row prints as its name.
+void PrintTo(const WildcardCase& c, std::ostream* os) { *os << c.label; }
 
 class Wildcard : public ::testing::TestWithParam<WildcardCase> {};
 

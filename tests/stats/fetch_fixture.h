@@ -39,8 +39,8 @@ class FetchFixture {
       st.LangText[n] = "L" + std::to_string(n);
     std::filesystem::create_directories(fx.dir / "cache");
     std::filesystem::create_directories(fx.dir / "work");
-    st.Cnf[3][19] = (fx.dir / "cache").string();
-    st.PData[10] = (fx.dir / "work").string();
+    st.Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (fx.dir / "cache").string();
+    st.PData[PD::WorkFolder] = (fx.dir / "work").string();
   }
   // Time runs on the manual clock, half a second a wait, so a 60-second limit passes at once.
   void UseManualTime() {

@@ -53,8 +53,8 @@ class FrmWebTest : public QObject {
     auto& st = St();
     for (int n : {4, 66, 353, 354, 355, 436, 437, 438}) st.LangText[n] = "L" + std::to_string(n);
     std::filesystem::create_directories(fx->dir / "cache");
-    st.Cnf[3][19] = (fx->dir / "cache").string();
-    st.PData[10] = fx->dir.path().string();
+    st.Cnf[CnfSec::Stats][CnfStats::CacheFolder] = (fx->dir / "cache").string();
+    st.PData[PD::WorkFolder] = fx->dir.path().string();
     w = std::make_unique<frmWeb>();
     w->LoadWindow();
   }
@@ -129,13 +129,13 @@ class FrmWebTest : public QObject {
     w->mnuProxy[1]->trigger();  // B unchecks A
     QVERIFY(!w->mnuProxy[0]->isChecked());
     QVERIFY(w->mnuProxy[1]->isChecked());
-    QCOMPARE(St().PData[79], std::string("False"));
-    QCOMPARE(St().PData[80], std::string("True"));
+    QCOMPARE(St().PData[PD::WebProxyViaA], std::string("False"));
+    QCOMPARE(St().PData[PD::WebProxyViaB], std::string("True"));
     QCOMPARE(w->lblURL->palette().color(QPalette::WindowText), QColor(Qt::red));
     w->mnuProxy[1]->trigger();
     w->mnuProxy[2]->trigger();  // stats retrieval alone leaves the label plain
     QCOMPARE(w->lblURL->palette().color(QPalette::WindowText), buttonText);
-    QCOMPARE(St().PData[81], std::string("True"));
+    QCOMPARE(St().PData[PD::WebProxyStats], std::string("True"));
   }
 
   void keysOfTheWindow() {
@@ -144,7 +144,7 @@ class FrmWebTest : public QObject {
     bool images = w->mnuAuto[0]->isChecked();
     Key(w->cboURL, Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(w->mnuAuto[0]->isChecked(), !images);
-    QCOMPARE(St().PData[77], std::string(images ? "False" : "True"));
+    QCOMPARE(St().PData[PD::WebAutoLoadImages], std::string(images ? "False" : "True"));
     St().stats.WebCancel = false;
     Key(w->cboURL, Qt::Key_Escape);  // the stop action
     QVERIFY(St().stats.WebCancel);

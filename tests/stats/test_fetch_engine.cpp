@@ -180,8 +180,8 @@ TEST(LoadDocument, ProxiesAreUsedWhereTheMarksSay) {
   ASSERT_TRUE(site.StartHttp(f.fx.dir / "www")) << site.Log();
   ASSERT_TRUE(proxyA.StartProxy()) << proxyA.Log();
   ASSERT_TRUE(proxyB.StartProxy()) << proxyB.Log();
-  St().Cnf[3][13] = "http://127.0.0.1:" + std::to_string(proxyA.port());
-  St().Cnf[3][14] = "http://127.0.0.1:" + std::to_string(proxyB.port()) + "/ignored";
+  St().Cnf[CnfSec::Stats][CnfStats::ProxyA] = "http://127.0.0.1:" + std::to_string(proxyA.port());
+  St().Cnf[CnfSec::Stats][CnfStats::ProxyB] = "http://127.0.0.1:" + std::to_string(proxyB.port()) + "/ignored";
   auto fetch = [&](const std::string& page) {
     std::string address = "http://127.0.0.1:" + std::to_string(site.port()) + "/" + page, error;
     std::string file = f.Load(address, error);
@@ -207,7 +207,7 @@ TEST(LoadDocument, ProxiesAreUsedWhereTheMarksSay) {
   EXPECT_TRUE(logged(proxyB, "/a.htm?b"));
   EXPECT_FALSE(logged(proxyA, "/index.html"));
 
-  St().Cnf[3][14] = "127.0.0.1:3128";
+  St().Cnf[CnfSec::Stats][CnfStats::ProxyB] = "127.0.0.1:3128";
   std::string address = "http://127.0.0.1:" + std::to_string(site.port()) + "/a.htm", error;
   EXPECT_EQ(f.Load(address, error), "");
   EXPECT_EQ(error, "L364");

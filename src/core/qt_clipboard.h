@@ -1,0 +1,20 @@
+#pragma once
+// The desktop's clipboard through Qt (QGuiApplication::clipboard), for St().clipboard.
+// Header only: the program and the window tests install it without linking more Qt glue.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QString>
+
+#include "platform/clipboard.h"
+
+namespace zvl {
+
+class QtClipboard final : public Clipboard {
+ public:
+  std::string Text() override { return QGuiApplication::clipboard()->text().toStdString(); }
+  void SetText(const std::string& text) override {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  }
+};
+
+}  // namespace zvl
