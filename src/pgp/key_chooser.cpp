@@ -1,7 +1,5 @@
 #include "pgp/key_chooser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -64,12 +62,10 @@ void KeyChooserModel::Load() {
 }
 
 bool KeyChooserModel::KeyRingChanged() const {
-  const std::string& ring = St().PData[PD::KeyListRing];
-  if (SafeDir(ring).empty()) return true;
-  struct stat st {};
-  if (stat(ring.c_str(), &st) != 0) return true;
+  double date = 0;
+  if (!KeyRingFileDate(St().PData[PD::KeyListRing], date)) return true;
   double kept = SafeCDate(St().PData[PD::KeyListDate]);
-  return std::llround(DateFromUnix(st.st_mtime) * 86400) != std::llround(kept * 86400);
+  return std::llround(date * 86400) != std::llround(kept * 86400);
 }
 
 void KeyChooserModel::ListAgain() {

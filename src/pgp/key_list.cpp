@@ -32,13 +32,18 @@ constexpr long kRunTimeoutMs = 300000;
 
 bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
-// The modification time of a file as a stored date; false when the file cannot be read.
-bool FileDate(const std::string& path, double& date) {
+}  // namespace
+
+// The name is taken as it stands: a key ring may be called "*.*" or "[a].pgp", and no pattern
+// in it may stand for other files.
+bool KeyRingFileDate(const std::string& path, double& date) {
   struct stat st {};
-  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   date = DateFromUnix(st.st_mtime);
   return true;
 }
+
+namespace {
 
 bool SameSecond(double a, double b) { return std::llround(a * 86400) == std::llround(b * 86400); }
 
@@ -93,9 +98,8 @@ bool KeptListingIsStale() {
   if (SafeVal(s.PData[PD::KeyListCount]) == 0) return true;
   const std::string& ring = s.PData[PD::KeyListRing];
   if (ring == kNoAutoKeyRing || ring.empty()) return true;
-  if (SafeDir(ring).empty()) return true;
   double date = 0;
-  if (!FileDate(ring, date)) return true;
+  if (!KeyRingFileDate(ring, date)) return true;
   return !SameSecond(date, SafeCDate(s.PData[PD::KeyListDate]));
 }
 
@@ -133,7 +137,8 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     command += ">> " + ShellQuote(listing);
     RunPgpCommandLine(SafeVal(s.PData[PD::DosWindowMode]) == 1 ? 'P' : 'D', command, "");
     std::error_code sizeError;
-    if (SafeDir(listing).empty() || std::filesystem::file_size(listing, sizeError) == 0) {
+    const auto size = std::filesystem::file_size(listing, sizeError);
+    if (sizeError || size == 0) {
       DeleteFiles(listing);
       s.PData[PD::KeyListRing] = "";
       s.PData[PD::KeyListCount] = "0";
@@ -152,20 +157,17 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     if (in.bad()) throw std::runtime_error(std::strerror(errno));
     in.close();
     s.PData[PD::KeyListCount] = std::to_string(stored);
+    double date = 0;
     if (!named)
       name = kNoAutoKeyRing;
-    else if (SafeDir(name).empty())
+    else if (!KeyRingFileDate(name, date))
       name.clear();
     DeleteFiles(listing);
     if (stored == 0) return Lang(33);
     if (keyRingFile.empty()) {
       // A name that names no file keeps the keys; PData 16 stays empty so the next use lists
       // again.
-      double date = 0;
-      if (name != kNoAutoKeyRing && !name.empty()) {
-        if (!FileDate(name, date)) throw std::runtime_error(std::strerror(errno));
-        s.PData[PD::KeyListDate] = GeneralDateText(date);
-      }
+      if (name != kNoAutoKeyRing && !name.empty()) s.PData[PD::KeyListDate] = GeneralDateText(date);
       s.PData[PD::KeyListRing] = name;
     }
     return "";

@@ -23,6 +23,10 @@ void LoadKeyList();
 // empty, so that the next use lists again (rather than throwing the keys away).
 std::string ListKeysWithPgp(const std::string& keyRingFile);
 
+// The modification time (a stored date) of the key ring file of that exact name (no pattern:
+// "*.*" is a file named so); false when it is not a regular file that can be looked at.
+bool KeyRingFileDate(const std::string& path, double& date);
+
 // Runs one command line of the PGP 2.6 back end through St().pgp.RunCommandLine, or
 // RunPgpCommandDirect when none is set.
 bool RunPgpCommandLine(char windowLetter, const std::string& command,

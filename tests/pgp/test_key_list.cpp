@@ -103,6 +103,42 @@ TEST_F(ProgramKeyList, AKeyRingNameThatNamesNoFileKeepsTheKeys) {
   EXPECT_EQ(commands.size(), 2u);
 }
 
+// A key ring name is a file name, never a pattern: "*.*" names the file called so, and other
+// files it would match stand for nothing.
+TEST_F(ProgramKeyList, AKeyRingNamedLikeAPatternIsThatFileAlone) {
+  state.dir.Write("other.pgp", "not the ring");
+  struct Case {
+    std::string name;
+    bool exists;
+  };
+  for (const Case& c : {Case{"*.*", true}, Case{"?UBRING.PGP", true}, Case{"*.*", false},
+                        Case{"?UBRING.PGP", false}, Case{"*", false}}) {
+    SCOPED_TRACE(c.name + (c.exists ? " (exists)" : " (missing)"));
+    fs::path named = state.dir / c.name;
+    fs::remove(named);
+    if (c.exists) state.dir.Write(c.name, "ring");
+    St().PData[15] = "kept";
+    listing = "Key ring: '" + named.string() + "'\r\n" + kPub + "\r\n";
+    EXPECT_EQ(ListKeysWithPgp(""), "");
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(St().PData[16], c.exists ? named.string() : "");
+    if (c.exists) {
+      EXPECT_NE(SafeCDate(St().PData[15]), 0.0);
+      std::size_t runs = commands.size();
+      LoadKeyList();  // unchanged: the kept listing stands
+      EXPECT_EQ(commands.size(), runs);
+    }
+    // Listing that file by name hands it to the shell as one quoted word.
+    EXPECT_EQ(ListKeysWithPgp(named.string()), "");
+    EXPECT_EQ(commands.back(), "pgp +verbose=1 -kv " + ShellQuote(named.string()) + " >> " +
+                                   ShellQuote(St().PData[10] + "/KeyRing.tmj"));
+  }
+  // The name the listing gives relative to the current folder is taken literally too.
+  listing = "Key ring: '*.*'\r\n" + std::string(kPub) + "\r\n";
+  EXPECT_EQ(ListKeysWithPgp(""), "");
+  EXPECT_EQ(St().PData[16], fs::exists("*.*") ? "*.*" : "");
+}
+
 TEST_F(ProgramKeyList, Failures) {
   listing = "\x01";
   EXPECT_EQ(ListKeysWithPgp(""), "L32\r\n");
