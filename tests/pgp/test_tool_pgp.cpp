@@ -75,6 +75,34 @@ TEST_F(PgpTool, EncryptToARecipientReadBackByGpg) {
   EXPECT_EQ(keys.home->Gpg({"--decrypt"}, ReadFile(state.dir / "msg.pgp")).out, "Meet at noon.\r\n");
 }
 
+// Encryption picks its keys by the engine's rules (it reads gpg's own listing): keys that
+// cannot encrypt are refused, an address finds only its own key.
+TEST_F(PgpTool, EncryptionChoosesKeysLikeTheEngine) {
+  auto in = Plain();
+  auto out = state.dir / "msg.asc";
+  for (const std::string& refused : {Id(keys.revoked), Id(keys.expired), Id(keys.disabled),
+                                     std::string("mailer@x.org"), std::string("nobody")}) {
+    EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " " + Q(refused))) << refused;
+    EXPECT_FALSE(fs::exists(out)) << refused;
+  }
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " " + Q("Remailer <REMAILER@x.org>"))) << log;
+  auto dec = keys.remote->Gpg({"--decrypt"}, ReadFile(out));
+  EXPECT_EQ(dec.out, "Meet at noon.\r\n") << dec.err;
+}
+
+// A signed and encrypted message: the plaintext, and the signature named by its key.
+TEST_F(PgpTool, DecryptionReportsTheSignaturesInside) {
+  auto in = Plain();
+  ASSERT_TRUE(Run("pgp +bat -seat " + Q(in) + " " + Id(keys.nopass) + " -u " + Id(keys.nopass)))
+      << log;
+  auto out = state.dir / "back.txt";
+  ASSERT_TRUE(Run("pgp +bat " + Q(state.dir / "msg.asc") + " -o " + Q(out))) << log;
+  EXPECT_EQ(ReadFile(out), "Meet at noon.\r\n");
+  EXPECT_NE(log.find("Good signature from user \"Nopass <nopass@z.org>\"."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("using key " + Id(keys.nopass)), std::string::npos) << log;
+}
+
 TEST_F(PgpTool, PassphraseThroughPgpPassFd) {
   auto in = Plain();
   ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " " + Id(keys.alice)));

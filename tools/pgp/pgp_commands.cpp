@@ -8,6 +8,8 @@
 
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"
+#include "pgp_direct.h"
+#include "platform/files.h"
 
 namespace zvl::pgptool {
 
@@ -47,11 +49,7 @@ void PrintSignature(const gpg::SignatureOutcome& s) {
   if (s.expired) std::printf("WARNING: this key has expired.\n");
 }
 
-bool HoldsKeys(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+bool HoldsKeys(const std::string& bytes) {
   if (bytes.find("-----BEGIN PGP PUBLIC KEY BLOCK-----") != std::string::npos ||
       bytes.find("-----BEGIN PGP PRIVATE KEY BLOCK-----") != std::string::npos)
     return true;
@@ -108,7 +106,9 @@ int EncryptOrSign(const Options& o) {
     (job.conventional ? job.conventionalPassphrase : job.signPassphrase) = pass;
   }
   std::string detail;
-  gpgme_error_t err = gpg::Encode(job, &detail);
+  // Encryption alone, a chain's every hop, is done by gpg directly (see pgp_direct.h).
+  const bool direct = job.encrypt && !job.sign && !job.conventional;
+  gpgme_error_t err = direct ? EncryptDirect(job, &detail) : gpg::Encode(job, &detail);
   Wipe(job.signPassphrase);
   Wipe(job.conventionalPassphrase);
   if (err) return Fail(ErrorText(err, detail));
@@ -120,7 +120,11 @@ int DecryptOrAddKeys(const Options& o) {
   if (o.args.empty()) return Fail("no input file given");
   const std::string& input = o.args[0];
   if (!fs::is_regular_file(input)) return Fail("file " + input + " does not exist");
-  if (HoldsKeys(input)) return AddKeys(o, input);
+  std::string bytes;
+  if (!ReadFileBytes(input, bytes)) return Fail("file " + input + " cannot be read");
+  if (HoldsKeys(bytes)) return AddKeys(o, input);
+  gpg::PacketScan scan = gpg::ScanPackets(bytes);
+  std::fill(bytes.begin(), bytes.end(), '\0');
   gpg::DecodeJob job;
   job.input = input;
   job.output = o.output;
@@ -133,7 +137,9 @@ int DecryptOrAddKeys(const Options& o) {
   job.passphrase = TakePassphrase(o.Batch(), error);
   if (!error.empty()) return Fail(error);
   std::vector<gpg::SignatureOutcome> sigs;
-  gpgme_error_t err = gpg::Decode(job, sigs);
+  // An encrypted file, a chain's every hop, is opened by gpg directly (see pgp_direct.h).
+  gpgme_error_t err = scan.pgp && scan.encrypted ? DecryptDirect(job, sigs)
+                                                  : gpg::Decode(job, sigs);
   if (job.passphrase) std::fill(job.passphrase->begin(), job.passphrase->end(), '@');
   if (err) return Fail(ErrorText(err, input));
   for (const auto& s : sigs) PrintSignature(s);

@@ -1,0 +1,143 @@
+// Our pgp program beside the gpg call it stands for: 10 KB encrypted to one recipient
+// (`pgp +bat -eat` / `gpg --batch -ea`) and decrypted again (`pgp +bat` / `gpg --batch -d`),
+// each a program started and waited for, in a throwaway GnuPG home with an unprotected key.
+// Prints the ratio of the wall times (the goal is at most 1.3), and per run the processor time
+// of the started programs (child_cpu_ms), which a busy machine disturbs less.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_dir;  // the GnuPG home; the files lie beside it
+
+bool Run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string File(const char* name) { return (g_dir.parent_path() / name).string(); }
+
+double ChildCpuMs() {
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+void Repeat(benchmark::State& state, const std::vector<std::string>& args) {
+  double cpu = ChildCpuMs();
+  for (auto _ : state) {
+    if (!Run(args)) {
+      state.SkipWithError(("failed: " + args[0] + " " + args[1] + " " + args[2]).c_str());
+      return;
+    }
+  }
+  state.counters["child_cpu_ms"] =
+      benchmark::Counter(ChildCpuMs() - cpu, benchmark::Counter::kAvgIterations);
+}
+
+const std::string kPgp = std::string(ZVL_BIN_DIR) + "/pgp";
+
+void BM_EncryptGpg(benchmark::State& s) {
+  Repeat(s, {"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o", File("gpg.asc"),
+             File("plain.txt")});
+}
+void BM_EncryptPgp(benchmark::State& s) {
+  Repeat(s, {kPgp, "+bat", "-eat", File("plain.txt"), "bench@example.org", "-o", File("pgp.asc")});
+}
+void BM_DecryptGpg(benchmark::State& s) {
+  Repeat(s, {"gpg", "--batch", "--yes", "-d", "-o", File("gpg.out"), File("message.asc")});
+}
+void BM_DecryptPgp(benchmark::State& s) {
+  Repeat(s, {kPgp, "+bat", File("message.asc"), "-o", File("pgp.out")});
+}
+BENCHMARK(BM_EncryptGpg)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptPgp)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecryptGpg)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecryptPgp)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Keeps the wall time of every benchmark for the ratios.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> wall;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+bool SetUpHome() {
+  char pattern[] = "/tmp/zvl-bench-pgp-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_dir = fs::path(pattern) / "gnupg";
+  fs::create_directory(g_dir);
+  fs::permissions(g_dir, fs::perms::owner_all, fs::perm_options::replace);
+  setenv("GNUPGHOME", g_dir.c_str(), 1);
+  std::string text;
+  for (int i = 0; text.size() < 10240; ++i)
+    text += "Line " + std::to_string(i) + " of the message that crosses the chain.\n";
+  std::ofstream(File("plain.txt")) << text.substr(0, 10240);
+  return Run({"gpg", "--batch", "--passphrase", "", "--quick-gen-key", "Bench <bench@example.org>",
+              "ed25519", "sign", "never"}) &&
+         Run({"sh", "-c",
+              "gpg --batch --passphrase '' --quick-add-key "
+              "$(gpg --list-keys --with-colons | awk -F: '/^fpr/{print $10; exit}') cv25519 encr "
+              "never"}) &&
+         Run({"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o",
+              File("message.asc"), File("plain.txt")});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!SetUpHome()) {
+    std::fprintf(stderr, "the GnuPG home could not be set up\n");
+    return 1;
+  }
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* op : {"Encrypt", "Decrypt"}) {
+    auto gpg = reporter.wall.find(std::string("BM_") + op + "Gpg");
+    auto pgp = reporter.wall.find(std::string("BM_") + op + "Pgp");
+    if (gpg != reporter.wall.end() && pgp != reporter.wall.end() && gpg->second > 0)
+      std::printf("%s: pgp / gpg = %.2f\n", op, pgp->second / gpg->second);
+  }
+  Run({"gpgconf", "--kill", "all"});
+  std::error_code ec;
+  fs::remove_all(g_dir.parent_path(), ec);
+  benchmark::Shutdown();
+  return 0;
+}
