@@ -66,7 +66,9 @@ void Repeat(benchmark::State& state, const std::vector<std::string>& args) {
       benchmark::Counter(ChildCpuMs() - cpu, benchmark::Counter::kAvgIterations);
 }
 
-const std::string kPgp = std::string(ZVL_BIN_DIR) + "/pgp";
+// ZVL_BENCH_PGP names another pgp program to measure (an earlier build, for comparison).
+const std::string kPgp =
+    std::getenv("ZVL_BENCH_PGP") ? std::getenv("ZVL_BENCH_PGP") : std::string(ZVL_BIN_DIR) + "/pgp";
 
 void BM_EncryptGpg(benchmark::State& s) {
   Repeat(s, {"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o", File("gpg.asc"),
@@ -93,7 +95,8 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+        wall[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
+            r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -90,6 +90,26 @@ TEST_F(PgpTool, EncryptionChoosesKeysLikeTheEngine) {
   EXPECT_EQ(dec.out, "Meet at noon.\r\n") << dec.err;
 }
 
+// The key listing kept between runs is used only while the ring, the trust database (a key
+// disabled there) and the options are as they were when it was made.
+TEST_F(PgpTool, AKeptKeyListingFollowsEveryChangeOfTheRing) {
+  GnupgHome own;
+  std::string dan = own.MakeKey("Dan <dan@w.org>");
+  auto in = Plain();
+  auto out = state.dir / "msg.asc";
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << log;
+  ASSERT_TRUE(fs::exists(own.path() / "zorvel-keys.lst"));
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << "from the kept listing: " << log;
+  own.Disable(dan);
+  fs::remove(out);
+  EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << "disabled since";
+  EXPECT_FALSE(fs::exists(out));
+  std::string erin = own.MakeKey("Erin <erin@w.org>");
+  EXPECT_TRUE(Run("pgp +bat -eat " + Q(in) + " erin@w.org")) << "added since: " << log;
+  own.Gpg({"--yes", "--delete-secret-and-public-keys", erin});
+  EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " erin@w.org")) << "removed since";
+}
+
 // A signed and encrypted message: the plaintext, and the signature named by its key.
 TEST_F(PgpTool, DecryptionReportsTheSignaturesInside) {
   auto in = Plain();

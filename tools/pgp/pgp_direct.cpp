@@ -1,6 +1,7 @@
 #include "pgp_direct.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gcrypt.h>
 #include <limits.h>
 #include <sys/socket.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 #include <cctype>
@@ -351,8 +354,75 @@ std::vector<gpg::Key> KeysFromColonListing(const std::string& listing) {
   return keys;
 }
 
+namespace {
+
+// What the listing depends on: the key ring files, the trust database (a disabled key) and the
+// options files, each by inode, size and time of change to the nanosecond. Empty when no key
+// ring file is there (nothing worth keeping).
+std::string RingStamp(const std::string& home) {
+  std::string stamp;
+  bool ring = false;
+  for (const char* name : {"pubring.kbx", "pubring.gpg", "public-keys.d/pubring.db",
+                           "trustdb.gpg", "gpg.conf", "common.conf"}) {
+    struct stat st {};
+    std::string path = home + "/" + name;
+    if (stat(path.c_str(), &st) != 0) {
+      stamp += " -";
+      continue;
+    }
+    if (std::string(name).find("pubring") != std::string::npos) ring = true;
+    stamp += " " + std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
+             "/" + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+  }
+  return ring ? home + stamp : std::string();
+}
+
+// The first moment a key or user id of the listing expires (the listing's "expired" marks
+// change then); 0 when none does.
+long long FirstExpiry(const std::string& listing) {
+  long long first = 0;
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto f = Fields(line);
+    if (f[0] != "pub" && f[0] != "sub" && f[0] != "uid") continue;
+    long long when = std::strtoll(f[6].c_str(), nullptr, 10);
+    if (when > 0 && (first == 0 || when < first)) first = when;
+  }
+  return first;
+}
+
+// The kept listing lies in the GnuPG home itself: it goes with the home, and GnuPG leaves
+// files it does not know alone.
+std::string CacheFile(const std::string& home) { return home + "/zorvel-keys.lst"; }
+
+constexpr char kCacheHead[] = "zorvel key listing 1";
+
+}  // namespace
+
 gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
   ring.clear();
+  std::string home = HomeDir();
+  char resolved[PATH_MAX];
+  if (realpath(home.c_str(), resolved)) home = resolved;
+  // The stamp is taken before listing: a change made meanwhile makes the kept copy stale.
+  const std::string stamp = RingStamp(home);
+  const std::string cache = stamp.empty() ? std::string() : CacheFile(home);
+  std::string kept;
+  if (!cache.empty() && ReadFileBytes(cache, kept)) {
+    std::istringstream in(kept);
+    std::string head, keptStamp, expiry;
+    std::getline(in, head);
+    std::getline(in, keptStamp);
+    std::getline(in, expiry);
+    long long until = std::strtoll(expiry.c_str(), nullptr, 10);
+    if (head == kCacheHead && keptStamp == stamp &&
+        (until == 0 || static_cast<long long>(std::time(nullptr)) < until)) {
+      ring = KeysFromColonListing(kept.substr(static_cast<std::size_t>(in.tellg())));
+      return 0;
+    }
+  }
   gpg::ChildRun run;
   run.argv = {GpgProgram(), "--batch", "--no-tty", "--with-colons", "--fixed-list-mode",
               "--list-keys"};
@@ -360,7 +430,19 @@ gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
   if (!res.started) return gpg_error(GPG_ERR_INV_ENGINE);
   // Standard error is mixed in; only the records matter. An empty ring lists nothing.
   ring = KeysFromColonListing(res.output);
-  return res.exitStatus != 0 && ring.empty() ? gpg_error(GPG_ERR_GENERAL) : 0;
+  if (res.exitStatus != 0) return ring.empty() ? gpg_error(GPG_ERR_GENERAL) : 0;
+  if (!cache.empty()) {
+    std::string records;
+    std::istringstream in(res.output);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.size() > 4 && line[3] == ':') records += line + "\n";
+    WriteFileAtomic(cache,
+                    std::string(kCacheHead) + "\n" + stamp + "\n" +
+                        std::to_string(FirstExpiry(records)) + "\n" + records,
+                    nullptr, 0600);
+  }
+  return 0;
 }
 
 std::vector<std::string> PrivateKeyGrips() {
