@@ -83,6 +83,10 @@ void BM_DecryptGpg(benchmark::State& s) {
 void BM_DecryptPgp(benchmark::State& s) {
   Repeat(s, {kPgp, "+bat", File("message.asc"), "-o", File("pgp.out")});
 }
+// One program start that does nothing: what any program of our own in front of gpg costs at
+// least on this machine.
+void BM_StartTrue(benchmark::State& s) { Repeat(s, {"true", "", ""}); }
+BENCHMARK(BM_StartTrue)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptGpg)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptPgp)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptGpg)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -138,6 +142,11 @@ int main(int argc, char** argv) {
     if (gpg != reporter.wall.end() && pgp != reporter.wall.end() && gpg->second > 0)
       std::printf("%s: pgp / gpg = %.2f\n", op, pgp->second / gpg->second);
   }
+  auto start = reporter.wall.find("BM_StartTrue");
+  auto gpg = reporter.wall.find("BM_EncryptGpg");
+  if (start != reporter.wall.end() && gpg != reporter.wall.end() && gpg->second > 0)
+    std::printf("Least possible for a program in front of gpg: %.2f\n",
+                (gpg->second + start->second) / gpg->second);
   Run({"gpgconf", "--kill", "all"});
   std::error_code ec;
   fs::remove_all(g_dir.parent_path(), ec);

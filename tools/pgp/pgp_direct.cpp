@@ -164,7 +164,9 @@ std::vector<std::string> AgentSockets() {
   const std::string run = "/run/user/" + std::to_string(getuid()) + "/gnupg/";
   const char* user = std::getenv("HOME");
   const bool standard = user && home == std::string(user) + "/.gnupg";
-  out.push_back(run + (standard ? "" : HashedSocketFolder(home) + "/") + "S.gpg-agent");
+  struct stat st {};
+  if (stat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    out.push_back(run + (standard ? "" : HashedSocketFolder(home) + "/") + "S.gpg-agent");
   out.push_back(home + "/S.gpg-agent");
   return out;
 }
