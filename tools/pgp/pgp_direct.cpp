@@ -1,21 +1,19 @@
 #include "pgp_direct.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <gcrypt.h>
 #include <limits.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "core/util_text.h"
@@ -88,13 +86,15 @@ std::string HomeDir() {
   return std::string(home ? home : "") + "/.gnupg";
 }
 
-// gpg as found in the PATH, as a user's shell would start it.
+// gpg as found in the PATH, as a user's shell would start it (an empty entry, the current
+// folder, is passed over).
 std::string GpgProgram() {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/gpg";
+    if (dir.empty()) continue;
+    std::string candidate = dir + "/gpg";
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return "/usr/bin/gpg";
@@ -109,7 +109,6 @@ std::vector<std::string> GpgArgs() {
 struct StatusLine {
   std::string keyword;
   std::vector<std::string> args;
-  std::string rest;  // everything after the keyword
 };
 
 std::vector<StatusLine> StatusLines(const std::string& status) {
@@ -121,8 +120,6 @@ std::vector<StatusLine> StatusLines(const std::string& status) {
     StatusLine s;
     std::istringstream words(line.substr(9));
     words >> s.keyword;
-    auto sp = line.find(' ', 9);
-    s.rest = sp == std::string::npos ? "" : line.substr(sp + 1);
     std::string w;
     while (words >> w) s.args.push_back(w);
     out.push_back(s);
@@ -193,7 +190,8 @@ bool AgentSay(int fd, const std::string& line) {
   std::string text = line + "\n";
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t w = write(fd, text.data() + done, text.size() - done);
+    // An agent that went away must not end this program by SIGPIPE.
+    ssize_t w = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     done += static_cast<std::size_t>(w);
