@@ -117,13 +117,13 @@ TEST_F(ProgramKeyList, AKeyRingNamedLikeAPatternIsThatFileAlone) {
     fs::path named = state.dir / c.name;
     fs::remove(named);
     if (c.exists) state.dir.Write(c.name, "ring");
-    St().PData[15] = "kept";
+    St().PData[PD::KeyListDate] = "kept";
     listing = "Key ring: '" + named.string() + "'\r\n" + kPub + "\r\n";
     EXPECT_EQ(ListKeysWithPgp(""), "");
     EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(St().PData[16], c.exists ? named.string() : "");
+    EXPECT_EQ(St().PData[PD::KeyListRing], c.exists ? named.string() : "");
     if (c.exists) {
-      EXPECT_NE(SafeCDate(St().PData[15]), 0.0);
+      EXPECT_NE(SafeCDate(St().PData[PD::KeyListDate]), 0.0);
       std::size_t runs = commands.size();
       LoadKeyList();  // unchanged: the kept listing stands
       EXPECT_EQ(commands.size(), runs);
@@ -131,12 +131,12 @@ TEST_F(ProgramKeyList, AKeyRingNamedLikeAPatternIsThatFileAlone) {
     // Listing that file by name hands it to the shell as one quoted word.
     EXPECT_EQ(ListKeysWithPgp(named.string()), "");
     EXPECT_EQ(commands.back(), "pgp +verbose=1 -kv " + ShellQuote(named.string()) + " >> " +
-                                   ShellQuote(St().PData[10] + "/KeyRing.tmj"));
+                                   ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj"));
   }
   // The name the listing gives relative to the current folder is taken literally too.
   listing = "Key ring: '*.*'\r\n" + std::string(kPub) + "\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
-  EXPECT_EQ(St().PData[16], fs::exists("*.*") ? "*.*" : "");
+  EXPECT_EQ(St().PData[PD::KeyListRing], fs::exists("*.*") ? "*.*" : "");
 }
 
 TEST_F(ProgramKeyList, Failures) {
