@@ -55,8 +55,8 @@ struct Setup {
     static SilentUi ui;
     auto& s = zvl::St();
     s.ui = &ui;
-    s.PData[10] = s.Cnf[0][0] = work.string();
-    s.PData[12] = "1";  // the PGP library layer, on GPGME
+    s.PData[zvl::PD::WorkFolder] = s.Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work.string();
+    s.PData[zvl::PD::PgpBackEnd] = "1";  // the PGP library layer, on GPGME
     for (int i = 0; i < kHops; ++i)
       s.RString[static_cast<std::size_t>(i)] =
           "$remailer{\"" + Name(i) + "\"} = \"<" + Address(i) + "> cpunk pgp latent hash\";";

@@ -91,12 +91,12 @@ frmPreview::frmPreview(QWidget* parent) : QDialog(parent) {
 
 // The body in the book text font: Cnf(2,25) name, (2,26) size, (2,27) bold when "True".
 void frmPreview::UseBookFont() {
-  const auto& C = St().Cnf[2];
+  const auto& C = St().Cnf[CnfSec::Books];
   QFont font = rtbBody->font();
-  if (!Trim(C[25]).empty()) font.setFamily(Q(Trim(C[25])));
-  const double size = SafeVal(C[26]);
+  if (!Trim(C[CnfBooks::TextFontName]).empty()) font.setFamily(Q(Trim(C[CnfBooks::TextFontName])));
+  const double size = SafeVal(C[CnfBooks::TextFontSize]);
   if (size > 0) font.setPointSizeF(size);
-  font.setBold(C[27] == "True");
+  font.setBold(C[CnfBooks::TextFontBold] == "True");
   rtbBody->setFont(font);
 }
 

@@ -25,7 +25,7 @@ struct EntryFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string QueueFolder() { return StripTrailingBackslash(St().Cnf[0][1]); }
+std::string QueueFolder() { return StripTrailingBackslash(St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder]); }
 
 std::string NewBase() {
   for (;;) {

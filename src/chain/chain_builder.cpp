@@ -58,7 +58,7 @@ int Preview(ChainBuild& b, const HopPreviewRequest& request) {
 
 // The size question before a remailer's limit is passed; true to go on.
 bool SizeAccepted(const std::string& name, long long size, long sizeLimit) {
-  if (SafeVal(St().Cnf[2][5]) != 1 || sizeLimit == 0 || size <= sizeLimit) return true;
+  if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) != 1 || sizeLimit == 0 || size <= sizeLimit) return true;
   const std::string text = Lang(174) + " " + name + "\r\r" + Lang(198) + ": " + std::to_string(size) +
                            "\r" + Lang(220) + ": " + std::to_string(sizeLimit);
   return St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(168)) != mb::Cancel;
@@ -258,7 +258,7 @@ bool PlanMixmasterChain(ChainBuild& b, MixChainPlan& plan) {
 
 std::string BuildRemailerChain(ChainBuild& build) {
   FitLists(build);
-  if (build.folder.empty()) build.folder = St().PData[10];
+  if (build.folder.empty()) build.folder = St().PData[PD::WorkFolder];
   return build.chainType == chaintype::Mixmaster ? BuildMixChain(build) : BuildCpunkChain(build);
 }
 

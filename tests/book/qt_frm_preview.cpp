@@ -168,9 +168,9 @@ class FrmPreviewTest : public QObject {
 
   void usesTheBookFontForTheBody() {
     zvl::test::StateFixture fx;
-    St().Cnf[2][25] = "Serif";
-    St().Cnf[2][26] = "13";
-    St().Cnf[2][27] = "True";
+    St().Cnf[CnfSec::Books][CnfBooks::TextFontName] = "Serif";
+    St().Cnf[CnfSec::Books][CnfBooks::TextFontSize] = "13";
+    St().Cnf[CnfSec::Books][CnfBooks::TextFontBold] = "True";
     frmPreview w;
     QCOMPARE(w.rtbBody->font().family(), QString("Serif"));
     QCOMPARE(w.rtbBody->font().pointSizeF(), 13.0);

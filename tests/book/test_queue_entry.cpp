@@ -30,7 +30,7 @@ class QueueEntry : public ::testing::Test {
   QueueEntry() {
     queue = fx.dir.path() / "queue";
     fs::create_directory(queue);
-    St().Cnf[0][1] = queue.string() + "/";
+    St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = queue.string() + "/";
     for (int n : {0, 284, 285}) St().LangText[n] = "L" + std::to_string(n);
     At(2024, 3, 5, 14, 7, 9);
   }

@@ -60,9 +60,9 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
     work = dir.path() / "work";
     fs::create_directory(work);
     auto& s = St();
-    s.PData[10] = work.string();
-    s.Cnf[0][0] = work.string();
-    s.PData[12] = "1";  // the PGP library layer
+    s.PData[PD::WorkFolder] = work.string();
+    s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work.string();
+    s.PData[PD::PgpBackEnd] = "1";  // the PGP library layer
     LoadKeyList();
     for (int n : {0, 4, 24, 25, 166, 174, 197, 198, 205, 215, 219, 220, 283}) s.LangText[n] = "L" + std::to_string(n);
     s.book.ShowHopPreview = [this](const HopPreviewRequest& r) {
@@ -172,7 +172,7 @@ class SizeQuestion : public ChainBuilder, public ::testing::WithParamInterface<S
 TEST_P(SizeQuestion, IsAskedOnlyWhenTheSettingIsOne) {
   const SizeRow& row = GetParam();
   St().RString[0] = test::CapLine("alpha", "cpunk pgp latent klen1");  // 1024 bytes
-  St().Cnf[2][5] = row.setting;
+  St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = row.setting;
   ui.msgBoxAnswers = {row.answer};
   Chain({"alpha"}, {"Anon-To: $final\r\n"});
   b.destination = "dest@y.org";
@@ -271,7 +271,7 @@ class MixChain : public ::testing::Test, public test::MixRunSetup {
   MixChain() {
     auto& s = St();
     s.RemStats[1][0] = "Last update: Tue 2 Jan 2024";
-    s.Cnf[1][20] = "type2.lis";
+    s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     // Two more remailers, listed before alpha, for the random hops around it.
     static const test::MixTestKey keys[] = {test::MakeMixTestKey("beta"), test::MakeMixTestKey("gamma")};
     std::string list, ring = Text((mix / "pubring.mix").string());
