@@ -56,12 +56,12 @@ void FillDirectory(const std::filesystem::path& folder) {
     mix << Name(i) << " " << Name(i) << "@example.org K" << i << " 2.0.4 " << (i % 5 == 0 ? "MN" : "N") << "\r\n";
   }
   s.RemStats[0][0] = s.RemStats[1][0] = "Last update: Mon 1 Jan 2024";
-  s.Cnf[1][10] = s.Cnf[1][17] = "90";
-  s.Cnf[1][11] = s.Cnf[1][16] = "4:00";
-  s.Cnf[1][12] = s.Cnf[1][18] = "2";
-  s.Cnf[1][2] = "1";
-  s.Cnf[1][15] = folder.string();
-  s.Cnf[1][20] = "type2.lis";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMinReliability] = "90";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMaxLatency] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMaxLatency] = "4:00";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinDistance] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixDistance] = "2";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::HistoryCheck] = "1";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = folder.string();
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixListFile] = "type2.lis";
 }
 
 void Resolve(benchmark::State& state, int chainType) {

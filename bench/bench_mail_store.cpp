@@ -62,7 +62,7 @@ struct Folders {
     }
     zvl::ResetState();
     zvl::St().ui = &ui;
-    zvl::St().Cnf[4][8] = "ddd dd mmm yy h:nna/p";
+    zvl::St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat] = "ddd dd mmm yy h:nna/p";
     zvl::MailViewer viewer;
     zvl::St().mailstore.CurrentMailFolder = indexed.string();
     viewer.LoadMessageList(true);

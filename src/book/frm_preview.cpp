@@ -1,11 +1,15 @@
 #include "book/frm_preview.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "core/document_opener.h"
@@ -33,6 +37,9 @@ QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
   return box;
 }
 
+// The one preview window, kept between calls.
+QPointer<frmPreview> gPreview;
+
 void FailureBox(const std::string& second) {
   if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + second, mb::OKOnly | mb::Critical, Lang(4));
 }
@@ -55,6 +62,9 @@ frmPreview::frmPreview(QWidget* parent) : QDialog(parent) {
   lblBody = new QLabel("Body:   (Shown before encryption)", this);
   lblBody->setObjectName("lblBody");
   rtbBody = Box(this, "rtbBody", true);
+  // Read-only, but with a cursor the arrow keys move.
+  rtbBody->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  rtbBody->installEventFilter(this);
   const char* captions[3] = {"&Next  >", "&Finish  >>", "&Cancel"};
   auto* buttons = new QHBoxLayout;
   for (int i = 0; i < 3; ++i) {
@@ -76,6 +86,49 @@ frmPreview::frmPreview(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
   setMinimumSize(Px(kMinWidth), Px(kMinHeight));
   Restore();
+  UseBookFont();
+}
+
+// The body in the book text font: Cnf(2,25) name, (2,26) size, (2,27) bold when "True".
+void frmPreview::UseBookFont() {
+  const auto& C = St().Cnf[CnfSec::Books];
+  QFont font = rtbBody->font();
+  if (!Trim(C[CnfBooks::TextFontName]).empty()) font.setFamily(Q(Trim(C[CnfBooks::TextFontName])));
+  const double size = SafeVal(C[CnfBooks::TextFontSize]);
+  if (size > 0) font.setPointSizeF(size);
+  font.setBold(C[CnfBooks::TextFontBold] == "True");
+  rtbBody->setFont(font);
+}
+
+bool ArrowLeavesText(const QPlainTextEdit& box, int key) {
+  QTextCursor cursor = box.textCursor();
+  switch (key) {
+    case Qt::Key_Left: return cursor.position() == 0;
+    case Qt::Key_Right: return cursor.atEnd();
+    case Qt::Key_Up: return !cursor.movePosition(QTextCursor::Up);
+    case Qt::Key_Down: return !cursor.movePosition(QTextCursor::Down);
+    default: return false;
+  }
+}
+
+bool frmPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rtbBody && event->type() == QEvent::KeyPress &&
+      ArrowLeavesText(*rtbBody, static_cast<QKeyEvent*>(event)->key())) {
+    event->accept();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void frmPreview::closeEvent(QCloseEvent* event) {
+  if (!tag_.empty()) {
+    // A preview call waits: only hide, so it returns its answer (2) and the window stays.
+    event->ignore();
+    reject();
+    return;
+  }
+  Store();
+  QDialog::closeEvent(event);
 }
 
 frmPreview::~frmPreview() { Store(); }
@@ -145,7 +198,9 @@ void frmPreview::Fill(const HopPreviewRequest& request) {
 
 int frmPreview::Run() {
   answer_ = 2;
+  tag_ = "Loaded";
   exec();
+  tag_.clear();
   return answer_;
 }
 
@@ -175,13 +230,25 @@ std::vector<std::string> TextViewerCommand(const std::string& path) {
 }
 
 int ShowHopPreviewWindow(const HopPreviewRequest& request) {
-  frmPreview window;
-  window.Fill(request);
-  return window.Run();
+  if (!gPreview) gPreview = new frmPreview;
+  gPreview->Fill(request);
+  return gPreview->Run();
+}
+
+frmPreview* LoadedPreviewWindow() { return gPreview; }
+
+void UnloadPreviewWindow() {
+  if (!gPreview) return;
+  if (!gPreview->Tag().empty()) {
+    gPreview->reject();
+    return;
+  }
+  delete gPreview;  // stores the window's place
 }
 
 void InstallPreviewWindow() {
   St().book.ShowHopPreview = ShowHopPreviewWindow;
+  St().book.UnloadHopPreview = UnloadPreviewWindow;
   if (auto* windows = St().Windows) windows->ViewQueuedMessage = ViewQueuedMessage;
 }
 

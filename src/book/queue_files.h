@@ -7,6 +7,8 @@
 // and ".T1". The extensions are written in upper case and looked up without regard to case.
 #include <string>
 
+#include "book/hop_preview_request.h"
+
 namespace zvl {
 
 inline constexpr char kQueuedLetter[] = "Q";
@@ -17,21 +19,6 @@ inline constexpr std::size_t kQueueHeaderReadLimit = 30000;
 // The path of one file of a pair: `entryPath` (without extension) + "." + letter + part
 // ("0" control, "1" body).
 std::string QueueFilePath(const std::string& entryPath, const std::string& letter, int part);
-
-// What the hop preview window is asked to show (ShowHopPreview). Kind 0 Cypherpunk,
-// 1 Mixmaster, else neither; display mode 0 a queueing stage, 1 view only, 2 a decryption
-// result. The flags and the mode are only read.
-struct HopPreviewRequest {
-  std::string stageTitle;
-  std::string statusText;
-  std::string hopText;  // remailer names or addresses, one a line
-  int kind = -1;
-  bool lastStage = false;
-  std::string headerText;
-  std::string bodyFile;
-  bool headerSplit = false;
-  int displayMode = 0;
-};
 
 // The texts the preview window shows for a request, worked out without a window.
 struct HopPreviewTexts {

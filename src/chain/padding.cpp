@@ -45,8 +45,14 @@ std::string PaddingBlock(long sizeBytes) {
   std::string block = "\r\n-----BEGIN GARBAGE-----\r\n";
   const long lines = sizeBytes < kLineBytes ? 0 : sizeBytes / kLineBytes;
   block.reserve(block.size() + static_cast<std::size_t>(lines) * kLineBytes + 32);
+  // One draw of random bytes for the whole block: a byte's top six bits are position
+  // floor(r * 64) for r = byte / 256, uniform like a draw of its own, at one system call.
+  std::string bytes(static_cast<std::size_t>(lines) * kLineChars, '\0');
+  RandomBytes(bytes.data(), bytes.size());
+  const std::string& a = PaddingAlphabet();
   for (long l = 0; l < lines; ++l) {
-    for (int c = 0; c < kLineChars; ++c) block += RandomPaddingChar();
+    for (int c = 0; c < kLineChars; ++c)
+      block += a[static_cast<unsigned char>(bytes[static_cast<std::size_t>(l * kLineChars + c)]) >> 2];
     block += "\r\n";
   }
   return block + "-----END GARBAGE-----\r\n";
