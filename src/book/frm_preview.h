@@ -46,9 +46,6 @@ class frmPreview : public QDialog {
   std::string bodyFile_;  // cmdOpen's Tag
 };
 
-// The argument list that opens a text file in the desktop's viewer for text.
-std::vector<std::string> TextViewerCommand(const std::string& path);
-
 // Shows a request in a new frmPreview and returns its answer (ShowHopPreview).
 int ShowHopPreviewWindow(const HopPreviewRequest& request);
 
