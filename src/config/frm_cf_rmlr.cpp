@@ -126,9 +126,9 @@ void frmCfRmlr::BuildMix(QWidget* page) {
   cboRmlr[1]->addItems({"2.0.3", "2.0.4"});
   add("Mixmaster Version:", cboRmlr[1]);
   txtRmlr[7] = Box(page, 7, 0, true);
-  add("MINREL: (Minimum Uptime% of AUTO && RANDOM remailers)", txtRmlr[7]);
+  add("MINREL: (Minimum Uptime% of AUTO & RANDOM remailers)", txtRmlr[7]);
   txtRmlr[6] = Box(page, 6, 0, true);
-  add("MAXLAT: (Maximum Latency of AUTO && RANDOM remailers)  [hh:mm]", txtRmlr[6]);
+  add("MAXLAT: (Maximum Latency of AUTO & RANDOM remailers)  [hh:mm]", txtRmlr[6]);
   txtRmlr[8] = Box(page, 8, 0, true);
   add("DISTANCE: (Minimum distance between AUTO/RANDOM remailers)", txtRmlr[8]);
   chkAdvanced = Check(page, "Change Advanced Settings", "chkAdvanced");

@@ -51,14 +51,12 @@ bool LoadMixListPage(const fs::path& listPath, std::vector<std::string>& entries
     return false;
   }
   for (const std::string& line : AnyEndLines(bytes))
-    if (!Trim(line).empty()) entries.push_back(line);
+    if (!Trim(line).empty()) entries.push_back(Trim(line));
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const std::string& a, const std::string& b) {
-                     return Lower(Trim(a)) < Lower(Trim(b));
-                   });
+                   [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
   if (entries.empty()) return true;  // nothing read: the file is left as it is
   std::string tidy;
-  for (const std::string& e : entries) tidy += Trim(e) + "\r\n";
+  for (const std::string& e : entries) tidy += e + "\r\n";
   if (tidy == bytes) return true;
   if (!WriteFileAtomic(listPath, tidy, &error)) return false;
   DropMixListCache();

@@ -9,11 +9,12 @@
 
 namespace zvl {
 
-// Reads the list's lines (ended by CR LF, a lone CR or a lone LF) that are not blank, as they
-// stand, sorted by their trimmed text without regard to case. When at least one was read, the list file is replaced
-// by a complete sorted copy of them, trimmed, with CR LF line ends (unless it already is
-// exactly that); an empty or unreadable list is never rewritten. False when the file cannot be
-// read or rewritten, with the system's description in `error`.
+// Reads the list's lines (ended by CR LF, a lone CR or a lone LF) that are not blank, trimmed
+// (as the file holds them from now on, so that a key ring entry written under the trimmed line
+// is found), sorted without regard to case. When at least one was read, the list file is
+// replaced by a complete copy of them with CR LF line ends (unless it already is exactly
+// that); an empty or unreadable list is never rewritten. False when the file cannot be read or
+// rewritten, with the system's description in `error`.
 bool LoadMixListPage(const std::filesystem::path& listPath, std::vector<std::string>& entries,
                      std::string& error);
 

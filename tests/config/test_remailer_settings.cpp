@@ -137,8 +137,8 @@ TEST_F(MixKeysPage, AnUnsortedListIsShownSortedAndRewrittenTrimmed) {
     ASSERT_TRUE(LoadMixListPage(list, entries, error)) << error;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], kAlpha);
-    EXPECT_EQ(entries[1], std::string(kBeta) + "  ");  // shown as it stands
-    EXPECT_EQ(entries[2], std::string("  ") + kGamma);
+    EXPECT_EQ(entries[1], kBeta);
+    EXPECT_EQ(entries[2], kGamma);
     EXPECT_EQ(Read(list), std::string(kAlpha) + "\r\n" + kBeta + "\r\n" + kGamma + "\r\n")
         << "line end " << (eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CRLF");
   }
