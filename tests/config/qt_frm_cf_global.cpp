@@ -100,6 +100,32 @@ class FrmCfGlobalTest : public QObject {
     QVERIFY(f->checks.empty());
   }
 
+  void secureModeSwitchedOnIsToldOnceTheEncryptedFileIsWritten() {
+    St().PData[68] = "False";
+    // The settings check's save writes "ZVLConf.asc" in Secure Mode.
+    St().CheckSettingsHook = [this](const std::string& s, bool, bool) {
+      f->checks.emplace_back(s, false, false);
+      if (St().PData[68] == "True") f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
+      return true;
+    };
+    St().DataDir = f->fx.dir.path();
+    QPointer<zvl::frmCfGlobal> w = Open();
+    w->chkSecureMode->setChecked(true);
+    f->fx.ui.passphraseAnswers = {"same", "same"};
+    w->Ok();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(St().PData[68], std::string("True"));
+    QVERIFY(!St().ConfigPassphrase.empty());
+    QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
+    QCOMPARE(f->fx.ui.asked.back().text, zvl::Lang(333));
+    QCOMPARE(f->fx.ui.asked.back().title, zvl::Lang(334));
+    // Secure Mode that stays on says nothing more.
+    w = Open();
+    w->Ok();
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
+  }
+
   void aNewLanguageIsStoredWithAMessage() {
     QPointer<zvl::frmCfGlobal> w = Open();
     w->cboLang->setCurrentIndex(w->cboLang->findText("de"));
