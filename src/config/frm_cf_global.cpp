@@ -235,7 +235,7 @@ bool frmCfGlobal::OkFirstStep() {
 }
 
 bool frmCfGlobal::ApplyControls() {
-  const bool wasOn = St().PData[68] == "True";
+  const bool wasOn = St().PData[PD::SecureMode] == "True";
   const bool checked = chkSecureMode->isChecked();
   if (AskSecureModeSwitch(checked) == SecureModeStep::Cancelled) {
     if (wasOn) chkSecureMode->setChecked(true);
@@ -244,8 +244,8 @@ bool frmCfGlobal::ApplyControls() {
   switchingOn_ = !wasOn && checked;
   StoreSecureMode(checked);
   const GlobalSettings s = Values();
-  if (s.language != St().PData[0]) {
-    St().PData[0] = s.language;
+  if (s.language != St().PData[PD::LanguageCode]) {
+    St().PData[PD::LanguageCode] = s.language;
     if (St().ui) St().ui->MsgBox(Lang(19), mb::OKOnly | mb::Information, Lang(20));
   }
   StoreGlobalSettings(s);
@@ -256,7 +256,7 @@ void frmCfGlobal::TellSecureModeSaved() {
   if (!switchingOn_) return;
   switchingOn_ = false;
   std::error_code ec;
-  if (St().PData[68] == "True" && std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) &&
+  if (St().PData[PD::SecureMode] == "True" && std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) &&
       St().ui)
     St().ui->MsgBox(Lang(333), mb::OKOnly | mb::Information, Lang(334));
 }

@@ -50,35 +50,35 @@ int Box(const std::string& text, int style, const std::string& title) {
 
 GlobalSettings LoadGlobalSettings() {
   const auto& st = St();
-  const auto& cnf = st.Cnf[0];
+  const auto& cnf = st.Cnf[CnfSec::Global];
   GlobalSettings s;
-  for (std::size_t i = 0; i < 3; ++i) s.folders[i] = cnf[i];
-  for (std::size_t i = 0; i < 4; ++i) s.cbo[i] = ListPosition(cnf[3 + i], kGlobalListSizes[i]);
-  s.language = st.PData[0];
-  s.secureMode = st.PData[68] == "True";
-  s.entry = cnf[10];
-  s.credentials = cnf[11];
-  s.dial = st.PData[54] == "True";
-  s.hangUp = st.PData[55] == "True";
-  for (std::size_t i = 0; i < 3; ++i) s.more[i] = cnf[12 + i];
+  for (std::size_t i = 0; i < 3; ++i) s.folders[i] = cnf[CnfGlobal::WorkFolder + i];
+  for (std::size_t i = 0; i < 4; ++i) s.cbo[i] = ListPosition(cnf[CnfGlobal::PgpBackEnd + i], kGlobalListSizes[i]);
+  s.language = st.PData[PD::LanguageCode];
+  s.secureMode = st.PData[PD::SecureMode] == "True";
+  s.entry = cnf[CnfGlobal::DialEntry];
+  s.credentials = cnf[CnfGlobal::DialCredentials];
+  s.dial = st.PData[PD::DialWhenNeeded] == "True";
+  s.hangUp = st.PData[PD::HangUpAutomatically] == "True";
+  for (std::size_t i = 0; i < 3; ++i) s.more[i] = cnf[CnfGlobal::DialInterval + i];
   return s;
 }
 
 void StoreGlobalSettings(const GlobalSettings& s) {
   auto& st = St();
-  auto& cnf = st.Cnf[0];
-  for (std::size_t i = 0; i < 3; ++i) cnf[i] = Trim(s.folders[i]);
-  for (std::size_t i = 0; i < 4; ++i) cnf[3 + i] = SignPosition(s.cbo[i]);
-  cnf[10] = s.entry;
-  st.PData[54] = s.dial ? "True" : "False";
-  st.PData[55] = s.hangUp ? "True" : "False";
+  auto& cnf = st.Cnf[CnfSec::Global];
+  for (std::size_t i = 0; i < 3; ++i) cnf[CnfGlobal::WorkFolder + i] = Trim(s.folders[i]);
+  for (std::size_t i = 0; i < 4; ++i) cnf[CnfGlobal::PgpBackEnd + i] = SignPosition(s.cbo[i]);
+  cnf[CnfGlobal::DialEntry] = s.entry;
+  st.PData[PD::DialWhenNeeded] = s.dial ? "True" : "False";
+  st.PData[PD::HangUpAutomatically] = s.hangUp ? "True" : "False";
   if (st.main) {
     st.main->mnuDialOpt[1] = s.dial;
     st.main->mnuDialOpt[2] = s.hangUp;
     st.main->Changed();
   }
-  cnf[11] = s.credentials;
-  for (std::size_t i = 0; i < 3; ++i) cnf[12 + i] = s.more[i];
+  cnf[CnfGlobal::DialCredentials] = s.credentials;
+  for (std::size_t i = 0; i < 3; ++i) cnf[CnfGlobal::DialInterval + i] = s.more[i];
 }
 
 std::vector<std::string> LanguageCodes() {
@@ -147,7 +147,7 @@ std::string AddProgramToList(const std::string& list, const std::string& path) {
 }
 
 SecureModeStep AskSecureModeSwitch(bool boxChecked) {
-  const bool on = St().PData[68] == "True";
+  const bool on = St().PData[PD::SecureMode] == "True";
   if (on && !boxChecked) {
     const int answer =
         Box(Lang(329), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(18));
@@ -170,7 +170,7 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
 }
 
 void StoreSecureMode(bool boxChecked) {
-  St().PData[68] = boxChecked ? "True" : "False";
+  St().PData[PD::SecureMode] = boxChecked ? "True" : "False";
   if (!boxChecked) {
     std::string none;
     SetConfigPassphrase(none);

@@ -106,7 +106,7 @@ int AddMixKeysFromText(const std::string& text, const fs::path& listPath,
     keyText += line + "\r\n";
   }
   if (count == 0) return 0;
-  const fs::path work = St().PData[10];
+  const fs::path work = St().PData[PD::WorkFolder];
   const fs::path listFile = CreateTempFile(work);
   const fs::path keysFile = listFile.empty() ? fs::path() : CreateTempFile(work);
   bool written = !keysFile.empty() && WriteFileAtomic(listFile, listLines, &error, 0600) &&

@@ -12,7 +12,6 @@ namespace zvl {
 namespace {
 
 constexpr int kMaxLines = 301;
-constexpr std::size_t kMachineCell = 42;
 
 int ListPosition(const std::string& cell, int count) {
   const int value = static_cast<int>(SafeVal(cell));
@@ -36,13 +35,16 @@ std::vector<std::string> BoxLines(const std::string& text) {
 
 RemailerSettings LoadRemailerSettings() {
   const auto& st = St();
-  const auto& cnf = st.Cnf[1];
+  const auto& cnf = st.Cnf[CnfSec::Remailers];
   RemailerSettings s;
-  s.cbo[0] = ListPosition(cnf[0], kListModes);
-  s.cbo[1] = ListPosition(cnf[1], kMixVersions);
-  s.chk = {static_cast<int>(SafeVal(cnf[2])), static_cast<int>(SafeVal(cnf[3]))};
-  s.refresh = {static_cast<int>(SafeVal(st.Cnf[3][1])), static_cast<int>(SafeVal(st.Cnf[3][2]))};
-  for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[10 + i];
+  s.cbo[0] = ListPosition(cnf[CnfRemailers::ExemptionEffect], kListModes);
+  s.cbo[1] = ListPosition(cnf[CnfRemailers::MixVersion], kMixVersions);
+  s.chk = {static_cast<int>(SafeVal(cnf[CnfRemailers::HistoryCheck])),
+           static_cast<int>(SafeVal(cnf[CnfRemailers::AutoMaintainMixConfig]))};
+  const auto& stats = st.Cnf[CnfSec::Stats];
+  s.refresh = {static_cast<int>(SafeVal(stats[CnfStats::RefreshCaps])),
+               static_cast<int>(SafeVal(stats[CnfStats::RefreshMachineInfo]))};
+  for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[CnfRemailers::CpunkMinReliability + i];
   const char* const shown[] = {"type2.lis", "pubring.mix", "mixmaste.htm"};
   for (std::size_t i = 0; i < 3; ++i)
     if (s.txt[10 + i].empty()) s.txt[10 + i] = shown[i];
@@ -50,7 +52,7 @@ RemailerSettings LoadRemailerSettings() {
     if (line.empty()) break;
     s.caps += line + "\r\n";
   }
-  s.machine = st.PData[kMachineCell];
+  s.machine = st.PData[PD::BrokenChains];
   return s;
 }
 
@@ -62,21 +64,21 @@ std::string NormaliseRemailerList(const std::string& text) {
 
 void StoreRemailerSettings(RemailerSettings& s) {
   auto& st = St();
-  auto& cnf = st.Cnf[1];
-  cnf[0] = std::to_string(s.cbo[0]);
-  cnf[1] = std::to_string(s.cbo[1]);
-  cnf[2] = SignPosition(s.chk[0]);
-  cnf[3] = SignPosition(s.chk[1]);
-  st.Cnf[3][1] = SignPosition(s.refresh[0]);
-  st.Cnf[3][2] = SignPosition(s.refresh[1]);
+  auto& cnf = st.Cnf[CnfSec::Remailers];
+  cnf[CnfRemailers::ExemptionEffect] = std::to_string(s.cbo[0]);
+  cnf[CnfRemailers::MixVersion] = std::to_string(s.cbo[1]);
+  cnf[CnfRemailers::HistoryCheck] = SignPosition(s.chk[0]);
+  cnf[CnfRemailers::AutoMaintainMixConfig] = SignPosition(s.chk[1]);
+  st.Cnf[CnfSec::Stats][CnfStats::RefreshCaps] = SignPosition(s.refresh[0]);
+  st.Cnf[CnfSec::Stats][CnfStats::RefreshMachineInfo] = SignPosition(s.refresh[1]);
   s.txt[3] = NormaliseRemailerList(s.txt[3]);
   s.txt[4] = NormaliseRemailerList(s.txt[4]);
-  for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[10 + i] = s.txt[i];
+  for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[CnfRemailers::CpunkMinReliability + i] = s.txt[i];
   for (auto& entry : st.RString) entry.clear();
   std::size_t next = 0;
   for (const std::string& line : BoxLines(s.caps))
     if (line.rfind("$remailer", 0) == 0) st.RString[next++] = line;
-  st.PData[kMachineCell] = s.machine;
+  st.PData[PD::BrokenChains] = s.machine;
 }
 
 void UseDefaultRemailerLimits(RemailerSettings& s) {

@@ -6,10 +6,6 @@
 
 namespace zvl {
 
-namespace {
-constexpr int kSection = 3;
-}
-
 int CacheBoxIndex(const std::string& cell) {
   const int documents = CacheSizeFor(cell);
   for (std::size_t i = 0; i < kCacheSizes.size(); ++i)
@@ -35,25 +31,25 @@ const std::array<std::string, 3>& DefaultStatsColours() {
 }
 
 StatsSettings LoadStatsSettings() {
-  const auto& cnf = St().Cnf[kSection];
+  const auto& cnf = St().Cnf[CnfSec::Stats];
   StatsSettings s;
-  for (std::size_t i = 0; i < s.chk.size(); ++i) s.chk[i] = static_cast<int>(SafeVal(cnf[i]));
-  s.proxyA = cnf[13];
-  s.proxyB = cnf[14];
-  s.cacheIndex = CacheBoxIndex(cnf[10]);
-  for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[18 + i];
-  for (std::size_t i = 0; i < s.colours.size(); ++i) s.colours[i] = cnf[7 + i];
+  for (std::size_t i = 0; i < s.chk.size(); ++i) s.chk[i] = static_cast<int>(SafeVal(cnf[CnfStats::AutoRefresh + i]));
+  s.proxyA = cnf[CnfStats::ProxyA];
+  s.proxyB = cnf[CnfStats::ProxyB];
+  s.cacheIndex = CacheBoxIndex(cnf[CnfStats::CacheSize]);
+  for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[CnfStats::RefreshHours + i];
+  for (std::size_t i = 0; i < s.colours.size(); ++i) s.colours[i] = cnf[CnfStats::WebTextColour + i];
   return s;
 }
 
 void StoreStatsSettings(const StatsSettings& s) {
-  auto& cnf = St().Cnf[kSection];
-  for (std::size_t i = 0; i < s.chk.size(); ++i) cnf[i] = SignPosition(s.chk[i]);
-  cnf[13] = s.proxyA;
-  cnf[14] = s.proxyB;
-  cnf[10] = SignPosition(s.cacheIndex);
-  for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[18 + i] = s.txt[i];
-  for (std::size_t i = 0; i < s.colours.size(); ++i) cnf[7 + i] = s.colours[i];
+  auto& cnf = St().Cnf[CnfSec::Stats];
+  for (std::size_t i = 0; i < s.chk.size(); ++i) cnf[CnfStats::AutoRefresh + i] = SignPosition(s.chk[i]);
+  cnf[CnfStats::ProxyA] = s.proxyA;
+  cnf[CnfStats::ProxyB] = s.proxyB;
+  cnf[CnfStats::CacheSize] = SignPosition(s.cacheIndex);
+  for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[CnfStats::RefreshHours + i] = s.txt[i];
+  for (std::size_t i = 0; i < s.colours.size(); ++i) cnf[CnfStats::WebTextColour + i] = s.colours[i];
 }
 
 void BookmarkEditor::Load() {

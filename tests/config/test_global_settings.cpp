@@ -82,7 +82,7 @@ TEST(GlobalSettings, TheProgramBrowserPutsANewPathFirst) {
 
 TEST(GlobalSettings, StoredFormsAndTheMainWindowsDialMarks) {
   test::StateFixture fx;
-  St().Cnf[0][3] = "9";
+  St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd] = "9";
   GlobalSettings s = LoadGlobalSettings();
   EXPECT_EQ(s.cbo[0], 0);
   s.folders = {"  /w  ", " /q ", " zapfile /9 "};
@@ -90,12 +90,12 @@ TEST(GlobalSettings, StoredFormsAndTheMainWindowsDialMarks) {
   s.cbo = {1, 2, 3, 1};
   s.dial = true;
   StoreGlobalSettings(s);
-  const auto& cnf = St().Cnf[0];
+  const auto& cnf = St().Cnf[CnfSec::Global];
   EXPECT_EQ(cnf[0] + "|" + cnf[1] + "|" + cnf[2], "/w|/q|zapfile /9");
   EXPECT_EQ(cnf[12] + "|" + cnf[13] + "|" + cnf[14], " 5 |a\r\n| v ");
   EXPECT_EQ(cnf[3] + cnf[4] + cnf[5] + cnf[6], " 1 2 3 1");
-  EXPECT_EQ(St().PData[54], "True");
-  EXPECT_EQ(St().PData[55], "False");
+  EXPECT_EQ(St().PData[PD::DialWhenNeeded], "True");
+  EXPECT_EQ(St().PData[PD::HangUpAutomatically], "False");
 }
 
 class SecureModeSwitch : public ::testing::Test {
@@ -107,7 +107,7 @@ class SecureModeSwitch : public ::testing::Test {
 };
 
 TEST_F(SecureModeSwitch, AMismatchAsksAgainOnRetryAndCancelAppliesNothing) {
-  St().PData[68] = "False";
+  St().PData[PD::SecureMode] = "False";
   // Different answers, Retry; an empty first answer (the second is not asked), Cancel.
   fx.ui.passphraseAnswers = {"one", "two", ""};
   fx.ui.msgBoxAnswers = {mb::Retry, mb::Cancel};
@@ -116,7 +116,7 @@ TEST_F(SecureModeSwitch, AMismatchAsksAgainOnRetryAndCancelAppliesNothing) {
   ASSERT_EQ(fx.ui.Count("MsgBox"), 2);
   EXPECT_EQ(fx.ui.asked[2].text, "T139");
   EXPECT_EQ(fx.ui.asked[2].style, mb::RetryCancel | mb::Critical);
-  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
   EXPECT_EQ(St().ConfigPassphrase, "");
 
   fx.ui.passphraseAnswers = {"same words", "same words"};
@@ -126,7 +126,7 @@ TEST_F(SecureModeSwitch, AMismatchAsksAgainOnRetryAndCancelAppliesNothing) {
 }
 
 TEST_F(SecureModeSwitch, SwitchingOffIsConfirmedAndForgetsThePassphrase) {
-  St().PData[68] = "True";
+  St().PData[PD::SecureMode] = "True";
   std::string pass = "kept";
   SetConfigPassphrase(pass);
   fx.ui.msgBoxAnswers = {mb::Cancel, mb::OK};
@@ -134,10 +134,10 @@ TEST_F(SecureModeSwitch, SwitchingOffIsConfirmedAndForgetsThePassphrase) {
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKCancel | mb::Exclamation | mb::DefaultButton2);
   EXPECT_EQ(AskSecureModeSwitch(false), SecureModeStep::Go);
   StoreSecureMode(false);
-  EXPECT_EQ(St().PData[68], "False");
+  EXPECT_EQ(St().PData[PD::SecureMode], "False");
   EXPECT_EQ(St().ConfigPassphrase, "");
   // Secure Mode that stays on asks nothing.
-  St().PData[68] = "True";
+  St().PData[PD::SecureMode] = "True";
   EXPECT_EQ(AskSecureModeSwitch(true), SecureModeStep::Go);
   EXPECT_EQ(fx.ui.Count("MsgBox"), 2);
   EXPECT_EQ(fx.ui.Count("AskPassphrase"), 0);
@@ -152,11 +152,11 @@ TEST_F(SecureModeSave, SwitchedOnTheSaveIsEncryptedUnderTheNewPassphraseAndNoPla
   auto& st = St();
   st.DataDir = data;
   fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", fx.dir / "ZVLL-en.DAT");
-  st.PData[0] = "en";
+  st.PData[PD::LanguageCode] = "en";
   LoadLanguageFile();
-  st.PData[12] = "1";
-  st.PData[68] = "False";
-  st.Cnf[0][14] = "Marker of this test";
+  st.PData[PD::PgpBackEnd] = "1";
+  st.PData[PD::SecureMode] = "False";
+  st.Cnf[CnfSec::Global][CnfGlobal::ArmorVersion] = "Marker of this test";
   InstallSecureMode();
   fx.ui.passphraseAnswers = {"correct horse", "correct horse"};
   ASSERT_EQ(AskSecureModeSwitch(true), SecureModeStep::Go);

@@ -36,9 +36,9 @@ TEST(RemailerSettings, ListsAreStoredAsTrimmedLinesAndCapabilityLinesRebuildRStr
       "some note\r\n"
       "$remailer{\"c\"} = \"<c@ex.org> mix\";\r\n";
   StoreRemailerSettings(s);
-  EXPECT_EQ(st.Cnf[1][13], "alpha\r\nbeta@ex.org\t\r\ngamma\r\n");
-  EXPECT_EQ(s.txt[3], st.Cnf[1][13]);  // the box shows the stored form
-  EXPECT_EQ(st.Cnf[1][14], "");
+  EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen], "alpha\r\nbeta@ex.org\t\r\ngamma\r\n");
+  EXPECT_EQ(s.txt[3], st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen]);  // the box shows the stored form
+  EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList], "");
   EXPECT_EQ(st.RString[0], "$remailer{\"a\"} = \"<a@ex.org> cpunk\";");
   EXPECT_EQ(st.RString[1], "$remailer{\"c\"} = \"<c@ex.org> mix\";");
   EXPECT_EQ(st.RString[2], "");
@@ -58,7 +58,7 @@ TEST(RemailerSettings, AListKeepsItsFirst301Lines) {
 
 TEST(RemailerSettings, LoadShowsDefaultsForEmptyNamesAndTheFirstEntryOutOfRange) {
   test::StateFixture fx;
-  auto& cnf = St().Cnf[1];
+  auto& cnf = St().Cnf[CnfSec::Remailers];
   cnf[0] = "7";
   cnf[1] = "-1";
   cnf[21] = "keys.mix";
@@ -117,7 +117,7 @@ std::string Entry(const std::string& line, const std::string& id, const std::str
 class MixKeysPage : public ::testing::Test {
  protected:
   MixKeysPage() {
-    St().PData[10] = (fx.dir / "work").string();
+    St().PData[PD::WorkFolder] = (fx.dir / "work").string();
     fs::create_directories(fx.dir / "work");
     for (int n : {4, 17, 181, 183}) St().LangText[n] = "T" + std::to_string(n);
     list = fx.dir / "mix/type2.lis";

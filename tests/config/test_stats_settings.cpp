@@ -20,10 +20,10 @@ TEST(StatsSettings, TheCacheBoxShowsTheSizeTheBrowserUses) {
   for (const auto& c : cases) EXPECT_EQ(CacheBoxIndex(c.cell), c.index) << "\"" << c.cell << "\"";
 
   test::StateFixture fx;
-  St().Cnf[3][10] = "";
+  St().Cnf[CnfSec::Stats][CnfStats::CacheSize] = "";
   StatsSettings s = LoadStatsSettings();
   StoreStatsSettings(s);
-  EXPECT_EQ(St().Cnf[3][10], " 0");  // OK keeps the size the browser used
+  EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::CacheSize], " 0");  // OK keeps the size the browser used
   for (const auto& p : ProxyPresets()) EXPECT_EQ(p.rfind("http://127.0.0.1:", 0), 0u) << p;
 }
 
