@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kWidth = 8064, kHeight = 6108, kLeft = 48, kTop = 312;
 constexpr int kMinWidth = 4848, kMinHeight = 2832;
-constexpr char kPlaceholder[] = "test1111.txt";
 
 QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
   auto* box = new QPlainTextEdit(parent);
@@ -220,13 +219,6 @@ void frmPreview::ClickOpen() {
     return;
   }
   HandToDesktop(TextViewerCommand(bodyFile_));
-}
-
-std::vector<std::string> TextViewerCommand(const std::string& path) {
-  std::vector<std::string> argv = GetAssociatedProgram(kPlaceholder);
-  for (auto& arg : argv) arg = ReplaceAll(arg, kPlaceholder, path);
-  if (argv.empty()) argv = {"xdg-open", path};
-  return argv;
 }
 
 int ShowHopPreviewWindow(const HopPreviewRequest& request) {

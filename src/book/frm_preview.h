@@ -58,9 +58,6 @@ class frmPreview : public QDialog {
 // the first line, Right at the end, Down on the last line): such keys are swallowed.
 bool ArrowLeavesText(const QPlainTextEdit& box, int key);
 
-// The argument list that opens a text file in the desktop's viewer for text.
-std::vector<std::string> TextViewerCommand(const std::string& path);
-
 // Shows a request in the preview window and returns its answer (ShowHopPreview). The window
 // is made on first use and kept between calls.
 int ShowHopPreviewWindow(const HopPreviewRequest& request);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,16 +12,6 @@
 namespace zvl {
 
 namespace {
-
-// The fixed-pitch face of the boxes: Courier New where the system has it.
-QFont BoxFont() {
-  QFont f("Courier New");
-  if (!QFontDatabase::hasFamily("Courier New"))
-    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  f.setStyleHint(QFont::TypeWriter);
-  f.setPointSizeF(7.8);
-  return f;
-}
 
 template <class T>
 T* Named(T* w, const char* name) {
@@ -77,7 +66,7 @@ void frmCfRet::BuildOptions(QWidget* page) {
   layout->addWidget(chkOpt[3]);
   layout->addStretch(1);
   for (QWidget* w : std::initializer_list<QWidget*>{txtFolder[0], txtFolder[1], cboOpt, lblDate})
-    w->setFont(BoxFont());
+    w->setFont(FixedBoxFont());
   for (QLineEdit* t : txtFolder) t->setMaxLength(255);
   connect(cboOpt, &QComboBox::editTextChanged, this, [this] { ShowPreview(); });
   connect(cboOpt, &QComboBox::activated, this, [this] { ShowPreview(); });
@@ -90,7 +79,7 @@ void frmCfRet::BuildFilters(QWidget* page) {
     txtList[i] = new QPlainTextEdit(page);
     txtList[i]->setObjectName(QString("txtOpt%1").arg(i + 2));
     txtList[i]->setLineWrapMode(QPlainTextEdit::NoWrap);  // both scroll bars
-    txtList[i]->setFont(BoxFont());
+    txtList[i]->setFont(FixedBoxFont());
     layout->addWidget(new QLabel(labels[i], page));
     layout->addWidget(txtList[i], 1);
   }

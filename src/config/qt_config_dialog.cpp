@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -144,6 +145,16 @@ std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QString BoxText(const std::string& cell) { return Q(ReplaceAll(cell, "\r\n", "\n")); }
 std::string CellText(const QString& box) {
   return ReplaceAll(ReplaceAll(S(box), "\r\n", "\n"), "\n", "\r\n");
+}
+
+QFont FixedBoxFont(bool bold) {
+  QFont f("Courier New");
+  if (!QFontDatabase::hasFamily("Courier New"))
+    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setStyleHint(QFont::TypeWriter);
+  f.setPointSizeF(7.8);
+  f.setBold(bold);
+  return f;
 }
 
 void SetCheckValue(QCheckBox* box, int value) {

@@ -13,6 +13,7 @@
 #include "core/qt_window_edge.h"
 
 class QCheckBox;
+class QFont;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -78,6 +79,10 @@ class ConfigDialog : public QWidget, public ConfigDialogSide {
 std::string S(const QString& s);
 QString BoxText(const std::string& cell);
 std::string CellText(const QString& box);
+
+// The fixed-pitch face of the dialogs' number, path and list boxes: Courier New 7.8 points
+// where the system has it, else the system's fixed font at that size.
+QFont FixedBoxFont(bool bold = false);
 
 // A check box showing a stored value 0, 1 or 2 (2: the grey third state), and its value.
 void SetCheckValue(QCheckBox* box, int value);

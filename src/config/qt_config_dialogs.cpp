@@ -1,8 +1,11 @@
 #include "config/qt_config_dialogs.h"
 
 #include "config/frm_cf_book.h"
+#include "config/frm_cf_global.h"
 #include "config/frm_cf_prof.h"
 #include "config/frm_cf_ret.h"
+#include "config/frm_cf_rmlr.h"
+#include "config/frm_cf_stats.h"
 #include "core/state.h"
 #include "core/window_menus.h"
 
@@ -14,6 +17,9 @@ ConfigDialog* Make(const std::string& form, QWidget* parent) {
   if (form == "frmCfRet") return new frmCfRet(parent);
   if (form == "frmCfBook") return new frmCfBook(parent);
   if (form == "frmCfProf") return new frmCfProf(parent);
+  if (form == "frmCfRmlr") return new frmCfRmlr(parent);
+  if (form == "frmCfStats") return new frmCfStats(parent);
+  if (form == "frmCfGlobal") return new frmCfGlobal(parent);
   return nullptr;
 }
 

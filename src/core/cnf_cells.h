@@ -21,6 +21,8 @@ enum Item : std::size_t {
   KeyPreference = 6,     // 0: a remailer's RSA key before its DSS key
   DialEntry = 10,        // the chosen dial-up entry
   DialCredentials = 11,  // stored scrambled
+  DialInterval = 12,     // least minutes between two dial attempts
+  ConnectPrograms = 13,  // opened after a dial, one a line
   ArmorVersion = 14,     // the "Version:" text of armoured output
 };
 }  // namespace CnfGlobal
@@ -28,6 +30,7 @@ enum Item : std::size_t {
 namespace CnfRemailers {
 enum Item : std::size_t {
   ExemptionEffect = 0,        // what the exemption list waives; 4: only listed remailers
+  MixVersion = 1,             // the Mixmaster version the user has: 0 "2.0.3", 1 "2.0.4"
   HistoryCheck = 2,           // "1": a hop is also judged by its recent uptime/latency history
   AutoMaintainMixConfig = 3,  // "1": keep mixmaste.con up to date
   CpunkMinReliability = 10,
@@ -76,17 +79,23 @@ enum Item : std::size_t {
 namespace CnfStats {
 enum Item : std::size_t {
   AutoRefresh = 0,
+  RefreshCaps = 1,         // "1": a refresh takes the capability strings into RString
+  RefreshMachineInfo = 2,  // shown and stored only
   WebTextColour = 7,  // the browser's colours; empty: the system's text and window colours
   WebBackColour = 8,
   WebLinkColour = 9,
   OldCpunkStatsPage = 11,  // versions before 2.1: one page address, moved into the lists
   OldMixStatsPage = 12,
+  CacheSize = 10,  // list position of the documents to cache: 1, 8, 16, 32, 64
   ProxyA = 13,  // "http://host:port" of the browser's proxies A and B
   ProxyB = 14,
   RefreshHours = 18,  // hours between automatic refreshes (at least 1)
   CacheFolder = 19,
   CpunkStatsPages = 20,  // page addresses, one a line
+  CpunkChainPages = 21,
+  CpunkKeyPages = 22,
   MixStatsPages = 23,
+  MixKeyPages = 24,  // list address ";" key ring address, one pair a line
 };
 }  // namespace CnfStats
 

@@ -361,6 +361,34 @@ std::string RegGetString(const std::string& subKey, const std::string& valueName
   return RegGetString(subKey, valueName, h);
 }
 
+std::vector<std::string> TextViewerCommand(const std::string& path) {
+  // The handler of a plain ".txt" name, with the name's place taken by the path.
+  static const char kPlaceholder[] = "test1111.txt";
+  std::vector<std::string> argv = GetAssociatedProgram(kPlaceholder);
+  for (auto& arg : argv) arg = ReplaceAll(arg, kPlaceholder, path);
+  if (argv.empty()) argv = {"xdg-open", path};
+  return argv;
+}
+
+std::vector<std::string> TextEditorCommand(const std::string& path) {
+  std::vector<std::string> argv;
+  for (const char* name : {"VISUAL", "EDITOR"}) {
+    const std::string value = Env(name, "");
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+      const std::size_t start = value.find_first_not_of(" \t", pos);
+      if (start == std::string::npos) break;
+      const std::size_t end = value.find_first_of(" \t", start);
+      argv.push_back(value.substr(start, end == std::string::npos ? end : end - start));
+      pos = end == std::string::npos ? value.size() : end;
+    }
+    if (!argv.empty()) break;
+  }
+  if (argv.empty()) argv.push_back("xdg-open");
+  argv.push_back(path);
+  return argv;
+}
+
 std::string CommandLineText(const std::vector<std::string>& argv) {
   std::string out;
   for (const auto& a : argv) {

@@ -55,6 +55,15 @@ std::string DefaultApplicationFor(const std::string& mimeType);
 // URL field code (appended when it has none) and the other field codes removed.
 std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file);
 
+// The argument list that opens a text file in the desktop's viewer for text (the program
+// registered for ".txt" files, else xdg-open); `path` is one argument of its own.
+std::vector<std::string> TextViewerCommand(const std::string& path);
+
+// The argument list that opens a text file for editing: the user's $VISUAL, else $EDITOR
+// (either may carry options, split at blanks), else xdg-open; `path` is one argument of its
+// own, appended last.
+std::vector<std::string> TextEditorCommand(const std::string& path);
+
 // An argument list written as one line a POSIX shell would read back the same (each argument
 // in single quotes where needed), for showing and logging only.
 std::string CommandLineText(const std::vector<std::string>& argv);

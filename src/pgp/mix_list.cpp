@@ -80,28 +80,38 @@ std::string MixCaps(const std::string& flags) {
 
 std::string MixConfigFolder() {
   const auto& cnf = St().Cnf[CnfSec::Remailers];
-  if (!cnf[CnfRemailers::MixDataFolder].empty()) return cnf[CnfRemailers::MixDataFolder];
+  return MixConfigFolderOf(cnf[CnfRemailers::MixDataFolder], cnf[CnfRemailers::MixFolder]);
+}
+
+std::string MixConfigFolderOf(const std::string& mixPath, const std::string& programFolder) {
+  if (!mixPath.empty()) return mixPath;
+  const std::string& program = programFolder;
   const fs::path& own = UserProgramFolder();
   std::error_code ec;
-  const std::string& mix = cnf[CnfRemailers::MixFolder];
-  if (own != St().AppDir && !mix.empty() && fs::equivalent(mix, St().AppDir, ec))
+  if (own != St().AppDir && !program.empty() && fs::equivalent(program, St().AppDir, ec))
     return own.string();
-  return mix;
+  return program;
 }
 
 // The file a setting names, found without regard to case as the set-up check finds it (the
 // exact name first), so that every lookup and rewrite uses the file that is there; the exact
 // path when there is none yet.
 fs::path MixFilePath(const std::string& setting) {
-  fs::path exact = setting.find('/') != std::string::npos
+  const std::string folder = MixConfigFolder();
+  return MixFilePathIn(folder.empty() ? std::string("/") : folder, setting);
+}
+
+fs::path MixFilePathIn(const std::string& folder, const std::string& setting) {
+  fs::path exact = setting.find('/') != std::string::npos || folder.empty()
                        ? fs::path(setting)
-                       : fs::path(MixConfigFolder() + "/" + setting);
+                       : fs::path(folder) / setting;
   std::error_code ec;
   const std::string name = exact.filename().string();
   if (fs::exists(exact, ec) || name.empty() || name.find_first_of("*?") != std::string::npos)
     return exact;
-  auto found = ListMatching(exact.parent_path(), name);
-  return found.empty() ? exact : found.front();
+  auto found = ListMatching(exact.parent_path().empty() ? fs::path(".") : exact.parent_path(), name);
+  if (found.empty()) return exact;
+  return exact.parent_path().empty() ? found.front().filename() : found.front();
 }
 
 fs::path MixListPath() {

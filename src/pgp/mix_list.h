@@ -30,10 +30,15 @@ std::string MixCaps(const std::string& flags);
 // when that is empty. Our own mixmaste in ZVL2's folder keeps its files in the user's own
 // program folder instead, which is that same folder unless the user cannot write it.
 std::string MixConfigFolder();
+// The same rule for given texts: `mixPath` (the MIXPATH setting) when not empty, else
+// `programFolder` (or the user's own program folder in its place), both as they are given.
+std::string MixConfigFolderOf(const std::string& mixPath, const std::string& programFolder);
 
 // A list or key ring file setting as a path: a bare file name lies in MixConfigFolder();
 // a setting with a folder part is the whole path.
 std::filesystem::path MixFilePath(const std::string& setting);
+// The same rule in a given Mix folder; with an empty folder a bare name stays bare.
+std::filesystem::path MixFilePathIn(const std::string& folder, const std::string& setting);
 std::filesystem::path MixListPath();     // Cnf(1,20)
 std::filesystem::path MixKeyRingPath();  // Cnf(1,21)
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "book/frm_preview.h"
+#include "core/win_services.h"
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"

@@ -223,11 +223,11 @@ TEST_F(ConfigFile, DirectivesAreInsertedBeforeEncryptKeyOrOnALineOfTheirOwn) {
 TEST_F(ConfigFile, AForeignFileIsAnErrorAndIsNeverSavedOver) {
   const std::string foreign = "ZVL_CONFIG \r\nsomething else\r\n";
   f.dir.Write("ZVLConf.DAT", foreign);
-  St().Cnf[1][1] = "x";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixVersion] = "x";
   St().Bookmarks[0][0] = "kept";
   std::string err = ReadConfigFile(ConfPath());
   EXPECT_EQ(err.rfind("Cannot read " + ConfPath().string(), 0), 0u) << err;
-  EXPECT_EQ(St().Cnf[1][1], "");
+  EXPECT_EQ(St().Cnf[CnfSec::Remailers][CnfRemailers::MixVersion], "");
   EXPECT_EQ(St().Bookmarks[0][0], "kept");
 
   FillConfig();
@@ -269,7 +269,7 @@ TEST_F(ConfigFile, ValuesTheOldEscapeCouldNotCarryNeverBlockASave) {
   s.PData[PD::KeyListCount] = "3";
   s.Cnf[CnfSec::Books][CnfBooks::DirectiveChoices] = "Anon-To: a&\r\nb&&\r\n&";
   s.Nyms[0][1] = "=====_End_Part_=====";
-  s.Cnf[3][1] = "50%0A stays 50%0A";
+  s.Cnf[CnfSec::Stats][CnfStats::RefreshCaps] = "50%0A stays 50%0A";
   SaveSettings();
   ASSERT_EQ(f.ui.Count("MsgBox"), 0) << f.ui.asked[0].text;
   const auto pubKeys = s.PubKeys;
@@ -356,7 +356,7 @@ TEST_F(ConfigFile, ALostScrambleKeyIsReportedAndTheStoredPasswordsAreKept) {
     ASSERT_EQ(f.ui.Count("MsgBox"), 1);
     EXPECT_NE(f.ui.asked[0].text.find("ZVLScramble.key"), std::string::npos);
     EXPECT_EQ(St().UserProf[0][8], "");
-    St().Cnf[1][1] = "a change of the user's";
+    St().Cnf[CnfSec::Remailers][CnfRemailers::MixVersion] = "a change of the user's";
     SaveSettings();
     EXPECT_NE(f.dir.Read("ZVLConf.DAT").find("a change of the user's"), std::string::npos);
     EXPECT_EQ(std::string(loss) == "missing", !fs::exists(f.dir / "ZVLScramble.key"))

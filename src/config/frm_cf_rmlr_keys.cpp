@@ -1,0 +1,106 @@
+// The "Mix Keys" page of frmCfRmlr: the Mixmaster list and key ring, acted on at once.
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "config/frm_cf_rmlr.h"
+#include "config/mix_keys_page.h"
+#include "core/language.h"
+#include "core/state.h"
+#include "pgp/mix_keys.h"
+#include "platform/ui.h"
+
+namespace zvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Box(const std::string& text, int style, const std::string& title) {
+  return St().ui ? St().ui->MsgBox(text, style, title) : mb::OK;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+void frmCfRmlr::EnableKeyButtons(bool list, bool remove) {
+  lstMix->setEnabled(list);
+  txtMixKey->setEnabled(true);
+  cmdAdd[0]->setEnabled(true);
+  cmdAdd[1]->setEnabled(remove);
+}
+
+void frmCfRmlr::LoadKeysPage() {
+  lstMix->clear();
+  lblPubring->clear();
+  txtMixKey->clear();
+  const std::string list = Files().list;
+  if (!FileExists(list)) {
+    lblType2->setText(Q(Lang(7)));
+    EnableKeyButtons(false, false);
+    return;
+  }
+  lblType2->setText(Q(list));
+  std::vector<std::string> entries;
+  std::string error;
+  if (!LoadMixListPage(list, entries, error)) {
+    Box(Lang(15) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+    return;
+  }
+  for (const std::string& e : entries) lstMix->addItem(Q(e));
+  lstMix->setCurrentRow(-1);
+  EnableKeyButtons(true, false);
+}
+
+void frmCfRmlr::ShowKey() {
+  QListWidgetItem* item = lstMix->currentItem();
+  if (!item) return;
+  const std::string line = S(item->text());
+  txtMixKey->clear();
+  const std::string ring = Files().keyRing;
+  if (!FileExists(ring)) {
+    EnableKeyButtons(true, false);
+    lblPubring->setText(Q(Lang(8)));
+    return;
+  }
+  std::string block;
+  if (!MixKeyBlockOf(line, ring, block)) {
+    Box(Lang(16), mb::OKOnly | mb::Critical, Lang(4));
+    return;
+  }
+  if (block.empty())
+    Box(Lang(9), mb::OKOnly | mb::Exclamation, Lang(10));
+  else
+    txtMixKey->setPlainText(BoxText(block));
+  EnableKeyButtons(true, true);
+  lblPubring->setText(Q(ring));
+}
+
+void frmCfRmlr::AddClicked(int index) {
+  const MixFiles files = Files();
+  if (index == 0) {
+    std::string error;
+    const int count = AddMixKeysFromText(CellText(txtMixKey->toPlainText()), files.list,
+                                         files.keyRing, error);
+    if (count < 0) {
+      Box(Lang(17) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+      return;
+    }
+    if (count == 0) Box(Lang(12), mb::OKOnly | mb::Critical, Lang(4));
+    LoadKeysPage();
+    return;
+  }
+  QListWidgetItem* item = lstMix->currentItem();
+  if (!item || !lstMix->isEnabled()) return;
+  const std::string line = S(item->text());
+  if (Box(Lang(13) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(14)) != mb::OK) return;
+  AddMixKey(line, files.list, files.keyRing, true);
+  LoadKeysPage();
+}
+
+}  // namespace zvl
