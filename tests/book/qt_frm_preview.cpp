@@ -169,9 +169,9 @@ class FrmPreviewTest : public QObject {
 
   void usesTheBookFontForTheBody() {
     zvl::test::StateFixture fx;
-    St().Cnf[CnfSec::Books][CnfBooks::TextFontName] = "Serif";
-    St().Cnf[CnfSec::Books][CnfBooks::TextFontSize] = "13";
-    St().Cnf[CnfSec::Books][CnfBooks::TextFontBold] = "True";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontName] = "Serif";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontSize] = "13";
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::TextFontBold] = "True";
     frmPreview w;
     QCOMPARE(w.rtbBody->font().family(), QString("Serif"));
     QCOMPARE(w.rtbBody->font().pointSizeF(), 13.0);
