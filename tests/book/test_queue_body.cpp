@@ -189,6 +189,19 @@ TEST_F(QueueBody, AttachmentMethods) {
   }
 }
 
+TEST_F(QueueBody, TextAttachmentsKeepTheirBytesAndNameTheirCharset) {
+  doc.rtbMessage = "Hi";
+  Attach("utf8.txt", "caf\xC3\xA9\r\n", "Text 8Bit");
+  Attach("latin.txt", "caf\xE9\r\n", "Text QP");
+  ASSERT_EQ(Build(), StageOutcome::Go) << run.ErrorText;
+  const std::string msg = Message();
+  EXPECT_NE(msg.find("charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\ncaf\xC3\xA9\r\n"), std::string::npos);
+  EXPECT_NE(msg.find("charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\ncaf=E9\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ParsedByPython(), "text/plain|us-ascii|None|" + Hex("Hi\n") + "\n" + "text/plain|utf-8|None|" +
+                                  Hex("caf\xC3\xA9\n") + "\n" + "text/plain|iso-8859-1|None|" + Hex("caf\xE9\n") + "\n");
+}
+
 TEST_F(QueueBody, AttachmentStepRefusals) {
   doc.lstAttach = {"no marker here", ""};
   QueueRun a;

@@ -94,6 +94,9 @@ TEST(QuotedPrintable, EncodesByRfc2045) {
     std::string in, out;
   } cases[] = {
       {"plain text unchanged", "Hello\r\n", "Hello\r\n"},
+      {"the RFC 2045 line, under 76 characters, unchanged",
+       "Now's the time for all folk to come to the aid of their country.\r\n",
+       "Now's the time for all folk to come to the aid of their country.\r\n"},
       {"equals and high bytes", "a=b caf\xE9\r\n", "a=3Db caf=E9\r\n"},
       {"blank before line end", "end \r\nx\t\r\n", "end=20\r\nx=09\r\n"},
       {"blank at the very end", "end ", "end=20"},
@@ -107,6 +110,13 @@ TEST(QuotedPrintable, EncodesByRfc2045) {
        std::string(74, 'x') + "=\r\n=FF"},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeQuotedPrintable(c.in), c.out) << c.name;
+}
+
+TEST(QuotedPrintable, TheRfc2045SoftBreakExampleDecodesToOurLine) {
+  const std::string line = "Now's the time for all folk to come to the aid of their country.";
+  EXPECT_EQ(DecodeQuotedPrintable("Now's the time =\r\nfor all folk to come to the aid of their country."), line);
+  EXPECT_EQ(DecodeQuotedPrintable(EncodeQuotedPrintable(line + std::string(30, '.'))),
+            line + std::string(30, '.'));
 }
 
 TEST(QuotedPrintable, RoundTripsThroughPythonQuopri) {
