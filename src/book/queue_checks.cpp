@@ -55,7 +55,7 @@ StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
   doc.cboArchive = Trim(doc.cboArchive);
   doc.txtArchive = Trim(doc.txtArchive);
   run.ArchiveType = doc.cboArcType;
-  if (run.ArchiveType <= 2) run.ArchiveTarget = St().Cnf[4][0] + "/Sent";
+  if (run.ArchiveType <= 2) run.ArchiveTarget = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Sent";
   else if (run.ArchiveType <= 4) run.ArchiveTarget = doc.cboArchive;
   else run.ArchiveTarget = doc.txtArchive;
   if (run.ArchiveTarget.empty()) return Fail(run, Lang(574));
@@ -163,10 +163,10 @@ StageOutcome ChainWarnings(const BookDocument& doc) {
       for (int i = 0; i < hops - 1; ++i) randomBefore = randomBefore || BeginsRandom(doc.lstRemailers[i]);
       if (!randomBefore && !Ask(156, mb::Question, 148)) return StageOutcome::Silent;
     }
-    if (BeginsRandom(doc.lstRemailers[hops - 1]) && SafeVal(St().Cnf[2][5]) == 1 &&
+    if (BeginsRandom(doc.lstRemailers[hops - 1]) && SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
         !Ask(237, mb::Question, 168))
       return StageOutcome::Silent;
-  } else if (SafeVal(St().Cnf[2][4]) == 1 && !Ask(155, mb::Exclamation, 148, true)) {
+  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 && !Ask(155, mb::Exclamation, 148, true)) {
     return StageOutcome::Silent;
   }
   return StageOutcome::Go;
@@ -247,7 +247,7 @@ StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   if (run.Mode == queuemode::Queue && OldReplayFiles(base) != StageOutcome::Go)
     return Fail(run, Lang(231) + "\r" + base + "._*");
   doc.lblStat = Lang(208);
-  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[1][15].empty()) return Fail(run, Lang(433));
+  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return Fail(run, Lang(433));
   doc.cboNym = Trim(doc.cboNym);
   run.Nym = doc.cboNym;
   StageOutcome out = ArchiveTarget(run, doc);
@@ -256,7 +256,7 @@ StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   out = run.Mode == queuemode::Replay ? ReplayDetection(run, doc) : Addressing(run, doc);
   if (out != StageOutcome::Go) return out;
   doc.txtWork = StripTrailingBackslash(doc.txtWork);
-  run.WorkFolder = doc.txtWork.empty() ? St().PData[10] : doc.txtWork;
+  run.WorkFolder = doc.txtWork.empty() ? St().PData[PD::WorkFolder] : doc.txtWork;
   if (!EnsureDirectory(run.WorkFolder)) return StageOutcome::Silent;
   if ((out = ChainWarnings(doc)) != StageOutcome::Go) return out;
   RunSettings(run, doc);

@@ -68,7 +68,7 @@ StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, boo
     if (run.OldMixExit) {
       run.MovedHeaders += line + "\r\n";
       line.clear();
-    } else if (SafeVal(St().Cnf[2][5]) == 1 && !lengthAsked) {
+    } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 && !lengthAsked) {
       lengthAsked = true;
       if (!AskOkCancel(227, mb::Question, 168)) return StageOutcome::Silent;
     }

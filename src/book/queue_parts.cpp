@@ -194,7 +194,7 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
       method = SignOnlyMethod(choice, path);
     }
     if (StartsWith(method, "MIME")) run.IsMime = true;
-    if (SafeVal(St().PData[12]) == 0 && !ShortPathName(path).empty()) path = ShortPathName(path);
+    if (SafeVal(St().PData[PD::PgpBackEnd]) == 0 && !ShortPathName(path).empty()) path = ShortPathName(path);
     PartRow& row = run.PartTable[i];
     row.Path = path;
     row.Method = method;

@@ -68,7 +68,7 @@ StageOutcome Conventional(QueueRun& run, const PartRow& row, std::string& conten
   const std::string directions =
       (UsesPgpProgram() ? Lang(162) + ".  " + Lang(161) : Lang(162) + ":") + "\r\n\r\n" + row.Path;
   std::string passphrase = AskPassphrase(directions);
-  if (passphrase.empty() && SafeVal(St().PData[12]) == 1) {
+  if (passphrase.empty() && SafeVal(St().PData[PD::PgpBackEnd]) == 1) {
     run.ErrorText = Lang(163);
     return StageOutcome::Error;
   }

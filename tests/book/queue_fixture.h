@@ -18,9 +18,9 @@ class QueueFixture : public testing::Test, public BookFixture {
     for (int n = 140; n <= 600; ++n) St().LangText[n] = "L" + std::to_string(n);
     St().LangText[66] = "L66";
     SetPath(Path("book.BK"));
-    St().PData[10] = (dir / "work").string();
-    St().PData[12] = "1";
-    St().Cnf[4][0] = (dir / "mail").string();
+    St().PData[PD::WorkFolder] = (dir / "work").string();
+    St().PData[PD::PgpBackEnd] = "1";
+    St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (dir / "mail").string();
     St().RString[0] = R"($remailer{"alpha"} = "<alpha@ex.org> cpunk pgp";)";
     St().RString[1] = R"($remailer{"nymsrv"} = "<config@nym.example> cpunk newnym";)";
     St().BinaryChars = MakeBinaryChars();

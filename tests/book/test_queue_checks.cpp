@@ -45,7 +45,7 @@ const ErrorRow kErrorRows[] = {
     {"SplitBelow1024", [](QueueFixture& f) { f.doc.chkSplit = 1; f.doc.txtSplit = "1023.9"; }, "L280"},
     {"ArchiveFolderMissing", [](QueueFixture& f) { f.doc.cboArcType = 3; f.doc.cboArchive = "  "; }, "L574"},
     {"ArchiveFileMissing", [](QueueFixture& f) { f.doc.cboArcType = 6; }, "L574"},
-    {"MixmasterNotSetUp", [](QueueFixture& f) { f.Chain(1, {"remix"}); St().Cnf[1][15].clear(); }, "L433"},
+    {"MixmasterNotSetUp", [](QueueFixture& f) { f.Chain(1, {"remix"}); St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].clear(); }, "L433"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckErrors, testing::ValuesIn(kErrorRows),
@@ -89,20 +89,20 @@ const QuestionRow kQuestionRows[] = {
     {"LongHeaderForMixmaster",
      [](QueueFixture& f) {
        f.Chain(1, {"remix"});
-       St().Cnf[2][5] = "1";
+       St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1";
        f.doc.txtHeaders[0] = "X-Long: " + std::string(72, 'x') + "\r\n";
      },
      "L227"},
     {"SeveralMixChainsWithoutRandom", [](QueueFixture& f) { f.Chain(1, {"a", "b", "c"}); f.doc.BKData[0] = "3"; }, "L156"},
-    {"LastHopRandom", [](QueueFixture& f) { f.Chain(1, {"a", "RANDOM"}); St().Cnf[2][5] = "1"; }, "L237"},
-    {"NoHopsZeroRemailerWarning", [](QueueFixture&) { St().Cnf[2][4] = "1"; }, "L155"},
+    {"LastHopRandom", [](QueueFixture& f) { f.Chain(1, {"a", "RANDOM"}); St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1"; }, "L237"},
+    {"NoHopsZeroRemailerWarning", [](QueueFixture&) { St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "1"; }, "L155"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckQuestions, testing::ValuesIn(kQuestionRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueueFixture, NoHopsWarningIsAnExclamationWithCancelAsDefault) {
-  St().Cnf[2][4] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "1";
   Checks();
   ASSERT_EQ(ui.asked.size(), 1u);
   EXPECT_EQ(ui.asked[0].style, mb::OKCancel | mb::Exclamation | mb::DefaultButton2);
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HeaderCleanup, testing::ValuesIn(kHeaderRows),
 TEST_F(QueueFixture, LongHeaderLinesForMixmaster) {
   const std::string l80 = "X-Long: " + std::string(72, 'x');
   const std::string text = l80 + "\r\nX-Short: y\r\n" + l80 + "2\r\n";
-  St().Cnf[2][5] = "1";
+  St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1";
   {
     QueueRun run;  // a current exit remailer: asked once for both lines
     ui.msgBoxAnswers.assign(5, mb::OK);
@@ -318,8 +318,8 @@ TEST_F(QueueFixture, LongHeaderLinesForMixmaster) {
 }
 
 TEST_F(QueueFixture, OldMixmasterExitFromTheMixList) {
-  St().Cnf[1][20] = "type2.lis";
-  St().Cnf[1][19] = dir.path().string();
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
+  St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = dir.path().string();
   dir.Write("type2.lis", "oldmix oldmix@ex.org 0123456789abcdef 2.0.2 M\r\nnewmix newmix@ex.org 0123456789abcdee 2.0.3b1 M\r\n");
   doc.txtHeaders[0] = "X-Long: " + std::string(72, 'x') + "\r\n";
   Chain(1, {"newmix", "oldmix"});

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   auto* ui = static_cast<zvl::test::ScriptedUi*>(zvl::St().ui);
   if (mode & 1) ui->msgBoxAnswers.assign(4, zvl::mb::OK);
-  zvl::St().Cnf[2][5] = std::string(1, (mode & 2) ? '1' : '0');
+  zvl::St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::CapabilityWarnings] = std::string(1, (mode & 2) ? '1' : '0');
   zvl::QueueRun run;
   run.OldMixExit = (mode & 4) != 0;
   const std::string text = zvl::fuzz::Bytes(data + 1, size - 1);
