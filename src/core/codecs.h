@@ -2,9 +2,47 @@
 // The encodings of mail bodies and header words (RFC 2045, RFC 2047): what the encoder
 // control of the original program did, as plain functions on byte strings. Each is pure and
 // keeps no state, so callers need no lock around it.
+#include <istream>
+#include <ostream>
 #include <string>
 
 namespace zvl {
+
+// --- body encodings; every output line ends with CR LF ---
+
+// Base64 in lines of 76 characters.
+std::string EncodeBase64(const std::string& data);
+// Quoted-printable: "=", control characters other than TAB and bytes above 126 as "=XX",
+// blanks and TABs before a line end encoded, lines of at most 76 characters with soft breaks.
+// A line ends at CR LF or at a lone LF; a lone CR is encoded.
+std::string EncodeQuotedPrintable(const std::string& text);
+// uuencode: "begin 644 " + name, lines of 45 bytes, "`" for a zero count, then "`" and "end".
+std::string UuEncode(const std::string& data, const std::string& name);
+
+// The same encodings from one stream to another, in pieces, for files of any size. False when
+// reading or writing fails.
+bool EncodeBase64Stream(std::istream& in, std::ostream& out);
+bool EncodeQuotedPrintableStream(std::istream& in, std::ostream& out);
+bool UuEncodeStream(std::istream& in, std::ostream& out, const std::string& name);
+
+// --- character sets of outgoing text ---
+
+// Text as it goes out: UTF-8 whose characters all fit ISO-8859-1 is converted to it; other
+// UTF-8 stays UTF-8; bytes that are not UTF-8 are taken for ISO-8859-1 as they stand.
+struct OutgoingText {
+  std::string bytes;
+  std::string charset;  // "ISO-8859-1" or "UTF-8"
+};
+OutgoingText ToOutgoingCharset(const std::string& text);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(const std::string& bytes);
+
+// A header value as RFC 2047 "Q" encoded words in the charset ToOutgoingCharset picks:
+// "?", "_", "=", control characters and bytes above 127 as "=XX", blanks as "_", no soft
+// breaks. A word is at most 75 characters; a longer value becomes several words separated by
+// one blank, never cutting a character in two.
+std::string EncodeHeaderWordQ(const std::string& value);
 
 // Quoted-printable decoding: "=" and two hexadecimal digits (either case) give that byte, "="
 // at the end of a line (before CR LF or LF) joins the line to the next, and every other byte,

@@ -13,6 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
+#include "core/netcode.h"
 #include "core/pdata_cells.h"
 #include "core/user_prof_cells.h"
 #include "incoming/incoming_state.h"
@@ -151,6 +152,7 @@ struct State {
   bool ViewerLoaded = false;
   bool WebWindowLoaded = false;
   bool EncoderBusy = false;
+  NetCode NetCode1;  // the one encoder, used under EncoderBusy (EncoderLock)
 
   // --- status ---
   long NewMessageCount = 0;

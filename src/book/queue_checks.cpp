@@ -1,0 +1,269 @@
+// The checks and questions of a queueing run: archive target, addressing, header lines, work
+// folder, chain warnings, statistics age, split size, the run's settings and, with an AUTO hop,
+// the hop check of every hop before anything is built.
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "book/book_document.h"
+#include "book/book_file.h"
+#include "book/queue_headers.h"
+#include "book/queue_run.h"
+#include "chain/hop_check.h"
+#include "core/address_helpers.h"
+#include "core/language.h"
+#include "core/prompts.h"
+#include "core/util.h"
+#include "pgp/mix_list.h"
+#include "pgp/remailer_directory.h"
+
+namespace zvl {
+
+namespace {
+
+StageOutcome Fail(QueueRun& run, const std::string& text) {
+  run.ErrorText = text;
+  return StageOutcome::Error;
+}
+
+bool Ask(int text, int icon, int title, bool cancelDefault = false) {
+  const int style = mb::OKCancel | icon | (cancelDefault ? mb::DefaultButton2 : mb::DefaultButton1);
+  return St().ui->MsgBox(Lang(text), style, Lang(title)) == mb::OK;
+}
+
+std::string FirstWord(const std::string& line) { return LeftOf(line, " "); }
+
+bool BeginsRandom(const std::string& hopLine) { return Lower(hopLine.substr(0, 6)) == "random"; }
+
+// Seconds from the file's last change to the clock's now; -1 when the file has none.
+long long FileAgeSeconds(const std::string& path) {
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  if (ec) return -1;
+  const auto sys = std::chrono::file_clock::to_sys(written);
+  return std::chrono::duration_cast<std::chrono::seconds>(St().clock->Now() - sys).count();
+}
+
+StageOutcome OldReplayFiles(const std::string& base) {
+  if (SplitPath(base, 1).empty()) return StageOutcome::Go;  // a book never saved has none
+  DeleteFiles(base + "._*");
+  return SafeDir(base + "._*").empty() ? StageOutcome::Go : StageOutcome::Error;
+}
+
+StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
+  if (run.Mode != queuemode::Queue || doc.cboArcType == 0) return StageOutcome::Go;
+  doc.cboArchive = Trim(doc.cboArchive);
+  doc.txtArchive = Trim(doc.txtArchive);
+  run.ArchiveType = doc.cboArcType;
+  if (run.ArchiveType <= 2) run.ArchiveTarget = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Sent";
+  else if (run.ArchiveType <= 4) run.ArchiveTarget = doc.cboArchive;
+  else run.ArchiveTarget = doc.txtArchive;
+  if (run.ArchiveTarget.empty()) return Fail(run, Lang(574));
+  if (run.ArchiveType <= 4 && !EnsureDirectory(run.ArchiveTarget)) return StageOutcome::Silent;
+  return StageOutcome::Go;
+}
+
+void AutoSave(const QueueRun& run, BookDocument& doc) {
+  const auto& bk = doc.BKData;
+  const bool replayKept = run.Mode == queuemode::Queue && bk[12] == "True" && !run.Nym.empty() &&
+                          doc.cboArcType != 1 && doc.cboArcType != 3;
+  if (bk[11] == "True" || replayKept) SaveBook(doc, doc.Path(), 0);
+}
+
+StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
+  const std::string base = BookBase(doc);
+  if (!SafeDir(base + "._@@").empty()) {
+    run.Destination = Trim(doc.cboTo[0]);
+    if (run.Destination.substr(0, 7) != "config@" || ExtractAddress(run.Destination).empty())
+      return Fail(run, Lang(426));
+    run.ReplayFile = base + "._@@";
+  } else if (SafeDir(base + "._AA").empty()) {
+    return Fail(run, Lang(229) + "\r" + base + "._AA");
+  } else if (ExtractAddress(run.Nym).empty()) {
+    return Fail(run, Lang(230));
+  } else {
+    run.Destination = "send@" + run.Nym.substr(run.Nym.find('@') + 1);
+    run.ReplayFile = base + "._AA";
+  }
+  if (FileAgeSeconds(run.ReplayFile) > 6 * 86400 && !Ask(427, mb::Question, 148))
+    return StageOutcome::Silent;
+  return StageOutcome::Go;
+}
+
+StageOutcome NewsPost(QueueRun& run, const BookDocument& doc, const std::string& prefix) {
+  const std::string lower = Lower(prefix);
+  if (lower == "post" && doc.chainType == 0) return Fail(run, Lang(189));
+  if (lower != "post" && doc.chainType == 1) return Fail(run, Lang(191));
+  if (!run.Nym.empty()) return Fail(run, Lang(432));
+  if (run.Destination.find('.') == std::string::npos) return Fail(run, Lang(146));
+  if (doc.HopCount() == 0) return Fail(run, Lang(192));
+  run.IsPost = true;
+  run.Destination = prefix + ": " + ReplaceAll(run.Destination.substr(prefix.size() + 1), " ", "");
+  return StageOutcome::Go;
+}
+
+StageOutcome Recipient(QueueRun& run, const std::string& prefix) {
+  if (!ExtractAddress(run.Destination).empty() || Lower(prefix) == "null") return StageOutcome::Go;
+  std::string name = Trim(run.Destination);
+  if (!name.empty() && name.find_first_of("@,") == std::string::npos) {
+    RemailerInfo info;
+    if (FindRemailer(name, rk::Any, info)) {
+      run.Destination = info.address;
+      return StageOutcome::Go;
+    }
+  }
+  return Fail(run, Lang(146));
+}
+
+// "Newsgroups:" (any case) with something after it on its line.
+bool NamesNewsgroups(const std::string& headers) {
+  const std::string lower = Lower(headers);
+  const std::size_t at = lower.find("newsgroups:");
+  if (at == std::string::npos) return false;
+  const std::string rest = headers.substr(at + 11);
+  return !Trim(LeftOf(rest, "\r\n")).empty();
+}
+
+void OldMixmasterExit(QueueRun& run, const BookDocument& doc) {
+  if (!run.Nym.empty() || doc.chainType != 1 || doc.HopCount() == 0) return;
+  std::string last = FirstWord(TrimLeft(doc.lstRemailers[doc.HopCount() - 1]));
+  MixRemailer mix;
+  if (FindMixRemailer(last, mix) > 0 && mix.version.substr(0, 5) != "2.0.3") run.OldMixExit = true;
+}
+
+StageOutcome Addressing(QueueRun& run, BookDocument& doc) {
+  doc.cboTo[0] = Trim(doc.cboTo[0]);
+  run.Destination = doc.cboTo[0];
+  const std::size_t colon = run.Destination.find(':');
+  const std::string prefix = colon == std::string::npos ? "" : run.Destination.substr(0, colon);
+  const std::string lower = Lower(prefix);
+  const bool post = lower == "post" || lower == "post-to" || lower == "anon-post-to";
+  const StageOutcome to = post ? NewsPost(run, doc, prefix) : Recipient(run, prefix);
+  if (to != StageOutcome::Go) return to;
+  if (NamesNewsgroups(doc.txtHeaders[0])) run.IsPost = true;
+  if (Trim(doc.txtSubject).empty() && run.IsPost && !Ask(147, mb::Question, 148))
+    return StageOutcome::Silent;
+  doc.cboNC = Trim(doc.cboNC);
+  run.NymCommands = doc.cboNC;
+  if (!run.Nym.empty() && ExtractAddress(run.Nym).empty()) return Fail(run, Lang(149));
+  if (run.Destination.substr(0, 7) == "config@" && !run.Nym.empty() && doc.nymConfigMark &&
+      !Ask(429, mb::Question, 148))
+    return StageOutcome::Silent;
+  OldMixmasterExit(run, doc);
+  for (char& c : doc.txtHeaders[0])
+    if (c == '\0' || c == '\x1A') c = ' ';
+  return CleanExtraHeaders(run, doc.txtHeaders[0], doc.chainType == 1 && doc.HopCount() > 0);
+}
+
+StageOutcome ChainWarnings(const BookDocument& doc) {
+  const int hops = doc.HopCount();
+  if (hops > 0) {
+    if (doc.chainType == 1 && SafeVal(doc.BKData[0]) > 1) {
+      bool randomBefore = false;
+      for (int i = 0; i < hops - 1; ++i) randomBefore = randomBefore || BeginsRandom(doc.lstRemailers[i]);
+      if (!randomBefore && !Ask(156, mb::Question, 148)) return StageOutcome::Silent;
+    }
+    if (BeginsRandom(doc.lstRemailers[hops - 1]) && SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
+        !Ask(237, mb::Question, 168))
+      return StageOutcome::Silent;
+  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 && !Ask(155, mb::Exclamation, 148, true)) {
+    return StageOutcome::Silent;
+  }
+  return StageOutcome::Go;
+}
+
+void RunSettings(QueueRun& run, BookDocument& doc) {
+  const int hops = doc.HopCount();
+  run.HopCount = hops;
+  run.HopNames.clear();
+  run.HopDirectives.clear();
+  run.HasAuto = false;
+  for (int i = 0; i < hops; ++i) {
+    run.HopNames.push_back(FirstWord(doc.lstRemailers[i]));
+    run.HopDirectives.push_back(doc.RemDirect[i]);
+    if (Lower(run.HopNames.back()) == "auto") run.HasAuto = true;
+  }
+}
+
+StageOutcome StatisticsAge(const QueueRun& run, BookDocument& doc) {
+  if (!run.HasAuto || doc.statsQuestionAsked || SafeNow() - St().KeepDate[3] <= 1)
+    return StageOutcome::Go;
+  doc.statsQuestionAsked = true;
+  return Ask(428, mb::Question, 148) ? StageOutcome::Go : StageOutcome::Silent;
+}
+
+StageOutcome SplitAndSettings(QueueRun& run, BookDocument& doc) {
+  const double size = std::fabs(std::floor(SafeVal(doc.txtSplit)));
+  doc.txtSplit = Trim(SignPosition(size));
+  run.SplitSize = SafeVal(doc.txtSplit);
+  if (doc.chkSplit != 0 && run.SplitSize < 1024) return Fail(run, Lang(280));
+  run.Split = doc.chkSplit;
+  run.Subject = doc.txtSubject;
+  run.Chains = std::min(SafeVal(doc.BKData[0]), 5.0);
+  run.ChainType = doc.chainType;
+  const bool cpunkHops = doc.chainType == 0 && doc.HopCount() > 0;
+  run.Limits = HopLimitRecord{};
+  if (cpunkHops && SafeVal(doc.BKData[9]) != 0) {
+    run.Limits.enabled = true;
+    run.Limits.count = "1";
+    run.Limits.hoursFromNow = Trim(SignPosition(SafeVal(doc.BKData[9])));
+  }
+  run.Remix = doc.BKData[14] == "True" && cpunkHops;
+  return StageOutcome::Go;
+}
+
+StageOutcome HopPreCheck(QueueRun& run, BookDocument& doc) {
+  if (!run.HasAuto) return StageOutcome::Go;
+  doc.lblStat = Lang(209);
+  for (int i = 0; i < run.HopCount; ++i) {
+    const bool last = i == run.HopCount - 1;
+    HopCheckRequest req;
+    req.hop = run.HopNames[i];
+    req.directives = (run.ChainType == 1 && !last) ? "" : doc.RemDirect[i];
+    req.chainType = run.ChainType;
+    req.hopNumber = i + 1;
+    req.nextHop = last ? "" : run.HopNames[i + 1];
+    req.finalDestination = last ? run.Destination : "";
+    req.silent = false;
+    req.warnings = true;
+    req.positionCode = run.Remix ? (last ? 2 : 1) : 0;
+    HopCheckResult result;
+    if (!CheckHop(req, result, run.Limits)) return StageOutcome::Silent;
+  }
+  return StageOutcome::Go;
+}
+
+}  // namespace
+
+QueueRun::~QueueRun() { OverwriteSecret(SignPassphrase); }
+
+std::string BookBase(const BookDocument& doc) {
+  const std::string path = doc.Path();
+  return SplitPath(path, 0) + SplitPath(SplitPath(path, 1), 2);
+}
+
+StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
+  const std::string base = BookBase(doc);
+  if (run.Mode == queuemode::Queue && OldReplayFiles(base) != StageOutcome::Go)
+    return Fail(run, Lang(231) + "\r" + base + "._*");
+  doc.lblStat = Lang(208);
+  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return Fail(run, Lang(433));
+  doc.cboNym = Trim(doc.cboNym);
+  run.Nym = doc.cboNym;
+  StageOutcome out = ArchiveTarget(run, doc);
+  if (out != StageOutcome::Go) return out;
+  AutoSave(run, doc);
+  out = run.Mode == queuemode::Replay ? ReplayDetection(run, doc) : Addressing(run, doc);
+  if (out != StageOutcome::Go) return out;
+  doc.txtWork = StripTrailingBackslash(doc.txtWork);
+  run.WorkFolder = doc.txtWork.empty() ? St().PData[PD::WorkFolder] : doc.txtWork;
+  if (!EnsureDirectory(run.WorkFolder)) return StageOutcome::Silent;
+  if ((out = ChainWarnings(doc)) != StageOutcome::Go) return out;
+  RunSettings(run, doc);
+  if ((out = StatisticsAge(run, doc)) != StageOutcome::Go) return out;
+  if ((out = SplitAndSettings(run, doc)) != StageOutcome::Go) return out;
+  St().chain.ConfirmedWarnings.Clear();
+  return HopPreCheck(run, doc);
+}
+
+}  // namespace zvl
