@@ -76,6 +76,7 @@ enum Item : std::size_t {
 namespace CnfStats {
 enum Item : std::size_t {
   AutoRefresh = 0,
+  RefreshCapabilities = 1,  // 1: a refresh takes the capability lines of its pages
   WebTextColour = 7,  // the browser's colours; empty: the system's text and window colours
   WebBackColour = 8,
   WebLinkColour = 9,

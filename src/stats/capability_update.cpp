@@ -15,38 +15,36 @@ namespace {
 constexpr char kLineEnd[] = "\r\n";
 constexpr double kRemovalDays = 21;
 
-std::string Framed(const std::string &caps) { return " " + Trim(caps) + " "; }
+std::string Framed(const std::string& caps) { return " " + Trim(caps) + " "; }
 
-} // namespace
+}  // namespace
 
-std::string CapabilityLine(const std::string &name, const std::string &address,
-                           const std::string &caps) {
-  return "$remailer{\"" + name + "\"} = <" + address + "> \"" + Trim(caps) +
-         "\";";
+std::string CapabilityLine(const std::string& name, const std::string& address,
+                           const std::string& caps) {
+  return "$remailer{\"" + name + "\"} = <" + address + "> \"" + Trim(caps) + "\";";
 }
 
-CapabilityPage::CapabilityPage(CapabilityRun &run, bool authenticated)
+CapabilityPage::CapabilityPage(CapabilityRun& run, bool authenticated)
     : list(St().RString), run_(run), authenticated_(authenticated) {}
 
 bool CapabilityPage::TakesCapabilities(int kind) const {
-  return SafeVal(St().Cnf[3][1]) == 1 &&
+  return SafeVal(St().Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities]) == 1 &&
          (kind == statkind::Cypherpunk || !run_.capsTaken);
 }
 
 bool CapabilityPage::NoticesAllowed() const {
-  return !run_.okToAll && St().PData[35] != "False";
+  return !run_.okToAll && St().PData[PD::PopUpCapabilityUpdate] != "False";
 }
 
-bool CapabilityPage::Notice(const std::string &message) {
+bool CapabilityPage::Notice(const std::string& message) {
   int check = 0;
   bool answered = false;
-  int answer = TimedMsgBox(message, 0, Lang(375), 0, 1, 30, "&OK", "OK To &All",
-                           "", Lang(292), check, answered);
-  if (answer == 2)
-    run_.okToAll = true;
+  int answer = TimedMsgBox(message, 0, Lang(375), 0, 1, 30, "&OK", "OK To &All", "", Lang(292),
+                           check, answered);
+  if (answer == 2) run_.okToAll = true;
   if (check == 1) {
-    St().PData[35] = "False";
-    if (auto *m = St().main.get()) {
+    St().PData[PD::PopUpCapabilityUpdate] = "False";
+    if (auto* m = St().main.get()) {
       m->mnuPopUp[5] = false;
       m->Changed();
     }
@@ -54,36 +52,29 @@ bool CapabilityPage::Notice(const std::string &message) {
   return answer == 1 && answered;
 }
 
-void CapabilityPage::CapabilityStep(const std::string &line) {
+void CapabilityPage::CapabilityStep(const std::string& line) {
   std::string name, address, caps;
   ParseRemailerListLine(line, name, address, caps);
-  if (name.empty() || address.find('@') == std::string::npos)
-    return;
+  if (name.empty() || address.find('@') == std::string::npos) return;
   std::size_t i = 0;
   for (; i < list.size() && !list[i].empty(); ++i) {
     std::string oldName, oldAddress, oldCaps;
     ParseRemailerListLine(list[i], oldName, oldAddress, oldCaps);
-    if (oldName == name)
-      break;
+    if (oldName == name) break;
   }
-  if (i < list.size())
-    Store(i, name, address, caps);
+  if (i < list.size()) Store(i, name, address, caps);
   run_.seenNames += name + kLineEnd;
   capsSeen = true;
 }
 
-void CapabilityPage::Store(std::size_t i, const std::string &name,
-                           const std::string &address,
-                           const std::string &caps) {
+void CapabilityPage::Store(std::size_t i, const std::string& name, const std::string& address,
+                           const std::string& caps) {
   const std::string entry = CapabilityLine(name, address, caps);
   if (list[i].empty()) {
-    if (NoticesAllowed())
-      Notice(Lang(373) + " " + Lang(376) + ":\r\r" + entry);
+    if (NoticesAllowed()) Notice(Lang(373) + " " + Lang(376) + ":\r\r" + entry);
     list[i] = entry;
-    if (Framed(caps).find(" pgp ") != std::string::npos)
-      run_.cpunkKeyOffer = true;
-    if (Framed(caps).find(" mix ") != std::string::npos)
-      run_.mixKeyOffer = true;
+    if (Framed(caps).find(" pgp ") != std::string::npos) run_.cpunkKeyOffer = true;
+    if (Framed(caps).find(" mix ") != std::string::npos) run_.mixKeyOffer = true;
     return;
   }
   std::string oldName, oldAddress, oldCaps;
@@ -92,31 +83,26 @@ void CapabilityPage::Store(std::size_t i, const std::string &name,
   // was written.
   bool capsChanged = Trim(oldCaps) != Trim(caps);
   bool addressChanged = oldAddress != address;
-  if (!capsChanged && !addressChanged)
-    return;
-  const std::string message =
-      Lang(373) + ":\r\r" + list[i] + "\r" + Lang(374) + ":\r" + entry;
+  if (!capsChanged && !addressChanged) return;
+  const std::string message = Lang(373) + ":\r\r" + list[i] + "\r" + Lang(374) + ":\r" + entry;
   bool confirmed = NoticesAllowed() && Notice(message);
   if (addressChanged && !authenticated_ && !confirmed) {
     // A page nobody vouches for must not quietly redirect mail sent to a known
     // remailer.
-    if (capsChanged)
-      list[i] = CapabilityLine(name, oldAddress, caps);
+    if (capsChanged) list[i] = CapabilityLine(name, oldAddress, caps);
     return;
   }
   list[i] = entry;
 }
 
-bool CapabilityPage::GroupStep(const std::string &header, PageLines &page,
-                               std::string &next) {
+bool CapabilityPage::GroupStep(const std::string& header, PageLines& page, std::string& next) {
   groupText_ += header + kLineEnd;
   std::string last = "(";
   bool read = false;
   while (last.compare(0, 1, "(") == 0 && !page.AtEnd()) {
     last = Trim(page.Next());
     read = true;
-    if (last.compare(0, 1, "(") == 0)
-      groupText_ += last + kLineEnd;
+    if (last.compare(0, 1, "(") == 0) groupText_ += last + kLineEnd;
   }
   groupText_ += kLineEnd;
   next = last;
@@ -124,7 +110,7 @@ bool CapabilityPage::GroupStep(const std::string &header, PageLines &page,
 }
 
 void CapabilityPage::AfterPage() {
-  auto &st = St();
+  auto& st = St();
   double purged = st.KeepDate[17];
   if (capsSeen && SafeNow() - st.KeepDate[17] > kRemovalDays) {
     RemovalPass();
@@ -134,11 +120,10 @@ void CapabilityPage::AfterPage() {
   st.RString = list;
   st.KeepDate[17] = purged;
   if (!groupText_.empty() && !run_.groupsTaken) {
-    st.PData[42] = groupText_;
+    st.PData[PD::BrokenChains] = groupText_;
     run_.groupsTaken = true;
   }
-  if (capsSeen)
-    run_.capsTaken = true;
+  if (capsSeen) run_.capsTaken = true;
 }
 
 void CapabilityPage::RemovalPass() {
@@ -153,19 +138,16 @@ void CapabilityPage::RemovalPass() {
     }
     int noCheck = 0;
     bool answered = false;
-    int answer =
-        TimedMsgBox(Lang(377) + "\r\r" + list[i], 0, Lang(375), 0, 2, 30,
-                    "&Yes", "&No", "No To &All", "", noCheck, answered);
-    if (answer == 3)
-      run_.noToAll = true;
+    int answer = TimedMsgBox(Lang(377) + "\r\r" + list[i], 0, Lang(375), 0, 2, 30, "&Yes", "&No",
+                             "No To &All", "", noCheck, answered);
+    if (answer == 3) run_.noToAll = true;
     if (answer != 1) {
       ++i;
       continue;
     }
-    for (std::size_t j = i; j + 1 < list.size(); ++j)
-      list[j] = list[j + 1];
+    for (std::size_t j = i; j + 1 < list.size(); ++j) list[j] = list[j + 1];
     list.back().clear();
   }
 }
 
-} // namespace zvl
+}  // namespace zvl

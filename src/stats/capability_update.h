@@ -14,55 +14,55 @@ class PageLines;
 
 // What one refresh remembers across its pages.
 struct CapabilityRun {
-  bool okToAll = false; // "OK To &All": no more notices in this refresh
-  bool noToAll = false; // "No To &All": no more removal questions
+  bool okToAll = false;  // "OK To &All": no more notices in this refresh
+  bool noToAll = false;  // "No To &All": no more removal questions
   // Every accepted name framed by CR LF; it starts with CR LF so that a lookup
   // of CR LF + name + CR LF matches whole names only.
   std::string seenNames = "\r\n";
   bool capsTaken = false;
-  bool groupsTaken = false; // PData(42) was taken from an earlier page
+  bool groupsTaken = false;  // PData(42) was taken from an earlier page
   bool cpunkKeyOffer = false, mixKeyOffer = false;
 };
 
 // The capability update's view of one page from source 0 of its list.
 class CapabilityPage {
-public:
+ public:
   // `authenticated`: the page came over HTTPS or from a local file. Over plain
   // HTTP or finger an address change is stored only when the user confirms it.
-  CapabilityPage(CapabilityRun &run, bool authenticated);
+  CapabilityPage(CapabilityRun& run, bool authenticated);
 
   // Whether the scan hands this page's "$remailer" lines over (kind 0
   // Cypherpunk, 1 Mixmaster).
   bool TakesCapabilities(int kind) const;
   bool TakesGroups() const { return !run_.groupsTaken; }
 
-  void CapabilityStep(const std::string &line);
+  void CapabilityStep(const std::string& line);
   // Collects a group from its header on; `next` receives the first line after
   // the group (trimmed). False when the page ended, with no line left to hand
   // back.
-  bool GroupStep(const std::string &header, PageLines &page, std::string &next);
+  bool GroupStep(const std::string& header, PageLines& page, std::string& next);
   // After the whole page was read: the removal pass when due, then the working
   // copies become RString, PData(42) and KeepDate(17).
   void AfterPage();
 
   bool capsSeen = false;
-  std::array<std::string, 301> list; // the working copy of RString
+  std::array<std::string, 301> list;  // the working copy of RString
 
-private:
+ private:
   bool NoticesAllowed() const;
   // Shows a capability notice; true when it was answered with "&OK".
-  bool Notice(const std::string &message);
-  void Store(std::size_t i, const std::string &name, const std::string &address,
-             const std::string &caps);
+  bool Notice(const std::string& message);
+  void Store(std::size_t i, const std::string& name, const std::string& address,
+             const std::string& caps);
   void RemovalPass();
 
-  CapabilityRun &run_;
+  CapabilityRun& run_;
   bool authenticated_;
   std::string groupText_;
 };
 
 // A capability line in the form the refresh stores.
-std::string CapabilityLine(const std::string &name, const std::string &address,
-                           const std::string &caps);
+std::string CapabilityLine(const std::string& name, const std::string& address,
+                           const std::string& caps);
 
-} // namespace zvl
+}  // namespace zvl

@@ -18,37 +18,35 @@
 namespace zvl {
 
 class StatsRefresh {
-public:
-  StatsRefresh(FetchEngine &engine, WebClient &web, BrowserSurface &surface,
-               RefreshWindow *window = nullptr);
+ public:
+  StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& surface,
+               RefreshWindow* window = nullptr);
   void Run();
 
-private:
+ private:
   bool Connected();
   void Body();
   // False when WebCancel ends the kind loop.
   bool RefreshKind(int kind);
   // True when the source's page won.
-  bool TrySource(int kind, std::size_t index, const std::string &source);
-  void ErrorNotice(int kind, const std::string &source,
-                   const std::string &error);
-  void Winner(int kind, const std::string &source, const PageScan &scan,
-              bool first);
+  bool TrySource(int kind, std::size_t index, const std::string& source);
+  void ErrorNotice(int kind, const std::string& source, const std::string& error);
+  void Winner(int kind, const std::string& source, const PageScan& scan, bool first);
   void Finish();
   void OfferKeys();
-  void ErrorExit(const std::string &what);
+  void ErrorExit(const std::string& what);
   void ResetBrowser();
 
-  FetchEngine &engine_;
-  WebClient &web_;
-  BrowserSurface &surface_;
-  RefreshWindow *window_;
+  FetchEngine& engine_;
+  WebClient& web_;
+  BrowserSurface& surface_;
+  RefreshWindow* window_;
   CapabilityRun run_;
-  std::string localFile_; // the page being read, a copy of this run's own
+  std::string localFile_;  // the page being read, a copy of this run's own
 };
 
 // Cuts the first `source` line out of a stored source list and appends it at
 // the end.
-std::string MoveSourceToEnd(const std::string &cell, const std::string &source);
+std::string MoveSourceToEnd(const std::string& cell, const std::string& source);
 
-} // namespace zvl
+}  // namespace zvl

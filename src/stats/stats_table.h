@@ -20,7 +20,7 @@ constexpr int Cypherpunk = 0, Mixmaster = 1, Unknown = -1;
 // A page read line by line, lines without their line ends. Next gives "" at the
 // end.
 class PageLines {
-public:
+ public:
   virtual ~PageLines() = default;
   virtual bool AtEnd() = 0;
   virtual std::string Next() = 0;
@@ -29,13 +29,13 @@ public:
 // The lines of a stream (LF or CR LF ends). A read error throws, so a page that
 // cannot be read to its end never counts as read.
 class StreamPageLines : public PageLines {
-public:
-  explicit StreamPageLines(std::istream &in) : in_(in) {}
+ public:
+  explicit StreamPageLines(std::istream& in) : in_(in) {}
   bool AtEnd() override;
   std::string Next() override;
 
-private:
-  std::istream &in_;
+ private:
+  std::istream& in_;
 };
 
 enum class TableFormat { None, Old, Version2 };
@@ -51,23 +51,21 @@ struct PageScan {
   bool tableFound = false, tableDone = false;
   TableFormat format = TableFormat::None;
   std::string dateLine, headerLine;
-  std::array<std::string, 301> rows; // row 0 the date line
+  std::array<std::string, 301> rows;  // row 0 the date line
   int rowCount = 0;
   bool Wins() const { return tableFound && rowCount > 0; }
 };
 
 // Column starts from a header line; false when the format's titles are not all
 // there (the table is then not read).
-bool TableColumnsFromHeader(const std::string &header, TableFormat format,
-                            TableColumns &out);
+bool TableColumnsFromHeader(const std::string& header, TableFormat format, TableColumns& out);
 
 // The 55-character statistics row of one table line.
-std::string BuildStatsRow(const std::string &line, TableFormat format,
-                          const TableColumns &c);
+std::string BuildStatsRow(const std::string& line, TableFormat format, const TableColumns& c);
 
 // Scans a whole page for the table of `kind`. `caps` (may be null) receives the
 // capability lines and group headers when this page may supply them (source 0
 // of its list).
-PageScan ScanStatsPage(PageLines &page, int kind, CapabilityPage *caps);
+PageScan ScanStatsPage(PageLines& page, int kind, CapabilityPage* caps);
 
-} // namespace zvl
+}  // namespace zvl

@@ -9,10 +9,10 @@
 #include "stats/capability_update.h"
 #include "stats/stats_table.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvl::fuzz::FreshState();
-  auto &st = zvl::St();
-  st.Cnf[3][1] = "1";
+  auto& st = zvl::St();
+  st.Cnf[zvl::CnfSec::Stats][zvl::CnfStats::RefreshCapabilities] = "1";
   const std::string page = zvl::fuzz::Bytes(data, size);
   zvl::CapabilityRun run;
   for (int kind : {0, 1}) {
@@ -21,13 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     zvl::CapabilityPage caps(run, kind == 0);
     zvl::PageScan scan = zvl::ScanStatsPage(lines, kind, &caps);
     caps.AfterPage();
-    if (scan.rowCount < 0 || scan.rowCount > 300)
-      zvl::fuzz::Fail("row count out of range");
-    if (!scan.Wins())
-      continue;
+    if (scan.rowCount < 0 || scan.rowCount > 300) zvl::fuzz::Fail("row count out of range");
+    if (!scan.Wins()) continue;
     for (int i = 1; i <= scan.rowCount; ++i)
-      if (scan.rows[static_cast<std::size_t>(i)].size() != 55)
-        zvl::fuzz::Fail("row not 55 wide");
+      if (scan.rows[static_cast<std::size_t>(i)].size() != 55) zvl::fuzz::Fail("row not 55 wide");
   }
   return 0;
 }

@@ -226,10 +226,10 @@ class FrmWebTest : public QObject {
     w.reset();
     auto& st = St();
     st.WebWindowLoaded = false;
-    st.Cnf[0][0] = st.PData[10];
-    st.Cnf[3][1] = "1";
-    st.PData[35] = "False";
-    st.Cnf[3][20] = fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
+    st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder];
+    st.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = "1";
+    st.PData[PD::PopUpCapabilityUpdate] = "False";
+    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
     WebBrowserLink link(&fx->clock);
     st.stats.jobs = nullptr;
     InstallStatsBrowser(link);
