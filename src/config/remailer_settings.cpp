@@ -42,7 +42,7 @@ RemailerSettings LoadRemailerSettings() {
   s.chk = {static_cast<int>(SafeVal(cnf[CnfRemailers::HistoryCheck])),
            static_cast<int>(SafeVal(cnf[CnfRemailers::AutoMaintainMixConfig]))};
   const auto& stats = st.Cnf[CnfSec::Stats];
-  s.refresh = {static_cast<int>(SafeVal(stats[CnfStats::RefreshCaps])),
+  s.refresh = {static_cast<int>(SafeVal(stats[CnfStats::RefreshCapabilities])),
                static_cast<int>(SafeVal(stats[CnfStats::RefreshMachineInfo]))};
   for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[CnfRemailers::CpunkMinReliability + i];
   const char* const shown[] = {"type2.lis", "pubring.mix", "mixmaste.htm"};
@@ -69,7 +69,7 @@ void StoreRemailerSettings(RemailerSettings& s) {
   cnf[CnfRemailers::MixVersion] = std::to_string(s.cbo[1]);
   cnf[CnfRemailers::HistoryCheck] = SignPosition(s.chk[0]);
   cnf[CnfRemailers::AutoMaintainMixConfig] = SignPosition(s.chk[1]);
-  st.Cnf[CnfSec::Stats][CnfStats::RefreshCaps] = SignPosition(s.refresh[0]);
+  st.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = SignPosition(s.refresh[0]);
   st.Cnf[CnfSec::Stats][CnfStats::RefreshMachineInfo] = SignPosition(s.refresh[1]);
   s.txt[3] = NormaliseRemailerList(s.txt[3]);
   s.txt[4] = NormaliseRemailerList(s.txt[4]);

@@ -79,8 +79,8 @@ enum Item : std::size_t {
 namespace CnfStats {
 enum Item : std::size_t {
   AutoRefresh = 0,
-  RefreshCaps = 1,         // "1": a refresh takes the capability strings into RString
-  RefreshMachineInfo = 2,  // shown and stored only
+  RefreshCapabilities = 1,  // "1": a refresh takes the capability lines of its pages into RString
+  RefreshMachineInfo = 2,   // shown and stored only
   WebTextColour = 7,  // the browser's colours; empty: the system's text and window colours
   WebBackColour = 8,
   WebLinkColour = 9,

@@ -48,6 +48,8 @@ enum Cell : std::size_t {
   PreviewWindowState = 29,
 
   PopUpFirst = 30,             // 30 + log category: the pop-up switch of that category
+  PopUpStatsRefresh = 31,      // category 1: the statistics refresh's error notices
+  PopUpCapabilityUpdate = 35,  // category 5: the capability notices of a refresh
   LastTextFile = 40,           // last text file picked in a file dialog
   BrokenChains = 42,           // the statistics' broken-chain pairs, under their headings
   PassHideTyping = 41,         // passphrase window: hide what is typed

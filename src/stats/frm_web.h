@@ -43,6 +43,8 @@ class frmWeb : public QMainWindow, public BrowserSurface {
   void ShowFinger();
   void Print();
   void LinkActivated();
+  // Hands an address to the load inbox (tmrLoad), as the window's own links do.
+  void QueueLoad(const std::string& request) { SendToLoadInbox(request); }
   // AbortConnections' part: stop, images off, WebCancel, status texts cleared.
   void Abort();
 

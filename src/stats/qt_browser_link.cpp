@@ -3,7 +3,9 @@
 #include <QPointer>
 
 #include "core/state.h"
+#include "stats/browser_rules.h"
 #include "stats/frm_web.h"
+#include "stats/stats_refresh.h"
 
 namespace zvl {
 
@@ -24,6 +26,31 @@ frmWeb* Loaded() {
   }
   return window;
 }
+
+// The window as the refresh sees it once a run is over.
+class WindowAfterRefresh : public RefreshWindow {
+ public:
+  explicit WindowAfterRefresh(frmWeb* w) : w_(w) {}
+  bool Visible() const override { return w_ && w_->isVisible(); }
+  void LoadPage(const std::string& address) override {
+    if (w_) w_->QueueLoad(address);
+  }
+
+ private:
+  QPointer<frmWeb> w_;
+};
+
+// The jobs that run inside the loaded browser window.
+class BrowserJobs : public StatsJobs {
+ public:
+  void RefreshStats() override {
+    frmWeb* w = Loaded();
+    WindowAfterRefresh after(w);
+    StatsRefresh(*w->engine, *w->web, *w, &after).Run();
+  }
+  // The key updates are not part of the browser yet.
+  void UpdateKeys(int) override {}
+};
 
 }  // namespace
 
@@ -64,6 +91,8 @@ void InstallStatsBrowser(WebBrowserLink& link) {
     if (frmWeb* w = Window(); w && St().WebWindowLoaded) w->Abort();
   };
   St().WebBrowser = &link;
+  static BrowserJobs jobs;
+  if (!St().stats.jobs) St().stats.jobs = &jobs;
 }
 
 }  // namespace zvl

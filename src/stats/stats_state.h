@@ -17,6 +17,10 @@ struct StatsState {
   // The statistics refresh and key updates the browser's commands run; set by the program.
   class StatsJobs* jobs = nullptr;
   class PagePrinter* printer = nullptr;
+  // The refresh's neighbours (refresh_seams.h); unset, their steps do nothing.
+  class StatsPageWriter* pageWriter = nullptr;
+  class MixStatsListWriter* mixListWriter = nullptr;
+  class ConnectionDialer* dialer = nullptr;
 };
 
 }  // namespace zvl

@@ -269,7 +269,7 @@ TEST_F(ConfigFile, ValuesTheOldEscapeCouldNotCarryNeverBlockASave) {
   s.PData[PD::KeyListCount] = "3";
   s.Cnf[CnfSec::Books][CnfBooks::DirectiveChoices] = "Anon-To: a&\r\nb&&\r\n&";
   s.Nyms[0][1] = "=====_End_Part_=====";
-  s.Cnf[CnfSec::Stats][CnfStats::RefreshCaps] = "50%0A stays 50%0A";
+  s.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = "50%0A stays 50%0A";
   SaveSettings();
   ASSERT_EQ(f.ui.Count("MsgBox"), 0) << f.ui.asked[0].text;
   const auto pubKeys = s.PubKeys;

@@ -12,6 +12,7 @@
 #include "stats/qt_colours.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
+#include "stats_pages.h"
 
 namespace zvl {
 
@@ -218,6 +219,28 @@ class FrmWebTest : public QObject {
     QVERIFY(St().stats.WebCancel);
     St().stats.jobs = nullptr;
     St().WebBrowser = nullptr;
+  }
+
+  // The program's refresh command runs RefreshStats in the hidden window, to its end.
+  void refreshCommandRunsTheStatisticsRefresh() {
+    w.reset();
+    auto& st = St();
+    st.WebWindowLoaded = false;
+    st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder];
+    st.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = "1";
+    st.PData[PD::PopUpCapabilityUpdate] = "False";
+    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
+    WebBrowserLink link(&fx->clock);
+    st.stats.jobs = nullptr;
+    InstallStatsBrowser(link);
+    RunWebCommand(1, "", "");
+    QCOMPARE(st.RemStats[0][1].substr(0, 6), std::string("alpha "));
+    QCOMPARE(st.RString[0].substr(0, 18), std::string("$remailer{\"alpha\"}"));
+    QVERIFY(st.KeepDate[3] > 0);
+    QVERIFY(!st.StatsBusy);
+    QVERIFY(!st.WebWindowLoaded);
+    st.stats.jobs = nullptr;
+    st.WebBrowser = nullptr;
   }
 };
 

@@ -1,0 +1,244 @@
+#include "stats/stats_refresh.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "core/timed_msgbox.h"
+#include "core/util.h"
+#include "core/window_commands.h"
+#include "stats/browser_rules.h"
+#include "stats/fetch_address.h"
+#include "stats/stats_table.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kIndent[] = "      ";
+constexpr std::size_t kErrorLogLimit = 30000;
+constexpr long kMaxSourceIndex = 30;
+const char* const kShortName[2] = {"CPunk", "Mix"};
+
+std::string& SourceCell(int kind) {
+  return St().Cnf[CnfSec::Stats][kind == 0 ? CnfStats::CpunkStatsPages : CnfStats::MixStatsPages];
+}
+
+void RemoveFile(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// A page that came over HTTPS or from a local file; plain HTTP and finger pages
+// are not.
+bool Authenticated(const std::string& source, const std::string& finalAddress) {
+  if (IsHttpAddress(source)) return Lower(finalAddress).compare(0, 6, "https:") == 0;
+  std::string path = LeftOf(Trim(source), "#");
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+void AddToErrorLog(const std::string& message) {
+  auto& st = St();
+  std::string log = st.ErrorLog + kLineEnd + message;
+  if (log.size() > kErrorLogLimit) log = log.substr(log.size() - kErrorLogLimit);
+  st.ErrorLog = log;
+  if (auto* m = st.main.get()) {
+    m->PictureErrorVisible = true;
+    m->Changed();
+  }
+  SetStatus(st.StatusText, st.StatusText2);
+}
+
+}  // namespace
+
+std::string MoveSourceToEnd(const std::string& cell, const std::string& source) {
+  std::size_t at = cell.find(source);
+  if (at == std::string::npos) return cell;
+  std::size_t end = cell.find(kLineEnd, at);
+  std::string rest = cell.substr(0, at) + (end == std::string::npos ? "" : cell.substr(end + 2));
+  if (!rest.empty() && (rest.size() < 2 || rest.compare(rest.size() - 2, 2, kLineEnd) != 0))
+    rest += kLineEnd;
+  return rest + source + kLineEnd;
+}
+
+StatsRefresh::StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& surface,
+                           RefreshWindow* window)
+    : engine_(engine), web_(web), surface_(surface), window_(window) {}
+
+void StatsRefresh::Run() {
+  std::string folder = std::filesystem::path(StatsPagePath()).parent_path().string();
+  if (!EnsureDirectory(folder)) {
+    LogEvent(Lang(26) + " " + folder, 1, true, true);
+    return;
+  }
+  if (!Connected()) return;
+  St().StatsBusy = true;
+  run_ = CapabilityRun{};
+  try {
+    Body();
+  } catch (const std::exception& e) {
+    ErrorExit(e.what());
+  }
+}
+
+bool StatsRefresh::Connected() {
+  auto& st = St();
+  if (st.PData[PD::DialWhenNeeded] == "True" && !BrowserConnected()) {
+    st.KeepDate[16] = 0;
+    if (st.stats.dialer) st.stats.dialer->DialOrHangUp(true);
+  }
+  if (BrowserConnected()) return true;
+  return TimedMsgBox(Lang(397), 0, Lang(294), 1, 2, 90) == 1;
+}
+
+void StatsRefresh::Body() {
+  auto& st = St();
+  engine_.EnableBrowser(false);
+  try {
+    web_.WebReset();
+    web_.WebAutoImages(false);
+    web_.WebAutoRedirect(AutoMark(1));
+  } catch (const std::exception&) {
+  }
+  st.stats.WebCancel = false;
+  if (st.stats.pageWriter) st.stats.pageWriter->WriteHead();
+  for (int kind = 0; kind < 2; ++kind)
+    if (!RefreshKind(kind)) break;
+  if (st.stats.pageWriter) st.stats.pageWriter->WriteEnd();
+  Finish();
+}
+
+bool StatsRefresh::RefreshKind(int kind) {
+  auto& st = St();
+  std::vector<std::string> sources;
+  long last = SplitLines(SourceCell(kind), sources, kMaxSourceIndex, false);
+  sources.resize(static_cast<std::size_t>(last + 1));
+  if (!sources.empty() && st.stats.pageWriter) st.stats.pageWriter->WriteSourceList(kind, sources);
+  for (std::size_t j = 0; j < sources.size(); ++j) {
+    if (TrySource(kind, j, sources[j])) return !st.stats.WebCancel;
+    if (st.stats.WebCancel) return false;
+  }
+  return true;
+}
+
+bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& source) {
+  auto& st = St();
+  SetStatus(Lang(372) + " " + source, st.StatusText2);
+  std::string address = source, error;
+  localFile_ = engine_.LoadDocument(address, false, true, error);
+  SetStatus("", st.StatusText2);
+  if (!localFile_.empty()) {
+    surface_.SetStatusText(Lang(378));
+    PageScan scan;
+    {
+      std::ifstream in(localFile_, std::ios::binary);
+      if (!in) throw std::runtime_error("the page " + localFile_ + " cannot be opened");
+      StreamPageLines lines(in);
+      if (index == 0) {
+        CapabilityPage caps(run_, Authenticated(source, address));
+        scan = ScanStatsPage(lines, kind, &caps);
+        caps.AfterPage();
+      } else {
+        scan = ScanStatsPage(lines, kind, nullptr);
+      }
+    }
+    if (scan.Wins()) {
+      Winner(kind, source, scan, index == 0);
+      return true;
+    }
+    error = Lang(417) + " " + kShortName[kind] + " " + Lang(418);
+    RemoveFile(localFile_);
+    localFile_.clear();
+  }
+  if (!error.empty()) ErrorNotice(kind, source, error);
+  return false;
+}
+
+void StatsRefresh::ErrorNotice(int kind, const std::string& source, const std::string& error) {
+  auto& st = St();
+  const std::string message = Lang(355) + " " + kShortName[kind] + " " + Lang(369) + kLineEnd +
+                              kIndent + source + kLineEnd + kIndent + error;
+  LogEvent(message, 1, false, false);
+  bool answered = false;
+  if (st.PData[PD::PopUpStatsRefresh] != "False") {
+    int check = 0;
+    TimedMsgBox(message, 0, Lang(4), 0, 1, 30, "", "", "", Lang(536), check, answered);
+    if (check == 1) {
+      SourceCell(kind) = MoveSourceToEnd(SourceCell(kind), source);
+      if (!st.SettingsCheckRunning) SaveSettings();
+    }
+  }
+  if (!answered) AddToErrorLog(message);
+}
+
+void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& scan, bool first) {
+  auto& st = St();
+  if (st.stats.pageWriter) st.stats.pageWriter->MakeRawCopy(kind, source, localFile_);
+  std::string listFile;
+  if (kind == 1 && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
+      st.stats.mixListWriter)
+    listFile = st.stats.mixListWriter->Write(localFile_);
+  // The page was fetched whole and read to its end: its rows replace the kind's
+  // at once.
+  st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;
+  LogEvent(std::string(kShortName[kind]) + " " + Lang(379) + (first ? "" : "  [" + Lang(380) + "]"),
+           1, false, false);
+  RemoveFile(localFile_);
+  RemoveFile(listFile);
+  localFile_.clear();
+}
+
+void StatsRefresh::Finish() {
+  auto& st = St();
+  st.KeepDate[3] = SafeNow();
+  surface_.SetStatusText("");
+  std::string error = SaveProgramData();
+  if (!error.empty()) LogEvent(error, 1, true, true);
+  ResetBrowser();
+  BroadcastBookCommand("Remailers");
+  if (window_ && window_->Visible()) window_->LoadPage(StatsPagePath());
+  if (!st.SettingsCheckRunning) OfferKeys();
+  st.StatsBusy = false;
+  SetStatus("", st.StatusText2);
+}
+
+void StatsRefresh::OfferKeys() {
+  auto& st = St();
+  if (run_.cpunkKeyOffer && TimedMsgBox(Lang(430), 0, Lang(375), 4, 2, 60) == 1 && st.stats.jobs)
+    st.stats.jobs->UpdateKeys(0);
+  if (run_.mixKeyOffer && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
+      TimedMsgBox(Lang(572), 0, Lang(375), 4, 2, 60) == 1 && st.stats.jobs)
+    st.stats.jobs->UpdateKeys(1);
+}
+
+void StatsRefresh::ResetBrowser() {
+  try {
+    web_.WebReset();
+  } catch (const std::exception&) {
+  }
+  engine_.history.Clear();
+  engine_.EnableBrowser(true);
+}
+
+void StatsRefresh::ErrorExit(const std::string& what) {
+  auto& st = St();
+  RemoveFile(localFile_);
+  localFile_.clear();
+  LogEvent(Lang(371) + kLineEnd + kIndent + what, 1, true, true);
+  if (st.stats.pageWriter) st.stats.pageWriter->Abandon();
+  std::string error = SaveProgramData();
+  if (!error.empty()) LogEvent(error, 1, false, true);
+  ResetBrowser();
+  st.StatsBusy = false;
+  surface_.SetStatusText("");
+  SetStatus("", st.StatusText2);
+}
+
+}  // namespace zvl
