@@ -13,4 +13,18 @@ struct NymState {
   std::string NymTagCache;
 };
 
+// Names of the nym registry's columns. The configuration file stores the tables by number
+// ("-=-Nyms", "-=-KeyPass"), so the names never change what is stored.
+namespace NymsCol {
+enum Col : int {
+  Address = 0,      // the account address; the first empty one ends the table
+  CurrentSets = 1,  // the record set of the last update (scrambled in the file)
+  PriorSets = 2,    // earlier record sets, newest first (scrambled in the file)
+  AccountKey = 3,   // the user ID of the account key
+};
+}  // namespace NymsCol
+namespace KeyPassCol {
+enum Col : int { UserId = 0, Passphrase = 1 };  // Passphrase: scrambled, without "@@@"
+}  // namespace KeyPassCol
+
 }  // namespace zvl
