@@ -3,6 +3,8 @@
 
 namespace zvl {
 
+class Timer;
+
 // Run-time state owned by the nym accounts and reply blocks; part of the one State object (core/state.h).
 struct NymState {
   // Spin flag guarding the registry (Nyms) between a lookup and the decryption pass: set by
@@ -11,6 +13,10 @@ struct NymState {
   // Where reply-block tags were found: tag + block value + "%" row "$" column "^" start CR LF.
   // Every writer of the registry empties it.
   std::string NymTagCache;
+  // The nym accounts window: whether it is open, and its command inbox NymRegistryCommand
+  // (set by the window while it is open; "P" asks it to reload the registry).
+  bool NymConfigOpen = false;
+  Timer* NymRegistryCommand = nullptr;
 };
 
 // Names of the nym registry's columns. The configuration file stores the tables by number

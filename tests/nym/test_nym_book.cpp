@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <filesystem>
 
+#include "core/file_size_limit.h"
 #include "core/mail_date.h"
 #include "core/program_clock.h"
 #include "nym/nym_book.h"
@@ -166,23 +164,6 @@ TEST_F(NymBookTest, FilesThatAreNoBookOrCannotBeReadKeepTheWindowsBook) {
   EXPECT_FALSE(LoadNymBook(book, view, Path("missing.NBK")));
 }
 
-// Writes past a file-size limit fail (EFBIG) for every user, root included.
-struct FileSizeLimit {
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    rlimit lower = old;
-    lower.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lower);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-  }
-  rlimit old{};
-  void (*oldHandler)(int);
-};
-
 TEST_F(NymBookTest, FailedSaveLeavesTheOldBookByteForByte) {
   const std::string path = Path("keep.NBK");
   book.notes = "first";
@@ -191,7 +172,7 @@ TEST_F(NymBookTest, FailedSaveLeavesTheOldBookByteForByte) {
   book.notes = "second";
   book.BookChanged = true;
   {
-    FileSizeLimit limit(1000);
+    test::FileSizeLimit limit(1000);
     EXPECT_FALSE(SaveNymBook(book, view, path));
   }
   EXPECT_EQ(dir.Read("keep.NBK"), old);
