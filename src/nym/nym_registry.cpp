@@ -91,10 +91,13 @@ void StoreKeyPassphrase(int k, const std::string& userId) {
   }
 }
 
+// The key's row: the one of the same user-ID part (the text before "   ", which a stored row
+// and the key box both may carry), else the first empty one.
 void AddKeyPassphrase(const std::string& userId) {
   const auto& keys = St().KeyPass;
+  const std::string part = LeftOf(userId, "   ");
   int k = 0;
-  while (k < kRegistryRows && !keys[k][0].empty() && LeftOf(keys[k][0], "   ") != userId) ++k;
+  while (k < kRegistryRows && !keys[k][0].empty() && LeftOf(keys[k][0], "   ") != part) ++k;
   if (k == kRegistryRows) return;
   StoreKeyPassphrase(k, userId);
   BroadcastBookCommand("M");

@@ -134,16 +134,24 @@ TEST_F(NymRegistryTest, MismatchThenCancelStoresNoPassphraseButTheAccount) {
   EXPECT_EQ(St().KeyPass[0][0], "");
   EXPECT_EQ(St().KeyPass[0][1], "");
 
-  // A blank answer asks nothing more; the key row of a known user ID is used again.
+  // A blank answer asks nothing more.
   ui.asked.clear();
-  St().KeyPass[0] = {"Me <me@nym.example.net>", "old"};
+  St().KeyPass[0] = {"Me <me@nym.example.net>   0xABCD", "old"};
   controls.cboNym = "second@nym.example.net";
-  controls.cboUserID = "Me <me@nym.example.net>";
   ui.passphraseAnswers = {"  "};
   ASSERT_TRUE(UpdateNymRegistry(book, controls, false, status));
   EXPECT_EQ(St().Nyms[1][0], "second@nym.example.net");
   EXPECT_EQ(St().KeyPass[0][1], "old");
   EXPECT_EQ(ui.Count("AskPassphrase"), 1);
+
+  // The row of the same user-ID part is used again, whatever follows the part.
+  controls.cboNym = "third@nym.example.net";
+  controls.cboUserID = "Me <me@nym.example.net>   0x1234";
+  ui.passphraseAnswers = {"new", "new"};
+  ASSERT_TRUE(UpdateNymRegistry(book, controls, false, status));
+  EXPECT_EQ(St().KeyPass[0][0], controls.cboUserID);
+  EXPECT_EQ(ScrambleSecret("@@@" + St().KeyPass[0][1], ConfigScrambleKey()), "new");
+  EXPECT_EQ(St().KeyPass[1][0], "");
 }
 
 TEST_F(NymRegistryTest, ChangedAccountKeyIsAsked) {
