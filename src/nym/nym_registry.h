@@ -9,6 +9,7 @@
 //   passphrase lines
 //   ---block  (next record) ...
 //   ---endblock
+#include <cstddef>
 #include <string>
 
 #include "nym/nym_book.h"
@@ -45,7 +46,8 @@ bool UpdateNymRegistry(NymBook& book, const NymBookControls& controls, bool upda
 
 // The prior record sets cut to at most 31000 characters: sets with no date go first (oldest
 // first), then sets never used (earliest created first), then the least recently active. At
-// most the 101 newest sets are kept; the empty text when no choice of sets fits.
-std::string PrunePriorRecords(const std::string& prior);
+// most the 101 newest sets are kept; the empty text when no choice of sets fits. `limit` is
+// for tests that want short texts.
+std::string PrunePriorRecords(const std::string& prior, std::size_t limit = kRegistryTextLimit);
 
 }  // namespace zvl

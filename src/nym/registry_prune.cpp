@@ -79,11 +79,14 @@ int Pick(const std::vector<RecordSet>& sets, Eligible eligible, Key key) {
 
 }  // namespace
 
-std::string PrunePriorRecords(const std::string& prior) {
+std::string PrunePriorRecords(const std::string& prior, std::size_t limit) {
   std::vector<RecordSet> sets;
-  for (const std::string& text : SetTexts(prior)) sets.push_back(ReadSet(text));
-  std::string joined = Join(sets);
-  if (joined.size() <= kRegistryTextLimit) return joined;
+  std::size_t joinedSize = 0;  // each set is joined with a CR LF after it
+  for (const std::string& text : SetTexts(prior)) {
+    sets.push_back(ReadSet(text));
+    joinedSize += sets.back().text.size() + 2;
+  }
+  if (joinedSize <= limit) return Join(sets);
 
   auto undated = [](const RecordSet& s) { return s.created == 0 && s.used == 0; };
   auto unused = [](const RecordSet& s) { return s.used == 0; };
@@ -93,13 +96,13 @@ std::string PrunePriorRecords(const std::string& prior) {
   auto activity = [](const RecordSet& s) { return s.LastActivity(); };
   auto pass = [&](auto eligible, auto key) {
     for (int i = Pick(sets, eligible, key); i >= 0; i = Pick(sets, eligible, key)) {
+      joinedSize -= sets[i].text.size() + 2;
       sets.erase(sets.begin() + i);
-      joined = Join(sets);
-      if (joined.size() <= kRegistryTextLimit) return true;
+      if (joinedSize <= limit) return true;
     }
     return false;
   };
-  if (pass(undated, none) || pass(unused, created) || pass(any, activity)) return joined;
+  if (pass(undated, none) || pass(unused, created) || pass(any, activity)) return Join(sets);
   return {};
 }
 
