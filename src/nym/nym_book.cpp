@@ -103,7 +103,8 @@ NymBookReadStatus ParseNymBook(const std::string& bytes, NymBook& book, bool& ol
     return NymBookReadStatus::Failed;
   }
   if (first == kNymBookMarker)
-    return ReadNewLayout(bytes, in, book, error) ? NymBookReadStatus::Read : NymBookReadStatus::Failed;
+    return ReadNewLayout(bytes, in, book, error) ? NymBookReadStatus::Read
+                                                 : NymBookReadStatus::Failed;
   if (first != kOldNymBookMarker) return NymBookReadStatus::NotANymBook;
   oldLayout = true;
   return ImportOldNymBook(in, book, error) ? NymBookReadStatus::Read : NymBookReadStatus::Failed;

@@ -17,10 +17,10 @@ inline constexpr char kNymBookSavedMark[] = "Nautomate";
 inline constexpr char kNymBookPrepared[] = "Automate";
 inline constexpr char kNymDefaultDirective[] = "Anon-To: $next\r\n";
 
-inline constexpr int kNymCells = 41;      // NKData 0..40
-inline constexpr int kNymBlocks = 31;     // block 0 is the copy buffer, 1..30 the reply blocks
-inline constexpr int kNymBlockCols = 9;   // BlockData columns 0..8
-inline constexpr int kNymHops = 51;       // hop 0 is the nym server's
+inline constexpr int kNymCells = 41;     // NKData 0..40
+inline constexpr int kNymBlocks = 31;    // block 0 is the copy buffer, 1..30 the reply blocks
+inline constexpr int kNymBlockCols = 9;  // BlockData columns 0..8
+inline constexpr int kNymHops = 51;      // hop 0 is the nym server's
 inline constexpr std::size_t kNymTextLimit = 31000;  // notes and log, each
 
 using NymCells = std::array<std::string, kNymCells>;

@@ -22,17 +22,17 @@ struct NymBookControls {
 // What the window shows after a book was read.
 struct NymBookFill {
   NymBookControls controls;
-  std::array<bool, 5> mnuOption{};         // Options items 0 to 2 and 4 (3 is not a check)
-  std::string lblLastDate;                 // empty when no Max-Date was sent yet
+  std::array<bool, 5> mnuOption{};                  // Options items 0 to 2 and 4 (3 is not a check)
+  std::string lblLastDate;                          // empty when no Max-Date was sent yet
   std::array<std::string, kNymBlocks> tabCaptions;  // 1 to 30: "n", "n*" for an active block
   std::string caption;
-  bool showNotesTab = false;               // a prepared book opens on its notes
+  bool showNotesTab = false;  // a prepared book opens on its notes
 };
 
 class NymBookView {
  public:
   virtual ~NymBookView() = default;
-  virtual void SetBusy(bool busy) = 0;  // the hourglass pointer
+  virtual void SetBusy(bool busy) = 0;                  // the hourglass pointer
   virtual void SetStatus(const std::string& text) = 0;  // lblStat
   virtual NymBookControls ReadControls() = 0;
   // The notes and log boxes take these texts (after NUL and Ctrl-Z became blanks).

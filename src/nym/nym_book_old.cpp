@@ -16,7 +16,7 @@ namespace {
 
 const std::string kSettingsEnd = std::string(45, '=') + "Next_Part===";
 constexpr char kPieceStart[] = "     ;";
-constexpr const char* kNymCommands[] = {"+acksend",  "+signsend", "+cryptrecv", "+fixedsize",
+constexpr const char* kNymCommands[] = {"+acksend",   "+signsend", "+cryptrecv", "+fixedsize",
                                         "+fingerkey", "+nobcc",    "+disable"};
 
 bool SplitField(const std::string& line, std::string& name, std::string& value) {
@@ -39,9 +39,12 @@ class OldBookReader {
     std::string line;
     while (in_.ReadLine(line)) {
       bool ok = true;
-      if (line == "---Settings") ok = Settings();
-      else if (line == "---Header") ok = Header();
-      else if (line == "---Reply-Block") ok = ReplyBlock();
+      if (line == "---Settings")
+        ok = Settings();
+      else if (line == "---Header")
+        ok = Header();
+      else if (line == "---Reply-Block")
+        ok = ReplyBlock();
       if (!ok) return false;
     }
     return true;
@@ -71,13 +74,20 @@ class OldBookReader {
       if (!Next(line, "header")) return false;
       if (line.empty()) return true;
       if (!SplitField(line, name, value)) continue;
-      if (name == "From") c[10] = value;
-      else if (name == "UserID") c[11] = value;
-      else if (name == "SendKey") c[12] = value;
-      else if (name == "Delete") c[13] = value == "True" ? "1" : c[13];
-      else if (name == "Name") c[17] = value;
-      else if (name == "N-C") c[18] = value;
-      else if (name == "Reply-Block") c[16] = value;
+      if (name == "From")
+        c[10] = value;
+      else if (name == "UserID")
+        c[11] = value;
+      else if (name == "SendKey")
+        c[12] = value;
+      else if (name == "Delete")
+        c[13] = value == "True" ? "1" : c[13];
+      else if (name == "Name")
+        c[17] = value;
+      else if (name == "N-C")
+        c[18] = value;
+      else if (name == "Reply-Block")
+        c[16] = value;
       else if (name == "Nym-Commands")
         for (int i = 0; i < 7; ++i)
           if (value.find(kNymCommands[i]) != std::string::npos) c[20 + i] = "1";
@@ -101,17 +111,23 @@ class OldBookReader {
         continue;
       }
       if (!SplitField(line, name, value)) continue;
-      if (name == "Active") d[0] = value;
-      else if (name == "Prob") d[2] = value;
+      if (name == "Active")
+        d[0] = value;
+      else if (name == "Prob")
+        d[2] = value;
       else if (name == "ToHead")
         d[3] = Lower(Trim(value)) == "request-remailing-to:" ? "Anon-To:" : value;
-      else if (name == "To") d[4] = value;
-      else if (name == "XHead0" || name == "XHead1") extraName_[name[5] - '0'] = value;
+      else if (name == "To")
+        d[4] = value;
+      else if (name == "XHead0" || name == "XHead1")
+        extraName_[name[5] - '0'] = value;
       else if (name == "XHeadVal0" || name == "XHeadVal1") {
         const std::string& extra = extraName_[name[8] - '0'];
         if (!extra.empty()) d[5] += extra + " " + value + "\r\n";
-      } else if (name == "XXHead0" || name == "XXHead1") d[5] += value + "\r\n";
-      else if (name == "Remailers" && !Hops(b)) return false;
+      } else if (name == "XXHead0" || name == "XXHead1")
+        d[5] += value + "\r\n";
+      else if (name == "Remailers" && !Hops(b))
+        return false;
     }
   }
 
@@ -134,7 +150,8 @@ class OldBookReader {
     while (at != std::string::npos) {
       std::size_t start = at + sizeof(kPieceStart) - 1;
       at = line.find(kPieceStart, start);
-      std::string piece = line.substr(start, at == std::string::npos ? std::string::npos : at - start);
+      std::string piece =
+          line.substr(start, at == std::string::npos ? std::string::npos : at - start);
       piece = piece.substr(0, piece.find("::"));
       for (const char* hop : {"Remail-To", "Encrypt-To", "Remix-To"})
         if (chaintext::ContainsNoCase(piece, hop)) {

@@ -37,7 +37,8 @@ int AddHopPassphrases(const std::string& directives, std::string& pass) {
     while (at != std::string::npos) {
       std::size_t start = at + name.size() - 1;
       std::size_t end = directives.find("\r\n", start);
-      std::string value = Trim(directives.substr(start, end == std::string::npos ? end : end - start));
+      std::string value =
+          Trim(directives.substr(start, end == std::string::npos ? end : end - start));
       if (!value.empty()) {
         pass.insert(0, value + "\r\n");
         ++found;
@@ -48,8 +49,8 @@ int AddHopPassphrases(const std::string& directives, std::string& pass) {
   return found;
 }
 
-std::string BlockRecord(const NymBook& book, int b, const std::string& chain, const std::string& pass,
-                        const std::string& maxDate) {
+std::string BlockRecord(const NymBook& book, int b, const std::string& chain,
+                        const std::string& pass, const std::string& maxDate) {
   std::string r = "\tTag:     " + book.BlockTags[b] + "  #" + std::to_string(b) + "\r\n";
   r += "\tCreated: " + RecordDate() + "\r\n";
   r += "\tUsed:    N/A\r\n";
@@ -80,8 +81,8 @@ void StoreKeyPassphrase(int k, const std::string& userId) {
       if (stored.empty()) {
         MsgBox(Lang(4) + ": " + why, mb::OKOnly | mb::Critical, Lang(4));
       } else {
-        s.KeyPass[k][0] = userId;
-        s.KeyPass[k][1] = stored.substr(kScrambledPrefix.size());
+        s.KeyPass[k][KeyPassCol::UserId] = userId;
+        s.KeyPass[k][KeyPassCol::Passphrase] = stored.substr(kScrambledPrefix.size());
       }
     }
     OverwriteSecret(first);
@@ -97,7 +98,9 @@ void AddKeyPassphrase(const std::string& userId) {
   const auto& keys = St().KeyPass;
   const std::string part = LeftOf(userId, "   ");
   int k = 0;
-  while (k < kRegistryRows && !keys[k][0].empty() && LeftOf(keys[k][0], "   ") != part) ++k;
+  while (k < kRegistryRows && !keys[k][KeyPassCol::UserId].empty() &&
+         LeftOf(keys[k][KeyPassCol::UserId], "   ") != part)
+    ++k;
   if (k == kRegistryRows) return;
   StoreKeyPassphrase(k, userId);
   BroadcastBookCommand("M");
@@ -113,7 +116,7 @@ std::string MarkedSet(std::string set) {
 
 void UpdateBlocks(int r, NymBook& book, const NymBookControls& k, std::string& status) {
   auto& row = St().Nyms[r];
-  std::string prior = MarkedSet(row[1]) + "\r\n" + row[2];
+  std::string prior = MarkedSet(row[NymsCol::CurrentSets]) + "\r\n" + row[NymsCol::PriorSets];
   BlockRecordCount count;
   std::string current = BuildBlockRecords(book, k.cboNym, k.cboMaxDate, &count);
   status = BlockRecordStatus(count);
@@ -122,8 +125,8 @@ void UpdateBlocks(int r, NymBook& book, const NymBookControls& k, std::string& s
     current.clear();
   }
   if (prior.size() > kRegistryTextLimit) prior = PrunePriorRecords(prior);
-  row[1] = current;
-  row[2] = prior;
+  row[NymsCol::CurrentSets] = current;
+  row[NymsCol::PriorSets] = prior;
 }
 
 struct RegistryLockRelease {
@@ -133,8 +136,8 @@ struct RegistryLockRelease {
 }  // namespace
 
 std::string BlockRecordStatus(const BlockRecordCount& count) {
-  return std::to_string(count.passphrases) + " " + Lang(134) + " " + std::to_string(count.activeBlocks) +
-         " " + Lang(135);
+  return std::to_string(count.passphrases) + " " + Lang(134) + " " +
+         std::to_string(count.activeBlocks) + " " + Lang(135);
 }
 
 std::string BuildBlockRecords(NymBook& book, const std::string& account, const std::string& maxDate,
@@ -163,23 +166,27 @@ std::string BuildBlockRecords(NymBook& book, const std::string& account, const s
   return set;
 }
 
-bool UpdateNymRegistry(NymBook& book, const NymBookControls& k, bool updateBlocks, std::string& status) {
+bool UpdateNymRegistry(NymBook& book, const NymBookControls& k, bool updateBlocks,
+                       std::string& status) {
   State& s = St();
   {
     LockNymRegistry();
     RegistryLockRelease release;
     s.nym.NymTagCache.clear();
     int r = 0;
-    while (r < kRegistryRows && !s.Nyms[r][0].empty() && s.Nyms[r][0] != k.cboNym) ++r;
+    while (r < kRegistryRows && !s.Nyms[r][NymsCol::Address].empty() &&
+           s.Nyms[r][NymsCol::Address] != k.cboNym)
+      ++r;
     if (r == kRegistryRows) return false;
-    if (s.Nyms[r][0].empty()) {
+    if (s.Nyms[r][NymsCol::Address].empty()) {
       s.Nyms[r] = {k.cboNym, "", "", k.cboUserID};
       AddKeyPassphrase(k.cboUserID);
     }
     if (k.chkAccount[2] == 0 &&
-        Lower(LeftOf(s.Nyms[r][3], "   ")) != Lower(LeftOf(k.cboUserID, "   ")) &&
-        MsgBox(Lang(133) + "\r\r" + s.Nyms[r][3], mb::YesNo | mb::Question, Lang(131)) == mb::Yes)
-      s.Nyms[r][3] = k.cboUserID;
+        Lower(LeftOf(s.Nyms[r][NymsCol::AccountKey], "   ")) != Lower(LeftOf(k.cboUserID, "   ")) &&
+        MsgBox(Lang(133) + "\r\r" + s.Nyms[r][NymsCol::AccountKey], mb::YesNo | mb::Question,
+               Lang(131)) == mb::Yes)
+      s.Nyms[r][NymsCol::AccountKey] = k.cboUserID;
     if (updateBlocks) UpdateBlocks(r, book, k, status);
   }
   SaveSettings();

@@ -5,7 +5,8 @@ namespace zvl {
 
 class Timer;
 
-// Run-time state owned by the nym accounts and reply blocks; part of the one State object (core/state.h).
+// Run-time state owned by the nym accounts and reply blocks; part of the one State object
+// (core/state.h).
 struct NymState {
   // Spin flag guarding the registry (Nyms) between a lookup and the decryption pass: set by
   // the caller of FindReplyBlock (LockNymRegistry), cleared by FindReplyBlock on return.
