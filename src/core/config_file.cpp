@@ -62,6 +62,8 @@ std::string WriteFailure(const std::filesystem::path& path, const std::string& w
 }
 
 constexpr int kCnfSecret = -1;  // UnreadableSecrets: Cnf(0,11); UserProf rows by number
+// UnreadableSecrets of the reply-block record sets Nyms(r,1) and Nyms(r,2).
+int NymsSecret(int row, int col) { return 1000 + 2 * row + (col - 1); }
 
 // Stored secrets come back plain; a plain value (no "@@@") is taken as it is.
 // The key is only fetched when there is a stored form to read. Without the key file (or with
@@ -112,6 +114,10 @@ bool ReadSections(LineReader& in, std::string& version, std::string& error) {
       if (r.ok()) s.AddrCount = static_cast<int>(r.lastRow) + 1;
     } else if (line == "-=-Nyms") {
       r = ReadSection(in, s.Nyms, 200, 3);
+      if (r.ok())
+        for (int row = 0; row <= 200; ++row)
+          for (int col : {NymsCol::CurrentSets, NymsCol::PriorSets})
+            UnscrambleCell(s.Nyms[row][col], NymsSecret(row, col));
     } else if (line == "-=-KeyPass") {
       r = ReadSection(in, s.KeyPass, 200, 1);
     } else if (line == "-=-Bookmarks") {
@@ -146,15 +152,19 @@ std::string StoredCell(const std::string& plain, int where, const std::string& k
   return ScrambleToStored(plain, key);
 }
 
-// Copies of the two tables with their secrets in stored form.
-bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::string& error) {
+// Copies of the three tables with their secrets in stored form.
+bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, StringGrid<201, 4>& nyms,
+                     std::string& error) {
   State& s = St();
   cnf = s.Cnf;
   prof = s.UserProf;
+  nyms = s.Nyms;
   auto& dial = cnf[CnfSec::Global][CnfGlobal::DialCredentials];
   bool anySecret = !dial.empty();
   for (int p = 0; p <= 45; ++p)
     anySecret = anySecret || (HasPassword(p) && !prof[p][UserProfCol::Password].empty());
+  for (const auto& row : nyms)
+    anySecret = anySecret || !row[NymsCol::CurrentSets].empty() || !row[NymsCol::PriorSets].empty();
   std::string key;
   if (anySecret) {
     std::string why;
@@ -170,6 +180,9 @@ bool ScrambledCopies(StringGrid<9, 41>& cnf, StringGrid<46, 17>& prof, std::stri
       auto& password = prof[p][UserProfCol::Password];
       password = StoredCell(password, p, key);
     }
+  for (int row = 0; row <= 200; ++row)
+    for (int col : {NymsCol::CurrentSets, NymsCol::PriorSets})
+      nyms[row][col] = StoredCell(nyms[row][col], NymsSecret(row, col), key);
   return true;
 }
 
@@ -181,14 +194,15 @@ std::string ConfigFileText(std::string& text) {
   State& s = St();
   StringGrid<9, 41> cnf;
   StringGrid<46, 17> prof;
+  StringGrid<201, 4> nyms;
   std::string err;
-  if (!ScrambledCopies(cnf, prof, err)) return err;
+  if (!ScrambledCopies(cnf, prof, nyms, err)) return err;
   text = DataFileHeader(kConfigMarker, kConfigTitle);
   int addrUpper = std::min(s.AddrCount, static_cast<int>(s.Addr.size())) - 1;
   err = WriteSection(text, cnf, "Cnf", 8, 40, false);
   if (err.empty()) err = WriteSection(text, prof, "UserProf", 45, 16, false);
   if (err.empty()) err = WriteSection(text, s.Addr, "Addr", addrUpper, -1, false);
-  if (err.empty()) err = WriteSection(text, s.Nyms, "Nyms", 200, 3, true);
+  if (err.empty()) err = WriteSection(text, nyms, "Nyms", 200, 3, true);
   if (err.empty()) err = WriteSection(text, s.KeyPass, "KeyPass", 200, 1, true);
   if (err.empty()) err = WriteSection(text, s.Bookmarks, "Bookmarks", 200, 1, true);
   text += "\r\n";

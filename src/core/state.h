@@ -79,8 +79,8 @@ struct State {
   bool ConfigBlockedShown = false;
   // Set when stored secrets were found but the scramble key file is missing or does not read
   // them: no new key is made in its place, and the stored forms that could not be read are
-  // written back unchanged (by cell: -1 for Cnf(0,11), else the UserProf row of column 8)
-  // while their cells stay empty.
+  // written back unchanged (by cell: -1 for Cnf(0,11), the UserProf row of column 8, or
+  // 1000 + 2 x row + column - 1 for Nyms(row, 1..2)) while their cells stay empty.
   bool ScrambleKeyLost = false;
   std::map<int, std::string> UnreadableSecrets;
   std::string ConfigScrambleKey;                  // this installation's key, once read

@@ -51,6 +51,7 @@ void FillConfig() {
   s.Addr[1] = "bob@example.org Bob && co";
   s.Addr[2] = "beyond AddrCount";
   s.Nyms[0] = {"nym@example.net", "block 1\r\nblock 2", "", "Nym <nym@example.net>"};
+  s.Nyms[1] = {"other@example.net", "", "prior block pass", "Other"};
   s.KeyPass[0] = {"Alice", "0A1B2C"};
   s.Bookmarks[0] = {"Stats", "http://127.0.0.1/stats"};
 }
@@ -66,7 +67,7 @@ TEST_F(ConfigFile, SaveSettingsWritesBothFilesAndTheyReadBackFieldByField) {
   std::string bytes = f.dir.Read("ZVLConf.DAT");
   EXPECT_EQ(bytes.rfind("ZVL_CONFIG\r\n\r\nZorvel User Configuration File\r\n", 0), 0u);
   EXPECT_NE(bytes.find("\r\n---Version\r\n2.1.4\r\n"), std::string::npos);
-  for (const char* secret : {"dialpass", "pop password", "news password"})
+  for (const char* secret : {"dialpass", "pop password", "news password", "block 1", "prior block pass"})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " is stored scrambled";
   EXPECT_NE(bytes.find("not a password column"), std::string::npos);
   EXPECT_NE(bytes.find("\r\n0A1B2C\r\n"), std::string::npos) << "KeyPass passes unchanged";
@@ -141,6 +142,19 @@ TEST_F(ConfigFile, StoredSecretCells) {
   EXPECT_EQ(St().UserProf[0][8], "right");
   EXPECT_EQ(St().UserProf[1][8], "plain in the file") << "a plain cell stays plain";
   EXPECT_EQ(St().UserProf[2][8], "") << "a stored form that does not check out";
+
+  // Record sets of the nym registry: plain ones of older files, stored ones, and a stored
+  // one the key does not read, which is written back as it was.
+  text = "ZVL_CONFIG\r\n---Version\r\n2.1.4\r\n-=-Nyms\r\n 3 \r\na@nym\r\n---block old\r\n" + good +
+         "\r\nkey\r\nb@nym\r\n" + other + "\r\n\r\nkey\r\n=====_End_Part_=====\r\n\r\n";
+  f.dir.Write("ZVLConf.DAT", text);
+  ASSERT_EQ(ReadConfigFile(ConfPath()), "");
+  EXPECT_EQ(St().Nyms[0][1], "---block old");
+  EXPECT_EQ(St().Nyms[0][2], "right");
+  EXPECT_EQ(St().Nyms[1][1], "");
+  ASSERT_EQ(WriteConfigFile(ConfPath()), "");
+  EXPECT_NE(f.dir.Read("ZVLConf.DAT").find("\r\nb@nym\r\n" + other + "\r\n"), std::string::npos);
+  EXPECT_EQ(f.dir.Read("ZVLConf.DAT").find("---block old"), std::string::npos);
 
   St().UserProf[3][8] = "@@@ begins like a stored form";
   St().UserProf[4][8] = "";
