@@ -99,12 +99,9 @@ bool ValidNode(int index) {
   return index >= 0 && index < static_cast<int>(W().folderNodes.size());
 }
 
-// Reads the folders of a node once: no links, no hidden (dot) names; an unreadable folder
-// simply has none.
-void LoadChildren(int index) {
-  if (!ValidNode(index) || Node(index).loaded) return;
-  Node(index).loaded = true;
-  const std::string path = Node(index).tag;
+// The folders of a node's path: no links, no hidden (dot) names, sorted; an unreadable
+// folder simply has none.
+std::vector<std::string> FolderNames(const std::string& path) {
   std::vector<std::string> names;
   std::string error;
   if (!ExplorerFiles().ListFolders(path, names, error)) names.clear();
@@ -116,22 +113,45 @@ void LoadChildren(int index) {
     auto la = Lower(a), lb = Lower(b);
     return la != lb ? la < lb : a < b;
   });
-  for (const auto& name : names) AddNode(Join(path, name), name, "FoldClosed", index);
+  return names;
+}
+
+// Reads the folders of a node once.
+void LoadChildren(int index) {
+  if (!ValidNode(index) || Node(index).loaded) return;
+  Node(index).loaded = true;
+  const std::string path = Node(index).tag;
+  for (const auto& name : FolderNames(path)) AddNode(Join(path, name), name, "FoldClosed", index);
+  St().main->treeGeneration++;
+}
+
+// Adds the folders made since a node was read (a folder made by another program).
+void AddNewChildren(int index) {
+  const std::string path = Node(index).tag;
+  for (const auto& name : FolderNames(path)) {
+    bool known = false;
+    for (int c : Node(index).children) known = known || Node(c).text == name;
+    if (!known) AddNode(Join(path, name), name, "FoldClosed", index);
+  }
   St().main->treeGeneration++;
 }
 
 // The child of a node named `name`: exact, else the one child matching ignoring case.
 int ChildNamed(int index, const std::string& name) {
   LoadChildren(index);
-  int folded = -1, count = 0;
-  for (int c : Node(index).children) {
-    if (Node(c).text == name) return c;
-    if (Lower(Node(c).text) == Lower(name)) {
-      folded = c;
-      ++count;
+  for (int pass = 0; pass < 2; ++pass) {
+    int folded = -1, count = 0;
+    for (int c : Node(index).children) {
+      if (Node(c).text == name) return c;
+      if (Lower(Node(c).text) == Lower(name)) {
+        folded = c;
+        ++count;
+      }
     }
+    if (count == 1) return folded;
+    if (pass == 0) AddNewChildren(index);
   }
-  return count == 1 ? folded : -1;
+  return -1;
 }
 
 // Walks from the tree's root node down to `folder`, reading each level on the way.
@@ -300,6 +320,7 @@ void ClickFolderNode(int index) {
   if (!ValidNode(index) || !m) return;
   const std::string tag = Node(index).tag;
   if (tag == m->trvFolderTag && !IsDrive(tag)) {
+    if (Node(index).loaded) AddNewChildren(index);
     m->filRefresh++;
     m->cboRecentText = tag;
     m->Changed();

@@ -312,7 +312,10 @@ void frmMain::SyncFromModel() {
   syncing_ = false;
   // The layout follows the View menu's switches; a tab chosen by the program moves the log.
   if (laidOutFor_ != model_.mnuExSHow) LayOut();
-  if (tabChanged) PlaceLog();
+  if (tabChanged) {
+    TabChanged(model_.selectedTab + 1);
+    PlaceLog();
+  }
 }
 
 void frmMain::SyncQueue() {
@@ -495,7 +498,7 @@ void frmMain::PlaceLog() {
   if (t == 0)
     r = LayoutExplorer(W, H, model_.mnuExSHow[0], model_.mnuExSHow[1], model_.mnuExSHow[2]).log;
   else if (t == 1)
-    r = LayoutQueue(W, H).log;
+    r = LayoutQueue(W, H, PxToTwips(this, chkSend->width()) + 60).log;
   if (txtLog->parentWidget() != page) {
     txtLog->setParent(page);
     txtLog->show();

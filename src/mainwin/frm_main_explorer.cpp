@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QCheckBox>
 
+#include <algorithm>
+
 #include "core/main_window.h"
 #include "core/state.h"
 #include "mainwin/explorer_ops.h"
@@ -151,6 +153,8 @@ QWidget* frmMain::BuildExplorerPanel() {
   trvFolder->setParent(panel);
   trvFolder->setObjectName("trvFolder");
   trvFolder->header()->hide();
+  trvFolder->setSortingEnabled(true);
+  trvFolder->sortByColumn(0, Qt::AscendingOrder);
   trvFolder->setContextMenuPolicy(Qt::CustomContextMenu);
   trvFolder->setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(trvFolder, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
@@ -327,7 +331,11 @@ void frmMain::LayOut() {
   }
   {
     const long W = PxToTwips(this, fraMain[1]->width()), H = PxToTwips(this, fraMain[1]->height());
-    QueueLayout L = LayoutQueue(W, H);
+    // The column left of the log is as wide as its texts need.
+    int need = 0;
+    for (QWidget* c : std::initializer_list<QWidget*>{chkSend, chkRLatent, chkROrder})
+      need = std::max(need, c->sizeHint().width());
+    QueueLayout L = LayoutQueue(W, H, std::max(1680L, PxToTwips(this, need + 8) + 60));
     place(lstQ, L.list);
     // Send, the latency switch and boxes and the order switch stand in the column left of
     // the log, one row each.

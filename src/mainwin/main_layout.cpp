@@ -64,12 +64,12 @@ ExplorerLayout LayoutExplorer(long W, long H, bool doubleList, bool wideList, bo
   return L;
 }
 
-QueueLayout LayoutQueue(long W, long H) {
+QueueLayout LayoutQueue(long W, long H, long column) {
   QueueLayout L;
   L.list = {0, 0, AtLeast(W, 0), AtLeast(H - 1380, 0)};
-  L.send = {0, L.list.bottom() + 48, 1620, kRowHeight};
-  L.abort = {0, L.send.top + 480, 1620, kRowHeight};
-  L.log = {1680, L.send.top, AtLeast(W - 1680, 0), AtLeast(H - L.send.top, 0)};
+  L.send = {0, L.list.bottom() + 48, column - 60, kRowHeight};
+  L.abort = {0, L.send.top + 480, column - 60, kRowHeight};
+  L.log = {column, L.send.top, AtLeast(W - column, 0), AtLeast(H - L.send.top, 0)};
   return L;
 }
 

@@ -28,7 +28,8 @@ inline constexpr long kRowHeight = 330;
 // height is ever below 0; the tree is at least 1 wide.
 ExplorerLayout LayoutExplorer(long W, long H, bool doubleList, bool wideList, bool filesRight);
 
-// The queue tab: the queue list, the Send and Abort places, and the log beside them.
-QueueLayout LayoutQueue(long W, long H);
+// The queue tab: the queue list, the Send and Abort places, and the log beside them, right of
+// a column `column` wide (1680, or wider where the column's texts need it).
+QueueLayout LayoutQueue(long W, long H, long column = 1680);
 
 }  // namespace zvl

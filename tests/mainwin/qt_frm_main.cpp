@@ -171,6 +171,10 @@ class FrmMainTest : public QObject {
     QVERIFY(!w.mnuQue->isEnabled());  // the Explore tab is on top
     w.tabMain->setCurrentIndex(1);
     QVERIFY(w.mnuQue->isEnabled());
+    St().main->selectedTab = 0;  // a tab chosen by the program (F2, the Window menu)
+    St().main->Changed();
+    QVERIFY(!w.mnuQue->isEnabled());
+    QCOMPARE(w.txtLog->parentWidget(), w.fraMain[0]);
   }
 
   void listSwitchesLayTheExplorerOut() {

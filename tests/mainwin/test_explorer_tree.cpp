@@ -66,6 +66,9 @@ TEST_F(ExplorerTest, TheTopFolderNodeStandsUnderItsDriveAndOnlyItsPathIsRead) {
   ExplorerFillFolderTree(P("Mail/Trash"), false);
   EXPECT_EQ(St().mainwin.folderTreeBuild, build);
   EXPECT_EQ(M().trvFolderTag, P("Mail/Trash"));
+  Dir("Mail/Later");  // made since its level was read
+  ExplorerFillFolderTree(P("Mail/Later"), false);
+  EXPECT_EQ(M().trvFolderTag, P("Mail/Later"));
   ExplorerFillFolderTree(P("Books"), false);
   EXPECT_EQ(St().mainwin.folderTreeBuild, build + 1);
   EXPECT_EQ(M().trvFolderTag, P("Books"));
