@@ -70,6 +70,15 @@ int OpenExclusiveTemp(const fs::path& folder, unsigned mode, fs::path& made) {
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
   // "*.*" means every file in the DOS world, also one without a dot.
   if (pattern == "*.*") return true;
+  // The common "*.EXT" form is a plain comparison of the name's end.
+  if (pattern.size() > 1 && pattern[0] == '*' &&
+      pattern.find_first_of("*?", 1) == std::string::npos) {
+    const std::size_t n = pattern.size() - 1;
+    if (name.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (Fold(pattern[1 + i]) != Fold(name[name.size() - n + i])) return false;
+    return true;
+  }
   return MatchFrom(pattern, 0, name, 0);
 }
 
@@ -99,20 +108,26 @@ bool WildcardListMatch(const std::string& patterns, const std::string& name) {
 }
 
 std::vector<fs::path> ListMatching(const fs::path& folder, const std::string& pattern) {
-  std::vector<fs::path> out;
+  std::vector<std::pair<std::string, fs::path>> found;
   const auto patterns = SplitPatterns(pattern);
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
+    const std::string& full = it->path().native();
+    std::string name = full.substr(full.rfind('/') + 1);
     for (const auto& p : patterns) {
       if (WildcardMatch(p, name)) {
-        out.push_back(it->path());
+        found.emplace_back(std::move(name), it->path());
         break;
       }
     }
   }
-  std::sort(out.begin(), out.end());
+  // Names of one folder sort as their paths do, and compare faster.
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<fs::path> out;
+  out.reserve(found.size());
+  for (auto& f : found) out.push_back(std::move(f.second));
   return out;
 }
 
