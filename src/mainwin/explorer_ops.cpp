@@ -104,11 +104,11 @@ void MoveOrCopy(bool copy, bool again) {
   auto files = SelectedFiles();
   if (files.empty()) return;
   auto& P = St().PData;
-  std::string& cell = P[copy ? 104 : 74];
+  std::string& cell = P[copy ? PD::CopyTarget : PD::MoveTarget];
   std::string target = again ? cell : std::string();
   if (target.empty()) {
     if (cell.empty()) cell = Main()->trvFolderTag;
-    target = ChooseFolder(cell, Lang(copy ? 337 : 336), P[75], "");
+    target = ChooseFolder(cell, Lang(copy ? 337 : 336), P[PD::TargetHistory], "");
     if (target.empty()) return;
   }
   target = StripTrailingBackslash(target);
@@ -357,11 +357,11 @@ void ClickEditPatterns(int index) {
     long height = 0, width = 0;
     std::string result = AskInput("", Lang(335), text, asList, height, width);
     if (result.empty()) return;
-    P[69] = result;
+    P[PD::ExplorePatterns] = result;
     RefreshMainLists("");
     return;
   }
-  P[69].clear();
+  P[PD::ExplorePatterns].clear();
   RefreshMainLists("");
   for (std::size_t k = 0; k < 2; ++k) {
     if (m->cboPatternList[k].size() > k) m->cboPatternText[k] = m->cboPatternList[k][k];

@@ -372,10 +372,10 @@ void DropOnFolder(int index) {
   if (!ValidNode(index)) return;
   auto& P = St().PData;
   if (W().DragShiftState != 0) {
-    P[104] = Node(index).tag;
+    P[PD::CopyTarget] = Node(index).tag;
     ClickSelect(3);
   } else {
-    P[74] = Node(index).tag;
+    P[PD::MoveTarget] = Node(index).tag;
     ClickSelect(1);
   }
 }

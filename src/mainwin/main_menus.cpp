@@ -62,7 +62,7 @@ void ClickExSHow(int item) {
   if (!m || item < 0 || item > 2) return;
   auto i = static_cast<std::size_t>(item);
   m->mnuExSHow[i] = !m->mnuExSHow[i];
-  St().PData[105 + i] = m->mnuExSHow[i] ? "True" : "False";
+  St().PData[PD::ExploreShowFirst + i] = m->mnuExSHow[i] ? "True" : "False";
   m->Changed();  // the window lays itself out again from the switches
 }
 
@@ -92,7 +92,7 @@ void ClickSuspendAuto() {
   auto* m = Main();
   if (!m) return;
   m->mnuSuspendAuto = !m->mnuSuspendAuto;
-  St().PData[170] = m->mnuSuspendAuto ? "True" : "False";
+  St().PData[PD::SuspendAutoFunctions] = m->mnuSuspendAuto ? "True" : "False";
   RequestSchedulerJob(-1);
   LogEvent(Lang(559) + " " + Lang(m->mnuSuspendAuto ? 560 : 561), 4, false, false);
   m->Changed();
@@ -119,7 +119,7 @@ void ClickPrevDumm() {
   auto* m = Main();
   if (!m) return;
   m->mnuPrevDumm = !m->mnuPrevDumm;
-  St().PData[121] = m->mnuPrevDumm ? "True" : "False";
+  St().PData[PD::PreviewDummies] = m->mnuPrevDumm ? "True" : "False";
   m->Changed();
   if (m->mnuPrevDumm) Box(Lang(444), mb::OKOnly, Lang(6));
 }

@@ -193,8 +193,8 @@ class FrmMainTest : public QObject {
     QVERIFY(w.trvFolder->x() < w.filExplore[1]->x());
     QVERIFY(w.filExplore[1]->x() < w.filExplore[0]->x());
     SaveMainWindow();
-    QCOMPARE(St().PData[105], std::string("True"));
-    QCOMPARE(St().PData[107], std::string("True"));
+    QCOMPARE(St().PData[PD::ExploreDoubleList], std::string("True"));
+    QCOMPARE(St().PData[PD::ExploreFilesRight], std::string("True"));
     // A narrow window: nothing gets a negative size, the height springs back.
     w.resize(120, 50);
     QTRY_VERIFY(w.height() >= w.minimumHeight());

@@ -168,7 +168,7 @@ TEST_F(ExplorerTest, MoveAgainAsksOnceThenUsesTheTarget) {
   ClickSelect(1);  // no target yet: asked, starting in the list's folder
   ASSERT_EQ(fx.ui.Count("ChooseFolder"), 1);
   EXPECT_EQ(fx.ui.asked.back().folder.current, P("Top"));
-  EXPECT_EQ(St().PData[74], P("Dst"));
+  EXPECT_EQ(St().PData[PD::MoveTarget], P("Dst"));
   Select("Top", {"b.BK"});
   ClickSelect(1);
   EXPECT_EQ(fx.ui.Count("ChooseFolder"), 1);
@@ -181,7 +181,7 @@ TEST_F(ExplorerTest, TheOverwriteQuestionShowsBothFilesAndNoKeepsThem) {
   Touch("Top/a.BK", "incoming");
   Touch("Dst/a.BK", "old");
   Select("Top", {"a.BK"});
-  St().PData[104] = P("Dst");
+  St().PData[PD::CopyTarget] = P("Dst");
   fx.ui.msgBoxAnswers.push_back(mb::No);
   ClickSelect(3);
   EXPECT_EQ(Read(P("Dst/a.BK")), "old");
@@ -203,7 +203,7 @@ TEST_F(ExplorerTest, AFailedCopyKeepsTheSourceAndTheOldTarget) {
   Touch("Top/a.BK", "incoming");
   Touch("Dst/a.BK", "old");
   Select("Top", {"a.BK"});
-  St().PData[74] = P("Dst");
+  St().PData[PD::MoveTarget] = P("Dst");
   files.Fail("CopyFile");
   fx.ui.msgBoxAnswers.push_back(mb::Yes);  // replace it
   ClickSelect(1);
@@ -224,7 +224,7 @@ TEST_F(ExplorerTest, AMoveAcrossFileSystemsCopiesAndDeletes) {
   fs::create_directory(target);
   Touch("Top/a.BK", "book");
   Select("Top", {"a.BK"});
-  St().PData[74] = target.string();
+  St().PData[PD::MoveTarget] = target.string();
   ClickSelect(1);
   EXPECT_FALSE(Exists("Top/a.BK"));
   EXPECT_EQ(Read((target / "a.BK").string()), "book");

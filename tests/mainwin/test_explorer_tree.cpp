@@ -190,14 +190,14 @@ TEST_F(ExplorerTest, ADropWithCtrlCopiesAndBecomesTheCopyAgainTarget) {
   Select("Top/Src", {"a.BK"});
   St().mainwin.DragShiftState = 2;
   DropOnFolder(FindFolderNode(P("Top/Dst")));
-  EXPECT_EQ(St().PData[104], P("Top/Dst"));
+  EXPECT_EQ(St().PData[PD::CopyTarget], P("Top/Dst"));
   EXPECT_TRUE(Exists("Top/Src/a.BK"));
   EXPECT_EQ(Read(P("Top/Dst/a.BK")), "book");
 
   fs::remove(root / "Top/Dst/a.BK");
   St().mainwin.DragShiftState = 0;
   DropOnFolder(FindFolderNode(P("Top/Dst")));
-  EXPECT_EQ(St().PData[74], P("Top/Dst"));
+  EXPECT_EQ(St().PData[PD::MoveTarget], P("Top/Dst"));
   EXPECT_FALSE(Exists("Top/Src/a.BK"));
   EXPECT_TRUE(Exists("Top/Dst/a.BK"));
   EXPECT_EQ(fx.ui.Count("ChooseFolder"), 0);  // the drop folder is the target: nothing asked

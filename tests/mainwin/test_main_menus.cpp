@@ -115,13 +115,13 @@ TEST_F(MainMenus, ListSwitchesAreStoredAndSurviveARestart) {
   RestoreMainWindowFirst();
   ClickExSHow(0);
   ClickExSHow(2);
-  EXPECT_EQ(St().PData[105], "True");
-  EXPECT_EQ(St().PData[107], "True");
-  St().PData[105] = St().PData[107] = "";
+  EXPECT_EQ(St().PData[PD::ExploreDoubleList], "True");
+  EXPECT_EQ(St().PData[PD::ExploreFilesRight], "True");
+  St().PData[PD::ExploreDoubleList] = St().PData[PD::ExploreFilesRight] = "";
   SaveMainWindow();
-  EXPECT_EQ(St().PData[105], "True");
-  EXPECT_EQ(St().PData[106], "False");
-  EXPECT_EQ(St().PData[107], "True");
+  EXPECT_EQ(St().PData[PD::ExploreDoubleList], "True");
+  EXPECT_EQ(St().PData[PD::ExploreWideList], "False");
+  EXPECT_EQ(St().PData[PD::ExploreFilesRight], "True");
   LoadMainWindowModel();  // a fresh start from the stored cells
   RestoreMainWindowFirst();
   EXPECT_EQ(M().mnuExSHow, (std::array<bool, 3>{true, false, true}));
@@ -132,8 +132,8 @@ TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   EXPECT_EQ(configs, (std::vector<std::string>{"frmCfRmlr:3"}));
 
   // The PGP program back end: the key chooser, with the key ring caption.
-  St().PData[12] = "0";
-  St().PData[10] = base.string();
+  St().PData[PD::PgpBackEnd] = "0";
+  St().PData[PD::WorkFolder] = base.string();
   std::string shown;
   St().pgp.RunCommandLine = [](char, const std::string&, const std::string&) { return true; };
   St().pgp.ShowKeyChooserWindow = [&shown](KeyChooserModel& m) { shown = "chooser:" + m.Caption; };
@@ -141,7 +141,7 @@ TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   EXPECT_EQ(shown, "chooser:L415");
 
   // The PGP library back end: the key ring window.
-  St().PData[12] = "1";
+  St().PData[PD::PgpBackEnd] = "1";
   fs::create_directory(base / "gnupg");
   fs::permissions(base / "gnupg", fs::perms::owner_all);
   ::setenv("GNUPGHOME", (base / "gnupg").c_str(), 1);
