@@ -18,6 +18,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "core/window_menus.h"
+#include "mainwin/explorer_tree.h"
 #include "mainwin/frm_main.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   zvl::InstallPassphraseWindow(ui);
 
   auto& model = zvl::LoadMainWindowModel();
+  zvl::InstallExplorer();
   if (zvl::RunStartup(ProgramFolder(), CommandLine(argc, argv)) != zvl::StartResult::Loaded)
     return 1;
 

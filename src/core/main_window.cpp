@@ -119,9 +119,12 @@ void ClickPattern(int index) {
 void FillFolderTree(const std::string& root, int flag) {
   auto* m = Main();
   if (!m) return;
+  if (m->OnFillFolderTree) {
+    m->OnFillFolderTree(root, flag);
+    return;
+  }
   m->trvFolderTag = root;
-  m->caption = "Zorvel - " + root;
-  if (m->OnFillFolderTree) m->OnFillFolderTree(root, flag);
+  m->caption = "Zorvel v2 - [" + root + "]";
   m->Changed();
 }
 
@@ -359,6 +362,7 @@ void SaveMainWindow() {
   P[PD::LatencyFrom] = m->txtRLatent[0];
   P[PD::LatencyTo] = m->txtRLatent[1];
   P[PD::SendQueue] = SignPosition(m->chkSend);
+  for (std::size_t i = 0; i < 3; ++i) P[PD::ExploreShowFirst + i] = m->mnuExSHow[i] ? "True" : "False";
 }
 
 }  // namespace zvl

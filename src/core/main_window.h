@@ -45,6 +45,9 @@ struct MainWindowModel {
   // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions the main window sets.
   std::array<std::string, 3> tabTags;
   int selectedTab = 0;
+  // The Tag of txtLog: the last tab other than the log that was selected ("1" or "2").
+  std::string txtLogTag;
+  bool mnuQueEnabled = false;  // the Queue menu, only while the Queue tab is on top
 
   // Menus.
   std::array<bool, 6> mnuPopUp{};
@@ -61,7 +64,17 @@ struct MainWindowModel {
   std::array<std::string, 2> cboPatternText;
   std::array<std::string, 2> filExplorePattern{"*.*", "*.*"};
   std::vector<std::string> cboRecentList;
-  std::string trvFolderTag;  // the explorer's root folder
+  std::string cboRecentText;       // the address line
+  bool cboRecentSelectAll = false;  // the window selects the whole address line once
+  std::string trvFolderTag;  // the explorer's current folder
+  // The two file lists: the selected names, the current item and whether it is selected, in
+  // list order, as the window reports them; filRefresh asks the window to read them again.
+  std::array<std::vector<std::string>, 2> filSelected;
+  std::array<std::string, 2> filCurrent;
+  std::array<bool, 2> filCurrentSelected{};
+  int filRefresh = 0;
+  // The folder tree changed (nodes added, rebuilt or a new one selected).
+  int treeGeneration = 0;
   std::string caption = "Zorvel";
   int fontSize = 8;
 
@@ -80,8 +93,13 @@ struct MainWindowModel {
   std::function<void(int kind, int slot)> CloseDocumentWindow;
   // The window repaints itself from the model when told.
   std::function<void()> OnChanged;
-  // The explorer builds its tree from the root (FillFolderTree).
+  // The explorer's folder tree (mainwin/explorer_tree.h), installed by the program: makes a
+  // folder current. Unset: the folder is only remembered and shown.
   std::function<void(const std::string& root, int flag)> OnFillFolderTree;
+  // The Queue menu's "Delete" of the queue list (when it exists and is enabled); the Delete
+  // key on the Queue tab runs it.
+  std::function<bool()> QueueDeleteEnabled;
+  std::function<void()> QueueDelete;
   void Changed() const;
 };
 

@@ -80,6 +80,8 @@ enum Cell : std::size_t {
   PatternTextFirst = 70,  // 70 and 71: the pattern shown in each combo
   FolderRoot = 72,
   RecentFolders = 73,
+  MoveTarget = 74,     // the last folder files were moved to ("Move Again")
+  TargetHistory = 75,  // the folders chosen for moving and copying, one a line
 
   PassSound = 76,
 
@@ -114,7 +116,11 @@ enum Cell : std::size_t {
   ConfigStatsLeft = 102,
   ConfigStatsTop = 103,
 
+  CopyTarget = 104,  // the last folder files were copied to ("Copy Again")
   ExploreShowFirst = 105,  // 105 to 107: mnuExSHow
+  ExploreDoubleList = 105,
+  ExploreWideList = 106,
+  ExploreFilesRight = 107,
   InputBoxLeft = 110,
   InputBoxTop = 111,
   LatencyFrom = 120,  // txtRLatent(0)

@@ -129,8 +129,13 @@ void FillSendToMenu() {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end && m->mnuSendTo.size() < 10;
        it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
+    // A folder (or a link to one) takes copies of the files sent to it.
+    if (it->is_directory(ec)) {
+      m->mnuSendTo.push_back({name, folder + "/" + name});
+      continue;
+    }
+    if (!it->is_regular_file(ec)) continue;
     // The Linux forms of a shortcut: a desktop entry, or a program the user may run.
     bool desktop = WildcardMatch("*.desktop", name);
     bool program = ::access(it->path().c_str(), X_OK) == 0;

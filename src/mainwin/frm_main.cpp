@@ -3,30 +3,25 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QStorageInfo>
 #include <QTabWidget>
-#include <QTreeView>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "core/frm_about.h"
 #include "core/main_window.h"
@@ -34,8 +29,15 @@
 #include "core/shutdown.h"
 #include "core/state.h"
 #include "core/window_menus.h"
+#include "mainwin/explorer_ops.h"
+#include "mainwin/explorer_tree.h"
+#include "mainwin/frm_main_parts.h"
+#include "mainwin/main_layout.h"
+#include "mainwin/main_menus.h"
 
 namespace zvl {
+
+using namespace mainwin_ui;
 
 namespace {
 
@@ -84,17 +86,23 @@ frmMain::frmMain(MainWindowModel& model, QWidget* parent) : QMainWindow(parent),
   setObjectName("frmMain");
   tabMain = new QTabWidget(this);
   tabMain->setObjectName("tabMain");
-  tabMain->addTab(BuildExplorerPanel(), tr("Explorer"));
-  tabMain->addTab(BuildQueuePanel(), tr("Queue"));
   txtLog = new QPlainTextEdit;
   txtLog->setObjectName("txtLog");
   txtLog->setReadOnly(true);
-  tabMain->addTab(txtLog, tr("Log"));
+  txtLog->viewport()->installEventFilter(this);
+  fraMain[0] = BuildExplorerPanel();
+  fraMain[1] = BuildQueuePanel();
+  fraMain[2] = new PanelWidget([this] { LayOut(); });
+  fraMain[2]->setObjectName("fraMain2");
+  tabMain->addTab(fraMain[0], tr("E&xplore"));
+  tabMain->addTab(fraMain[1], tr("&Queue"));
+  tabMain->addTab(fraMain[2], tr("&Log"));
   setCentralWidget(tabMain);
-  connect(tabMain, &QTabWidget::currentChanged, this, [this](int i) { model_.selectedTab = i; });
+  connect(tabMain, &QTabWidget::currentChanged, this, [this](int i) { TabClicked(i); });
 
   barStat = new QLabel;
   barStat->setObjectName("barStat");
+  barStat->installEventFilter(this);
   PictureError = new QLabel;
   PictureError->setObjectName("PictureError");
   PictureError->setPixmap(ErrorPicture());
@@ -102,99 +110,38 @@ frmMain::frmMain(MainWindowModel& model, QWidget* parent) : QMainWindow(parent),
   statusBar()->addWidget(PictureError);
   statusBar()->addWidget(barStat, 1);
   BuildMenus();
+  // The window sees every key before its controls.
+  qApp->installEventFilter(this);
+  setMinimumHeight(TwipsToPx(this, kMainMinHeight));
   resize(800, 560);
   model_.OnChanged = [this] { SyncFromModel(); };
   SyncFromModel();
+  TabChanged(tabMain->currentIndex() + 1);
 }
 
-frmMain::~frmMain() { model_.OnChanged = nullptr; }
-
-QWidget* frmMain::BuildExplorerPanel() {
-  auto* panel = new QWidget;
-  panel->setObjectName("fraMain0");
-  auto* top = new QHBoxLayout;
-  cboRecent = new QComboBox;
-  cboRecent->setObjectName("cboRecent");
-  cboRecent->setEditable(true);
-  drvExplore = new QComboBox;
-  drvExplore->setObjectName("drvExplore");
-  for (const auto& volume : QStorageInfo::mountedVolumes())
-    if (volume.isValid() && volume.isReady()) drvExplore->addItem(volume.rootPath());
-  top->addWidget(cboRecent, 3);
-  top->addWidget(drvExplore, 1);
-
-  folders_ = new QFileSystemModel(this);
-  folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  trvFolder = new QTreeView;
-  trvFolder->setObjectName("trvFolder");
-  trvFolder->setModel(folders_);
-  for (int c = 1; c < 4; ++c) trvFolder->hideColumn(c);
-  trvFolder->header()->hide();
-
-  auto* lists = new QSplitter(Qt::Vertical);
-  for (int k = 0; k < 2; ++k) {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    cboPattern[k] = new QComboBox;
-    cboPattern[k]->setObjectName(QString("cboPattern%1").arg(k));
-    cboPattern[k]->setEditable(true);
-    files_[k] = new QFileSystemModel(this);
-    files_[k]->setFilter(QDir::Files);
-    files_[k]->setNameFilterDisables(false);
-    filExplore[k] = new QListView;
-    filExplore[k]->setObjectName(QString("filExplore%1").arg(k));
-    filExplore[k]->setModel(files_[k]);
-    v->addWidget(cboPattern[k]);
-    v->addWidget(filExplore[k]);
-    lists->addWidget(box);
-    connect(cboPattern[k], &QComboBox::textActivated, this, [this, k](const QString& text) {
-      model_.cboPatternText[k] = U(text);
-      ClickPattern(k);
-    });
-    // What the user types stays in the model: a refresh puts it back and the exit stores it.
-    connect(cboPattern[k], &QComboBox::editTextChanged, this, [this, k](const QString& text) {
-      if (!syncing_) model_.cboPatternText[k] = U(text);
-    });
-  }
-  connect(trvFolder, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-    for (auto* m : files_) m->setRootPath(folders_->filePath(index));
-    for (int k = 0; k < 2; ++k) filExplore[k]->setRootIndex(files_[k]->index(folders_->filePath(index)));
-  });
-  auto* split = new QSplitter;
-  split->addWidget(trvFolder);
-  split->addWidget(lists);
-  auto* layout = new QVBoxLayout(panel);
-  layout->addLayout(top);
-  layout->addWidget(split, 1);
-  return panel;
+frmMain::~frmMain() {
+  qApp->removeEventFilter(this);
+  model_.OnChanged = nullptr;
 }
 
 QWidget* frmMain::BuildQueuePanel() {
-  auto* panel = new QWidget;
+  auto* panel = new PanelWidget([this] { LayOut(); });
   panel->setObjectName("fraMain1");
-  lstQ = new QTreeWidget;
+  lstQ = new QTreeWidget(panel);
   lstQ->setObjectName("lstQ");
   lstQ->setRootIsDecorated(false);
-  auto* options = new QHBoxLayout;
-  chkSend = new QCheckBox(tr("&Send"));
+  chkSend = new QCheckBox(tr("&Send"), panel);
   chkSend->setObjectName("chkSend");
-  chkRLatent = new QCheckBox(tr("Add random latency:"));
+  chkRLatent = new QCheckBox(tr("Add random latency:"), panel);
   chkRLatent->setObjectName("chkRLatent");
-  chkROrder = new QCheckBox(tr("Send in random order"));
+  chkROrder = new QCheckBox(tr("Send in random order"), panel);
   chkROrder->setObjectName("chkROrder");
-  options->addWidget(chkSend);
-  options->addWidget(chkRLatent);
   for (int k = 0; k < 2; ++k) {
-    txtRLatent[k] = new QLineEdit;
+    txtRLatent[k] = new QLineEdit(panel);
     txtRLatent[k]->setObjectName(QString("txtRLatent%1").arg(k));
-    txtRLatent[k]->setMaximumWidth(60);
-    options->addWidget(txtRLatent[k]);
     connect(txtRLatent[k], &QLineEdit::textEdited, this,
             [this, k](const QString& t) { model_.txtRLatent[k] = U(t); });
   }
-  options->addWidget(chkROrder);
-  options->addStretch(1);
   connect(chkSend, &QCheckBox::clicked, this, [this](bool on) {
     if (syncing_) return;
     model_.chkSend = on ? 1 : 0;
@@ -210,62 +157,132 @@ QWidget* frmMain::BuildQueuePanel() {
     if (!syncing_ && c >= 0 && c < static_cast<int>(model_.lstQColumns.size()))
       model_.lstQColumns[static_cast<std::size_t>(c)].width = w;
   });
-  auto* layout = new QVBoxLayout(panel);
-  layout->addWidget(lstQ, 1);
-  layout->addLayout(options);
   return panel;
 }
 
 void frmMain::BuildMenus() {
-  auto* file = menuBar()->addMenu(tr("&File"));
-  mnuSelectSendTo = file->addMenu(tr("Send &To"));
-  mnuSelectSendTo->menuAction()->setVisible(false);
-  file->addSeparator();
-  mnuExit = file->addAction(tr("E&xit"), this, [this] { close(); });
+  BuildFileMenu();
+  mnuView = menuBar()->addMenu(tr("&View"));
+  mnuView->setObjectName("mnuView");
+  connect(mnuView, &QMenu::aboutToShow, this, [] { MenuOpening(); });
+  const char* showNames[3] = {"&Double List", "&Wide List", "Files on &Right"};
+  for (int i = 0; i < 3; ++i) {
+    mnuExSHow[i] = mnuView->addAction(showNames[i], this, [i] { ClickExSHow(i); });
+    mnuExSHow[i]->setCheckable(true);
+  }
+  mnuView->addSeparator();
+  mnuEditPatterns[0] = mnuView->addAction(tr("Edit Patterns..."), this, [] { ClickEditPatterns(0); });
+  mnuEditPatterns[1] = mnuView->addAction(tr("De&fault Patterns"), this, [] { ClickEditPatterns(1); });
+  mnuView->addSeparator();
+  mnuClearLog = mnuView->addAction(tr("&Clear Log"), this, [] { ClickClearLog(); });
+  mnuClearLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+  mnuQue = menuBar()->addMenu(tr("Q&ueue"));
+  mnuQue->setObjectName("mnuQue");
+  mnuPrevDumm = mnuQue->addAction(tr("Previe&w Dummies"), this, [] { ClickPrevDumm(); });
+  mnuPrevDumm->setCheckable(true);
+
+  BuildToolsMenu();
+
   auto* options = menuBar()->addMenu(tr("&Options"));
-  auto* popups = options->addMenu(tr("&Pop-Ups"));
+  auto* popups = options->addMenu(tr("Pop-Up &Messages"));
   const char* popUpNames[6] = {"Queue", "Stats Refresh", "Retrieval", "News", "General",
                                "Capability Update"};
   for (int i = 0; i < 6; ++i) {
     mnuPopUp[i] = popups->addAction(popUpNames[i], this, [i] { ClickPopUpMenu(i); });
     mnuPopUp[i]->setCheckable(true);
   }
-  auto* dial = options->addMenu(tr("&Dial-Up"));
+  options->addSeparator();
   const char* dialNames[3] = {"&Verify Connection", "Dial When &Needed", "Hang &Up Automatically"};
   for (int i = 0; i < 3; ++i) {
-    mnuDialOpt[i] = dial->addAction(dialNames[i]);
+    mnuDialOpt[i] = options->addAction(dialNames[i]);
     mnuDialOpt[i]->setCheckable(true);
   }
-  auto* show = options->addMenu(tr("&Explorer"));
-  const char* showNames[3] = {"&Double List", "&Wide List", "Files on &Right"};
-  for (int i = 0; i < 3; ++i) {
-    mnuExSHow[i] = show->addAction(showNames[i]);
-    mnuExSHow[i]->setCheckable(true);
-  }
-  mnuPrevDumm = options->addAction(tr("Previe&w Dummies"));
-  mnuPrevDumm->setCheckable(true);
-  mnuSuspendAuto = options->addAction(tr("Disable A&uto Functions"));
-  mnuSuspendAuto->setCheckable(true);
   BuildShellMenus();
 }
 
-// The Window, Configuration and Help menus and the function keys every window shares.
+// Captions show the keys the window's key table handles; the actions carry no shortcut of
+// their own, so each key runs its command once.
+void frmMain::BuildFileMenu() {
+  mnuFile = menuBar()->addMenu(tr("&File"));
+  mnuFile->setObjectName("mnuFile");
+  connect(mnuFile, &QMenu::aboutToShow, this, [] { MenuOpening(); });
+  mnuOpen = mnuFile->addAction(tr("&Open"), this, [] { ClickOpenMenu(); });
+  mnuSelected = mnuFile->addMenu(tr("&Selected Files"));
+  mnuSelected->setObjectName("mnuSelected");
+  const char* selectNames[13] = {"&Move To...\tCtrl+M", "Mo&ve Again\tCtrl+F5",
+                                 "&Copy To...\tCtrl+O", "Copy A&gain\tCtrl+F6",
+                                 "&Rename\tCtrl+R", "&Delete\tDel", "Delete &Set  [Ctrl+Del]",
+                                 "&Wipe\tShift+Del", "Wipe Se&t  [Ctrl+Shift+Del]", "-",
+                                 "Cop&y Files  [Ctrl+Shift+C]", "C&ut Files  [Ctrl+Shift+X]",
+                                 "&Paste Files  [Ctrl+Shift+V]"};
+  for (int i = 0; i < 13; ++i) {
+    if (i == 9) {
+      mnuSelect[i] = mnuSelected->addSeparator();
+      continue;
+    }
+    mnuSelect[i] = mnuSelected->addAction(selectNames[i], this, [i] { ClickSelect(i); });
+  }
+  mnuSelectSendTo = mnuSelected->addMenu(tr("&Send To"));
+  mnuSelectSendTo->setObjectName("mnuSelectSendTo");
+  mnuSelFolders = mnuFile->addMenu(tr("&Folders"));
+  mnuSelFolders->setObjectName("mnuSelFolders");
+  const char* folderNames[4] = {"&New", "&Remove", "Re&name", "E&xplorer"};
+  for (int i = 0; i < 4; ++i) {
+    mnuFolder[i] = mnuSelFolders->addAction(folderNames[i], this, [this, i] {
+      if (i != 2) {
+        ClickFolderMenu(i);
+        return;
+      }
+      if (QTreeWidgetItem* item = FolderItem(St().mainwin.selectedFolderNode))
+        trvFolder->editItem(item);
+    });
+  }
+  mnuFile->addSeparator();
+  mnuExit = mnuFile->addAction(tr("E&xit"), this, [this] { close(); });
+}
+
+void frmMain::BuildToolsMenu() {
+  mnuTools = menuBar()->addMenu(tr("&Tools"));
+  mnuTools->setObjectName("mnuTools");
+  const char* checkNames[3] = {"&Check Email\tCtrl+E", "Get &News\tCtrl+N",
+                               "Check Email And Ne&ws\tCtrl+W"};
+  for (int i = 0; i < 3; ++i)
+    mnuCheckMail[i] = mnuTools->addAction(checkNames[i], this, [i] { ClickCheckMail(i); });
+  mnuAbortConnection = mnuTools->addAction(tr("&Abort Connection\tF8"), this,
+                                           [] { ClickAbortConnection(); });
+  mnuSuspendAuto = mnuTools->addAction(tr("Disable A&uto Functions"), this,
+                                       [] { ClickSuspendAuto(); });
+  mnuSuspendAuto->setCheckable(true);
+  mnuTools->addSeparator();
+  const char* statsNames[4] = {"&Refresh Stats", "View &Stats", "Get CPunk &Keys", "Get &Mix Keys"};
+  for (int i = 0; i < 4; ++i)
+    mnuStats[i] = mnuTools->addAction(statsNames[i], this, [i] { ClickStats(i); });
+  mnuTools->addSeparator();
+  mnuClipKey = mnuTools->addAction(tr("Add Key From Clip&board"), this, [] { ClickClipKey(); });
+  mnuViewRing[0] = mnuTools->addAction(tr("&View PGP Keyring"), this, [] { ClickViewRing(0); });
+  mnuViewRing[1] = mnuTools->addAction(tr("View Mi&x Keyring"), this, [] { ClickViewRing(1); });
+}
+
+// The Window and Help menus; the configuration dialogs are opened from the Window menu.
 void frmMain::BuildShellMenus() {
   auto* window = menuBar()->addMenu(tr("&Window"));
-  const char* windowNames[5] = {"E&xplore", "&Queue", "&Log", "&View Mail", "&Stats Browser"};
+  const char* windowNames[5] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
+                                "&Stats Browser\tF6"};
   for (int i = 0; i < 5; ++i) window->addAction(windowNames[i], this, [i] { SwitchToWindow(i); });
-  auto* config = menuBar()->addMenu(tr("&Configuration"));
+  window->addSeparator();
   const auto& configNames = ConfigMenuCaptions();
   for (int i = 0; i < static_cast<int>(configNames.size()); ++i) {
     if (configNames[static_cast<std::size_t>(i)] == "-")
-      config->addSeparator();
+      window->addSeparator();
     else
-      config->addAction(Q(configNames[static_cast<std::size_t>(i)]), this, [i] { ShowConfigDialog(i, 0); });
+      window->addAction(Q(configNames[static_cast<std::size_t>(i)]), this, [i] { ShowConfigDialog(i, 0); });
   }
-  // F1 and the manual open at the part for the tab on top.
+  // The menu's manual opens at the part for the tab on top (F1 always at "#Explore").
   auto help = [this](int which) {
-    static const char* const kAnchors[3] = {"#Explore", "#Queue", "#Log"};
-    ShowHelp(which, kAnchors[std::clamp(tabMain->currentIndex(), 0, 2)], "");
+    static const char* const kAnchors[3] = {"", "#Queue", "#Log"};
+    ShowHelp(which, which == 0 ? kAnchors[std::clamp(tabMain->currentIndex(), 0, 2)] : "",
+             which == 0 ? "2" : "");
   };
   auto* helpMenu = menuBar()->addMenu(tr("&Help"));
   const auto& helpNames = HelpMenuCaptions();
@@ -281,11 +298,6 @@ void frmMain::BuildShellMenus() {
     frmAbout about(this);
     about.exec();
   });
-  // Plain function keys only: with Shift, Ctrl or Alt held the window keeps them.
-  new QShortcut(QKeySequence(Qt::Key_F1), this, [help] { help(0); });
-  for (int key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6, Qt::Key_F8}) {
-    new QShortcut(QKeySequence(key), this, [key] { HandleWindowFunctionKey(key, 0); });
-  }
 }
 
 void frmMain::SyncFromModel() {
@@ -295,8 +307,15 @@ void frmMain::SyncFromModel() {
   SyncExplorer();
   SyncMenus();
   SyncLogAndStatus();
-  if (tabMain->currentIndex() != model_.selectedTab) tabMain->setCurrentIndex(model_.selectedTab);
+  const bool tabChanged = tabMain->currentIndex() != model_.selectedTab;
+  if (tabChanged) tabMain->setCurrentIndex(model_.selectedTab);
   syncing_ = false;
+  // The layout follows the View menu's switches; a tab chosen by the program moves the log.
+  if (laidOutFor_ != model_.mnuExSHow) LayOut();
+  if (tabChanged) {
+    TabChanged(model_.selectedTab + 1);
+    PlaceLog();
+  }
 }
 
 void frmMain::SyncQueue() {
@@ -322,64 +341,18 @@ void frmMain::SyncQueue() {
   tabMain->setTabText(1, queueTag.empty() ? tr("Queue") : Q(queueTag).remove('&'));
 }
 
-void frmMain::SyncExplorer() {
-  for (int k = 0; k < 2; ++k) {
-    QStringList items;
-    for (const auto& e : model_.cboPatternList[k]) items << Q(e);
-    QStringList have;
-    for (int i = 0; i < cboPattern[k]->count(); ++i) have << cboPattern[k]->itemText(i);
-    if (have != items) {
-      cboPattern[k]->clear();
-      cboPattern[k]->addItems(items);
-    }
-    cboPattern[k]->setCurrentText(Q(model_.cboPatternText[k]));
-    QStringList filters;
-    for (const auto& p : Q(model_.filExplorePattern[k]).split(';', Qt::SkipEmptyParts))
-      filters << p.trimmed();
-    files_[k]->setNameFilters(filters);
-  }
-  QStringList recent;
-  for (const auto& r : model_.cboRecentList) recent << Q(r);
-  QStringList shown;
-  for (int i = 0; i < cboRecent->count(); ++i) shown << cboRecent->itemText(i);
-  if (shown != recent) {
-    // Refilling the list keeps what the user is typing in the address line.
-    const bool typing = cboRecent->lineEdit()->isModified();
-    const QString typed = cboRecent->currentText();
-    cboRecent->clear();
-    cboRecent->addItems(recent);
-    if (typing) {
-      cboRecent->setCurrentText(typed);
-      cboRecent->lineEdit()->setModified(true);
-    }
-  }
-  const QString root = Q(model_.trvFolderTag);
-  if (!root.isEmpty() && folders_->rootPath() != root) {
-    folders_->setRootPath(root);
-    trvFolder->setRootIndex(folders_->index(root));
-    for (int k = 0; k < 2; ++k) {
-      files_[k]->setRootPath(root);
-      filExplore[k]->setRootIndex(files_[k]->index(root));
-    }
-  }
-  QFont f = font();
-  f.setPointSize(model_.fontSize);
-  for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
-                                                   cboPattern[1], drvExplore, cboRecent, txtLog,
-                                                   lstQ})
-    w->setFont(f);
-}
-
 void frmMain::SyncMenus() {
   for (int i = 0; i < 6; ++i) mnuPopUp[i]->setChecked(model_.mnuPopUp[i]);
   for (int i = 0; i < 3; ++i) mnuDialOpt[i]->setChecked(model_.mnuDialOpt[i]);
   for (int i = 0; i < 3; ++i) mnuExSHow[i]->setChecked(model_.mnuExSHow[i]);
   mnuPrevDumm->setChecked(model_.mnuPrevDumm);
   mnuSuspendAuto->setChecked(model_.mnuSuspendAuto);
+  mnuQue->setEnabled(model_.mnuQueEnabled);
   mnuSelectSendTo->clear();
-  for (const auto& item : model_.mnuSendTo) {
-    auto* a = mnuSelectSendTo->addAction(Q(item.caption));
-    a->setData(Q(item.path));
+  for (int i = 0; i < static_cast<int>(model_.mnuSendTo.size()) && i < 10; ++i) {
+    auto* a = mnuSelectSendTo->addAction(Q(model_.mnuSendTo[static_cast<std::size_t>(i)].caption),
+                                         this, [i] { ClickSendTo(i); });
+    a->setData(Q(model_.mnuSendTo[static_cast<std::size_t>(i)].path));
   }
   mnuSelectSendTo->menuAction()->setVisible(model_.mnuSelectSendToVisible);
 }
@@ -455,7 +428,12 @@ void frmMain::changeEvent(QEvent* event) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == PictureError && event->type() == QEvent::MouseButtonPress) {
+  const auto type = event->type();
+  if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isActiveWindow()) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && KeyEvent(event)) return true;
+  }
+  if (watched == PictureError && type == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::RightButton)
       RightClickPictureError();
@@ -463,7 +441,72 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
       ClickPictureError();
     return true;
   }
+  if (watched == barStat && type == QEvent::MouseButtonPress) {
+    ClickStatusBar();
+    return true;
+  }
+  if (watched == txtLog->viewport() && type == QEvent::MouseButtonDblClick) {
+    LogDoubleClick();
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// Keys go to the window's key table first; a key it consumes goes no further. (A key that
+// passes may reach the filter again for the widgets up the chain: it passes there too.)
+bool frmMain::KeyEvent(QEvent* event) {
+  auto* ke = static_cast<QKeyEvent*>(event);
+  const auto mods = ke->modifiers();
+  int shift = (mods & Qt::ShiftModifier ? 1 : 0) | (mods & Qt::ControlModifier ? 2 : 0) |
+              (mods & Qt::AltModifier ? 4 : 0);
+  MainShiftState(shift);
+  if (event->type() != QEvent::KeyPress) return false;
+  int key = ke->key();
+  int code = key == Qt::Key_Delete                        ? 46
+             : (key >= Qt::Key_A && key <= Qt::Key_Z)     ? key
+             : QtKeyToKeyCode(key);
+  if (code == 0) return false;
+  const int before = code;
+  MainKeyDown(code, shift);
+  return code != before;
+}
+
+void frmMain::TabClicked(int index) {
+  if (syncing_) return;
+  model_.selectedTab = index;
+  TabChanged(index + 1);
+  PlaceLog();
+  txtLog->moveCursor(QTextCursor::End);  // the newest lines show
+  if (index == 0 && cboRecent->isVisible()) cboRecent->setFocus();
+  if (index == 1) txtLog->setFocus();
+  if (index == 2) {
+    QTextCursor c = txtLog->textCursor();
+    c.clearSelection();
+    c.movePosition(QTextCursor::End);
+    txtLog->setTextCursor(c);
+    txtLog->setFocus();
+  }
+}
+
+// The one log box goes to the tab on top: under the explorer, beside the Send button, or the
+// whole Log tab.
+void frmMain::PlaceLog() {
+  const int t = tabMain->currentIndex();
+  QWidget* page = fraMain[static_cast<std::size_t>(std::clamp(t, 0, 2))];
+  const long W = PxToTwips(this, page->width()), H = PxToTwips(this, page->height());
+  TwipRect r{0, 0, W, H};
+  if (t == 0)
+    r = LayoutExplorer(W, H, model_.mnuExSHow[0], model_.mnuExSHow[1], model_.mnuExSHow[2]).log;
+  else if (t == 1)
+    r = LayoutQueue(W, H, PxToTwips(this, chkSend->width()) + 60).log;
+  if (txtLog->parentWidget() != page) {
+    txtLog->setParent(page);
+    txtLog->show();
+  }
+  txtLog->setGeometry(TwipsToPx(this, r.left), TwipsToPx(this, r.top), TwipsToPx(this, r.width),
+                      TwipsToPx(this, r.height));
+  txtLog->raise();
+  PictureError->raise();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

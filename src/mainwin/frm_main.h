@@ -3,26 +3,29 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QTabWidget;
-class QTreeView;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace zvl {
 
 struct MainWindowModel;
 
 // The main window: explorer, queue and log panels, menus and status bar. It shows the state
-// of the main window model (core/main_window.h) and hands every user action to its handler.
+// of the main window model (core/main_window.h) and hands every user action to its handler
+// (mainwin/main_menus.h, explorer_tree.h, explorer_ops.h). Its controls stand where
+// mainwin/main_layout.h puts them; the one log box moves to the tab on top.
 class frmMain : public QMainWindow {
   Q_OBJECT
  public:
@@ -37,6 +40,7 @@ class frmMain : public QMainWindow {
   std::function<void()> OnFirstActivation;
 
   QTabWidget* tabMain = nullptr;
+  std::array<QWidget*, 3> fraMain{};  // the pages of the Explore, Queue and Log tabs
   QTreeWidget* lstQ = nullptr;
   QPlainTextEdit* txtLog = nullptr;
   QCheckBox* chkSend = nullptr;
@@ -44,19 +48,40 @@ class frmMain : public QMainWindow {
   QCheckBox* chkROrder = nullptr;
   std::array<QLineEdit*, 2> txtRLatent{};
   std::array<QComboBox*, 2> cboPattern{};
-  std::array<QListView*, 2> filExplore{};
+  std::array<QListWidget*, 2> filExplore{};
   QComboBox* cboRecent = nullptr;
-  QComboBox* drvExplore = nullptr;
-  QTreeView* trvFolder = nullptr;
+  QPushButton* cmdOpen = nullptr;
+  QTreeWidget* trvFolder = nullptr;
   QLabel* barStat = nullptr;
   QLabel* PictureError = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuView = nullptr;
+  QMenu* mnuQue = nullptr;
+  QMenu* mnuTools = nullptr;
+  QMenu* mnuSelected = nullptr;
+  QMenu* mnuSelFolders = nullptr;
+  QAction* mnuOpen = nullptr;
+  std::array<QAction*, 13> mnuSelect{};
+  std::array<QAction*, 4> mnuFolder{};
   std::array<QAction*, 6> mnuPopUp{};
   std::array<QAction*, 3> mnuDialOpt{};
   std::array<QAction*, 3> mnuExSHow{};
+  std::array<QAction*, 2> mnuEditPatterns{};
+  QAction* mnuClearLog = nullptr;
+  std::array<QAction*, 3> mnuCheckMail{};
+  QAction* mnuAbortConnection = nullptr;
+  std::array<QAction*, 4> mnuStats{};
+  QAction* mnuClipKey = nullptr;
+  std::array<QAction*, 2> mnuViewRing{};
   QAction* mnuPrevDumm = nullptr;
   QAction* mnuSuspendAuto = nullptr;
   QMenu* mnuSelectSendTo = nullptr;
   QAction* mnuExit = nullptr;
+
+  // The tree item of a folder node, null when none.
+  QTreeWidgetItem* FolderItem(int node) const;
+  // Lays the panels out again for the window's size and the View menu's switches.
+  void LayOut();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,18 +95,30 @@ class frmMain : public QMainWindow {
   QWidget* BuildExplorerPanel();
   QWidget* BuildQueuePanel();
   void BuildMenus();
+  void BuildFileMenu();
+  void BuildToolsMenu();
   void BuildShellMenus();
   void ApplyPlacement();
   void StorePlacement();
   void SyncQueue();
   void SyncExplorer();
+  void SyncTree();
+  void SyncFileLists();
   void SyncMenus();
   void SyncLogAndStatus();
+  void PlaceLog();
+  void TabClicked(int index);
+  void FileListSelectionChanged(int list);
+  bool KeyEvent(QEvent* event);
 
   MainWindowModel& model_;
-  QFileSystemModel* folders_ = nullptr;
-  std::array<QFileSystemModel*, 2> files_{};
+  std::vector<QTreeWidgetItem*> folderItems_;
+  int shownTreeBuild_ = -1;
+  int shownFilRefresh_ = -1;
+  std::array<QString, 2> shownFilter_;
+  QString shownFolder_;
   QString shownLog_;
+  std::array<bool, 3> laidOutFor_{};  // the switches of the last layout
   bool syncing_ = false;
   bool activated_ = false;
   bool placed_ = false;

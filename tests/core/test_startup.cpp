@@ -174,6 +174,19 @@ TEST_F(StartupTest, SendToMenuTakesTheFirstTenEntries) {
   EXPECT_EQ(fs::path(m.mnuSendTo[0].path).parent_path(), sendTo);
 }
 
+TEST_F(StartupTest, SendToMenuTakesFoldersAndLinksToThem) {
+  Ship("ZVLData.NEW");
+  fs::path sendTo = app / "Config" / "SendTo";
+  fs::create_directories(sendTo / "Backup");
+  fs::create_directories(app / "Stick");
+  fs::create_directory_symlink(app / "Stick", sendTo / "Stick");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  std::vector<std::string> captions;
+  for (const auto& e : St().main->mnuSendTo) captions.push_back(e.caption);
+  std::sort(captions.begin(), captions.end());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Backup", "Stick"}));
+}
+
 class ShutdownTest : public StartupTest {
  protected:
   ShutdownTest() {

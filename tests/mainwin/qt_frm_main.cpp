@@ -2,6 +2,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -11,7 +15,10 @@
 
 #include "core/main_window.h"
 #include "core/state.h"
+#include "mainwin/explorer_tree.h"
 #include "mainwin/frm_main.h"
+#include "mainwin/main_layout.h"
+#include "mainwin/main_menus.h"
 #include "support/state_fixture.h"
 
 using namespace zvl;
@@ -135,6 +142,115 @@ class FrmMainTest : public QObject {
     QTimer::singleShot(0, &w, [&w] { w.close(); });
     QTimer::singleShot(3000, qApp, [] { QCoreApplication::exit(7); });  // not ended: fail
     QCOMPARE(QApplication::exec(), 0);
+  }
+
+ void menusHoldTheirItems() {
+    RestoreMainWindowFirst();
+    frmMain w(*St().main);
+    auto holds = [](QMenu* menu, QAction* action) { return menu->actions().contains(action); };
+    QVERIFY(holds(w.mnuFile, w.mnuOpen));
+    QVERIFY(holds(w.mnuFile, w.mnuSelected->menuAction()));
+    QVERIFY(holds(w.mnuFile, w.mnuSelFolders->menuAction()));
+    QVERIFY(holds(w.mnuFile, w.mnuExit));
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}) QVERIFY(holds(w.mnuSelected, w.mnuSelect[i]));
+    QVERIFY(holds(w.mnuSelected, w.mnuSelectSendTo->menuAction()));
+    for (auto* a : w.mnuFolder) QVERIFY(holds(w.mnuSelFolders, a));
+    for (auto* a : w.mnuExSHow) QVERIFY(holds(w.mnuView, a));
+    for (auto* a : w.mnuEditPatterns) QVERIFY(holds(w.mnuView, a));
+    QVERIFY(holds(w.mnuView, w.mnuClearLog));
+    QVERIFY(holds(w.mnuQue, w.mnuPrevDumm));
+    QVERIFY(holds(w.mnuTools, w.mnuSuspendAuto));
+    QVERIFY(holds(w.mnuTools, w.mnuAbortConnection));
+    for (auto* a : w.mnuCheckMail) QVERIFY(holds(w.mnuTools, a));
+    for (auto* a : w.mnuStats) QVERIFY(holds(w.mnuTools, a));
+    QVERIFY(holds(w.mnuTools, w.mnuClipKey));
+    for (auto* a : w.mnuViewRing) QVERIFY(holds(w.mnuTools, a));
+    // Shortcuts of the key table are the window's: no action carries one, so a key runs once.
+    QVERIFY(w.mnuSelect[0]->shortcut().isEmpty());
+    QCOMPARE(w.mnuClearLog->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+    QVERIFY(!w.mnuQue->isEnabled());  // the Explore tab is on top
+    w.tabMain->setCurrentIndex(1);
+    QVERIFY(w.mnuQue->isEnabled());
+    St().main->selectedTab = 0;  // a tab chosen by the program (F2, the Window menu)
+    St().main->Changed();
+    QVERIFY(!w.mnuQue->isEnabled());
+    QCOMPARE(w.txtLog->parentWidget(), w.fraMain[0]);
+  }
+
+  void listSwitchesLayTheExplorerOut() {
+    RestoreMainWindowFirst();
+    frmMain w(*St().main);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.filExplore[1]->isVisible());
+    QVERIFY(w.trvFolder->x() > w.filExplore[0]->x());
+    const int narrow = w.filExplore[0]->width();
+    w.mnuExSHow[0]->trigger();
+    w.mnuExSHow[1]->trigger();
+    QVERIFY(w.filExplore[1]->isVisible());
+    QVERIFY(w.filExplore[0]->width() > narrow);
+    w.mnuExSHow[2]->trigger();
+    QVERIFY(w.trvFolder->x() < w.filExplore[1]->x());
+    QVERIFY(w.filExplore[1]->x() < w.filExplore[0]->x());
+    SaveMainWindow();
+    QCOMPARE(St().PData[PD::ExploreDoubleList], std::string("True"));
+    QCOMPARE(St().PData[PD::ExploreFilesRight], std::string("True"));
+    // A narrow window: nothing gets a negative size, the height springs back.
+    w.resize(120, 50);
+    QTRY_VERIFY(w.height() >= w.minimumHeight());
+    for (QWidget* c : w.findChildren<QWidget*>()) QVERIFY(c->width() >= 0 && c->height() >= 0);
+    QVERIFY(w.trvFolder->width() >= 0);
+  }
+
+  void logMovesWithTheTabAndDoubleClickToggles() {
+    RestoreMainWindowFirst();
+    frmMain w(*St().main);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.txtLog->parentWidget(), w.fraMain[0]);
+    QVERIFY(w.txtLog->y() > w.cmdOpen->y());  // under the explorer
+    w.tabMain->setCurrentIndex(1);
+    QCOMPARE(w.txtLog->parentWidget(), w.fraMain[1]);
+    QVERIFY(w.txtLog->x() > w.chkSend->x());  // beside the Send button
+    QTest::mouseDClick(w.txtLog->viewport(), Qt::LeftButton);
+    QCOMPARE(w.tabMain->currentIndex(), 2);
+    QCOMPARE(w.txtLog->parentWidget(), w.fraMain[2]);
+    QTest::mouseDClick(w.txtLog->viewport(), Qt::LeftButton);
+    QCOMPARE(w.tabMain->currentIndex(), 1);
+    // Opening the File menu brings the Explore tab forward.
+    emit w.mnuFile->aboutToShow();
+    QCOMPARE(w.tabMain->currentIndex(), 0);
+  }
+
+  void keysReachTheWindowFirstAndRunOnce() {
+    RestoreMainWindowFirst();
+    InstallExplorer();
+    const auto folder = fx->dir.path() / "files";
+    std::filesystem::create_directories(folder);
+    fx->dir.Write("files/a.BK", "book");
+    FillFolderTree(folder.string(), 0);
+    frmMain w(*St().main);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    QTRY_COMPARE(w.filExplore[0]->count(), 1);
+    w.filExplore[0]->setFocus();
+    w.filExplore[0]->item(0)->setSelected(true);
+    w.filExplore[0]->setCurrentRow(0);
+    QCOMPARE(St().main->cboRecentText, (folder / "a.BK").string());
+    QTest::keyClick(w.filExplore[0], Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(St().mainwin.FileClipboard, (folder / "a.BK").string() + "\r\n");
+    // Delete on the Log tab does nothing at all.
+    w.tabMain->setCurrentIndex(2);
+    w.txtLog->setFocus();
+    QTest::keyClick(w.txtLog, Qt::Key_Delete);
+    QCOMPARE(fx->ui.Count("MsgBox"), 0);
+    // On the Explore tab it asks, once, to delete the selection.
+    w.tabMain->setCurrentIndex(0);
+    w.filExplore[0]->setFocus();
+    QTest::keyClick(w.filExplore[0], Qt::Key_Delete);
+    QCOMPARE(fx->ui.Count("MsgBox"), 1);
   }
 
  private:

@@ -36,6 +36,45 @@ INSTANTIATE_TEST_SUITE_P(
                       WildcardCase{"NoMatchInside", "*.tmj", "x.tmj.keep", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(ListMatching, TakesAListOfPatternsAndOnlyRegularFiles) {
+  test::TempDir dir;
+  dir.Write("a.TBK", "");
+  dir.Write("b.bk", "");
+  dir.Write("c.txt", "");
+  std::filesystem::create_directory(dir / "d.BK");
+  auto found = ListMatching(dir.path(), "*.TBK; *.BK");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].filename(), "a.TBK");
+  EXPECT_EQ(found[1].filename(), "b.bk");
+  EXPECT_TRUE(WildcardListMatch(" *.x ;*.Q1", "AB.q1"));
+  EXPECT_FALSE(WildcardListMatch("", "AB.q1"));
+}
+
+TEST(RealFileSystem, RenameAndCopyNeverReplaceUnlessAsked) {
+  test::TempDir dir;
+  auto a = dir.Write("a", "new");
+  auto b = dir.Write("b", "old");
+  auto& files = RealFileSystem();
+  std::string error;
+  EXPECT_FALSE(files.Rename(a, b, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(files.CopyFile(a, b, false, error));
+  EXPECT_EQ(dir.Read("b"), "old");
+  EXPECT_TRUE(files.CopyFile(a, b, true, error));
+  EXPECT_EQ(dir.Read("b"), "new");
+  EXPECT_FALSE(files.CopyFile(dir / "missing", dir / "c", true, error));
+  EXPECT_FALSE(files.Stat(dir / "c").exists);
+  // Nothing but the two files is left: no copy beside the target.
+  EXPECT_EQ(ListMatching(dir.path(), "*").size(), 2u);
+
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directory_symlink(dir / "sub", dir / "link");
+  std::vector<std::string> names;
+  ASSERT_TRUE(files.ListFolders(dir.path(), names, error));
+  EXPECT_EQ(names, std::vector<std::string>{"sub"});
+  EXPECT_TRUE(files.Stat(dir / "link").isLink);
+}
+
 TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoCopy) {
   test::TempDir dir;
   auto p = dir.Write("ZVLData.DAT", "old");

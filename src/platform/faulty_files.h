@@ -1,0 +1,38 @@
+#pragma once
+// A file system for tests: the real one underneath, with chosen operations made to fail.
+#include <map>
+#include <string>
+
+#include "platform/files.h"
+
+namespace zvl {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  // Makes operation `op` ("Stat", "ListFolders", "ListFiles", "MakeFolder", "RemoveFolder",
+  // "RemoveFile", "Rename", "CopyFile") fail for paths whose text contains `pathPart`
+  // (for two-path operations: either path); an empty part fails every call.
+  void Fail(const std::string& op, const std::string& pathPart = {}) { faults_[op] = pathPart; }
+  void Heal() { faults_.clear(); }
+  // How many times an operation was called.
+  int Calls(const std::string& op) const {
+    auto it = calls_.find(op);
+    return it == calls_.end() ? 0 : it->second;
+  }
+
+  FileInfo Stat(const fs::path& p) override;
+  bool ListFolders(const fs::path& f, std::vector<std::string>& n, std::string& e) override;
+  bool ListFiles(const fs::path& f, std::vector<std::string>& n, std::string& e) override;
+  bool MakeFolder(const fs::path& p, std::string& e) override;
+  bool RemoveFolder(const fs::path& p, std::string& e) override;
+  bool RemoveFile(const fs::path& p, std::string& e) override;
+  bool Rename(const fs::path& a, const fs::path& b, std::string& e) override;
+  bool CopyFile(const fs::path& a, const fs::path& b, bool replace, std::string& e) override;
+
+ private:
+  bool Faulty(const std::string& op, const fs::path& a, const fs::path& b, std::string& e);
+  std::map<std::string, std::string> faults_;
+  std::map<std::string, int> calls_;
+};
+
+}  // namespace zvl
