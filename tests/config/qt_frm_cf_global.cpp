@@ -39,8 +39,8 @@ class FrmCfGlobalTest : public QObject {
   void cleanup() { f.reset(); }
 
   void credentialsOfTwoEntriesAreKeptAndStoredByOk() {
-    St().Cnf[CnfSec::Global][CnfGlobal::DialEntry] = "B";
-    St().Cnf[CnfSec::Global][CnfGlobal::DialCredentials] = "b\r\nbob\r\nbpw\r\ngone\r\ng\r\ngpw\r\n";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry] = "B";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials] = "b\r\nbob\r\nbpw\r\ngone\r\ng\r\ngpw\r\n";
     QPointer<zvl::frmCfGlobal> w = Open();
     QCOMPARE(w->windowTitle(), QString("Global - Configuration"));
     QCOMPARE(w->cboEntry->currentText(), QString("B"));
@@ -59,32 +59,32 @@ class FrmCfGlobalTest : public QObject {
     QCOMPARE(w->txtPassword->text(), QString("apw"));
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Global][CnfGlobal::DialEntry], std::string("A"));
-    QCOMPARE(St().Cnf[CnfSec::Global][CnfGlobal::DialCredentials], std::string("A\r\nann\r\napw\r\nB\r\nbob\r\nnew\r\n"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry], std::string("A"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials], std::string("A\r\nann\r\napw\r\nB\r\nbob\r\nnew\r\n"));
     QCOMPARE(std::get<0>(f->checks.at(0)), std::string("Global"));
     QVERIFY(f->fx.ui.asked.empty());  // the language stayed: no message
   }
 
   void anEmptyPhoneBookStoresNothingOnOpening() {
     book.names.clear();
-    St().Cnf[CnfSec::Global][CnfGlobal::DialEntry] = "A";
-    St().PData[PD::DialWhenNeeded] = "True";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry] = "A";
+    St().PData[zvl::PD::DialWhenNeeded] = "True";
     QPointer<zvl::frmCfGlobal> w = Open();
-    QCOMPARE(St().Cnf[CnfSec::Global][CnfGlobal::DialEntry], std::string("A"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry], std::string("A"));
     QVERIFY(!w->cboEntry->isEnabled() && !w->chkDial->isEnabled() && !w->chkHangUp->isEnabled());
     QCOMPARE(w->txtUsername->text(), QString());
     w->Cancel();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Global][CnfGlobal::DialEntry], std::string("A"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry], std::string("A"));
     w = Open();
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Global][CnfGlobal::DialEntry], std::string());
-    QCOMPARE(St().PData[PD::DialWhenNeeded], std::string("True"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry], std::string());
+    QCOMPARE(St().PData[zvl::PD::DialWhenNeeded], std::string("True"));
   }
 
   void secureModeMismatchRetryThenCancelLeavesItOffAndEditable() {
-    St().PData[PD::SecureMode] = "False";
+    St().PData[zvl::PD::SecureMode] = "False";
     QPointer<zvl::frmCfGlobal> w = Open();
     w->chkSecureMode->setChecked(true);
     f->fx.ui.passphraseAnswers = {"one", "two", "three", "four"};
@@ -93,7 +93,7 @@ class FrmCfGlobalTest : public QObject {
     QVERIFY(!w.isNull());
     QCOMPARE(f->fx.ui.Count("AskPassphrase"), 4);
     QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(326));
-    QCOMPARE(St().PData[PD::SecureMode], std::string("False"));
+    QCOMPARE(St().PData[zvl::PD::SecureMode], std::string("False"));
     QVERIFY(w->chkSecureMode->isChecked());
     QVERIFY(w->cmd[0]->isEnabled() && w->frames[0]->isEnabled());
     QVERIFY(!St().SettingsApplying[1]);
@@ -101,11 +101,11 @@ class FrmCfGlobalTest : public QObject {
   }
 
   void secureModeSwitchedOnIsToldOnceTheEncryptedFileIsWritten() {
-    St().PData[PD::SecureMode] = "False";
+    St().PData[zvl::PD::SecureMode] = "False";
     // The settings check's save writes "ZVLConf.asc" in Secure Mode.
     St().CheckSettingsHook = [this](const std::string& s, bool, bool) {
       f->checks.emplace_back(s, false, false);
-      if (St().PData[PD::SecureMode] == "True") f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
+      if (St().PData[zvl::PD::SecureMode] == "True") f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
       return true;
     };
     St().DataDir = f->fx.dir.path();
@@ -114,7 +114,7 @@ class FrmCfGlobalTest : public QObject {
     f->fx.ui.passphraseAnswers = {"same", "same"};
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().PData[PD::SecureMode], std::string("True"));
+    QCOMPARE(St().PData[zvl::PD::SecureMode], std::string("True"));
     QVERIFY(!St().ConfigPassphrase.empty());
     QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
     QCOMPARE(f->fx.ui.asked.back().text, zvl::Lang(333));
@@ -131,7 +131,7 @@ class FrmCfGlobalTest : public QObject {
     w->cboLang->setCurrentIndex(w->cboLang->findText("de"));
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().PData[PD::LanguageCode], std::string("de"));
+    QCOMPARE(St().PData[zvl::PD::LanguageCode], std::string("de"));
     QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
     QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(19));
   }

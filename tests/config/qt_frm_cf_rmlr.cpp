@@ -42,7 +42,7 @@ class FrmCfRmlrTest : public QObject {
 
   void okStoresAndAFailedCheckShowsTheTablesAgain() {
     St().RString[0] = "$remailer{\"old\"} = \"<old@ex.org> cpunk\";";
-    St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionEffect] = "7";
+    St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionEffect] = "7";
     QPointer<zvl::frmCfRmlr> w = Open();
     QCOMPARE(w->windowTitle(), QString("Remailers - Configuration"));
     QCOMPARE(w->cboRmlr[0]->currentIndex(), 0);
@@ -61,9 +61,9 @@ class FrmCfRmlrTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Remailers"));
-    QCOMPARE(St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinReliability], std::string("98"));
-    QCOMPARE(St().Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen], std::string("alpha\r\nbeta\r\n"));
-    QCOMPARE(St().Cnf[CnfSec::Remailers][CnfRemailers::ExemptionEffect], std::string("0"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability], std::string("98"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::NeverChosen], std::string("alpha\r\nbeta\r\n"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionEffect], std::string("0"));
     QCOMPARE(St().RString[0], std::string("$remailer{\"a\"} = \"<a@ex.org> cpunk\";"));
     QCOMPARE(St().RString[1], std::string());
     QVERIFY(!w.isNull());
@@ -76,7 +76,7 @@ class FrmCfRmlrTest : public QObject {
   }
 
   void useDefaultsAndCancelStoreNothing() {
-    St().Cnf[CnfSec::Remailers][CnfRemailers::MixMaxLatency] = "9:00";
+    St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMaxLatency] = "9:00";
     QPointer<zvl::frmCfRmlr> w = Open();
     QTest::mouseClick(w->cmdDefaults, Qt::LeftButton);
     QCOMPARE(w->txtRmlr[0]->text(), QString("98.0"));
@@ -87,7 +87,7 @@ class FrmCfRmlrTest : public QObject {
     QVERIFY(!w->txtRmlr[9]->isEnabled() && !w->cmdEdit[0]->isEnabled());
     QTest::mouseClick(w->cmd[1], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinReliability], std::string());
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability], std::string());
     QVERIFY(f->checks.empty());
   }
 
@@ -129,8 +129,8 @@ class FrmCfRmlrTest : public QObject {
     f->fx.dir.Write("mix/pubring.mix", betaEntry +
                                            a1 + "\r\n\r\n-----Begin Mix Key-----\r\nAAAA1111\r\na1\r\n"
                                                 "-----End Mix Key-----\r\n\r\n");
-    St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (f->fx.dir / "mix").string();
-    St().PData[PD::WorkFolder] = f->fx.dir.path().string();
+    St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = (f->fx.dir / "mix").string();
+    St().PData[zvl::PD::WorkFolder] = f->fx.dir.path().string();
     QPointer<zvl::frmCfRmlr> w = Open(3);  // opened on "Mix Keys"
     QCOMPARE(w->lstMix->count(), 3);
     QCOMPARE(w->lstMix->item(0)->text().toStdString(), a2);

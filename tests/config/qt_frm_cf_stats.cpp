@@ -28,9 +28,9 @@ class FrmCfStatsTest : public QObject {
   void cleanup() { f.reset(); }
 
   void optionsAndColoursReachTheTablesOnOk() {
-    St().Cnf[CnfSec::Stats][CnfStats::AutoRefresh] = " 1";
-    St().Cnf[CnfSec::Stats][CnfStats::CacheSize] = "7";
-    St().Cnf[CnfSec::Stats][CnfStats::WebTextColour] = "-2147483630";
+    St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::AutoRefresh] = " 1";
+    St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::CacheSize] = "7";
+    St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour] = "-2147483630";
     QPointer<zvl::frmCfStats> w = Open();
     QCOMPARE(w->windowTitle(), QString("Stats - Configuration"));
     QCOMPARE(w->cboStats[0]->currentText(), QString("1"));
@@ -53,27 +53,27 @@ class FrmCfStatsTest : public QObject {
     w->cboStats[1]->setEditText("http://127.0.0.1:8118/");
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::WebLinkColour], std::string(" 255"));
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::WebTextColour], std::string("-2147483630"));
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::AutoRefresh], std::string(" 0"));
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::CacheSize], std::string(" 0"));
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::ProxyA], std::string("http://127.0.0.1:8118/"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebLinkColour], std::string(" 255"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour], std::string("-2147483630"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::AutoRefresh], std::string(" 0"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::CacheSize], std::string(" 0"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::ProxyA], std::string("http://127.0.0.1:8118/"));
     QCOMPARE(std::get<0>(f->checks.at(0)), std::string("Stats"));
   }
 
   void restoredDefaultsAreStoredOnlyByOk() {
-    St().Cnf[CnfSec::Stats][CnfStats::WebBackColour] = " 65280";
+    St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebBackColour] = " 65280";
     QPointer<zvl::frmCfStats> w = Open();
     QTest::mouseClick(w->cmdColor[3], Qt::LeftButton);
     QCOMPARE(w->colourTags[1], std::string("-2147483633"));
     QTest::mouseClick(w->cmd[1], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::WebBackColour], std::string(" 65280"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebBackColour], std::string(" 65280"));
     w = Open();
     QTest::mouseClick(w->cmdColor[3], Qt::LeftButton);
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::WebTextColour] + St().Cnf[CnfSec::Stats][CnfStats::WebBackColour] + St().Cnf[CnfSec::Stats][CnfStats::WebLinkColour],
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour] + St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebBackColour] + St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebLinkColour],
              std::string("-2147483630-214748363316711680"));
   }
 
@@ -122,7 +122,7 @@ class FrmCfStatsTest : public QObject {
       return zvl::CheckSettings(s, true, keyCheck);
     };
     const std::string work = (f->fx.dir / "work").string();
-    St().PData[PD::WorkFolder] = St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work;
+    St().PData[zvl::PD::WorkFolder] = St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work;
     std::filesystem::create_directories(work);
     QPointer<zvl::frmCfStats> w = Open();
     for (const auto& [folder, text] :
@@ -142,7 +142,7 @@ class FrmCfStatsTest : public QObject {
     w->txtStats[1]->setText(QString::fromStdString(cache + "/"));
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[CnfSec::Stats][CnfStats::CacheFolder], cache);
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::CacheFolder], cache);
   }
 };
 
