@@ -15,7 +15,7 @@
 #include "core/state.h"
 #include "pgp/key_list.h"
 #include "pgp/pgp_encrypt.h"
-#include "platform/ui.h"
+#include "silent_ui.h"
 #include "support/gnupg_home.h"
 
 namespace {
@@ -23,18 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kHops = 5;
-
-class SilentUi : public zvl::Ui {
- public:
-  int MsgBox(const std::string&, int, const std::string&) override { return zvl::mb::OK; }
-  zvl::TimedBoxAnswer TimedMsgBox(const zvl::TimedBoxRequest&) override { return {}; }
-  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  std::string ChooseFile(const zvl::FileChoiceRequest&) override { return ""; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return ""; }
-  zvl::MultiInputAnswer AskInput(zvl::MultiInputRequest&) override { return {}; }
-  std::string FolderWindow(zvl::FolderRequest&) override { return ""; }
-  std::string AskPassphrase(const std::string&) override { return ""; }
-};
 
 std::string Name(int i) { return "hop" + std::to_string(i); }
 std::string Address(int i) { return Name(i) + "@bench.test"; }
@@ -52,7 +40,7 @@ struct Setup {
     fs::create_directories(work);
     for (int i = 0; i < kHops; ++i) fingerprints.push_back(home.MakeKey("Remailer <" + Address(i) + ">"));
     zvl::ResetState();
-    static SilentUi ui;
+    static zvl::bench::SilentUi ui(zvl::mb::OK);
     auto& s = zvl::St();
     s.ui = &ui;
     s.PData[zvl::PD::WorkFolder] = s.Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work.string();

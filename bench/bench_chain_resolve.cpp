@@ -10,21 +10,9 @@
 
 #include "chain/chain_resolve.h"
 #include "core/state.h"
-#include "platform/ui.h"
+#include "silent_ui.h"
 
 namespace {
-
-class SilentUi : public zvl::Ui {
- public:
-  int MsgBox(const std::string&, int, const std::string&) override { return zvl::mb::No; }
-  zvl::TimedBoxAnswer TimedMsgBox(const zvl::TimedBoxRequest&) override { return {}; }
-  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  std::string ChooseFile(const zvl::FileChoiceRequest&) override { return ""; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return ""; }
-  zvl::MultiInputAnswer AskInput(zvl::MultiInputRequest&) override { return {}; }
-  std::string FolderWindow(zvl::FolderRequest&) override { return ""; }
-  std::string AskPassphrase(const std::string&) override { return ""; }
-};
 
 std::string Name(int i) { return "rem" + std::to_string(i); }
 
@@ -39,7 +27,7 @@ std::string Row(const std::string& name, int i) {
 // A directory of 301 remailers; every fifth is a middleman, every third posts.
 void FillDirectory(const std::filesystem::path& folder) {
   zvl::ResetState();
-  static SilentUi ui;
+  static zvl::bench::SilentUi ui(zvl::mb::No);
   auto& s = zvl::St();
   s.ui = &ui;
   std::ofstream mix(folder / "type2.lis", std::ios::binary);

@@ -10,26 +10,12 @@
 #include "core/markers.h"
 #include "core/state.h"
 #include "mailstore/mail_viewer.h"
-#include "platform/ui.h"
+#include "silent_ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kMessages = 10000;
-
-// Nothing is asked while a clean folder loads; a question would show up as a wrong count.
-class SilentUi : public zvl::Ui {
- public:
-  int asked = 0;
-  int MsgBox(const std::string&, int, const std::string&) override { return ++asked, 1; }
-  zvl::TimedBoxAnswer TimedMsgBox(const zvl::TimedBoxRequest&) override { return {}; }
-  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  std::string ChooseFile(const zvl::FileChoiceRequest&) override { return {}; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
-  zvl::MultiInputAnswer AskInput(zvl::MultiInputRequest&) override { return {}; }
-  std::string FolderWindow(zvl::FolderRequest&) override { return {}; }
-  std::string AskPassphrase(const std::string&) override { return {}; }
-};
 
 std::string MessageText(int i) {
   std::string body;
@@ -46,7 +32,7 @@ std::string MessageText(int i) {
 // Two copies of one folder below a private temporary folder, the first with its index.
 struct Folders {
   fs::path base, indexed, plain;
-  SilentUi ui;
+  zvl::bench::SilentUi ui{1};
   Folders() {
     char tmpl[] = "/tmp/zvl-bench-mail-XXXXXX";
     base = mkdtemp(tmpl);

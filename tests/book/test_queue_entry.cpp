@@ -13,17 +13,12 @@
 #include "platform/files.h"
 #include "platform/scripted_random.h"
 #include "support/state_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const fs::path& path) {
-  std::string bytes;
-  ReadFileBytes(path, bytes);
-  return bytes;
-}
 
 class QueueEntry : public ::testing::Test {
  protected:
@@ -62,11 +57,11 @@ TEST_F(QueueEntry, AHeldRunGetsOneBaseAndNumbersInOrder) {
   ASSERT_EQ(AddQueueEntry(Body("p2", "second\r\n"), "r@x.org", "Subject: s\r\n", "/books/a.BK", 0, 3, base, number, true), "");
   EXPECT_EQ(number, 2);
   EXPECT_EQ(QueueNames(), (std::vector<std::string>{base + "0001.T0", base + "0001.T1", base + "0002.T0", base + "0002.T1"}));
-  EXPECT_EQ(Text(queue / (base + "0001.T0")),
+  EXPECT_EQ(test::FileText(queue / (base + "0001.T0")),
             "ZVL2_QMAIL\r\n#2024-03-05 14:07:09#\r\n4\r\n/books/a.BK\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\n\r\n");
-  const std::string second = Text(queue / (base + "0002.T0"));
+  const std::string second = test::FileText(queue / (base + "0002.T0"));
   EXPECT_EQ(second.substr(second.find("\r\nTo: ") + 2), "To: r@x.org\r\nSubject: s\r\n\r\n");
-  EXPECT_EQ(Text(queue / (base + "0002.T1")), "second\r\n");
+  EXPECT_EQ(test::FileText(queue / (base + "0002.T1")), "second\r\n");
   EXPECT_FALSE(fs::exists(fx.dir / "p1"));
   struct stat st {};
   ASSERT_EQ(::stat((queue / (base + "0001.T1")).c_str(), &st), 0);
@@ -96,7 +91,7 @@ TEST_F(QueueEntry, ProfileLabels) {
 TEST_F(QueueEntry, MidnightIsWrittenWithoutTheTime) {
   At(2024, 3, 5, 0, 0, 0);
   ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "~Dummy~", 0, 15, base, number, true), "");
-  EXPECT_EQ(Text(queue / (base + "0001.T0")).substr(0, 41), "ZVL2_QMAIL\r\n#2024-03-05#\r\nUNIX\r\n~Dummy~\r\n");
+  EXPECT_EQ(test::FileText(queue / (base + "0001.T0")).substr(0, 41), "ZVL2_QMAIL\r\n#2024-03-05#\r\nUNIX\r\n~Dummy~\r\n");
 }
 
 TEST_F(QueueEntry, ADirectWriteIsCommittedAtOnceAndReleasesItsCell) {
@@ -128,9 +123,9 @@ TEST_P(MixOutputs, EachOutputFileBecomesOneEntry) {
   for (int n = 1; n <= row.entries; ++n) {
     const std::string entry = base + "000" + std::to_string(n);
     const std::string suffix = row.outputs[static_cast<std::size_t>(row.outputs[0].empty() ? 0 : n - 1)];
-    EXPECT_EQ(Text(queue / (entry + ".T1")),
+    EXPECT_EQ(test::FileText(queue / (entry + ".T1")),
               "::\r\nRemailer-Type: Mixmaster 2.0\r\n\r\n-----BEGIN REMAILER MESSAGE-----\r\n" + suffix + "\r\n");
-    const std::string control = Text(queue / (entry + ".T0"));
+    const std::string control = test::FileText(queue / (entry + ".T0"));
     EXPECT_EQ(control.substr(control.size() - 31), "\r\n\r\nTo: alpha@remailer.test\r\n\r\n");
     EXPECT_EQ(control.find("X-Extra"), std::string::npos);
   }

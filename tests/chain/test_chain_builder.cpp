@@ -17,17 +17,12 @@
 #include "pgp/mix_list.h"
 #include "platform/files.h"
 #include "support/gnupg_home.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const std::string& path) {
-  std::string bytes;
-  ReadFileBytes(path, bytes);
-  return bytes;
-}
 
 // One GnuPG home holding the key pairs of the remailers alpha, beta and gamma: the chain is
 // encrypted to them and the test peels it with their secret keys.
@@ -67,7 +62,7 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
     for (int n : {0, 4, 24, 25, 166, 174, 197, 198, 205, 215, 219, 220, 283}) s.LangText[n] = "L" + std::to_string(n);
     s.book.ShowHopPreview = [this](const HopPreviewRequest& r) {
       previews.push_back(r);
-      shownBodies.push_back(Text(r.bodyFile));
+      shownBodies.push_back(test::FileText(r.bodyFile));
       if (answers.empty()) return 0;
       int a = answers.front();
       answers.erase(answers.begin());
@@ -120,7 +115,7 @@ TEST_F(ChainBuilder, ThreeHopsPeelToEachNextAddressWithTheHeadersInTheLastLayerO
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{out});
   EXPECT_FALSE(fs::exists(message));
 
-  std::string layer = Text(out);
+  std::string layer = test::FileText(out);
   for (const char* next : {"beta@ex.org", "gamma@ex.org"}) {
     SCOPED_TRACE(next);
     const std::string plain = Peel(layer);
@@ -150,7 +145,7 @@ TEST_F(ChainBuilder, AReplyBlockLeavesHopZeroPlainWithTheBracketedSummaryAndCutM
   progress.hasStatus = false;
   const std::string out = BuildRemailerChain(b);
   ASSERT_FALSE(out.empty()) << b.errorText;
-  const std::string layer = Text(out);
+  const std::string layer = test::FileText(out);
   const std::string head = "::\r\nAnon-To: beta@ex.org\r\nEncrypt-Key: pw\r\n\r\n::\r\nEncrypted: PGP\r\n";
   EXPECT_EQ(layer.rfind(head, 0), 0u) << layer.substr(0, 100);
   EXPECT_EQ(layer.substr(layer.size() - 8), "\r\n**\r\n\r\n");
@@ -260,7 +255,7 @@ TEST_F(ChainBuilder, NoHopsGiveTheMessageItself) {
   b.limits.applied = true;
   const std::string out = BuildRemailerChain(b);
   EXPECT_EQ(out, b.messageFile);
-  EXPECT_EQ(Text(out), "Hello core\r\n");
+  EXPECT_EQ(test::FileText(out), "Hello core\r\n");
   EXPECT_FALSE(b.limits.applied);
 }
 
@@ -274,12 +269,12 @@ class MixChain : public ::testing::Test, public test::MixRunSetup {
     s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     // Two more remailers, listed before alpha, for the random hops around it.
     static const test::MixTestKey keys[] = {test::MakeMixTestKey("beta"), test::MakeMixTestKey("gamma")};
-    std::string list, ring = Text((mix / "pubring.mix").string());
+    std::string list, ring = test::FileText((mix / "pubring.mix").string());
     for (const auto& k : keys) {
       list += k.name + " " + k.address + " " + test::OsslHex(k.id) + " 2.0.4\r\n";
       ring += test::MixKeyBlock(k, test::OsslHex(k.id));
     }
-    fx.dir.Write("Mix/type2.lis", list + Text((mix / "type2.lis").string()));
+    fx.dir.Write("Mix/type2.lis", list + test::FileText((mix / "type2.lis").string()));
     fx.dir.Write("Mix/pubring.mix", ring);
     DropMixListCache();
     for (int n : {165, 176, 190, 197, 205, 219}) s.LangText[n] = "T" + std::to_string(n);
@@ -310,14 +305,14 @@ TEST_F(MixChain, RandomHopsCountZeroAndTheClientWritesRealPackets) {
   };
   b.preview = true;
   const std::string base = BuildRemailerChain(b);
-  ASSERT_FALSE(base.empty()) << b.errorText << Text(St().pgp.DosErrorFile);
+  ASSERT_FALSE(base.empty()) << b.errorText << test::FileText(St().pgp.DosErrorFile);
   EXPECT_FALSE(fs::exists(message));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].stageTitle, "T197 T205");
   EXPECT_EQ(shown[0].kind, 1);
   EXPECT_EQ(shown[0].hopText, plan.hopList);
   EXPECT_EQ(shown[0].headerText, "To: bob@example.org\r\nSubject: s\r\n");
-  const std::string packet = Text(base);
+  const std::string packet = test::FileText(base);
   EXPECT_EQ(packet.rfind("To: ", 0), 0u) << packet.substr(0, 60);
   EXPECT_EQ(packet.find("To: alpha@"), std::string::npos);  // a random hop comes first
   EXPECT_NE(packet.find("-----BEGIN REMAILER MESSAGE-----"), std::string::npos);

@@ -8,17 +8,12 @@
 #include "core/util_file.h"
 #include "platform/files.h"
 #include "mix_run_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Text(const std::string& path) {
-  std::string bytes;
-  ReadFileBytes(path, bytes);
-  return bytes;
-}
 
 TEST(MixAnswer, DestinationRows) {
   struct Case {
@@ -86,7 +81,7 @@ TEST_F(MixRun, OnePacketAtTheBaseAndNothingElseLeft) {
   EXPECT_EQ(folder, work.string());  // the empty folder became the work folder
   EXPECT_EQ(fs::path(base).parent_path(), work);
   EXPECT_EQ(fs::path(base).filename().string().size(), 6u);
-  EXPECT_NE(Text(base).find("-----BEGIN REMAILER MESSAGE-----"), std::string::npos);
+  EXPECT_NE(test::FileText(base).find("-----BEGIN REMAILER MESSAGE-----"), std::string::npos);
   // The answer file, the reserved name and the captured output are gone.
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{fs::path(base).filename().string()});
   EXPECT_EQ(error, "");
@@ -121,7 +116,7 @@ TEST_F(MixRun, AFailingClientLeavesItsOutputForTheErrorWindow) {
   const std::string kept = St().pgp.DosErrorFile;
   ASSERT_FALSE(kept.empty());
   EXPECT_FALSE(fs::exists(old));
-  EXPECT_NE(Text(kept).find("no remailer has the number 9"), std::string::npos);
+  EXPECT_NE(test::FileText(kept).find("no remailer has the number 9"), std::string::npos);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shownTag, kept);
   EXPECT_EQ(shown[0].rfind("T442\rMIXPATH=" + ShellQuote(mix.string()) + " " + ShellQuote((mix / "mixmaste").string()) + " -O ", 0), 0u)

@@ -27,8 +27,10 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
   return p;
 }
 
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
+std::string TempDir::Read(const std::string& name) const { return FileText(path_ / name); }
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();

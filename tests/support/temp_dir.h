@@ -21,4 +21,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole of a file's bytes; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& path);
+
 }  // namespace zvl::test
