@@ -43,6 +43,10 @@ std::string CleanText(const std::string& text);
 // The public keys of the ring, their private halves marked (secretOnly: keys with a private
 // half only).
 gpgme_error_t ListRing(std::vector<Key>& ring, bool secretOnly = false);
+// Listings are kept in the process while the home's ring, private-key, trust and configuration
+// files stay as they were (spgp_ring_cache.h). Whoever changes the ring in this process in a way
+// those files might not show at once calls this.
+void ForgetRingListings();
 // The keys a key file (or a foreign key ring file) holds; nothing is imported.
 gpgme_error_t ListFile(const std::string& path, std::vector<Key>& keys);
 

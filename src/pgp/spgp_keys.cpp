@@ -10,6 +10,7 @@
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_process.h"
+#include "pgp/spgp_ring_cache.h"
 #include "platform/files.h"
 
 namespace zvl::gpg {
@@ -198,11 +199,15 @@ std::string AddressOf(const std::string& text) {
 
 gpgme_error_t ListRing(std::vector<Key>& ring, bool secretOnly) {
   ring.clear();
-  Context ctx;
-  if (ctx.error()) return ctx.error();
-  gpgme_set_keylist_mode(ctx.get(), GPGME_KEYLIST_MODE_LOCAL | GPGME_KEYLIST_MODE_WITH_SECRET |
-                                        GPGME_KEYLIST_MODE_WITH_KEYGRIP);
-  return Collect(ctx.get(), gpgme_op_keylist_start(ctx.get(), nullptr, secretOnly ? 1 : 0), ring);
+  return KeptRingListing(HomeDir(), secretOnly, ring, [secretOnly](std::vector<Key>& fresh) {
+    fresh.clear();
+    Context ctx;
+    if (ctx.error()) return ctx.error();
+    gpgme_set_keylist_mode(ctx.get(), GPGME_KEYLIST_MODE_LOCAL | GPGME_KEYLIST_MODE_WITH_SECRET |
+                                          GPGME_KEYLIST_MODE_WITH_KEYGRIP);
+    return Collect(ctx.get(), gpgme_op_keylist_start(ctx.get(), nullptr, secretOnly ? 1 : 0),
+                   fresh);
+  });
 }
 
 gpgme_error_t ListFile(const std::string& path, std::vector<Key>& keys) {
@@ -299,6 +304,7 @@ gpgme_error_t ImportFile(const std::string& path, ImportOutcome& outcome) {
   Context ctx;
   if (ctx.error()) return ctx.error();
   InputData data(bytes);
+  ForgetRingListings();
   gpgme_error_t err = gpgme_op_import(ctx.get(), data.data());
   gpgme_import_result_t r = gpgme_op_import_result(ctx.get());
   if (r) {
@@ -318,6 +324,7 @@ gpgme_error_t RemovePublic(const Key& key) {
   if (key.secret) return gpg_error(GPG_ERR_CONFLICT);
   Context ctx;
   if (ctx.error()) return ctx.error();
+  ForgetRingListings();
   return gpgme_op_delete_ext(ctx.get(), key.ref.get(), 0);
 }
 

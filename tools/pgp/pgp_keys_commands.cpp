@@ -115,6 +115,7 @@ int Certify(const std::vector<std::string>& fprs, const std::string& signerText)
   gpg::Context ctx(std::nullopt);  // GnuPG's own pinentry asks for the passphrase
   if (ctx.error() || gpgme_signers_add(ctx.get(), signer[0]->ref.get()))
     return Fail("the signing key cannot be used");
+  gpg::ForgetRingListings();
   for (const auto& k : ring) {
     if (std::find(fprs.begin(), fprs.end(), k.fpr) == fprs.end() || k.secret) continue;
     if (auto err = gpgme_op_keysign(ctx.get(), k.ref.get(), nullptr, 0, GPGME_KEYSIGN_LOCAL))
