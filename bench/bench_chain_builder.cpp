@@ -125,7 +125,8 @@ void BM_PlainGpgmeEncryptions(benchmark::State& state) {
 
 // The program's own PGP layer alone (PgpEncryptFile, library back end) on the same growing
 // text: what the builder adds is the difference to BM_BuildRemailerChain; what the PGP layer
-// adds (a key ring listing per call) the difference to BM_PlainGpgmeEncryptions.
+// adds (a context, the files, a key lookup in the kept ring listing) the difference to
+// BM_PlainGpgmeEncryptions.
 void BM_FivePgpEncryptFile(benchmark::State& state) {
   Setup& setup = Shared();
   const std::string start = Message() + std::string(10 * 1024, 'x');
@@ -147,8 +148,10 @@ void BM_FivePgpEncryptFile(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BuildRemailerChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FivePgpEncryptFile)->Unit(benchmark::kMillisecond);
+// The warm-up lets the key ring made by the set-up age past the margin after which the PGP
+// layer keeps its listing, as any ring a user has had for more than two seconds.
+BENCHMARK(BM_BuildRemailerChain)->Unit(benchmark::kMillisecond)->MinWarmUpTime(3.0);
+BENCHMARK(BM_FivePgpEncryptFile)->Unit(benchmark::kMillisecond)->MinWarmUpTime(3.0);
 BENCHMARK(BM_PlainGpgmeEncryptions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
