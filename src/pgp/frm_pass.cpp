@@ -42,6 +42,8 @@ void Overwrite(QLineEdit* box) {
 
 void Overwrite(std::string& s) { std::fill(s.begin(), s.end(), '@'); }
 
+void Named(QWidget* w, const char* name) { w->setObjectName(name); }
+
 }  // namespace
 
 frmPass::frmPass(QWidget* parent) : QDialog(parent) {
@@ -74,70 +76,46 @@ void frmPass::Build() {
   setWindowTitle("PGP Passphrase Entry");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint &
                  ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
-  auto named = [](QWidget* w, const char* name) { w->setObjectName(name); };
+  setMouseTracking(true);
+  BuildEntryPanel();
+  BuildKeyboardPanel();
+  ConnectControls();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect r = screen->availableGeometry();
+    move(r.center().x() - Px(passkb::kFullWidth / 2), r.center().y() - Px(passkb::kFullHeight / 2));
+  }
+  setFixedSize(Px(passkb::kSmallWidth), Px(passkb::kSmallHeight));
+}
+
+// The small window: directions, the passphrase box, OK and the option boxes.
+void frmPass::BuildEntryPanel() {
   lblDirections = new QLabel(this);
-  named(lblDirections, "lblDirections");
+  Named(lblDirections, "lblDirections");
   lblDirections->setWordWrap(true);
   lblDirections->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblPass1 = new QLabel("PGP Passphrase:", this);
   txtPass = new QLineEdit(this);
   // Hidden typing shows "*" for each character, not the style's bullet.
   txtPass->setStyleSheet("lineedit-password-character: 42;");
-  named(txtPass, "txtPass");
+  Named(txtPass, "txtPass");
   txtPass->setMaxLength(255);
   txtPass->setFont(Mono(9));
   txtPass->installEventFilter(this);
   cmdOK = new QPushButton("&OK", this);
-  named(cmdOK, "cmdOK");
+  Named(cmdOK, "cmdOK");
   cmdOK->setAutoDefault(false);
   chkHide = new QCheckBox("Hide typing", this);
-  named(chkHide, "chkHide");
+  Named(chkHide, "chkHide");
   chkSound = new QCheckBox("Sound", this);
-  named(chkSound, "chkSound");
+  Named(chkSound, "chkSound");
   chkChaf[0] = new QCheckBox("Generate Chaff", this);
   chkChaf[1] = new QCheckBox("Filter Chaff", this);
-  named(chkChaf[0], "chkChaf0");
-  named(chkChaf[1], "chkChaf1");
+  Named(chkChaf[0], "chkChaf0");
+  Named(chkChaf[1], "chkChaf1");
   chkVBoard = new QPushButton("VBoard", this);
-  named(chkVBoard, "chkVBoard");
+  Named(chkVBoard, "chkVBoard");
   chkVBoard->setCheckable(true);
   chkVBoard->setAutoDefault(false);
-  lblKB = new QLabel(this);
-  named(lblKB, "lblKB");
-  lblKB->setFont(Mono(16.2, true));
-  lblKB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblKB->setAttribute(Qt::WA_TranslucentBackground);
-  lblKB->setMouseTracking(true);
-  lblKB->installEventFilter(this);
-  lblSpace = new QLabel("SPACE", this);
-  named(lblSpace, "lblSpace");
-  lblSpace->setFont(Mono(12, true));
-  lblSpace->setAlignment(Qt::AlignCenter);
-  lblSpace->setFrameShape(QFrame::Box);
-  lblSpace->setMouseTracking(true);
-  lblSpace->installEventFilter(this);
-  const char* styles[3] = {"Qwerty", "Plain", "Custom:"};
-  for (int i = 0; i < 3; ++i) {
-    optStyle[i] = new QRadioButton(styles[i], this);
-    optStyle[i]->setObjectName(QString("optStyle%1").arg(i));
-    connect(optStyle[i], &QRadioButton::clicked, this, [this, i] { ChooseStyle(i); });
-  }
-  txtKeys = new QLineEdit(this);
-  named(txtKeys, "txtKeys");
-  txtKeys->setMaxLength(103);
-  txtKeys->setFont(Mono(7.8));
-  const char* boxes[3] = {"Stagger", "Scramble", "Auto-Click"};
-  for (int i = 0; i < 3; ++i) {
-    chkStyle[i] = new QCheckBox(boxes[i], this);
-    chkStyle[i]->setObjectName(QString("chkStyle%1").arg(i));
-  }
-  Slider1 = new QSlider(Qt::Horizontal, this);
-  named(Slider1, "Slider1");
-  Slider1->setRange(100, 2000);
-  Slider1->setValue(200);
-  setMouseTracking(true);
-
-  // Small part: directions, the box, OK and the option boxes.
   lblDirections->setGeometry(Px(120), Px(90), Px(6500), Px(800));
   lblPass1->setGeometry(Px(120), Px(1000), Px(1500), Px(300));
   txtPass->setGeometry(Px(1650), Px(960), Px(3600), Px(330));
@@ -147,7 +125,42 @@ void frmPass::Build() {
   chkChaf[0]->setGeometry(Px(120), Px(1900), Px(2000), Px(300));
   chkChaf[1]->setGeometry(Px(2200), Px(1900), Px(2000), Px(300));
   chkVBoard->setGeometry(Px(5400), Px(1850), Px(1200), Px(380));
-  // The keyboard part below it.
+}
+
+// The virtual keyboard shown below it (VBoard): keys, space bar, layouts and their options.
+void frmPass::BuildKeyboardPanel() {
+  lblKB = new QLabel(this);
+  Named(lblKB, "lblKB");
+  lblKB->setFont(Mono(16.2, true));
+  lblKB->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblKB->setAttribute(Qt::WA_TranslucentBackground);
+  lblKB->setMouseTracking(true);
+  lblKB->installEventFilter(this);
+  lblSpace = new QLabel("SPACE", this);
+  Named(lblSpace, "lblSpace");
+  lblSpace->setFont(Mono(12, true));
+  lblSpace->setAlignment(Qt::AlignCenter);
+  lblSpace->setFrameShape(QFrame::Box);
+  lblSpace->setMouseTracking(true);
+  lblSpace->installEventFilter(this);
+  const char* styles[3] = {"Qwerty", "Plain", "Custom:"};
+  for (int i = 0; i < 3; ++i) {
+    optStyle[i] = new QRadioButton(styles[i], this);
+    optStyle[i]->setObjectName(QString("optStyle%1").arg(i));
+  }
+  txtKeys = new QLineEdit(this);
+  Named(txtKeys, "txtKeys");
+  txtKeys->setMaxLength(103);
+  txtKeys->setFont(Mono(7.8));
+  const char* boxes[3] = {"Stagger", "Scramble", "Auto-Click"};
+  for (int i = 0; i < 3; ++i) {
+    chkStyle[i] = new QCheckBox(boxes[i], this);
+    chkStyle[i]->setObjectName(QString("chkStyle%1").arg(i));
+  }
+  Slider1 = new QSlider(Qt::Horizontal, this);
+  Named(Slider1, "Slider1");
+  Slider1->setRange(100, 2000);
+  Slider1->setValue(200);
   lblKB->setGeometry(Px(180), Px(2500), Px(7100), Px(1600));
   lblSpace->setGeometry(Px(passkb::kSpaceLeft), Px(4100), Px(1800), Px(330));
   for (int i = 0; i < 3; ++i)
@@ -156,13 +169,17 @@ void frmPass::Build() {
   for (int i = 0; i < 3; ++i)
     chkStyle[i]->setGeometry(Px(120 + i * 1500), Px(4950), Px(1450), Px(300));
   Slider1->setGeometry(Px(4700), Px(4950), Px(2500), Px(300));
+}
 
+void frmPass::ConnectControls() {
   connect(cmdOK, &QPushButton::clicked, this, [this] { ClickOK(); });
   connect(chkHide, &QCheckBox::toggled, this, [this](bool on) {
     txtPass->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
     FocusPass();
   });
   connect(chkSound, &QCheckBox::clicked, this, [this] { FocusPass(); });
+  for (int i = 0; i < 3; ++i)
+    connect(optStyle[i], &QRadioButton::clicked, this, [this, i] { ChooseStyle(i); });
   connect(chkVBoard, &QPushButton::toggled, this, [this] { ClickVBoard(); });
   connect(chkStyle[0], &QCheckBox::toggled, this, [this] {
     Redraw();
@@ -187,11 +204,6 @@ void frmPass::Build() {
   connect(Slider1, &QSlider::valueChanged, this, [this](int v) { tmrMove->SetInterval(v); });
   for (int i = 0; i < 2; ++i)
     connect(chkChaf[i], &QCheckBox::toggled, this, [this, i] { ClickChaff(i); });
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect r = screen->availableGeometry();
-    move(r.center().x() - Px(passkb::kFullWidth / 2), r.center().y() - Px(passkb::kFullHeight / 2));
-  }
-  setFixedSize(Px(passkb::kSmallWidth), Px(passkb::kSmallHeight));
 }
 
 void frmPass::LoadOptions() {

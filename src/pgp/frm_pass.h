@@ -78,6 +78,9 @@ class frmPass : public QDialog {
 
  private:
   void Build();
+  void BuildEntryPanel();
+  void BuildKeyboardPanel();
+  void ConnectControls();
   void LoadOptions();
   void ClickOK();
   void ChooseStyle(int index);

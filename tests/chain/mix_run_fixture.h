@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "pgp/mix_packet_decoder.h"
+#include "support/mix_packet_decoder.h"
 #include "support/state_fixture.h"
 
 namespace zvl::test {

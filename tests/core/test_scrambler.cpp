@@ -26,7 +26,10 @@ TEST(Scrambler, TheShortFormOfEarlierVersionsStillReads) {
   // Written by an earlier version (16-bit salt, one check byte) under this key.
   const std::string old = "@@@1234468FFA313BA9A253";
   EXPECT_EQ(StoredToPlain(old, key), "hunter2");
-  EXPECT_EQ(StoredToPlain(old, kKey), "") << "another key";
+  // A fixed other key: with a random one the one-byte check would let 1 run in 256 through.
+  std::string other = key;
+  other[0] = 'x';
+  EXPECT_EQ(StoredToPlain(old, other), "") << "another key";
   EXPECT_EQ(ScrambleToStored("hunter2", key).substr(0, 4), "@@@Z") << "written anew in the long form";
 }
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "mix_packet_decoder.h"
+#include "support/mix_packet_decoder.h"
 #include "support/temp_dir.h"
 
 namespace {

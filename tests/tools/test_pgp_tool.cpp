@@ -10,7 +10,7 @@
 #include "pgp/key_list.h"
 #include "pgp/key_lookup.h"
 #include "pgp/spgp_passfd.h"
-#include "test_spgp_keys.h"
+#include "pgp/test_spgp_keys.h"
 
 namespace zvl {
 namespace {
