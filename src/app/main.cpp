@@ -20,6 +20,7 @@
 #include "core/window_menus.h"
 #include "mainwin/explorer_tree.h"
 #include "mainwin/frm_main.h"
+#include "mainwin/scheduler.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
 #include "pgp/frm_pass.h"
@@ -130,10 +131,8 @@ int main(int argc, char** argv) {
       QApplication::restoreOverrideCursor();
   };
   zvl::InstallConfigDialogs(windows, &main);
-  windows.AbortConnections = [] {
-    if (auto* web = zvl::St().WebBrowser; web && web->Abort) web->Abort();
-  };
   st.Windows = &windows;
+  zvl::InstallScheduler();
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();

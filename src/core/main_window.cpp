@@ -46,8 +46,10 @@ const char* const kBuiltInPatterns =
     "Outgoing Mail (*.Q0; *.Q1)\r\n"
     "All (*.*)\r\n";
 
-MainWindowModel::MainWindowModel(TimerBackend* timers) : tmrSession(timers), tmrDOS(timers) {
+MainWindowModel::MainWindowModel(TimerBackend* timers)
+    : tmrSession(timers), tmrStart(timers), tmrDOS(timers) {
   tmrSession.SetInterval(60000);
+  tmrStart.SetInterval(50);
   tmrDOS.SetInterval(400);
 }
 

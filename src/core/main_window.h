@@ -19,6 +19,12 @@ struct QueueColumn {
   int width = 0;  // pixels
 };
 
+// One item of lstQ: key "K" + the entry's slot, the texts of the eleven columns.
+struct QueueItem {
+  std::string key;
+  std::array<std::string, 11> cells;
+};
+
 struct SendToItem {
   std::string caption;
   std::string path;  // the item's Tag
@@ -40,6 +46,9 @@ struct MainWindowModel {
   std::array<bool, 2> txtRLatentEnabled{};
   std::vector<QueueColumn> lstQColumns;
   int lstQSortKey = 0;
+  std::vector<QueueItem> lstQItems;  // in the list's order
+  int lstQRefresh = 0;               // raised when lstQItems changed: the window shows them anew
+  std::string cmdAbortTag;           // "True": the send loop stops
   int SendProfileInUse = -1;
 
   // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions the main window sets.
@@ -86,6 +95,7 @@ struct MainWindowModel {
   std::array<std::string, 2> viewerStat;  // lblStat(0), lblStat(1) of the viewer
 
   Timer tmrSession;  // the scheduler's pass timer
+  Timer tmrStart;    // one-shot start of a network job; its Tag names the job
   Timer tmrDOS;      // the wait for a tagged outside command line
 
   // Closes the message book (kind 0) or nym book (kind 1) window of a slot; a window that

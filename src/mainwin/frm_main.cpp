@@ -34,6 +34,7 @@
 #include "mainwin/frm_main_parts.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/main_menus.h"
+#include "mainwin/queue_list.h"
 
 namespace zvl {
 
@@ -141,7 +142,9 @@ QWidget* frmMain::BuildQueuePanel() {
     txtRLatent[k]->setObjectName(QString("txtRLatent%1").arg(k));
     connect(txtRLatent[k], &QLineEdit::textEdited, this,
             [this, k](const QString& t) { model_.txtRLatent[k] = U(t); });
+    connect(txtRLatent[k], &QLineEdit::editingFinished, this, [] { NormalizeLatencyBoxes(); });
   }
+  lstQ->setSortingEnabled(false);  // the model keeps the list's order
   connect(chkSend, &QCheckBox::clicked, this, [this](bool on) {
     if (syncing_) return;
     model_.chkSend = on ? 1 : 0;
@@ -337,8 +340,20 @@ void frmMain::SyncQueue() {
     if (txtRLatent[k]->text() != Q(model_.txtRLatent[k])) txtRLatent[k]->setText(Q(model_.txtRLatent[k]));
     txtRLatent[k]->setEnabled(model_.txtRLatentEnabled[k]);
   }
-  const std::string& queueTag = model_.tabTags[1];
-  tabMain->setTabText(1, queueTag.empty() ? tr("Queue") : Q(queueTag).remove('&'));
+  if (shownQueue_ != model_.lstQRefresh) {
+    shownQueue_ = model_.lstQRefresh;
+    lstQ->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& row : model_.lstQItems) {
+      auto* item = new QTreeWidgetItem;
+      for (int c = 0; c < 11; ++c) item->setText(c, Q(row.cells[static_cast<std::size_t>(c)]));
+      item->setData(0, Qt::UserRole, Q(row.key));
+      items << item;
+    }
+    lstQ->addTopLevelItems(items);
+  }
+  const std::string queueTag = QueueTabCaption();
+  tabMain->setTabText(1, model_.tabTags[1].empty() ? tr("Queue") : Q(queueTag).remove('&'));
 }
 
 void frmMain::SyncMenus() {

@@ -115,6 +115,7 @@ class frmMain : public QMainWindow {
   std::vector<QTreeWidgetItem*> folderItems_;
   int shownTreeBuild_ = -1;
   int shownFilRefresh_ = -1;
+  int shownQueue_ = -1;
   std::array<QString, 2> shownFilter_;
   QString shownFolder_;
   QString shownLog_;

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,59 @@ struct ExplorerNode {
   bool loaded = false;  // its children have been read
 };
 
+// One queued pair of the outgoing queue list (QueueList); a slot is free while FileName is empty.
+struct QueueEntry {
+  std::string FileName;  // the pair's path without extension, as on disk
+  std::string Status;    // the Status column
+  double Created = 0;    // dates: days since 1899-12-30, local time
+  double Schedule = 0;   // the earliest send time
+  std::string Origin;    // the book it was queued from, "~Dummy~" or "~Reliable~"
+  long long BodySize = 0;
+  std::string Profile;  // the send profile's label, "UNIX" for the UNIX profile
+  std::string To;
+};
+
+// The jobs the scheduler hands work to and the transfer layers it cancels. The subsystems that
+// own them install them; an unset job does nothing.
+struct ScheduledJobs {
+  std::function<void()> SendQueue;     // sends the due queue entries
+  std::function<void()> RetrieveMail;  // retrieves the due (or forced) mail profiles
+  // Loads the news window, whose start retrieves every due news profile, and unloads it.
+  std::function<void()> GetNews;
+  // Loads the background decryption window: it runs one decryption pass and unloads itself.
+  std::function<void()> LoadDecrypt;
+  // Cancels and closes the transfer of each layer (SMTP: cancel, disconnect, close; POP3:
+  // cancel, quit; NNTP: cancel, quit). Errors are the layer's own and are ignored.
+  std::function<void()> AbortSmtp;
+  std::function<void()> AbortPop;
+  std::function<void()> AbortNntp;
+};
+
 // Run-time state owned by the main window, scheduler and mail transport; part of the one State object (core/state.h).
 struct MainWinState {
   // The dial-up phone book in use; unset: the system's (ActivePhoneBook).
   PhoneBook* phoneBook = nullptr;
 
-  // Set by Check Email And News: every mail profile is checked now, whatever its schedule.
+  // Set by Check Email And News and a requested mail job: every enabled mail profile is
+  // checked now, whatever its schedule; cleared by the mail retrieval.
   bool MailForced = false;
+  // A send job has been handed over and has not returned yet.
+  bool Sending = false;
+  // Set by AbortConnections: the mail and news retrievals stop at it.
+  bool RetrievalAbort = false;
+  // The program dialled the current connection itself: only such a one is hung up.
+  bool WeDialled = false;
+  // A scheduler pass is running (a tick that comes meanwhile is left to it).
+  bool PassRunning = false;
+  ScheduledJobs jobs;
+
+  // The outgoing queue list: slots 1 to 1500 (slot 0 is never used), the lock every change of
+  // it or of lstQ takes, and the slot being sent (-1: none).
+  std::vector<QueueEntry> QueueList = std::vector<QueueEntry>(1501);
+  bool QueueLock = false;
+  int SendingIndex = -1;
+  // Control files that could not be read, each reported once a run.
+  std::set<std::string> QueueUnreadableShown;
 
   // The explorer's file operations go through this; null means the real file system.
   FileSystem* files = nullptr;

@@ -13,8 +13,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <fstream>
+
 #include "core/main_window.h"
+#include "core/program_data.h"
 #include "core/state.h"
+#include "mainwin/queue_list.h"
 #include "mainwin/explorer_tree.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/main_layout.h"
@@ -53,6 +57,72 @@ class FrmMainTest : public QObject {
     QCOMPARE(m.chkSend, 1);
     QCOMPARE(w.tabMain->tabText(1), QString("Queue*"));
     QCOMPARE(St().JobRequested[1], 1);
+  }
+
+  void queueTabListsTheFolderAndNormalisesTheLatencyBoxes() {
+    auto& m = *St().main;
+    const auto queue = fx->dir.path() / "Queue";
+    std::filesystem::create_directories(queue);
+    St().Cnf[0][1] = queue.string();
+    for (const char* name : {"AAAA0001", "BBBB0001"}) {
+      std::ofstream(queue / (std::string(name) + ".Q0"))
+          << "ZVL2_QMAIL\r\n#2020-01-01 10:00:00#\r\nHome\r\n/b/x.BK\r\n\r\nTo: bob@x.org\r\n";
+      std::ofstream(queue / (std::string(name) + ".Q1")) << std::string(3000, 'x');
+    }
+    St().PData[120] = "";
+    St().PData[8] = "";
+    RestoreMainWindowFirst();
+    m.chkRLatent = 1;
+    ClickRLatent();
+    frmMain w(m);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.tabMain->tabText(1), QString("Queue"));
+    RefreshQueue();
+    QCOMPARE(w.lstQ->topLevelItemCount(), 2);
+    QCOMPARE(w.tabMain->tabText(1), QString("Queue [2]"));
+    QCOMPARE(w.lstQ->topLevelItem(0)->text(0), QString("Home"));
+    QCOMPARE(w.lstQ->topLevelItem(0)->text(1), QString("x.BK"));
+    QCOMPARE(w.lstQ->topLevelItem(0)->text(5), QString("3k"));
+    QCOMPARE(w.lstQ->topLevelItem(1)->text(7), QString("BBBB0001"));
+
+    w.tabMain->setCurrentIndex(1);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.txtRLatent[1]->setFocus();
+    QTRY_VERIFY(w.txtRLatent[1]->hasFocus());
+    QTest::keyClicks(w.txtRLatent[1], "2");
+    QTest::keyClicks(w.txtRLatent[0], "3:7");
+    w.chkROrder->setFocus();  // the upper box loses the focus
+    QTRY_COMPARE(w.txtRLatent[0]->text(), QString("2:00"));
+    QCOMPARE(w.txtRLatent[1]->text(), QString("2:00"));
+  }
+
+  void autoFunctionsAndDummyPreviewSurviveARestart() {
+    St().PData[170] = "False";
+    St().PData[121] = "False";
+    {
+      RestoreMainWindowFirst();
+      frmMain w(*St().main);
+      w.ShowPlaced();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(!w.mnuSuspendAuto->isChecked());
+      w.mnuSuspendAuto->trigger();
+      w.mnuPrevDumm->trigger();
+      QVERIFY(w.mnuSuspendAuto->isChecked());
+      QCOMPARE(fx->ui.Count("MsgBox"), 1);  // what previewing dummies means
+      SaveMainWindow();
+      QCOMPARE(SaveProgramData(), std::string());
+    }
+    St().PData = {};
+    LoadProgramData();
+    LoadMainWindowModel();
+    RestoreMainWindowFirst();
+    frmMain w(*St().main);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.mnuSuspendAuto->isChecked());
+    QVERIFY(w.mnuPrevDumm->isChecked());
   }
 
   void placementRoundTripsInTwips() {
