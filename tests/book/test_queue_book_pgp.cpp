@@ -1,0 +1,197 @@
+// Whole queueing runs against a throwaway GnuPG home holding the remailers' and the nym's keys:
+// a Cypherpunk chain with AUTO hops peeled again with gpg, and a split nym message with its
+// replay files sent again by a Replay run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "book/book_document.h"
+#include "book/book_state.h"
+#include "book/hop_preview_request.h"
+#include "book/queue_book.h"
+#include "chain/chain_fixture.h"
+#include "pgp/key_list.h"
+#include "queue_fixture.h"
+#include "support/gnupg_home.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNymPass[] = "nym secret 7391";
+
+test::GnupgHome& KeyHome() {
+  static std::unique_ptr<test::GnupgHome> home = [] {
+    auto h = std::make_unique<test::GnupgHome>();
+    for (const char* name : {"alpha", "beta", "gamma"}) h->MakeKey(std::string("Remailer <") + name + "@ex.org>");
+    h->MakeKey("Nym Server <send@nym.example>");
+    h->MakeKey("Nym <n@nym.example>", kNymPass);
+    return h;
+  }();
+  home->Activate();
+  return *home;
+}
+
+class QueueBookPgp : public test::QueueFixture {
+ protected:
+  QueueBookPgp() : home(KeyHome()) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto& s = St();
+    queue = dir / "queue";
+    fs::create_directories(queue);
+    fs::create_directories(dir / "work");
+    s.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = queue.string();
+    s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = (dir / "work").string();
+    s.UserProf[15][0] = "1";
+    s.UserProf[15][1] = "Main";
+    s.RString = {};
+    s.RString[0] = test::CapLine("alpha", "cpunk pgp latent");
+    s.RString[1] = test::CapLine("beta", "cpunk pgp latent");
+    s.RString[2] = test::CapLine("gamma", "cpunk pgp latent");
+    s.RemStats[0][0] = "Last update: Mon 1 Jan 2024";
+    int row = 1;
+    for (const char* n : {"alpha", "beta", "gamma"}) s.RemStats[0][row++] = test::StatsRow(n, "0:30", "99.0");
+    for (int n : {0, 4, 24, 25}) s.LangText[n] = "L" + std::to_string(n);
+    LoadKeyList();
+    doc.rtbMessage = "Hello\r\nWorld";
+    doc.txtSubject = "s";
+    s.book.ShowHopPreview = [this](const HopPreviewRequest& r) {
+      previews.push_back(r);
+      if (previewAnswers.empty()) return 0;
+      const int a = previewAnswers.front();
+      previewAnswers.erase(previewAnswers.begin());
+      return a;
+    };
+  }
+
+  void Queue(int mode = 0) {
+    int via = 99;
+    QueueBook(holder, mode, via);
+  }
+
+  std::vector<std::string> QueueFiles(const std::string& ext) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(queue))
+      if (e.path().extension() == ext) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string Decrypt(const std::string& armour) {
+    auto r = home.Gpg({"--pinentry-mode", "loopback", "--passphrase", kNymPass, "--decrypt"}, armour);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    return r.out;
+  }
+
+  // No file under the test's folder holds the passphrase.
+  void ExpectNoPassphraseOnDisk() {
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      if (!e.is_regular_file()) continue;
+      EXPECT_EQ(test::FileText(e.path().string()).find(kNymPass), std::string::npos) << e.path();
+    }
+  }
+
+  test::GnupgHome& home;
+  fs::path queue;
+  std::shared_ptr<BookDocument> holder{&doc, [](BookDocument*) {}};
+  std::vector<HopPreviewRequest> previews;
+  std::vector<int> previewAnswers;
+};
+
+TEST_F(QueueBookPgp, CypherpunkChainWithAutoHopsAndPreviewPeelsDownToTheMessage) {
+  Chain(0, {"auto", "beta", "auto"});
+  doc.RemDirect[0] = doc.RemDirect[1] = "Anon-To: $next\r\n";
+  doc.RemDirect[2] = "Anon-To: $final\r\n";
+  doc.chkQue[2] = 1;
+  doc.cboArcType = 5;
+  doc.txtArchive = Path("log.txt");
+  ui.msgBoxAnswers = {mb::No, mb::Yes};  // draw again, then take the remailers
+  previewAnswers = {0, 1};               // Next, then Finish: no more previews
+  Queue();
+  ASSERT_EQ(doc.lblStat.rfind("L216 Main.   (", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+  const auto shown = Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(ui.asked[0].title, "L240");
+  EXPECT_EQ(shown[0].rfind("L238:\r\r     ", 0), 0u);
+  EXPECT_NE(shown[0].find("     Beta \r\n"), std::string::npos);
+  EXPECT_EQ(previews.size(), 2u);
+
+  const auto controls = QueueFiles(".Q0");
+  ASSERT_EQ(controls.size(), 1u);
+  const std::string control = test::FileText(controls[0]);
+  const std::size_t to = control.find("\r\nTo: ");
+  ASSERT_NE(to, std::string::npos);
+  const std::string first = control.substr(to + 6, control.find('@', to) - to - 6);
+  EXPECT_EQ(control.find("Subject"), std::string::npos);
+
+  std::string layer = test::FileText(QueueFiles(".Q1")[0]);
+  const std::string head = "::\r\nEncrypted: PGP\r\n\r\n";
+  for (int hop = 0; hop < 3; ++hop) {
+    ASSERT_EQ(layer.rfind(head, 0), 0u) << layer.substr(0, 60);
+    std::string plain = Decrypt(layer.substr(head.size()));
+    if (hop == 1) EXPECT_EQ(plain.rfind("::\r\nAnon-To: ", 0), 0u);
+    if (hop == 2) {
+      EXPECT_EQ(plain, "::\r\nAnon-To: someone@example.org\r\n\r\n##\r\nSubject: s\r\n\r\nHello\r\nWorld\r\n");
+      break;
+    }
+    layer = plain.substr(plain.find("\r\n\r\n") + 4);
+  }
+  const std::string record = dir.Read("log.txt");
+  EXPECT_NE(record.find("ZVL-Cypherpunk: \r\n     " + first + "*"), std::string::npos) << record;
+  EXPECT_NE(record.find("\r\n     beta"), std::string::npos);
+  EXPECT_EQ(St().DocumentBusy[0][0], 0);
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+}
+
+TEST_F(QueueBookPgp, SplitNymMessageKeepsThreeReplayFilesThatAReplaySendsAgain) {
+  doc.cboNym = "n@nym.example";
+  doc.cboNC = "+acksend";
+  doc.cboTo[0] = "dest@y.org";
+  doc.BKData[12] = "True";  // Save Replay
+  doc.chkSplit = 1;
+  doc.txtSplit = "1024";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
+  doc.rtbMessage = text;
+  ui.msgBoxAnswers = {mb::OK};
+  ui.passphraseAnswers = {kNymPass};
+  Queue();
+  ASSERT_EQ(doc.lblStat, "L216 Main.   [3 L224]") << (ui.asked.empty() ? "" : ui.asked.back().text);
+
+  const auto bodies = QueueFiles(".Q1");
+  ASSERT_EQ(bodies.size(), 3u);
+  std::string joined;
+  for (int k = 0; k < 3; ++k) {
+    const std::string replay = Path(std::string("book._A") + static_cast<char>('A' + k));
+    ASSERT_TRUE(fs::exists(replay));
+    EXPECT_EQ(fs::status(replay).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::FileText(bodies[k]), test::FileText(replay));
+    EXPECT_NE(test::FileText(QueueFiles(".Q0")[k]).find("\r\nTo: send@nym.example\r\n"), std::string::npos);
+    const std::string plain = Decrypt(test::FileText(bodies[k]));
+    const std::string nymHead = "From: n\r\nTo: dest@y.org\r\nNym-Commands: +acksend\r\nSubject: s (" +
+                                std::to_string(k + 1) + "/3)\r\n\r\n";
+    ASSERT_EQ(plain.rfind(nymHead, 0), 0u) << plain.substr(0, 120);
+    joined += plain.substr(nymHead.size());
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_FALSE(fs::exists(Path("book._AD")));
+  ExpectNoPassphraseOnDisk();
+
+  for (const auto& f : fs::directory_iterator(queue)) fs::remove(f.path());
+  ui.asked.clear();
+  Queue(1);  // Replay: exactly the three kept packets
+  ASSERT_EQ(doc.lblStat, "L216 Main.   [3 L224]") << (ui.asked.empty() ? "" : ui.asked.back().text);
+  const auto again = QueueFiles(".Q1");
+  ASSERT_EQ(again.size(), 3u);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(test::FileText(again[k]), test::FileText(Path(std::string("book._A") + static_cast<char>('A' + k))));
+  EXPECT_EQ(ui.Count("AskPassphrase"), 0);
+}
+
+}  // namespace
+}  // namespace zvl
