@@ -241,12 +241,8 @@ bool MakeNymPacket(QueueRun& run, long long& size) {
 
 // Step 5.8.8: the nym server's size limit; false when the user cancels.
 bool NymSizeAccepted(QueueRun& run, const RemailerInfo& server, long long size) {
-  const std::size_t at = server.caps.find(" klen");
-  if (at == std::string::npos) return true;
-  const std::string word = LeftOf(server.caps.substr(at + 5), " ");
-  const double limit = SafeVal(word) * 1024;
-  // A limit of 0 (no number after klen) is no limit the server told.
-  if (limit <= 0 || static_cast<double>(size + 1024) <= limit) return true;
+  const double limit = NymSizeLimit(server.caps);
+  if (!NymTooLarge(limit, size)) return true;
   const std::string text = Lang(174) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(198) +
                            ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(220) + ": " + Num(limit);
   return St().ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(168)) == mb::OK;
@@ -317,6 +313,17 @@ StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
 }
 
 }  // namespace
+
+double NymSizeLimit(const std::string& caps) {
+  const std::size_t at = caps.find(" klen");
+  if (at == std::string::npos) return 0;
+  return SafeVal(LeftOf(caps.substr(at + 5), " ")) * 1024;
+}
+
+bool NymTooLarge(double limit, long long size) {
+  // A limit of 0 (no klen, or no number after it) is no limit the server told.
+  return limit > 0 && static_cast<double>(size + 1024) > limit;
+}
 
 StageOutcome RunPartLoop(QueueRun& run, BookDocument& doc) {
   if (run.Mode == queuemode::Queue) {

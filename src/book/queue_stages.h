@@ -20,6 +20,12 @@ void ReplayFileStep(QueueRun& run, BookDocument& doc);
 // Stage 8: the commit of the held entries and the success report.
 StageOutcome CommitRun(QueueRun& run, BookDocument& doc);
 
+// The size limit of a nym server from its capability words: the number after " klen" times
+// 1024, 0 when there is none. A nym message of `size` bytes (the larger of plain and
+// encrypted) is too large when size + 1024 exceeds a non-zero limit.
+double NymSizeLimit(const std::string& caps);
+bool NymTooLarge(double limit, long long size);
+
 // The replay code of part n: two letters, "AA" for part 0, "AB", ..., "BA" for part 26.
 std::string ReplayCode(int part);
 // The book's replay file of a code ("AA", ..., or "@@").

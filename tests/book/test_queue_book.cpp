@@ -12,10 +12,12 @@
 #include "book/book_document.h"
 #include "book/book_state.h"
 #include "book/hop_preview_request.h"
+#include "book/queue_stages.h"
 #include "core/mail_date.h"
 #include "core/markers.h"
 #include "core/message_file.h"
 #include "core/program_clock.h"
+#include "core/util_file.h"
 #include "core/window_commands.h"
 #include "queue_fixture.h"
 
@@ -267,6 +269,117 @@ TEST_F(QueueBookRun, ASplitPlainMessageNumbersItsSubjectsAndArchivesTheParts) {
   const std::string record = dir.Read("log.txt");
   EXPECT_NE(record.find("\r\nSubject: s  [3 L224]\r\n"), std::string::npos);
   EXPECT_NE(record.find("\r\nZVL-Parts: 3   @ 1024 L222\r\n"), std::string::npos);
+}
+
+TEST_F(QueueBookRun, SizeNoteRoundsKilobytesUp) {
+  struct Case {
+    long long size;
+    const char* note;
+  } cases[] = {{2048, "(2k)"}, {2049, "(3k)"}, {3, "(1k)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    doc.rtbMessage = TextOfSize(c.size);
+    Queue();
+    EXPECT_EQ(doc.lblStat, std::string("L216 Main.   ") + c.note);
+  }
+}
+
+TEST_F(QueueBookRun, SplitSubjectsAndPartialMessages) {
+  doc.chkSplit = 1;
+  doc.txtSplit = "1024";
+  doc.rtbMessage = TextOfSize(2500);
+  doc.txtSubject = "caf\xC3\xA9";
+  ui.msgBoxAnswers = {mb::OK, mb::OK};
+  Queue();
+  auto controls = Controls();
+  ASSERT_EQ(controls.size(), 3u) << doc.lblStat;
+  EXPECT_NE(controls[0].find("\r\nSubject: =?ISO-8859-1?Q?caf=E9_(1/3)?=\r\n"), std::string::npos) << controls[0];
+  for (const auto& n : QueueNames()) fs::remove(queue / n);
+
+  // With an attachment the message is MIME: one id for all parts, the subject unnumbered.
+  const auto file = dir.Write("notes.txt", "plain\r\n");
+  doc.lstAttach.insert(doc.lstAttach.end() - 1, file.string() + "      Encode: Text Auto");
+  doc.txtSubject = "s";
+  Queue();
+  controls = Controls();
+  ASSERT_EQ(controls.size(), 3u) << doc.lblStat;
+  std::string id;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string& c = controls[k - 1];
+    EXPECT_NE(c.find("\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: message/partial; id=\""), std::string::npos);
+    const std::size_t at = c.find("id=\"") + 4;
+    const std::string thisId = c.substr(at, 16);
+    if (k == 1) id = thisId;
+    EXPECT_EQ(thisId, id);
+    EXPECT_NE(c.find("\"; number=" + std::to_string(k) + "; total=3\r\n"), std::string::npos);
+  }
+  const auto names = QueueNames();
+  EXPECT_EQ(dir.Read("queue/" + names[1]).rfind("Content-Type: multipart/mixed;", 0), 0u);
+}
+
+TEST_F(QueueBookRun, FourFailedResolutionsAskRetryOrCancelNamingTheHop) {
+  St().RString[0] = R"($remailer{"alpha"} = "<alpha@ex.org> cpunk pgp middle";)";
+  St().RString[1].clear();
+  Chain(0, {"alpha", "auto"});  // the one remailer is a middleman: the last hop finds none
+  doc.RemDirect[0] = "Anon-To: $next\r\n";
+  doc.RemDirect[1] = "Anon-To: $final\r\n";
+  ui.msgBoxAnswers = {mb::Retry, mb::Cancel};
+  Queue();
+  std::vector<std::string> asked;
+  for (const auto& a : ui.asked)
+    if (a.title == "L4") asked.push_back(a.text);
+  ASSERT_EQ(asked.size(), 2u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+  EXPECT_EQ(asked[0], "L177 2\r\rL411");
+  EXPECT_EQ(doc.lblStat, "L207");
+  EXPECT_TRUE(QueueNames().empty());
+  EXPECT_TRUE(WorkNames().empty());
+}
+
+TEST_F(QueueBookRun, ReplayTakesTheKeptPartsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codes;
+    std::string to;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"a gap ends the parts", {"AA", "AB", "AD"}, "someone@example.org", {"AA", "AB"}},
+      {"a configuration message is the one part", {"@@", "AA", "AB"}, "config@nym.example", {"@@"}},
+  };
+  doc.cboNym = "n@nym.example";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFiles(Path("book._*"));
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
+    for (const auto& code : c.codes) dir.Write("book._" + code, "packet " + code + "\r\n");
+    doc.cboTo[0] = c.to;
+    Queue(1);
+    ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+    std::vector<std::string> bodies;
+    for (const auto& n : QueueNames())
+      if (n.substr(n.size() - 3) == ".Q1") bodies.push_back(dir.Read("queue/" + n));
+    ASSERT_EQ(bodies.size(), c.sent.size());
+    for (std::size_t k = 0; k < bodies.size(); ++k) EXPECT_EQ(bodies[k], "packet " + c.sent[k] + "\r\n");
+    for (const auto& code : c.codes) EXPECT_TRUE(fs::exists(Path("book._" + code)));  // Replay keeps them
+    EXPECT_TRUE(WorkNames().empty());
+  }
+}
+
+TEST(NymSize, LimitFromKlenAndItsBoundary) {
+  struct Case {
+    const char* caps;
+    long long size;
+    bool tooLarge;
+  } cases[] = {
+      {" cpunk klen64 newnym ", 64512, false},
+      {" cpunk klen64 newnym ", 64513, true},
+      {" cpunk klen newnym ", 10000000, false},  // no number: no limit
+      {" cpunk newnym ", 10000000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.caps) + std::to_string(c.size));
+    EXPECT_EQ(NymTooLarge(NymSizeLimit(c.caps), c.size), c.tooLarge);
+  }
+  EXPECT_EQ(NymSizeLimit(" klen64 "), 65536);
 }
 
 // ---- the archive record ----
