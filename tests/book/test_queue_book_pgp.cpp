@@ -1,6 +1,7 @@
 // Whole queueing runs against a throwaway GnuPG home holding the remailers' and the nym's keys:
-// a Cypherpunk chain with AUTO hops peeled again with gpg, and a split nym message with its
-// replay files sent again by a Replay run.
+// a Cypherpunk chain with AUTO hops peeled again with gpg, a split nym message with its
+// replay files sent again by a Replay run, a nym message archived with its book; and a
+// Mixmaster chain of three copies through our mixmaste.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include "book/queue_book.h"
 #include "chain/chain_fixture.h"
 #include "pgp/key_list.h"
+#include "pgp/mix_list.h"
+#include "pgp/mix_packet_decoder.h"
 #include "queue_fixture.h"
 #include "support/gnupg_home.h"
 
@@ -191,6 +194,111 @@ TEST_F(QueueBookPgp, SplitNymMessageKeepsThreeReplayFilesThatAReplaySendsAgain) 
   for (int k = 0; k < 3; ++k)
     EXPECT_EQ(test::FileText(again[k]), test::FileText(Path(std::string("book._A") + static_cast<char>('A' + k))));
   EXPECT_EQ(ui.Count("AskPassphrase"), 0);
+}
+
+TEST_F(QueueBookPgp, NymMessageArchivedWithItsBookSwitchesTheWindowToTheCopy) {
+  doc.cboNym = "n@nym.example";
+  doc.cboTo[0] = "dest@y.org";
+  doc.BKData[12] = "True";
+  doc.cboArcType = 3;
+  doc.cboArchive = Path("arch");
+  ui.passphraseAnswers = {kNymPass};
+  Queue();
+  ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir / "arch")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 3u);
+  const std::string stem = names[0].substr(0, 8);
+  EXPECT_EQ(names, (std::vector<std::string>{stem + ".BK", stem + ".ML0", stem + "._AA"}));
+  EXPECT_FALSE(fs::exists(Path("book._AA")));  // moved to the archived copy
+  EXPECT_EQ(St().BookPaths[0], (dir / "arch" / (stem + ".BK")).string());
+  EXPECT_EQ(test::FileText(dir / "arch" / (stem + "._AA")), test::FileText(QueueFiles(".Q1")[0]));
+  const std::string record = test::FileText(dir / "arch" / (stem + ".ML0"));
+  EXPECT_NE(record.find("\r\nTo: dest@y.org\r\nFrom: n@nym.example\r\nSubject: s\r\n"), std::string::npos);
+  ExpectNoPassphraseOnDisk();
+}
+
+TEST_F(QueueBookPgp, CancelledNymPreviewLeavesNoFileOrPassphrase) {
+  doc.cboNym = "n@nym.example";
+  doc.cboTo[0] = "dest@y.org";
+  doc.BKData[12] = "True";
+  doc.chkSplit = 1;
+  doc.txtSplit = "1024";
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(60, 'x') + "\r\n";
+  doc.rtbMessage = text;
+  doc.chkQue[2] = 1;
+  ui.msgBoxAnswers = {mb::OK};
+  ui.passphraseAnswers = {kNymPass};
+  previewAnswers = {0, 0, 2};  // the first part's nym preview and packet, then Cancel at the second
+  Queue();
+  ASSERT_EQ(previews.size(), 3u);
+  EXPECT_EQ(previews[0].stageTitle, "L243");
+  EXPECT_EQ(previews[0].statusText, "L243   [L223 1/3]");
+  EXPECT_EQ(previews[0].headerText, "To: send@nym.example\r\n");
+  EXPECT_EQ(previews[1].stageTitle, "L197 L206");
+  EXPECT_EQ(doc.lblStat, "L207");
+  EXPECT_TRUE(fs::is_empty(queue));
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
+  EXPECT_FALSE(fs::exists(Path("book._AA")));
+  ExpectNoPassphraseOnDisk();
+}
+
+// ---- Mixmaster ----
+
+class QueueBookMix : public QueueBookPgp {
+ protected:
+  QueueBookMix() {
+    auto& s = St();
+    const fs::path mix = dir / "Mix";
+    fs::create_directories(mix);
+    fs::copy_file(fs::path(ZVL_BIN_DIR) / "zvl2dos", dir / "zvl2dos");
+    fs::copy_file(fs::path(ZVL_BIN_DIR) / "mixmaste", mix / "mixmaste");
+    static const test::MixTestKey keys[] = {test::MakeMixTestKey("alpha"), test::MakeMixTestKey("beta"),
+                                            test::MakeMixTestKey("gamma")};
+    std::string list, ring;
+    for (const auto& k : keys) {
+      list += k.name + " " + k.address + " " + test::OsslHex(k.id) + " 2.0.4\r\n";
+      ring += test::MixKeyBlock(k, test::OsslHex(k.id));
+    }
+    dir.Write("Mix/type2.lis", list);
+    dir.Write("Mix/pubring.mix", ring);
+    s.PData[PD::DosWindowMode] = "0";
+    s.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = mix.string();
+    s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
+    s.RemStats[1][0] = "Last update: Tue 2 Jan 2024";
+    s.ShowDosError = [](const std::string&, const std::string&) {};
+    DropMixListCache();
+  }
+};
+
+TEST_F(QueueBookMix, ThreeCopiesMakeThreePacketsAndEntries) {
+  Chain(1, {"random", "alpha", "random"});
+  doc.BKData[5] = "True";  // Show Advanced keeps the chain count
+  doc.BKData[0] = "3";
+  doc.chkQue[2] = 1;
+  doc.cboArcType = 6;
+  doc.txtArchive = Path("log.txt");
+  Queue();
+  ASSERT_EQ(doc.lblStat, "L216 Main.   [3 L226]") << (ui.asked.empty() ? "" : ui.asked.back().text);
+  const auto controls = QueueFiles(".Q0");
+  ASSERT_EQ(controls.size(), 3u);
+  for (const auto& c : controls) EXPECT_EQ(c.substr(c.size() - 7, 4).find_first_not_of("0123"), std::string::npos);
+  for (const auto& b : QueueFiles(".Q1"))
+    EXPECT_NE(test::FileText(b).find("-----BEGIN REMAILER MESSAGE-----"), std::string::npos);
+  // One preview of the build, then one per packet.
+  ASSERT_EQ(previews.size(), 4u);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(previews[k].statusText, "L206    [L225 " + std::to_string(k) + "/3]");
+    EXPECT_EQ(previews[k].lastStage, k == 3);
+    EXPECT_TRUE(previews[k].headerSplit);
+  }
+  const std::string record = dir.Read("log.txt");
+  EXPECT_NE(record.find("\r\nZVL-Mixmaster: \r\n     random\r\n     alpha\r\n     random"), std::string::npos)
+      << record;
+  EXPECT_NE(record.find("\r\nZVL-Chains: 3\r\nZVL-Packets: 3\r\n\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
 }
 
 }  // namespace
