@@ -99,10 +99,9 @@ StageOutcome ArchiveStep(QueueRun& run, BookDocument& doc) {
   run.ErrorText = Lang(282);
   bool separate = false;
   const std::string record = RecordPath(run, separate);
-  const bool created = SafeDir(record).empty();
+  CreatePrivateFile(record);
   std::ofstream out(record, std::ios::binary | std::ios::app);
   if (!out) throw std::runtime_error("cannot open " + record);
-  if (created) fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
   if (separate) out << kCrLf << kCrLf << kCrLf << kCrLf;
   out << RecordHead(run, doc);
   const std::string text = run.PartTable.empty() ? "" : run.PartTable[0].Path;

@@ -3,6 +3,9 @@
 // common end that restores the window.
 #include "book/queue_book.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +78,10 @@ void ErrorExit(QueueRun& run, BookDocument& doc, const std::string& description)
   DeleteRunReplayFiles(run, doc);
 }
 
-// What every way out leaves behind of a run's own files: the split parts, the part and packet
-// files of a pass that was interrupted, the held entries.
+// The run's own files that only success may leave: the message file, the split parts, the
+// part and packet files of an interrupted pass, the held entries.
 void DropRunFiles(QueueRun& run) {
+  DeleteFiles(run.MessageFile);
   DeleteSplitParts(run);
   DeleteFiles(run.PartFile);
   DeleteFiles(run.NymPacket);
@@ -150,14 +154,19 @@ std::string ReplayCode(int part) {
 
 std::string ReplayPath(const BookDocument& doc, const std::string& code) { return BookBase(doc) + "._" + code; }
 
+void CreatePrivateFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 void CopyPrivate(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + from);
   std::error_code ec;
   fs::remove(to, ec);
+  CreatePrivateFile(to);
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + to);
-  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, ec);
   out << in.rdbuf();
   out.close();
   if (!out || in.bad()) throw std::runtime_error("cannot copy " + from + " to " + to);

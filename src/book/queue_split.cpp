@@ -84,8 +84,8 @@ void WriteSplitParts(QueueRun& run) {
   int k = 0;
   do {
     const std::string path = SplitPartPath(run, k);
+    CreatePrivateFile(path);
     std::ofstream out = OpenOut(path);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     WriteMovedBlock(out, run);
     if (k == 0 && !run.MimeHeader.empty()) out << run.MimeHeader << kCrLf;
     while (in.HasLine() && static_cast<double>(out.tellp()) <= run.SplitSize) out << in.Take() << kCrLf;

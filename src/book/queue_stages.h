@@ -30,6 +30,9 @@ bool NymTooLarge(double limit, long long size);
 std::string ReplayCode(int part);
 // The book's replay file of a code ("AA", ..., or "@@").
 std::string ReplayPath(const BookDocument& doc, const std::string& code);
+// Makes `path` exist as a file of mode 0600 when it does not exist yet: the queueing writes
+// the plain text of outgoing mail, which nobody else may read even for a moment.
+void CreatePrivateFile(const std::string& path);
 // Copies a file whole to a new file of mode 0600 (plain text of outgoing mail); throws on failure.
 void CopyPrivate(const std::string& from, const std::string& to);
 // The size of a file in bytes; 0 when it does not exist.

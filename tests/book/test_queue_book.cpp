@@ -132,9 +132,12 @@ TEST_F(QueueBookRun, ProfileChoice) {
     Chain(0, c.hops);
     std::string name;
     const int resolved = ResolveSendProfile(doc, name);
-    if (!c.expectedName.empty()) EXPECT_EQ(name, c.expectedName);
     EXPECT_EQ(ChooseBookProfile(doc), c.expected);
-    if (c.expectedName.empty()) EXPECT_EQ(resolved, 2);
+    if (c.expectedName.empty()) {
+      EXPECT_EQ(resolved, 2);  // the default profile, whatever the routing chose
+    } else {
+      EXPECT_EQ(name, c.expectedName);
+    }
   }
 }
 
