@@ -367,6 +367,25 @@ TEST_F(QueueBookRun, ReplayTakesTheKeptPartsInOrder) {
   }
 }
 
+TEST_F(QueueBookRun, ARunTakesAt1024EntriesAndRefusesTheNext) {
+  QueueRun run;
+  run.WorkFolder = Path("work");
+  run.Destination = "someone@example.org";
+  run.QueueBase = "ABCD";
+  run.EntryCount = 1023;
+  run.SplitBase = kNoSplitBase;
+  run.PartFile = dir.Write("work/part1", "one\r\n").string();
+  run.PartRecipient = run.Destination;
+  ASSERT_EQ(ChainStage(run, doc), StageOutcome::Go);
+  EXPECT_EQ(run.EntryCount, 1024);
+  EXPECT_EQ(QueueNames(), (std::vector<std::string>{"ABCD1024.T0", "ABCD1024.T1"}));
+  run.PartFile = dir.Write("work/part2", "two\r\n").string();
+  EXPECT_EQ(ChainStage(run, doc), StageOutcome::Error);
+  EXPECT_EQ(run.ErrorText, "L228");
+  EXPECT_EQ(run.EntryCount, 1024);
+  EXPECT_TRUE(WorkNames().empty());
+}
+
 TEST(NymSize, LimitFromKlenAndItsBoundary) {
   struct Case {
     const char* caps;
