@@ -65,6 +65,13 @@ class BookDocument : public HopEditorControls {
   std::array<int, 3> chkQue{};  // Queue, Replay, Preview
   bool extraTabInFront = false;
   bool fraRemEditVisible = false;
+  // What a queueing run disables until its end; the Preview button stays enabled.
+  std::array<bool, 2> chkQueEnabled{true, true};
+  bool tabBookEnabled = true, mnuMessageEnabled = true;
+  std::array<bool, 2> fraBookEnabled{true, true};
+  int mousePointer = 0;  // 0 default, 11 hourglass, 13 arrow with hourglass
+  // The window has gone. A queueing run holds the record and leaves at its next wait.
+  bool closed = false;
 
   // --- states shown by the window ---
   std::string caption, lblStat, lblAttach, lblChains, lblAddRemailer;

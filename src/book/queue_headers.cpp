@@ -26,6 +26,12 @@ std::string CanonicalLineEnds(const std::string& text) {
   return out;
 }
 
+bool AskOkCancel(int text, int icon, int title) {
+  return St().ui->MsgBox(Lang(text), mb::OKCancel | icon, Lang(title)) == mb::OK;
+}
+
+}  // namespace
+
 bool HasBinaryChar(const std::string& value) {
   const std::string& binary = St().BinaryChars;
   for (unsigned char c : value)
@@ -33,12 +39,6 @@ bool HasBinaryChar(const std::string& value) {
       return true;
   return false;
 }
-
-bool AskOkCancel(int text, int icon, int title) {
-  return St().ui->MsgBox(Lang(text), mb::OKCancel | icon, Lang(title)) == mb::OK;
-}
-
-}  // namespace
 
 StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, bool mixChainWithHops) {
   std::string text = CanonicalLineEnds(headerText);

@@ -13,6 +13,9 @@ namespace zvl {
 // run.MovedHeaders for an old Mixmaster exit, else is questioned once per run when capability
 // warnings are on. A lone CR or LF ends a line as CR LF does, so no value can carry a line
 // break into the mail header. Silent when the user cancelled a question.
+// True when the value holds a character of BinaryChars (or any byte above 127, 0 or 26).
+bool HasBinaryChar(const std::string& value);
+
 StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, bool mixChainWithHops);
 
 }  // namespace zvl

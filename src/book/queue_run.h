@@ -2,8 +2,8 @@
 // The working record of one queueing run of a book window and the stages that fill it. Each
 // stage is a function of the run and the window's BookDocument and ends in one of three
 // outcomes: go on, the error exit (ErrorText shown in an error box) or the silent exit (the
-// user cancelled, or a step already showed its own box). The exits themselves and the stages
-// after the message file belong to the rest of the run.
+// user cancelled, or a step already showed its own box). QueueBook (queue_book.h) runs the
+// stages and owns the exits.
 #include <string>
 #include <vector>
 
@@ -79,12 +79,41 @@ struct QueueRun {
   std::vector<std::string> ReplayFiles;
   std::string StageError;
 
+  // --- splitting and nym wrapping ---
+  int PartCount = 1;
+  std::string SplitBase;
+  std::string PartId;
+  std::string NymKey;
+  // the pass of the part loop
+  int PartIndex = 0;
+  std::string PartStatus;
+  std::string PartRecipient;
+  std::string EntryHeaders;
+  std::string PartFile;
+  std::string NymPacket;
+  std::string NymServerName;
+
+  // --- chain stage and commit ---
+  std::vector<std::string> ResolvedHops;
+  std::string PacketFile;
+  int PacketCount = 0;
+  int PacketTotal = 0;
+  long long FinalPacketSize = 0;
+  std::string QueueBase;
+  int EntryCount = 0;
+
+  // --- archive ---
+  std::string ArchivedBook;
+
   QueueRun() = default;
   QueueRun(const QueueRun&) = delete;
   QueueRun& operator=(const QueueRun&) = delete;
   // A run that leaves early still overwrites the signing passphrase.
   ~QueueRun();
 };
+
+// The split base of a message that is not split: it names no file.
+inline const std::string kNoSplitBase(21, '@');
 
 // The book's base: the folder and file name of BookPaths(slot) without its extension.
 std::string BookBase(const BookDocument& doc);
