@@ -5,6 +5,8 @@
 #include "core/state.h"
 #include "stats/browser_rules.h"
 #include "stats/frm_web.h"
+#include "stats/mix_stats_list.h"
+#include "stats/stats_page.h"
 #include "stats/stats_refresh.h"
 
 namespace zvl {
@@ -92,7 +94,12 @@ void InstallStatsBrowser(WebBrowserLink& link) {
   };
   St().WebBrowser = &link;
   static BrowserJobs jobs;
-  if (!St().stats.jobs) St().stats.jobs = &jobs;
+  static StatsPage page;
+  static MixStatsList mixList;
+  auto& stats = St().stats;
+  if (!stats.jobs) stats.jobs = &jobs;
+  if (!stats.pageWriter) stats.pageWriter = &page;
+  if (!stats.mixListWriter) stats.mixListWriter = &mixList;
 }
 
 }  // namespace zvl

@@ -184,7 +184,7 @@ void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& s
   std::string listFile;
   if (kind == 1 && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
       st.stats.mixListWriter)
-    listFile = st.stats.mixListWriter->Write(localFile_);
+    listFile = st.stats.mixListWriter->Write(localFile_, scan);
   // The page was fetched whole and read to its end: its rows replace the kind's
   // at once.
   st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;
