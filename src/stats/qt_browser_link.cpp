@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "stats/browser_rules.h"
 #include "stats/frm_web.h"
+#include "stats/key_update.h"
 #include "stats/mix_stats_list.h"
 #include "stats/stats_page.h"
 #include "stats/stats_refresh.h"
@@ -50,8 +51,10 @@ class BrowserJobs : public StatsJobs {
     WindowAfterRefresh after(w);
     StatsRefresh(*w->engine, *w->web, *w, &after).Run();
   }
-  // The key updates are not part of the browser yet.
-  void UpdateKeys(int) override {}
+  void UpdateKeys(int index) override {
+    frmWeb* w = Loaded();
+    KeyUpdate(*w->engine, *w->web, *w).Run(index);
+  }
 };
 
 }  // namespace

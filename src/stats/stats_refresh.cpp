@@ -88,7 +88,7 @@ void StatsRefresh::Run() {
   }
 }
 
-bool StatsRefresh::Connected() {
+bool StatsConnection() {
   auto& st = St();
   if (st.PData[PD::DialWhenNeeded] == "True" && !BrowserConnected()) {
     st.KeepDate[16] = 0;
@@ -97,6 +97,8 @@ bool StatsRefresh::Connected() {
   if (BrowserConnected()) return true;
   return TimedMsgBox(Lang(397), 0, Lang(294), 1, 2, 90) == 1;
 }
+
+bool StatsRefresh::Connected() { return StatsConnection(); }
 
 void StatsRefresh::Body() {
   auto& st = St();
