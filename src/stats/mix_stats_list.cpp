@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
+#include "pgp/mix_text.h"
 #include "pgp/remailer_directory.h"
 #include "platform/files.h"
 
@@ -16,21 +17,6 @@ namespace {
 constexpr char kEnd[] = "\r\n";
 constexpr int kSelectListedOnly = 4;
 constexpr int kMaxRows = 300;
-
-// The lines of a text with LF or CR LF ends, without them.
-std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return lines;
-}
 
 // The first line index of the rows of the page's old Mixmaster table, or -1.
 long OldTableStart(const std::vector<std::string>& lines) {
@@ -78,19 +64,20 @@ std::string Version2ListText(const PageScan& scan) {
 }
 
 std::string OldListText(const std::string& page) {
-  const std::vector<std::string> lines = TextLines(page);
+  const TextLines text = SplitTextLines(page);
+  const std::vector<std::string>& lines = text.lines;
   long start = OldTableStart(lines);
   if (start < 0) return page;
-  std::string text;
+  std::vector<std::string> kept;
   bool inTable = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<long>(i) == start) inTable = true;
     if (inTable && (EndsTable(lines[i]) || static_cast<long>(i) - start >= kMaxRows))
       inTable = false;
     if (inTable && ExcludedFromSelection(LeftOf(lines[i], " "))) continue;
-    text += lines[i] + kEnd;
+    kept.push_back(lines[i]);
   }
-  return text;
+  return JoinTextLines(kept, text.eol);
 }
 
 std::string MixStatsListPath() {
