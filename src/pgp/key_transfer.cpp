@@ -1,9 +1,12 @@
 #include "pgp/key_transfer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/address_helpers.h"
@@ -22,6 +25,7 @@
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "platform/files.h"
+#include "platform/random.h"
 
 namespace zvl {
 
@@ -166,14 +170,15 @@ bool StartsWith(const std::string& text, std::size_t at, const std::string& what
 
 // The state of one key that an import can change: its flags, subkeys, user ids and their
 // signatures.
-std::string Digest(gpgme_key_t key) {
+// Without `withSecret` the private halves are left out (a home that never holds them).
+std::string Digest(gpgme_key_t key, bool withSecret) {
+  auto secret = [&](unsigned flag) { return withSecret ? std::to_string(flag) : std::string(); };
   std::string d = std::to_string(key->revoked) + std::to_string(key->expired) +
                   std::to_string(key->disabled) + std::to_string(key->invalid) +
-                  std::to_string(key->secret) + "|";
+                  secret(key->secret) + "|";
   for (gpgme_subkey_t s = key->subkeys; s; s = s->next)
     d += std::string(s->fpr ? s->fpr : "") + ":" + std::to_string(s->revoked) +
-         std::to_string(s->expired) + std::to_string(s->secret) + ":" + std::to_string(s->expires) +
-         ";";
+         std::to_string(s->expired) + secret(s->secret) + ":" + std::to_string(s->expires) + ";";
   for (gpgme_user_id_t u = key->uids; u; u = u->next) {
     d += "|" + std::string(u->uid ? u->uid : "") + ":" + std::to_string(u->revoked) +
          std::to_string(u->invalid);
@@ -189,13 +194,13 @@ struct RingEntry {
   std::string fpr, digest, userId;
 };
 
-std::vector<RingEntry> ReadRing(const std::vector<std::string>& fprs) {
+std::vector<RingEntry> ReadRing(const std::vector<std::string>& fprs, bool withSecret = true) {
   std::vector<RingEntry> out;
   if (fprs.empty()) return out;
   gpg::Context ctx;
   if (ctx.error()) return out;
   gpgme_set_keylist_mode(ctx.get(), GPGME_KEYLIST_MODE_LOCAL | GPGME_KEYLIST_MODE_SIGS |
-                                        GPGME_KEYLIST_MODE_WITH_SECRET);
+                                        (withSecret ? GPGME_KEYLIST_MODE_WITH_SECRET : 0));
   std::vector<const char*> patterns;
   for (const auto& f : fprs) patterns.push_back(f.c_str());
   patterns.push_back(nullptr);
@@ -204,11 +209,86 @@ std::vector<RingEntry> ReadRing(const std::vector<std::string>& fprs) {
   while (gpgme_op_keylist_next(ctx.get(), &key) == 0) {
     if (key->subkeys && key->subkeys->fpr) {
       std::string uid = key->uids && key->uids->uid ? key->uids->uid : "";
-      out.push_back({Lower(key->subkeys->fpr), Digest(key), gpg::CleanText(uid)});
+      out.push_back({Lower(key->subkeys->fpr), Digest(key, withSecret), gpg::CleanText(uid)});
     }
     gpgme_key_unref(key);
   }
   gpgme_op_keylist_end(ctx.get());
+  return out;
+}
+
+// A new folder of our own (mode 0700) in `folder`; empty when none can be made.
+std::string MakePrivateFolder(const std::string& folder) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::string path = folder + "/ZVLgpg" + RandomText(6, kAlphabet);
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
+struct FolderRemover {
+  std::string path;
+  ~FolderRemover() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+gpgme_error_t ImportBytes(const std::string& bytes, std::vector<std::string>* fprs) {
+  gpg::Context ctx;
+  if (ctx.error()) return ctx.error();
+  gpg::InputData data(bytes);
+  gpgme_error_t err = gpgme_op_import(ctx.get(), data.data());
+  if (err || !fprs) return err;
+  gpgme_import_result_t r = gpgme_op_import_result(ctx.get());
+  for (gpgme_import_status_t st = r ? r->imports : nullptr; st; st = st->next) {
+    if (!st->fpr || st->result) continue;
+    std::string f = Lower(st->fpr);
+    if (std::find(fprs->begin(), fprs->end(), f) == fprs->end()) fprs->push_back(f);
+  }
+  return 0;
+}
+
+// The user's ring's own copies of these keys, armoured, with their signatures.
+gpgme_error_t ExportFromRing(const std::vector<std::string>& fprs, std::string& armored) {
+  gpg::Context ctx;
+  if (ctx.error()) return ctx.error();
+  gpgme_set_armor(ctx.get(), 1);
+  std::vector<const char*> patterns;
+  for (const auto& f : fprs) patterns.push_back(f.c_str());
+  patterns.push_back(nullptr);
+  gpgme_data_t out = nullptr;
+  if (gpgme_error_t err = gpgme_data_new(&out)) return err;
+  gpgme_error_t err = gpgme_op_export_ext(ctx.get(), patterns.data(), 0, out);
+  if (!err) {
+    std::size_t size = 0;
+    char* buffer = gpgme_data_release_and_get_mem(out, &size);
+    armored.assign(buffer ? buffer : "", buffer ? size : 0);
+    gpgme_free(buffer);
+  } else {
+    gpgme_data_release(out);
+  }
+  return err;
+}
+
+std::string UpperHex(std::string hex) {
+  for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+// The keys of `after` that `before` (fingerprint, digest) lacks or held in another state.
+std::vector<ImportedKey> NewOrChanged(
+    const std::vector<RingEntry>& after,
+    const std::vector<std::pair<std::string, std::string>>& before) {
+  std::vector<ImportedKey> out;
+  for (const auto& e : after) {
+    auto old =
+        std::find_if(before.begin(), before.end(), [&](const auto& b) { return b.first == e.fpr; });
+    if (old != before.end() && old->second == e.digest) continue;
+    out.push_back({UpperHex(e.fpr), e.userId, old == before.end()});
+  }
   return out;
 }
 
@@ -307,16 +387,7 @@ KeyRingSnapshot::KeyRingSnapshot(const std::string& keyFile) {
 }
 
 std::vector<ImportedKey> KeyRingSnapshot::Changes() const {
-  std::vector<ImportedKey> out;
-  for (const auto& e : ReadRing(fprs_)) {
-    auto old = std::find_if(before_.begin(), before_.end(),
-                            [&](const auto& b) { return b.first == e.fpr; });
-    if (old != before_.end() && old->second == e.digest) continue;
-    std::string upper = e.fpr;
-    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    out.push_back({upper, e.userId, old == before_.end()});
-  }
-  return out;
+  return NewOrChanged(ReadRing(fprs_), before_);
 }
 
 std::string FingerprintGroups(const std::string& fpr) {
@@ -333,6 +404,53 @@ void LogImportedKeys(const std::vector<ImportedKey>& keys) {
     LogEvent(Lang(k.isNew ? kTextKeyAdded : kTextKeyChanged) + " " +
                  FingerprintGroups(k.fingerprint) + "  " + k.userId,
              kLogGeneral, false, false);
+}
+
+}  // namespace zvl
+
+namespace zvl {
+
+bool PreviewKeyImport(const std::string& keyFile, const std::string& folder,
+                      std::vector<ImportedKey>& keys, std::string& error) {
+  keys.clear();
+  error.clear();
+  std::string bytes;
+  if (!ReadFileBytes(keyFile, bytes)) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const std::string home = MakePrivateFolder(folder);
+  if (home.empty()) {
+    error = Lang(26) + " " + folder;
+    return false;
+  }
+  FolderRemover remover{home};
+  // Reading public keys needs no agent; none is started for a home that is about to go.
+  if (!WriteFileAtomic(home + "/gpg.conf", "no-autostart\n", &error, 0600)) return false;
+  std::vector<std::string> fprs;
+  gpgme_error_t err = 0;
+  {
+    gpg::ScopedHome scope(home);
+    err = ImportBytes(bytes, &fprs);
+  }
+  std::vector<RingEntry> before = ReadRing(fprs, false);
+  std::string ours;
+  if (!err && !before.empty()) err = ExportFromRing(fprs, ours);
+  std::vector<RingEntry> after;
+  if (!err) {
+    gpg::ScopedHome scope(home);
+    // The ring's copies merged with the file's: what the ring would hold after the import.
+    if (!ours.empty()) err = ImportBytes(ours, nullptr);
+    if (!err) after = ReadRing(fprs, false);
+  }
+  if (err) {
+    error = gpgme_strerror(err);
+    return false;
+  }
+  std::vector<std::pair<std::string, std::string>> was;
+  for (const auto& b : before) was.emplace_back(b.fpr, b.digest);
+  keys = NewOrChanged(after, was);
+  return true;
 }
 
 }  // namespace zvl

@@ -65,6 +65,12 @@ class KeyRingSnapshot {
 // id; language text 741 for a key that was on the ring and changed).
 void LogImportedKeys(const std::vector<ImportedKey>& keys);
 
+// The keys of a key file that importing it would add to the ring or change there, worked out
+// in a throwaway GnuPG home made in `folder` (removed again): the user's ring is not touched.
+// False, with `error`, when the file cannot be read that way.
+bool PreviewKeyImport(const std::string& keyFile, const std::string& folder,
+                      std::vector<ImportedKey>& keys, std::string& error);
+
 // A fingerprint in groups of four hexadecimal digits separated by blanks.
 std::string FingerprintGroups(const std::string& fpr);
 

@@ -37,7 +37,16 @@ bool IsPassphraseError(gpgme_error_t err) {
   return code == GPG_ERR_BAD_PASSPHRASE || code == GPG_ERR_NO_PASSPHRASE;
 }
 
+std::string& Override() {
+  static std::string home;
+  return home;
+}
+
 }  // namespace
+
+ScopedHome::ScopedHome(const std::string& home) : previous_(Override()) { Override() = home; }
+ScopedHome::~ScopedHome() { Override() = previous_; }
+const std::string& HomeOverride() { return Override(); }
 
 void InitGpgme() {
   static const bool done = [] {
@@ -57,6 +66,8 @@ Context::Context(const std::optional<std::string>& passphrase) {
     return;
   }
   error_ = gpgme_set_protocol(ctx_, GPGME_PROTOCOL_OpenPGP);
+  if (!error_ && !Override().empty())
+    error_ = gpgme_ctx_set_engine_info(ctx_, GPGME_PROTOCOL_OpenPGP, nullptr, Override().c_str());
   gpgme_set_offline(ctx_, 1);
   // Conventional passphrases are never kept by the agent: each try is a real test.
   gpgme_set_ctx_flag(ctx_, "no-symkey-cache", "1");

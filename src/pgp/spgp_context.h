@@ -39,6 +39,23 @@ class Context {
 // GPGME set up once per process.
 void InitGpgme();
 
+// While an object lives, every context made (and PublicRingFile) uses the GnuPG home `home`
+// instead of the user's: keys can be read and merged apart from the user's ring. Scopes nest;
+// the one before comes back on leaving.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::string& home);
+  ~ScopedHome();
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// The home a ScopedHome put in place; empty for the user's own.
+const std::string& HomeOverride();
+
 // An output file made safely: the bytes go to a new file of our own beside the target
 // (created exclusively, mode 0600, never through a link), which replaces the target only when
 // the work succeeded. A file that was there before is never truncated, and never removed on a

@@ -134,6 +134,7 @@ bool Matches(const Key& key, TextKind kind, const std::string& norm, bool subkey
 }
 
 std::string HomeDir() {
+  if (!HomeOverride().empty()) return HomeOverride();
   const char* env = std::getenv("GNUPGHOME");
   if (env && *env) return env;
   InitGpgme();

@@ -5,6 +5,9 @@
 #include "core/state.h"
 #include "stats/browser_rules.h"
 #include "stats/frm_web.h"
+#include "stats/key_update.h"
+#include "stats/mix_stats_list.h"
+#include "stats/stats_page.h"
 #include "stats/stats_refresh.h"
 
 namespace zvl {
@@ -48,8 +51,10 @@ class BrowserJobs : public StatsJobs {
     WindowAfterRefresh after(w);
     StatsRefresh(*w->engine, *w->web, *w, &after).Run();
   }
-  // The key updates are not part of the browser yet.
-  void UpdateKeys(int) override {}
+  void UpdateKeys(int index) override {
+    frmWeb* w = Loaded();
+    KeyUpdate(*w->engine, *w->web, *w).Run(index);
+  }
 };
 
 }  // namespace
@@ -92,7 +97,12 @@ void InstallStatsBrowser(WebBrowserLink& link) {
   };
   St().WebBrowser = &link;
   static BrowserJobs jobs;
-  if (!St().stats.jobs) St().stats.jobs = &jobs;
+  static StatsPage page;
+  static MixStatsList mixList;
+  auto& stats = St().stats;
+  if (!stats.jobs) stats.jobs = &jobs;
+  if (!stats.pageWriter) stats.pageWriter = &page;
+  if (!stats.mixListWriter) stats.mixListWriter = &mixList;
 }
 
 }  // namespace zvl

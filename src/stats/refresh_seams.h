@@ -8,6 +8,8 @@
 
 namespace zvl {
 
+struct PageScan;
+
 // The local statistics page "Stats/Stats.htm" and the raw copies of the winning
 // pages.
 class StatsPageWriter {
@@ -33,8 +35,9 @@ class StatsPageWriter {
 class MixStatsListWriter {
  public:
   virtual ~MixStatsListWriter() = default;
-  // Gives the temporary file the refresh deletes when it is done, or empty.
-  virtual std::string Write(const std::string& localFile) = 0;
+  // `scan` is the winning page's table (its format, date line and rows). Gives the
+  // temporary file the refresh deletes when it is done, or empty.
+  virtual std::string Write(const std::string& localFile, const PageScan& scan) = 0;
 };
 
 // The main window's dial-up connection.

@@ -88,7 +88,7 @@ void StatsRefresh::Run() {
   }
 }
 
-bool StatsRefresh::Connected() {
+bool StatsConnection() {
   auto& st = St();
   if (st.PData[PD::DialWhenNeeded] == "True" && !BrowserConnected()) {
     st.KeepDate[16] = 0;
@@ -97,6 +97,8 @@ bool StatsRefresh::Connected() {
   if (BrowserConnected()) return true;
   return TimedMsgBox(Lang(397), 0, Lang(294), 1, 2, 90) == 1;
 }
+
+bool StatsRefresh::Connected() { return StatsConnection(); }
 
 void StatsRefresh::Body() {
   auto& st = St();
@@ -184,7 +186,7 @@ void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& s
   std::string listFile;
   if (kind == 1 && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
       st.stats.mixListWriter)
-    listFile = st.stats.mixListWriter->Write(localFile_);
+    listFile = st.stats.mixListWriter->Write(localFile_, scan);
   // The page was fetched whole and read to its end: its rows replace the kind's
   // at once.
   st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;

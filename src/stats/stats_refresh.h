@@ -45,6 +45,10 @@ class StatsRefresh {
   std::string localFile_;  // the page being read, a copy of this run's own
 };
 
+// The connection a refresh or key update needs: dials when the settings say so; without one the
+// user is asked whether to go on. False when the user cancels.
+bool StatsConnection();
+
 // Cuts the first `source` line out of a stored source list and appends it at
 // the end.
 std::string MoveSourceToEnd(const std::string& cell, const std::string& source);

@@ -36,7 +36,9 @@ struct RecordingPage : StatsPageWriter {
 
 struct RecordingMixList : MixStatsListWriter {
   int written = 0;
-  std::string Write(const std::string&) override { return ++written, std::string(); }
+  std::string Write(const std::string&, const PageScan&) override {
+    return ++written, std::string();
+  }
 };
 
 struct RecordingJobs : StatsJobs {

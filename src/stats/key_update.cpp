@@ -1,0 +1,239 @@
+#include "stats/key_update.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/config_file.h"
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/prompts.h"
+#include "core/state.h"
+#include "core/timed_msgbox.h"
+#include "core/util.h"
+#include "core/window_commands.h"
+#include "core/window_menus.h"
+#include "pgp/key_transfer.h"
+#include "pgp/mix_keys.h"
+#include "pgp/mix_list.h"
+#include "platform/files.h"
+#include "stats/browser_rules.h"
+#include "stats/stats_refresh.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr char kEnd[] = "\r\n";
+constexpr char kIndent[] = "      ";
+constexpr long kMaxSourceIndex = 30;
+constexpr long kMaxListIndex = 300;
+// Language texts of the key update.
+constexpr int kUnexpectedError = 0, kErrorTitle = 4, kUnableToLoad = 355, kContacting = 372,
+              kImportTitle = 382, kImportEnded = 386, kMixKeysStored = 387, kMixChoiceTitle = 389,
+              kRemoveAsk1 = 390, kRemoveAsk2 = 391, kChooseSources = 535, kMoveToEnd = 536,
+              kCpunkChoiceTitle = 546, kMixImportTitle = 181, kConfirmKeys = 758, kNewKey = 759,
+              kChangedKey = 760;
+
+int Box(const std::string& text, int style, const std::string& title) {
+  auto* ui = St().ui;
+  return ui ? ui->MsgBox(text, style, title) : mb::Cancel;
+}
+
+void RemoveFile(std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  path.clear();
+}
+
+bool IsHttps(const std::string& address) { return Lower(address.substr(0, 6)) == "https:"; }
+
+// The question shown before keys from an unprotected source come in.
+std::string ConfirmationText(const std::string& address, const std::vector<ImportedKey>& keys) {
+  std::string text = Lang(kConfirmKeys) + " " + address + kEnd;
+  for (const auto& k : keys)
+    text += std::string(kEnd) + Lang(k.isNew ? kNewKey : kChangedKey) + " " +
+            FingerprintGroups(k.fingerprint) + "  " + k.userId;
+  return text;
+}
+
+}  // namespace
+
+KeyUpdate::KeyUpdate(FetchEngine& engine, WebClient& web, BrowserSurface& surface)
+    : engine_(engine), web_(web), surface_(surface) {}
+
+std::string& KeyUpdate::SourceCell() {
+  return St().Cnf[CnfSec::Stats][kind_ == 0 ? CnfStats::CpunkKeyPages : CnfStats::MixKeyPages];
+}
+
+void KeyUpdate::Run(int kind) {
+  auto& st = St();
+  kind_ = kind;
+  std::string folder = std::filesystem::path(StatsPagePath()).parent_path().string();
+  if (!EnsureDirectory(folder)) return;
+  if (!StatsConnection()) return;
+  int asList = 1;
+  long height = 0, width = 0;
+  std::string answer =
+      AskInput(Lang(kChooseSources), Lang(kind == 0 ? kCpunkChoiceTitle : kMixChoiceTitle),
+               SourceCell(), asList, height, width);
+  if (answer.empty()) return;
+  st.KeyUpdateBusy = true;
+  st.StatsBusy = true;
+  try {
+    Body(answer);
+  } catch (const std::exception& e) {
+    ErrorExit(e.what());
+  }
+}
+
+void KeyUpdate::Body(std::string answer) {
+  engine_.EnableBrowser(false);
+  try {
+    web_.WebReset();
+    web_.WebAutoImages(false);
+    web_.WebAutoRedirect(AutoMark(1));
+  } catch (const std::exception&) {
+  }
+  std::vector<std::string> lines;
+  long last = SplitLines(answer, lines, kMaxSourceIndex, false);
+  count_ = 0;
+  fetchedLists_.clear();
+  for (long i = 0; i <= last; ++i) Source(lines[static_cast<std::size_t>(i)]);
+  if (kind_ == 1 && !fetchedLists_.empty()) RemovalCheck();
+  Report();
+  Finish();
+}
+
+void KeyUpdate::Source(const std::string& line) {
+  auto& st = St();
+  const auto semicolon = line.find(';');
+  std::string a = Trim(line.substr(0, semicolon));
+  std::string b = semicolon == std::string::npos ? a : Trim(line.substr(semicolon + 1));
+  if (a.empty() || (kind_ == 1 && (semicolon == std::string::npos || b.empty()))) return;
+  std::string error;
+  SetStatus(Lang(kContacting) + " " + a, st.StatusText2);
+  first_ = engine_.LoadDocument(a, false, true, error);
+  if (kind_ == 1 && !first_.empty()) {
+    SetStatus(Lang(kContacting) + " " + b, st.StatusText2);
+    second_ = engine_.LoadDocument(b, false, true, error);
+    SetStatus("", st.StatusText2);
+  }
+  if (!first_.empty() && (kind_ == 0 || !second_.empty())) {
+    if (kind_ == 0)
+      ImportCpunk(first_, a);
+    else
+      ImportMix(first_, second_, a);
+  } else {
+    Failed(line, first_.empty() ? a : b, error);
+  }
+  Cleanup();
+}
+
+void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address) {
+  if (!IsHttps(address)) {
+    std::vector<ImportedKey> keys;
+    std::string error;
+    if (!PreviewKeyImport(file, StripTrailingBackslash(St().PData[PD::WorkFolder]), keys, error)) {
+      Failed("", address, error);
+      return;
+    }
+    if (!keys.empty() &&
+        Box(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
+            Lang(kImportTitle)) != mb::Yes)
+      return;
+  }
+  ImportKeyFile(file);
+  ++count_;
+}
+
+void KeyUpdate::ImportMix(const std::string& list, const std::string& keys, std::string title) {
+  int n = ImportMixKeys(list, keys, MixListPath(), MixKeyRingPath(), false, title);
+  if (n == 0) return;
+  std::string text;
+  if (!ReadFileBytes(list, text)) throw std::runtime_error("cannot read " + list);
+  fetchedLists_ += kEnd + text + kEnd;
+  count_ += n;
+}
+
+// A source that could not be fetched (or read): the failure box, whose check box moves the
+// source line to the end of its list. An empty `line` is never moved.
+void KeyUpdate::Failed(const std::string& line, const std::string& address,
+                       const std::string& error) {
+  auto& st = St();
+  int check = 0;
+  bool answered = false;
+  TimedMsgBox(Lang(kUnableToLoad) + " " + address + kEnd + kIndent + error, 0, Lang(kErrorTitle), 0,
+              1, 0, "", "", "", line.empty() ? "" : Lang(kMoveToEnd), check, answered);
+  if (check != 1 || line.empty()) return;
+  SourceCell() = MoveSourceToEnd(SourceCell(), line);
+  if (!st.SettingsCheckRunning) SaveSettings();
+}
+
+void KeyUpdate::RemovalCheck() {
+  std::string whole;
+  MixRemailer unused;
+  FindMixRemailer(whole, unused);
+  std::vector<std::string> lines;
+  long last = SplitLines(whole, lines, kMaxListIndex, false);
+  const std::string fetched = Lower(fetchedLists_);
+  for (long i = 0; i <= last; ++i) {
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const std::string trimmed = Trim(line);
+    const std::string name = LeftOf(trimmed, " ");
+    if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
+    int answer = Box(Lang(kRemoveAsk1) + " " + name + " " + Lang(kRemoveAsk2) + "\r\r" + line,
+                     mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(kMixImportTitle));
+    if (answer == mb::Cancel) break;
+    if (answer == mb::Yes) AddMixKey(trimmed, MixListPath(), MixKeyRingPath(), true);
+  }
+}
+
+void KeyUpdate::Report() {
+  if (kind_ == 1)
+    Box(std::to_string(count_) + " " + Lang(kMixKeysStored), mb::OKOnly | mb::Information, "");
+  else if (count_ != 0)
+    Box(Lang(kImportEnded), mb::OKOnly | mb::Information, Lang(kImportTitle));
+}
+
+void KeyUpdate::Finish() {
+  auto& st = St();
+  surface_.SetStatusText("");
+  try {
+    web_.WebReset();
+  } catch (const std::exception&) {
+  }
+  engine_.history.Clear();
+  if (!st.SettingsCheckRunning) RunCheckSettings("Remailers", true, true);
+  engine_.EnableBrowser(true);
+  st.KeyUpdateBusy = false;
+  st.StatsBusy = false;
+  SetStatus("", st.StatusText2);
+  if (auto* m = st.main.get()) {
+    ++m->filRefresh;
+    m->Changed();
+  }
+}
+
+void KeyUpdate::ErrorExit(const std::string& what) {
+  auto& st = St();
+  Cleanup();
+  Box(Lang(kUnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(kErrorTitle));
+  try {
+    web_.WebReset();
+  } catch (const std::exception&) {
+  }
+  engine_.history.Clear();
+  engine_.EnableBrowser(true);
+  st.KeyUpdateBusy = false;
+  st.StatsBusy = false;
+  SetStatus("", st.StatusText2);
+  surface_.SetStatusText("");
+}
+
+void KeyUpdate::Cleanup() {
+  RemoveFile(first_);
+  RemoveFile(second_);
+}
+
+}  // namespace zvl
