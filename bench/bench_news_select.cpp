@@ -21,13 +21,15 @@ std::int64_t Number(int i) { return 1 + static_cast<std::int64_t>(i) * 97; }
 const std::string& ScanFile() {
   static const std::string path = [] {
     std::string p = (std::filesystem::temp_directory_path() /
-                     ("zvl-bench-scan-" + std::to_string(getpid()) + ".txt")).string();
+                     ("zvl-bench-scan-" + std::to_string(getpid()) + ".txt"))
+                        .string();
     std::ofstream out(p, std::ios::binary);
     char esub[256] = {};
     zvl::ksEncryptSubject("weekly report", "bench key", esub);
     for (int i = 0; i < kLines; ++i) {
       // Every tenth subject is 48 characters: an encrypted subject, matching or not.
-      std::string subject = i % 10 == 0 ? std::string(esub) : "Re: topic number " + std::to_string(i);
+      std::string subject =
+          i % 10 == 0 ? std::string(esub) : "Re: topic number " + std::to_string(i);
       out << Number(i) << ' ' << subject << "\r\n";
     }
     return p;

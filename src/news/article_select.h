@@ -16,7 +16,7 @@ struct SelectionEntry {
   Kind kind = Kind::Subject;
   std::string text;  // the pattern (lowered) or, for Esub, the text after the prefix
   LikePattern pattern{""};
-  bool hasPercent = false;         // Esub: a "%" separates subject and passphrase
+  bool hasPercent = false;        // Esub: a "%" separates subject and passphrase
   std::string plain, passphrase;  // Esub: both trimmed and cut to 255 characters
 };
 

@@ -13,7 +13,7 @@ enum ArticleField : int { FieldSubject = 0, FieldFrom = 1, FieldMessageId = 2 };
 enum ArticleMark : int { MarkSelected = 0, MarkLines = 1 };
 
 struct Article {
-  std::array<std::string, 3> fields;  // Subject, From, Message-ID; "" when none was returned
+  std::array<std::string, 3> fields;    // Subject, From, Message-ID; "" when none was returned
   std::array<std::int32_t, 2> marks{};  // 1 = save; the Lines value (0 when none)
 };
 

@@ -35,8 +35,7 @@ struct RunEnds {};
 
 class ProfileRun {
  public:
-  ProfileRun(GetNews& w, NewsSeams& seams, int row, bool esub)
-      : w_(w), seams_(seams), esub_(esub) {
+  ProfileRun(GetNews& w, NewsSeams& seams, int row, bool esub) : w_(w), seams_(seams), esub_(esub) {
     p_.row = row;
     p_.nickname = Cell(row, NewsCol::Name);
     p_.server = Cell(row, NewsCol::Server);
@@ -88,9 +87,7 @@ bool ProfileRun::Run() {
   try {
     Groups();
   } catch (const ProfileEnds&) {
-  } catch (const PatternError& e) {
-    ErrorExit(e.what());
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // the error exit: an invalid pattern, a file error
     ErrorExit(e.what());
   }
   EndOfProfile();
@@ -135,8 +132,8 @@ bool ProfileRun::Connect() {
   });
   double start = SafeNow();
   Wait([&] {
-    return w_.NewsState == NewsWaiting &&
-           (c.State() != nntp::prcConnected || c.Busy()) && SafeNow() - start < kConnectLimit;
+    return w_.NewsState == NewsWaiting && (c.State() != nntp::prcConnected || c.Busy()) &&
+           SafeNow() - start < kConnectLimit;
   });
   if (c.State() == nntp::prcConnected && w_.NewsState == NewsWaiting && !Aborted()) return true;
   ControlCall([&] { c.Quit(); });
@@ -168,8 +165,7 @@ void ProfileRun::Group(const std::string& g) {
   ControlCall([&] { c.SelectGroup(Trim(g)); });
   Wait([&] { return w_.NewsState == NewsWaiting; });
   if (w_.NewsState != NewsGroupSelected || Aborted()) {
-    if (!Aborted())
-      LogEvent(p_.nickname + ": " + Lang(460) + ": " + g, kCatNews, true, true);
+    if (!Aborted()) LogEvent(p_.nickname + ": " + Lang(460) + ": " + g, kCatNews, true, true);
     allGroupsDone_ = false;
     return;
   }
@@ -212,8 +208,8 @@ void ProfileRun::ScanHeader(const std::string& header, int field, ArticleTable& 
 
 void ProfileRun::ErrorExit(const std::string& description) {
   if (!Aborted())
-    LogEvent(Lang(459) + " " + p_.nickname + "\r\n" + kSixBlanks + description, kCatRetrieval,
-             true, true);
+    LogEvent(Lang(459) + " " + p_.nickname + "\r\n" + kSixBlanks + description, kCatRetrieval, true,
+             true);
   seams_.CloseProfileFiles();
   DeleteFiles(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/ZVL2NEWS.TMP");
 }

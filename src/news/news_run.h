@@ -14,7 +14,7 @@ namespace zvl {
 struct NewsProfile {
   int row = 0;
   std::string nickname, server;
-  std::string target;        // the folder articles are filed in
+  std::string target;  // the folder articles are filed in
   bool folderMode = true;
   long FetchedCount = 0, SavedCount = 0;
 };

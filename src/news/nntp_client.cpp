@@ -40,8 +40,8 @@ void NntpClient::Connect(const std::string& remoteHost) {
   state_ = nntp::prcConnecting;
   op_ = Op::Connect;
   step_ = Step::Greeting;
-  bool tls = tlsMode == nntp::TlsMode::Implicit ||
-             (tlsMode == nntp::TlsMode::ByPort && RemotePort == 563);
+  bool tls =
+      tlsMode == nntp::TlsMode::Implicit || (tlsMode == nntp::TlsMode::ByPort && RemotePort == 563);
   Arm();
   socket_.Open(remoteHost, RemotePort, tls);
 }
@@ -132,17 +132,12 @@ void NntpClient::HandleReply(const NntpReply& r) {
     case Step::Greeting:
     case Step::ModeReader:
     case Step::Capabilities:
-    case Step::StartTls:
-      return ConnectStep(r);
+    case Step::StartTls: return ConnectStep(r);
     case Step::AuthUser:
-    case Step::AuthPass:
-      return AuthReply(r);
-    case Step::Command:
-      return CommandReply(r);
-    case Step::Quitting:
-      return Drop();
-    default:
-      return;  // nothing is waited for: a stray line is ignored
+    case Step::AuthPass: return AuthReply(r);
+    case Step::Command: return CommandReply(r);
+    case Step::Quitting: return Drop();
+    default: return;  // nothing is waited for: a stray line is ignored
   }
 }
 
@@ -172,8 +167,7 @@ void NntpClient::ConnectStep(const NntpReply& r) {
       if (r.code != 382) return Fail(r.code, "STARTTLS refused: " + r.text, true);
       step_ = Step::Handshake;
       return socket_.StartTls();
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -257,8 +251,7 @@ void NntpClient::CommandReply(const NntpReply& r) {
     case Op::Article:
       if (r.code == 220) return BeginBlock();
       return Fail(r.code, r.text, false);
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -102,8 +102,18 @@ class NntpClient : public NntpSocketEvents {
  private:
   enum class Op { None, Connect, Group, Headers, Article, Quit };
   enum class Step {
-    Idle, Greeting, ModeReader, Capabilities, CapList, StartTls, Handshake,
-    Command, AuthUser, AuthPass, Block, Quitting
+    Idle,
+    Greeting,
+    ModeReader,
+    Capabilities,
+    CapList,
+    StartTls,
+    Handshake,
+    Command,
+    AuthUser,
+    AuthPass,
+    Block,
+    Quitting
   };
   void Begin(Op op, const std::string& command);
   void Send(const std::string& line);

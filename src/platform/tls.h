@@ -16,10 +16,10 @@ class TlsTrustStore {
 
 // What a layer tells about a certificate it could not verify.
 struct TlsPeerInfo {
-  std::string host;         // as connected to
+  std::string host;  // as connected to
   int port = 0;
-  std::string fingerprint;  // as for TlsTrustStore
-  std::string errors;       // the verification errors, for the log line
+  std::string fingerprint;    // as for TlsTrustStore
+  std::string errors;         // the verification errors, for the log line
   bool nameMismatch = false;  // the certificate is for another host
 };
 

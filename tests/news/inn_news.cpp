@@ -6,6 +6,7 @@
 #include "core/veskor.h"
 #include "news/qt_nntp_socket.h"
 #include "news_fixture.h"
+#include "platform/qt_timer_backend.h"
 #include "support/test_servers.h"
 
 namespace zvl {
@@ -29,7 +30,8 @@ class NewsOnInn : public testing::Test {
     std::string why;
     if (!inn.Start(why)) GTEST_SKIP() << why;
     ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
-    St().clock = &system;  // real time: the server answers in its own time
+    St().clock = &system;   // real time: the server answers in its own time, and the
+    St().timers = &timers;  // control's time-out ends a wait should it stop answering
     St().pump = [] { QCoreApplication::processEvents(); };
     St().idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
   }
@@ -37,6 +39,7 @@ class NewsOnInn : public testing::Test {
 
   NewsFixture f;
   SystemClock system;
+  QtTimerBackend timers;
   InnServer inn;
 };
 
@@ -47,11 +50,11 @@ TEST_F(NewsOnInn, RunSelectsArticlesAndGoesOnAfterAMissingGroup) {
   char esub[256] = {};
   ASSERT_EQ(ksEncryptSubject("meeting", "secret key", esub), 0);
   ASSERT_TRUE(inn.Post({Article(a, "hello world", "Alice <alice@zorvel.test>", 3),
-                          Article(a, esub, "Dave <dave@zorvel.test>", 2),
-                          Article(a, "hello from spam", "Spammer <s@zorvel.test>", 2),
-                          Article(a, "hello but long", "Alice <alice@zorvel.test>", 50),
-                          Article(a, "unrelated", "Carol <carol@zorvel.test>", 1),
-                          Article(a, "unrelated", "Bob <bob@zorvel.test>", 1),
+                        Article(a, esub, "Dave <dave@zorvel.test>", 2),
+                        Article(a, "hello from spam", "Spammer <s@zorvel.test>", 2),
+                        Article(a, "hello but long", "Alice <alice@zorvel.test>", 50),
+                        Article(a, "unrelated", "Carol <carol@zorvel.test>", 1),
+                        Article(a, "unrelated", "Bob <bob@zorvel.test>", 1),
                         Article(b, "hello b", "Bob <bob@zorvel.test>", 1)}));
 
   f.Col(NewsCol::Server) = "localhost:0";  // port 0 means the standard port 119
@@ -103,12 +106,12 @@ int ConnectAndWait(NntpClient& control, GetNews& window, int port) {
 // socat's TLS listener in front of INN, with the given certificate.
 bool StartTlsFront(test::ServerProcess& front, int port, const std::string& cert,
                    const std::string& key, const std::filesystem::path& log) {
-  return front.Start({"/usr/bin/socat",
-                      "OPENSSL-LISTEN:" + std::to_string(port) +
-                          ",bind=127.0.0.1,reuseaddr,fork,cert=" + cert + ",key=" + key +
-                          ",verify=0",
-                      "TCP:127.0.0.1:119"},
-                     port, log);
+  return front.Start(
+      {"/usr/bin/socat",
+       "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,cert=" + cert +
+           ",key=" + key + ",verify=0",
+       "TCP:127.0.0.1:119"},
+      port, log);
 }
 
 TEST_F(NewsOnInn, ImplicitTlsTrustedOnceByTheUserNeverForAnotherHost) {
@@ -116,8 +119,8 @@ TEST_F(NewsOnInn, ImplicitTlsTrustedOnceByTheUserNeverForAnotherHost) {
   {
     test::ServerProcess front;
     int port = test::FreePort();
-    ASSERT_TRUE(StartTlsFront(front, port, Cert("cert.pem"), Cert("key.pem"),
-                              f.fx.dir / "socat.log"))
+    ASSERT_TRUE(
+        StartTlsFront(front, port, Cert("cert.pem"), Cert("key.pem"), f.fx.dir / "socat.log"))
         << front.Log();
     QtNntpSocket socket;  // the system's authorities only: the certificate is self-signed
     NntpClient control(socket, St().timers);

@@ -22,25 +22,25 @@ TEST_P(Like, WholeTextAgainstWholePattern) {
   EXPECT_EQ(LikePattern(r.pattern).Matches(r.text), r.match) << r.pattern << " / " << r.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Like,
-    testing::Values(LikeRow{"QuestionIsOneCharacter", "h?llo", "hallo", true},
-                    LikeRow{"QuestionNeedsACharacter", "hello?", "hello", false},
-                    LikeRow{"StarMatchesNothing", "*hello*", "hello", true},
-                    LikeRow{"StarInTheMiddle", "a*b*c", "axxbyyc", true},
-                    LikeRow{"StarBacktracks", "*ab", "aaab", true},
-                    LikeRow{"WholeFieldOnly", "hello", "hello world", false},
-                    LikeRow{"HashIsADigit", "part ##", "part 07", true},
-                    LikeRow{"HashIsNoLetter", "part #", "part x", false},
-                    LikeRow{"RangeList", "[a-c]x", "bx", true},
-                    LikeRow{"NegatedRange", "[!a-c]x", "bx", false},
-                    LikeRow{"NegatedRangeOther", "[!a-c]x", "dx", true},
-                    LikeRow{"LiteralBracket", "[[]x]", "[x]", true},
-                    LikeRow{"BracketAlwaysOpensAList", "[x]", "[x]", false},
-                    LikeRow{"TrailingBlankIsKept", "hello ", "hello", false},
-                    LikeRow{"HyphenAtTheEndIsLiteral", "[a-]", "-", true},
-                    LikeRow{"EmptyPatternEmptyText", "", "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Like,
+                         testing::Values(LikeRow{"QuestionIsOneCharacter", "h?llo", "hallo", true},
+                                         LikeRow{"QuestionNeedsACharacter", "hello?", "hello",
+                                                 false},
+                                         LikeRow{"StarMatchesNothing", "*hello*", "hello", true},
+                                         LikeRow{"StarInTheMiddle", "a*b*c", "axxbyyc", true},
+                                         LikeRow{"StarBacktracks", "*ab", "aaab", true},
+                                         LikeRow{"WholeFieldOnly", "hello", "hello world", false},
+                                         LikeRow{"HashIsADigit", "part ##", "part 07", true},
+                                         LikeRow{"HashIsNoLetter", "part #", "part x", false},
+                                         LikeRow{"RangeList", "[a-c]x", "bx", true},
+                                         LikeRow{"NegatedRange", "[!a-c]x", "bx", false},
+                                         LikeRow{"NegatedRangeOther", "[!a-c]x", "dx", true},
+                                         LikeRow{"LiteralBracket", "[[]x]", "[x]", true},
+                                         LikeRow{"BracketAlwaysOpensAList", "[x]", "[x]", false},
+                                         LikeRow{"TrailingBlankIsKept", "hello ", "hello", false},
+                                         LikeRow{"HyphenAtTheEndIsLiteral", "[a-]", "-", true},
+                                         LikeRow{"EmptyPatternEmptyText", "", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Like, UnclosedBracketRaisesWhenTested) {
   LikePattern p("abc[de");
@@ -151,15 +151,18 @@ TEST(SelectArticles, EncryptedSubjects) {
 
 TEST(HeaderScan, LinesAreReadIntoTheRange) {
   ArticleTable t(10, 20);
-  for (const char* line : {"10 first", "12 two  blanks ", "9 before", "21 after", "nonumber",
-                           "15", "12 later wins", "x10 y"})
+  for (const char* line : {"10 first", "12 two  blanks ", "9 before", "21 after", "nonumber", "15",
+                           "12 later wins", "x10 y"})
     ReadHeaderScanLine(line, FieldSubject, t);
   EXPECT_EQ(t.ArticleFields(FieldSubject, 0), "first");
   EXPECT_EQ(t.ArticleFields(FieldSubject, 2), "later wins");
   EXPECT_EQ(t.Rows().size(), 2u);  // "15" has no blank: number 0, outside the range
-  for (auto [line, lines] : std::initializer_list<std::pair<const char*, int>>{
-           {"10 12", 12}, {"11 2.5", 2}, {"12 3.5", 4}, {"13 abc", 0},
-           {"14 99999999999", 2147483647}})
+  for (auto [line, lines] :
+       std::initializer_list<std::pair<const char*, int>>{{"10 12", 12},
+                                                          {"11 2.5", 2},
+                                                          {"12 3.5", 4},
+                                                          {"13 abc", 0},
+                                                          {"14 99999999999", 2147483647}})
     ReadHeaderScanLine(line, -1, t);
   EXPECT_EQ(t.ArticleMarks(MarkLines, 0), 12);
   EXPECT_EQ(t.ArticleMarks(MarkLines, 1), 2);

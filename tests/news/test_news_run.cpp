@@ -16,7 +16,7 @@ using test::NewsFixture;
 // pumps events, as a real socket's would; a command it has no answer for stalls.
 class ScriptedServer : public NntpSocket {
  public:
-  std::map<std::string, std::string> groups;  // name -> "first last"
+  std::map<std::string, std::string> groups;   // name -> "first last"
   std::map<std::string, std::string> answers;  // whole command -> the answer's bytes
   std::vector<std::string> commands;
   std::string opened;
@@ -160,7 +160,7 @@ TEST(NewsRun, GroupsAndHeaderScan) {
   f.server.answers["XHDR Lines 5-9"] = "221 l\r\n5 3\r\n7 3\r\n.\r\n";
   f.Col(NewsCol::SaveList) = "hello";
   f.Run();
-  EXPECT_EQ(f.server.Count("GROUP "), 201);  // only the first 201 groups
+  EXPECT_EQ(f.server.Count("GROUP "), 201);   // only the first 201 groups
   EXPECT_EQ(f.server.Count("XHDR From"), 0);  // no list names From
   ASSERT_EQ(f.seams.downloads.size(), 1u);
   EXPECT_EQ(f.seams.downloads[0].second, "5");

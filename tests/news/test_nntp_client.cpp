@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake_nntp.h"
 #include "news/nntp_reply.h"
 #include "support/state_fixture.h"
@@ -15,10 +17,14 @@ TEST(NntpReply, StatusLines) {
     const char* line;
     int code;
     const char* text;
-  } rows[] = {{"200 ready", 200, "ready"}, {"211 3 1 3 a.b", 211, "3 1 3 a.b"},
-              {"205", 205, ""},          {"20 x", 0, ""},
-              {"2000 x", 0, ""},         {"abc def", 0, ""},
-              {"600 x", 0, ""},          {"", 0, ""}};
+  } rows[] = {{"200 ready", 200, "ready"},
+              {"211 3 1 3 a.b", 211, "3 1 3 a.b"},
+              {"205", 205, ""},
+              {"20 x", 0, ""},
+              {"2000 x", 0, ""},
+              {"abc def", 0, ""},
+              {"600 x", 0, ""},
+              {"", 0, ""}};
   for (const auto& r : rows) {
     auto reply = ParseNntpReply(r.line);
     EXPECT_EQ(reply ? reply->code : 0, r.code) << r.line;
@@ -100,9 +106,9 @@ TEST(NntpClient, LoginWhenTheServerAsks) {
   c.socket.Send("281 Ok\r\n");
   EXPECT_EQ(c.socket.Take(), "GROUP alt.test\r\n");  // the refused command once more
   c.socket.Send("211 0 1 0 alt.test\r\n");
-  EXPECT_EQ(c.events.seen, (std::vector<std::string>{"AuthenticateRequest",
-                                                     "AuthenticateResponse true",
-                                                     "SelectGroup alt.test 1 0 0"}));
+  EXPECT_EQ(c.events.seen,
+            (std::vector<std::string>{"AuthenticateRequest", "AuthenticateResponse true",
+                                      "SelectGroup alt.test 1 0 0"}));
 }
 
 TEST(NntpClient, RefusedLoginWhileConnectingEndsTheConnection) {
@@ -134,6 +140,17 @@ TEST(NntpClient, HeaderScanUsesHdrOnlyWhereAdvertised) {
     EXPECT_EQ(c.events.seen.back(), "DocOutput 5");
     EXPECT_EQ(c.fx.dir.Read("scan.tmj"), "3 one\r\n5 ..dotted\r\n");
   }
+}
+
+TEST(NntpClient, RangeWithoutArticlesIsAnEmptyScan) {
+  Conversation c;
+  c.Login();
+  c.client.DocOutput().FileName = (c.fx.dir / "scan.tmj").string();
+  c.client.GetArticleHeaders("Lines", "3", "14");
+  c.socket.Send("420 No article(s) selected\r\n");
+  EXPECT_EQ(c.events.seen, (std::vector<std::string>{"DocOutput 5"}));
+  EXPECT_TRUE(std::filesystem::exists(c.fx.dir / "scan.tmj"));
+  EXPECT_FALSE(c.client.Busy());
 }
 
 TEST(NntpClient, ArticleHeadersAndDotStuffedBody) {
