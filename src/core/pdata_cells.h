@@ -147,6 +147,8 @@ enum Cell : std::size_t {
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window
   ErrorLogWidth = 172,
+  // The fingerprints of server certificates the user trusted once, separated by blanks.
+  TrustedCertificates = 175,
 };
 
 }  // namespace zvl::PD

@@ -64,14 +64,21 @@ enum Col : std::size_t {
 namespace NewsCol {
 enum Col : std::size_t {
   Enabled = 0,
+  Automatic = 1,  // 1: retrieved every Interval minutes
+  FullRetrieval = 2,
   FolderMode = 3,
   Name = 5,
-  Server = 6,
+  Server = 6,  // "host" or "host:port"
+  UserName = 7,
   Password = 8,
   Interval = 9,
   Target = 10,
   Newsgroups = 11,   // one a line
   FilterFirst = 12,  // 12 and 13: filters (may name "esub:")
+  SaveList = 12,
+  DontSaveList = 13,
+  LinesMin = 14,
+  LinesMax = 15,  // empty: no maximum
 };
 }  // namespace NewsCol
 

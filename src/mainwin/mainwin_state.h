@@ -59,8 +59,7 @@ struct MainWinState {
   bool MailForced = false;
   // A send job has been handed over and has not returned yet.
   bool Sending = false;
-  // Set by AbortConnections: the mail and news retrievals stop at it.
-  bool RetrievalAbort = false;
+  // (AbortConnections sets St().incoming.RetrievalAbort: the mail and news retrievals stop at it.)
   // The program dialled the current connection itself: only such a one is hung up.
   bool WeDialled = false;
   // A scheduler pass is running (a tick that comes meanwhile is left to it).

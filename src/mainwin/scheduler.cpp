@@ -282,7 +282,7 @@ void AbortConnections() {
   auto* m = Main();
   if (m) m->cmdAbortTag = "True";
   Step(st.mainwin.jobs.AbortSmtp);
-  st.mainwin.RetrievalAbort = true;
+  st.incoming.RetrievalAbort = true;
   Step(st.mainwin.jobs.AbortPop);
   if (st.NewsBusy) Step(st.mainwin.jobs.AbortNntp);
   if (st.WebWindowLoaded && st.WebBrowser) Step(st.WebBrowser->Abort);

@@ -285,7 +285,7 @@ TEST_F(Scheduler, F8ReachesEveryAbortHookEvenWhenOneFails) {
   HandleFunctionKey(key, shift);
   EXPECT_EQ(aborted, (Starts{"smtp", "pop", "nntp", "web"}));
   EXPECT_EQ(Main().cmdAbortTag, "True");
-  EXPECT_TRUE(st.mainwin.RetrievalAbort);
+  EXPECT_TRUE(st.incoming.RetrievalAbort);
   EXPECT_TRUE(st.SchedulerAbort);
   EXPECT_EQ(st.CurrentJob, -1);
   EXPECT_EQ(st.StatusText, "L301");

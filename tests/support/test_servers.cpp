@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -156,6 +157,69 @@ bool MakeTestCertificates(const std::filesystem::path& dir) {
   };
   return make("", "localhost", "DNS:localhost,IP:127.0.0.1") &&
          make("wrong", "wrong.example", "DNS:wrong.example");
+}
+
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int Inn(const std::string& args) {
+  std::string cmd = Quote(ServerScript("inn-server")) + " " + args + " >/dev/null 2>&1";
+  return std::system(cmd.c_str());
+}
+
+}  // namespace
+
+InnServer::~InnServer() {
+  if (tls_) Inn("notls");
+  if (started_) Inn("stop");
+}
+
+bool InnServer::Start(std::string& why) {
+  if (geteuid() != 0) {
+    why = "INN runs as the news user and needs root to start; not root here";
+    return false;
+  }
+  if (!std::filesystem::exists("/usr/lib/news/bin/rc.news")) {
+    why = "INN (inn2) is not installed: run scripts/setup";
+    return false;
+  }
+  if (IsListening(port)) return true;
+  if (Inn("start") != 0) {
+    why = "inn-server start failed";
+    return false;
+  }
+  started_ = true;
+  for (int i = 0; i < 200 && !IsListening(port); ++i) usleep(50 * 1000);
+  if (!IsListening(port)) why = "INN did not listen on 127.0.0.1:119 within 10 seconds";
+  return IsListening(port);
+}
+
+std::string InnServer::UniqueGroup(const std::string& prefix) {
+  std::string name = prefix;
+  std::random_device rd;
+  for (int i = 0; i < 10; ++i) name += static_cast<char>('a' + rd() % 26);
+  return name;
+}
+
+bool InnServer::NewGroup(const std::string& name) { return Inn("newgroup " + Quote(name)) == 0; }
+
+bool InnServer::Post(const std::vector<std::string>& articles) {
+  std::string cmd = Quote(ServerScript("nntp-post")) + " " + std::to_string(port);
+  int n = 0;
+  for (const auto& a : articles)
+    cmd += " " + Quote(work_.Write("article" + std::to_string(++n), a).string());
+  cmd += " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+bool InnServer::UseTls(const std::filesystem::path& cert, const std::filesystem::path& key) {
+  tls_ = true;
+  return Inn("tls " + Quote(cert.string()) + " " + Quote(key.string())) == 0;
 }
 
 }  // namespace zvl::test

@@ -63,6 +63,32 @@ class TestServer {
   ServerProcess process_;
 };
 
+// INN, the machine's one news server on 127.0.0.1:119 (scripts/servers/inn-server). Tests
+// that use it share the ctest resource lock "inn" and make groups of their own names. It
+// needs root; Start() says why it cannot run otherwise.
+class InnServer {
+ public:
+  InnServer() = default;
+  ~InnServer();  // takes a certificate it installed away again and stops INN if it started it
+  InnServer(const InnServer&) = delete;
+  InnServer& operator=(const InnServer&) = delete;
+  // False with the reason in `why` when INN cannot be used here.
+  bool Start(std::string& why);
+  static constexpr int port = 119;
+  // A group name no other run uses: prefix + random letters.
+  static std::string UniqueGroup(const std::string& prefix);
+  bool NewGroup(const std::string& name);
+  // Posts articles (headers, a blank line, the body; LF or CR LF) over one connection.
+  bool Post(const std::vector<std::string>& articles);
+  // Readers may use STARTTLS with this certificate while this object lives.
+  bool UseTls(const std::filesystem::path& cert, const std::filesystem::path& key);
+
+ private:
+  bool started_ = false;
+  bool tls_ = false;
+  TempDir work_;
+};
+
 // A self-signed certificate for "localhost" and 127.0.0.1 (cert.pem, key.pem) and one for
 // "wrong.example" (wrongcert.pem, wrongkey.pem), made by openssl in `dir`.
 bool MakeTestCertificates(const std::filesystem::path& dir);

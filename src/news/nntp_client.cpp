@@ -1,0 +1,374 @@
+#include "news/nntp_client.h"
+
+#include <sstream>
+
+#include "core/tls_trust.h"
+#include "core/util_text.h"
+
+namespace zvl {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool NoArticles(int code) { return code == 420 || code == 423; }
+
+}  // namespace
+
+NntpClient::NntpClient(NntpSocket& socket, TimerBackend* timers)
+    : socket_(socket), timer_(timers, [this] { OnTimer(); }) {
+  socket_.SetEvents(this);
+}
+
+NntpClient::~NntpClient() {
+  socket_.SetEvents(nullptr);
+  socket_.Close();
+}
+
+// --- operations ---
+
+void NntpClient::Connect(const std::string& remoteHost) {
+  if (state_ != nntp::prcDisconnected) throw NntpCallError("The connection is already open");
+  host_ = remoteHost;
+  caps_.clear();
+  loggedIn_ = false;
+  reader_.Clear();
+  state_ = nntp::prcConnecting;
+  op_ = Op::Connect;
+  step_ = Step::Greeting;
+  bool tls =
+      tlsMode == nntp::TlsMode::Implicit || (tlsMode == nntp::TlsMode::ByPort && RemotePort == 563);
+  Arm();
+  socket_.Open(remoteHost, RemotePort, tls);
+}
+
+void NntpClient::Quit() {
+  if (state_ == nntp::prcDisconnected) return;
+  if (state_ != nntp::prcConnected || Busy()) return Drop();
+  op_ = Op::Quit;
+  step_ = Step::Quitting;
+  state_ = nntp::prcDisconnecting;
+  Arm();
+  Send("QUIT");
+}
+
+void NntpClient::Cancel() {
+  if (Busy()) Drop();
+}
+
+void NntpClient::SelectGroup(const std::string& groupName) {
+  group_ = groupName;
+  Begin(Op::Group, "GROUP " + groupName);
+}
+
+void NntpClient::GetArticleHeaders(const std::string& header, const std::string& firstArticle,
+                                   const std::string& lastArticle) {
+  // HDR where the server lists it; XHDR (the older name) everywhere else.
+  std::string verb = HasCap("HDR") ? "HDR " : "XHDR ";
+  Begin(Op::Headers, verb + header + " " + firstArticle + "-" + lastArticle);
+}
+
+void NntpClient::GetArticleByArticleNumber(const std::string& articleNumber) {
+  Begin(Op::Article, "ARTICLE " + articleNumber);
+}
+
+void NntpClient::Begin(Op op, const std::string& command) {
+  if (state_ != nntp::prcConnected) throw NntpCallError("Not connected to the news server");
+  if (Busy()) throw NntpCallError("The news server is still busy with the last request");
+  if (command.find_first_of("\r\n") != std::string::npos)
+    throw NntpCallError("Invalid argument: " + command);
+  op_ = op;
+  step_ = Step::Command;
+  command_ = command;
+  doc_.Headers.clear();
+  doc_.DocState = nntp::icDocBegin;
+  Arm();
+  Send(command);
+}
+
+void NntpClient::Send(const std::string& line) { socket_.Write(line + "\r\n"); }
+
+bool NntpClient::HasCap(const std::string& name) const {
+  for (const auto& c : caps_)
+    if (c == name || c.rfind(name + " ", 0) == 0) return true;
+  return false;
+}
+
+// --- replies ---
+
+void NntpClient::OnSocketConnected() { Arm(); }
+
+void NntpClient::OnSocketEncrypted() {
+  // What the server said before the handshake no longer counts (RFC 4642).
+  step_ = Step::Capabilities;
+  Arm();
+  Send("CAPABILITIES");
+}
+
+void NntpClient::OnSocketData(const std::string& bytes) {
+  if (state_ == nntp::prcDisconnected) return;
+  Arm();
+  reader_.Feed(bytes);
+  std::string line;
+  while (state_ != nntp::prcDisconnected && reader_.Next(line)) HandleLine(line);
+}
+
+void NntpClient::HandleLine(const std::string& line) {
+  if (step_ == Step::Block || step_ == Step::CapList) {
+    std::string l = line;
+    return BlockLine(l);
+  }
+  auto reply = ParseNntpReply(line);
+  if (!reply) return Fail(0, "Unexpected answer from the news server: " + line, true);
+  HandleReply(*reply);
+}
+
+void NntpClient::HandleReply(const NntpReply& r) {
+  switch (step_) {
+    case Step::Greeting:
+    case Step::ModeReader:
+    case Step::Capabilities:
+    case Step::StartTls: return ConnectStep(r);
+    case Step::AuthUser:
+    case Step::AuthPass: return AuthReply(r);
+    case Step::Command: return CommandReply(r);
+    case Step::Quitting: return Drop();
+    default: return;  // nothing is waited for: a stray line is ignored
+  }
+}
+
+void NntpClient::ConnectStep(const NntpReply& r) {
+  if (r.code == 480 && step_ != Step::Greeting && step_ != Step::StartTls)
+    return StartLogin(step_, step_ == Step::ModeReader ? "MODE READER" : "CAPABILITIES");
+  switch (step_) {
+    case Step::Greeting:
+      if (r.code != 200 && r.code != 201) return Fail(r.code, r.text, true);
+      step_ = Step::ModeReader;
+      return Send("MODE READER");
+    case Step::ModeReader:
+      // Servers that know no MODE READER answer 500 or 501 and serve readers anyway.
+      if (r.code != 200 && r.code != 201 && r.code != 500 && r.code != 501)
+        return Fail(r.code, r.text, true);
+      step_ = Step::Capabilities;
+      return Send("CAPABILITIES");
+    case Step::Capabilities:
+      if (r.code == 101) {
+        caps_.clear();
+        step_ = Step::CapList;
+        return;
+      }
+      caps_.clear();
+      return AfterCapabilities();
+    case Step::StartTls:
+      if (r.code != 382) return Fail(r.code, "STARTTLS refused: " + r.text, true);
+      step_ = Step::Handshake;
+      return socket_.StartTls();
+    default: return;
+  }
+}
+
+void NntpClient::AfterCapabilities() {
+  bool wantTls = !socket_.Encrypted() && tlsMode != nntp::TlsMode::Implicit && HasCap("STARTTLS");
+  if (!wantTls) return Ready();
+  step_ = Step::StartTls;
+  Send("STARTTLS");
+}
+
+void NntpClient::Ready() {
+  state_ = nntp::prcConnected;
+  op_ = Op::None;
+  step_ = Step::Idle;
+  timer_.SetEnabled(false);
+}
+
+void NntpClient::StartLogin(Step resume, const std::string& command) {
+  if (loggedIn_) return Fail(480, "The news server asks for a login again", false);
+  resumeStep_ = resume;
+  resend_ = command;
+  std::string user, password;
+  if (events_) events_->AuthenticateRequest(user, password);
+  step_ = Step::AuthUser;
+  Send("AUTHINFO USER " + user);
+  pending_password_ = password;
+  std::fill(password.begin(), password.end(), '\0');
+}
+
+void NntpClient::AuthReply(const NntpReply& r) {
+  if (step_ == Step::AuthUser && r.code == 381) {
+    step_ = Step::AuthPass;
+    Send("AUTHINFO PASS " + pending_password_);
+    std::fill(pending_password_.begin(), pending_password_.end(), '\0');
+    pending_password_.clear();
+    return;
+  }
+  std::fill(pending_password_.begin(), pending_password_.end(), '\0');
+  pending_password_.clear();
+  if (r.code == 281) {
+    loggedIn_ = true;
+    step_ = resumeStep_;
+    if (events_) events_->AuthenticateResponse(true);
+    return Send(resend_);
+  }
+  // Refused: the operation ends without an Error event; a refused connection is closed.
+  bool connecting = op_ == Op::Connect;
+  if (connecting)
+    Drop();
+  else {
+    op_ = Op::None;
+    step_ = Step::Idle;
+    timer_.SetEnabled(false);
+  }
+  if (events_) events_->AuthenticateResponse(false);
+}
+
+void NntpClient::CommandReply(const NntpReply& r) {
+  if (r.code == 480) return StartLogin(Step::Command, command_);
+  switch (op_) {
+    case Op::Group: {
+      if (r.code != 211) return Fail(r.code, r.text, false);
+      std::istringstream in(r.text);
+      std::int64_t count = 0, first = 0, last = 0;
+      std::string name;
+      in >> count >> first >> last >> name;
+      op_ = Op::None;
+      step_ = Step::Idle;
+      timer_.SetEnabled(false);
+      if (events_) events_->SelectGroup(name.empty() ? group_ : name, first, last, count);
+      return;
+    }
+    case Op::Headers:
+      if (r.code == 221 || r.code == 225) return BeginBlock();
+      if (NoArticles(r.code)) {  // an empty range: an empty scan, not a failure
+        BeginBlock();
+        if (op_ != Op::None) EndBlock();
+        return;
+      }
+      return Fail(r.code, r.text, false);
+    case Op::Article:
+      if (r.code == 220) return BeginBlock();
+      return Fail(r.code, r.text, false);
+    default: return;
+  }
+}
+
+void NntpClient::BeginBlock() {
+  headerPart_ = op_ == Op::Article;
+  step_ = Step::Block;
+  doc_.DocState = nntp::icDocData;
+  out_.reset();
+  if (doc_.FileName.empty()) return;
+  out_ = std::make_unique<std::ofstream>(doc_.FileName, std::ios::binary | std::ios::trunc);
+  if (!*out_) {
+    out_.reset();
+    doc_.DocState = nntp::icDocError;
+    Fail(0, "Cannot write " + doc_.FileName, true);
+  }
+}
+
+void NntpClient::BlockLine(std::string& line) {
+  bool end = UnstuffBlockLine(line);
+  if (step_ == Step::CapList) {
+    if (end) return AfterCapabilities();
+    caps_.push_back(Upper(Trim(line)));
+    return;
+  }
+  if (end) return EndBlock();
+  if (headerPart_) {
+    if (line.empty()) {
+      headerPart_ = false;
+    } else if ((line[0] == ' ' || line[0] == '\t') && !doc_.Headers.empty()) {
+      doc_.Headers.back().value += "\r\n" + line;
+    } else {
+      std::size_t colon = line.find(':');
+      NntpHeader h;
+      h.name = line.substr(0, colon);
+      if (colon != std::string::npos) h.value = TrimLeft(line.substr(colon + 1));
+      doc_.Headers.push_back(std::move(h));
+    }
+    return;
+  }
+  if (out_) *out_ << line << "\r\n";
+}
+
+void NntpClient::EndBlock() {
+  bool written = true;
+  if (out_) {
+    out_->close();
+    written = !out_->fail();
+    out_.reset();
+  }
+  if (!written) {
+    doc_.DocState = nntp::icDocError;
+    return Fail(0, "Cannot write " + doc_.FileName, false);
+  }
+  doc_.DocState = nntp::icDocEnd;
+  op_ = Op::None;
+  step_ = Step::Idle;
+  timer_.SetEnabled(false);
+  if (events_) events_->DocOutput(doc_);
+}
+
+// --- failures, the end of the connection, the time-out ---
+
+void NntpClient::Fail(int number, const std::string& description, bool closeConnection) {
+  if (closeConnection) {
+    Drop();
+  } else {
+    out_.reset();
+    op_ = Op::None;
+    step_ = Step::Idle;
+    timer_.SetEnabled(false);
+  }
+  if (events_) events_->Error(number, description);
+}
+
+void NntpClient::Drop() {
+  timer_.SetEnabled(false);
+  out_.reset();
+  socket_.Close();
+  reader_.Clear();
+  state_ = nntp::prcDisconnected;
+  op_ = Op::None;
+  step_ = Step::Idle;
+  std::fill(pending_password_.begin(), pending_password_.end(), '\0');
+  pending_password_.clear();
+}
+
+void NntpClient::OnSocketClosed() {
+  if (state_ == nntp::prcDisconnected) return;
+  if (op_ == Op::None || op_ == Op::Quit) return Drop();
+  Fail(0, "The news server closed the connection", true);
+}
+
+void NntpClient::OnSocketError(const std::string& text) {
+  if (state_ == nntp::prcDisconnected) return;
+  if (op_ == Op::None || op_ == Op::Quit) return Drop();
+  Fail(0, text, true);
+}
+
+bool NntpClient::OnSocketUntrusted(const TlsPeerInfo& peer) {
+  if (!trustStore) return false;
+  // The user's answer may take long: the time-out counts from the answer on.
+  bool ok = AcceptUntrustedCertificate(peer, *trustStore, ui);
+  Arm();
+  return ok;
+}
+
+void NntpClient::Arm() {
+  timer_.SetInterval(timeoutMs);
+  timer_.SetEnabled(true);
+}
+
+void NntpClient::OnTimer() {
+  timer_.SetEnabled(false);
+  if (op_ == Op::None) return;
+  bool quitting = op_ == Op::Quit;
+  Drop();
+  if (!quitting && events_) events_->Timeout();
+}
+
+}  // namespace zvl
