@@ -1,0 +1,18 @@
+#pragma once
+// Message files and mailbox files: the mboxrd escape pair and the append that never leaves
+// half a message behind.
+#include <string>
+
+namespace zvl {
+
+// mboxrd: a body line that begins with "From " after any run of ">" gets one more ">", so it
+// can never pass for a message boundary; the reader takes exactly one off again.
+std::string MboxEscapeLine(const std::string& line);
+std::string MboxUnescapeLine(const std::string& line);
+
+// Appends bytes to a file (created with mode 0600 when missing). A failed or short write cuts
+// the file back to its old length, so a mailbox never ends in half a message. False, with the
+// system's description in `error`, on failure.
+bool AppendToFile(const std::string& path, const std::string& bytes, std::string& error);
+
+}  // namespace zvl
