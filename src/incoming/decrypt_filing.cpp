@@ -33,9 +33,7 @@ std::string Folder(const std::string& path) { return StripTrailingBackslash(Spli
 
 bool IsTemporary(const std::string& path) { return Lower(SplitPath(path, 3)) == "tmj"; }
 
-double RetrievalNumber(std::size_t item) {
-  return SafeVal(St().Cnf[CnfSec::Retrieval][item]);
-}
+double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retrieval][item]); }
 
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -64,8 +62,7 @@ void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
   }
   out += std::string(kCrLf) + kCrLf;
   std::string error;
-  if (!AppendToFile(mailbox, out, error))
-    throw std::runtime_error(mailbox + ": " + error);
+  if (!AppendToFile(mailbox, out, error)) throw std::runtime_error(mailbox + ": " + error);
 }
 
 void CopyOrThrow(const std::string& from, const std::string& to) {
@@ -145,7 +142,8 @@ void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {
     // The received file moves along with its decrypted copy.
     CopyOrThrow(queued, Folder(result) + "/" + SplitPath(queued, 1));
     std::string error;
-    if (!RealFileSystem().RemoveFile(queued, error)) throw std::runtime_error(queued + ": " + error);
+    if (!RealFileSystem().RemoveFile(queued, error))
+      throw std::runtime_error(queued + ": " + error);
   }
   if (st.ViewerLoaded && Lower(folder) == Lower(st.mailstore.CurrentMailFolder))
     SendViewerCommand('F');

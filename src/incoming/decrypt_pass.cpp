@@ -104,7 +104,9 @@ std::string ProgressText(const DecryptPass& pass) {
          EfficiencyText(pass);
 }
 
-void ShowDecryptProgress(const DecryptPass& pass) { SetStatus(St().StatusText, ProgressText(pass)); }
+void ShowDecryptProgress(const DecryptPass& pass) {
+  SetStatus(St().StatusText, ProgressText(pass));
+}
 
 void AssemblePartialMessages() {}
 

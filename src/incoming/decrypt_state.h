@@ -10,16 +10,16 @@
 namespace zvl {
 
 struct DecryptFileState {
-  std::string QueuedFile;   // the received file; never changed by the sweeps
-  std::string CurrentFile;  // what the next sweep reads: the queued file, then the last output
+  std::string QueuedFile;       // the received file; never changed by the sweeps
+  std::string CurrentFile;      // what the next sweep reads: the queued file, then the last output
   std::string Tag = "Unknown";  // reply-block tag, from "ReplyBlockTag:" or "RBRcvEnum:"
   int PublicKeyCount = 0;       // blocks decrypted with a private key
   int ConventionalCount = 0;    // blocks decrypted with a passphrase
   int SweepNumber = 0;          // sweeps finished
-  bool Restarted = false;  // the output was restarted with a decrypted inner message (once)
-  std::string MessageId;   // for the duplicate check
-  bool Partial = false;    // a part of a split message ("message/partial")
-  bool InFirstHeader = true;          // no empty line met yet
+  bool Restarted = false;       // the output was restarted with a decrypted inner message (once)
+  std::string MessageId;        // for the duplicate check
+  bool Partial = false;         // a part of a split message ("message/partial")
+  bool InFirstHeader = true;    // no empty line met yet
   bool BeforeFirstDecryption = true;  // no block of this file decrypted yet
   std::string AssembledSenderLine;    // the pseudo-sender line of a reassembled message
   bool PreviewsFinished = false;      // Finish was chosen in a Diagnostic Mode preview

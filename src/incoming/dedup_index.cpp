@@ -48,8 +48,8 @@ DedupIndex::DedupIndex(std::string path, int retentionDays, int keepDateCell)
 std::string DedupIndex::DateLine(double date) {
   const DateParts d = SplitDate(date);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", d.year, d.month, d.day,
-                d.hour, d.minute, d.second);
+  std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d %02d:%02d:%02d#", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
   return buf;
 }
 

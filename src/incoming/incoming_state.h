@@ -6,7 +6,8 @@ namespace zvl {
 
 class DecryptWindow;
 
-// Run-time state owned by the background decryption and news retrieval; part of the one State object (core/state.h).
+// Run-time state owned by the background decryption and news retrieval; part of the one State
+// object (core/state.h).
 struct IncomingState {
   // Retrieve every enabled news profile now, whatever its schedule; cleared by the retrieval.
   bool ForceNewsRetrieval = false;

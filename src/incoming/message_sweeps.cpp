@@ -25,19 +25,18 @@ constexpr char kPgpBegin[] = "-----BEGIN PGP MESSAGE-----";
 constexpr char kPgpSignedBegin[] = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr char kDefused[] = "=!FALSE!=   ";
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The input's lines: CR LF, LF and a lone CR each end a line, as every reader of the output
+// counts them, so no received line can hide a second line behind a lone CR.
 std::vector<std::string> SplitInput(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
+    std::size_t end = bytes.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    lines.push_back(bytes.substr(pos, end - pos));
+    if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
     pos = end + 1;
   }
   return lines;
@@ -143,9 +142,8 @@ bool Sweeper::HandleDash(const std::string& line, bool afterErrorMarker) {
     sweep_.ActionsTaken += "   Garbage section removed";
     return true;
   }
-  const bool blockStart =
-      line == kPgpBegin || line == std::string("- ") + kPgpBegin ||
-      (St().PData[PD::PgpBackEnd] != "0" && line == kPgpSignedBegin);
+  const bool blockStart = line == kPgpBegin || line == std::string("- ") + kPgpBegin ||
+                          (St().PData[PD::PgpBackEnd] != "0" && line == kPgpSignedBegin);
   if (blockStart && !file_.Partial && !afterErrorMarker) {
     const BlockOutcome outcome = pass_.Decrypter->DecryptBlock(line, *this);
     if (outcome.decrypted) {
@@ -162,15 +160,12 @@ bool Sweeper::HandleDash(const std::string& line, bool afterErrorMarker) {
 bool Sweeper::HandleLine(const std::string& line, bool afterErrorMarker) {
   const char first = line.empty() ? '\0' : line[0];
   switch (first) {
-    case '\0':
-      file_.InFirstHeader = false;
-      break;
+    case '\0': file_.InFirstHeader = false; break;
     case '*':
       if (line == "**" && sweep_.FirstLinePending) return true;  // leading cut marks
       break;
     case 'M':
-      if (Lower(line.substr(0, 11)) == "message-id:" && file_.Restarted &&
-          file_.MessageId.empty())
+      if (Lower(line.substr(0, 11)) == "message-id:" && file_.Restarted && file_.MessageId.empty())
         file_.MessageId = Trim(line.substr(11));
       break;
     case 'R':
@@ -198,15 +193,13 @@ bool Sweeper::HandleLine(const std::string& line, bool afterErrorMarker) {
         return true;
       }
       break;
-    case '-':
-      return HandleDash(line, afterErrorMarker);
+    case '-': return HandleDash(line, afterErrorMarker);
     case 'c':
     case 'C':
       if (file_.InFirstHeader && Lower(line).rfind("content-type: message/partial", 0) == 0)
         file_.Partial = true;
       break;
-    default:
-      break;
+    default: break;
   }
   WriteLine(line);
   return true;

@@ -115,9 +115,9 @@ bool LoadReplyBlockTable(ReplyBlockTable& table) {
 void SortByDateDescending(int first, int last, const std::vector<double>& dates,
                           std::vector<int>& order) {
   if (first < last)
-    std::stable_sort(order.begin() + first, order.begin() + last + 1,
-                     [&](int a, int b) { return dates[static_cast<std::size_t>(a)] >
-                                                dates[static_cast<std::size_t>(b)]; });
+    std::stable_sort(order.begin() + first, order.begin() + last + 1, [&](int a, int b) {
+      return dates[static_cast<std::size_t>(a)] > dates[static_cast<std::size_t>(b)];
+    });
   PumpEvents();
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "book/hop_preview_request.h"
 #include "core/cnf_cells.h"
@@ -87,9 +88,7 @@ class DecryptPassTest : public ::testing::Test {
   }
   void Run() { DecryptPendingMessages(&decrypter); }
   bool Exists(const fs::path& p) { return fs::exists(p); }
-  long WorkFiles() {
-    return std::distance(fs::directory_iterator(work), fs::directory_iterator());
-  }
+  long WorkFiles() { return std::distance(fs::directory_iterator(work), fs::directory_iterator()); }
   std::string Body(const fs::path& p) {  // the file without its pseudo-sender line
     const std::string t = test::FileText(p);
     return t.substr(t.find("\r\n") + 2);
@@ -102,16 +101,16 @@ TEST_F(DecryptPassTest, FilesBesideByReplyBlockIntoMailboxAsPartSpamAndTemporary
   fx.dir.Write("blocker", "a file where a folder should be");
   St().Nyms[0] = {"nym@example.org",
                   CrLf({"---block", "\tTag:     TAGF  #1", "\tUsed:    N/A",
-                        "\tFolder:  " + nymFolder.string() + "/", "pass", "---endblock",
-                        "---block", "\tTag:     TAGB  #2", "\tUsed:    N/A",
-                        "\tFile:    " + mbox.string(), "pass", "---endblock", "---block",
-                        "\tTag:     TAGX  #3", "\tFolder:  " + (fx.dir / "blocker/sub").string(),
-                        "---endblock"}),
+                        "\tFolder:  " + nymFolder.string() + "/", "pass", "---endblock", "---block",
+                        "\tTag:     TAGB  #2", "\tUsed:    N/A", "\tFile:    " + mbox.string(),
+                        "pass", "---endblock", "---block", "\tTag:     TAGX  #3",
+                        "\tFolder:  " + (fx.dir / "blocker/sub").string(), "---endblock"}),
                   "", ""};
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "buy now";
   const std::string a = Queue("Mail/Inbox/A.ML0", CrLf({"ReplyBlockTag: TAGF", "Subject: a"}));
-  const std::string b = Queue("Mail/Inbox/B.ML0", CrLf({"ReplyBlockTag: TAGB", "Subject: b", "",
-                                                        "From here", ">From there", "From"}));
+  const std::string b =
+      Queue("Mail/Inbox/B.ML0",
+            CrLf({"ReplyBlockTag: TAGB", "Subject: b", "", "From here", ">From there", "From"}));
   Queue("Mail/Inbox/C.ML0", CrLf({"ReplyBlockTag: NOPE", "Subject: c"}));
   Queue("Mail/Inbox/D.ML0", CrLf({"Subject: buy NOW"}));
   Queue("Mail/Inbox/E.ML0", CrLf({"ReplyBlockTag: TAGX", "Subject: e"}));
@@ -132,16 +131,16 @@ TEST_F(DecryptPassTest, FilesBesideByReplyBlockIntoMailboxAsPartSpamAndTemporary
   EXPECT_TRUE(Exists(b));
   EXPECT_FALSE(Exists(inbox / "B.ML1"));
 
-  EXPECT_EQ(Body(inbox / "C.ML1"), CrLf({"Subject: c"}));     // tag of no reply block
-  EXPECT_TRUE(Exists(mail / "Trash/Spam/D.ML1"));              // spam filter
+  EXPECT_EQ(Body(inbox / "C.ML1"), CrLf({"Subject: c"}));  // tag of no reply block
+  EXPECT_TRUE(Exists(mail / "Trash/Spam/D.ML1"));          // spam filter
   EXPECT_TRUE(Exists(mail / "Trash/Spam/D.ML0"));
-  EXPECT_TRUE(Exists(inbox / "E.ML1"));                        // folder cannot be made
-  EXPECT_TRUE(Exists(mail / "Multi/P.ML1"));                   // part of a split message
-  EXPECT_TRUE(Exists(inbox / "T.ML1"));                        // a viewer's temporary file
+  EXPECT_TRUE(Exists(inbox / "E.ML1"));       // folder cannot be made
+  EXPECT_TRUE(Exists(mail / "Multi/P.ML1"));  // part of a split message
+  EXPECT_TRUE(Exists(inbox / "T.ML1"));       // a viewer's temporary file
   EXPECT_FALSE(Exists(t));
-  EXPECT_EQ(test::FileText(inbox / "ZVL2NEW.IDX"),
-            CrLf({(inbox / "C.ML1").string(), (inbox / "E.ML1").string(),
-                  (inbox / "T.ML1").string()}));
+  EXPECT_EQ(
+      test::FileText(inbox / "ZVL2NEW.IDX"),
+      CrLf({(inbox / "C.ML1").string(), (inbox / "E.ML1").string(), (inbox / "T.ML1").string()}));
   // Both reply blocks that received mail are stamped; the third is not.
   EXPECT_EQ(St().Nyms[0][1].find("Used:    N/A"), std::string::npos);
   EXPECT_EQ(WorkFiles(), 0);
@@ -155,7 +154,8 @@ TEST_F(DecryptPassTest, RepeatedNymMessagesGoToDuplicates) {
   Queue("Mail/Inbox/X1.ML0", msg);
   Queue("Mail/Inbox/X2.ML0", msg);  // caught within the call, before the index is written
   Run();
-  EXPECT_EQ(Body(mail / "Inbox/X1.ML1"), CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"}));
+  EXPECT_EQ(Body(mail / "Inbox/X1.ML1"),
+            CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"}));
   EXPECT_TRUE(Exists(mail / "Trash/Duplicates/X2.ML1"));
   EXPECT_TRUE(Exists(mail / "Trash/Duplicates/X2.ML0"));
   EXPECT_NE(test::FileText(mail / "ZVL2NYM.IDX").find("\r\n<m1@x>\r\n"), std::string::npos);
@@ -181,8 +181,8 @@ TEST_F(DecryptPassTest, DiagnosticModePreviewsEverySweep) {
       shown.push_back(r);
       return c.answers[i++];
     };
-    Queue("Mail/Inbox/Q.ML0", CrLf({"Subject: s", "-----BEGIN GARBAGE-----", "-----END GARBAGE-----"}) +
-                                  Block("x"));
+    Queue("Mail/Inbox/Q.ML0",
+          CrLf({"Subject: s", "-----BEGIN GARBAGE-----", "-----END GARBAGE-----"}) + Block("x"));
     Run();
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(c.previews)) << c.name;
     EXPECT_EQ(shown[0].stageTitle, "Decryption") << c.name;
@@ -199,6 +199,27 @@ TEST_F(DecryptPassTest, DiagnosticModePreviewsEverySweep) {
     EXPECT_EQ(WorkFiles(), 0) << c.name;
     fs::remove(mail / "Inbox/Q.ML1");
   }
+}
+
+TEST_F(DecryptPassTest, AFailedFileIsLoggedCleanedUpAndThePassGoesOn) {
+  St().LangText[617] = "INDEX-FAILED";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::TrashNymDuplicates] = " 1";
+  decrypter.inner["ok"] = CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"});
+  decrypter.onCall = [&] {
+    if (SplitPath(St().incoming.FileBeingDecrypted, 1) == "Bad.ML0")
+      throw std::runtime_error("disk on fire");
+  };
+  fs::create_directories(mail / "ZVL2NYM.IDX");  // the index cannot be written
+  const std::string bad = Queue("Mail/Inbox/Bad.ML0", CrLf({"Subject: s"}) + Block("x"));
+  Queue("Mail/Inbox/Good.ML0", CrLf({"Subject: s", ""}) + Block("ok"));
+  Run();
+  const std::string& log = St().ErrorLog;
+  EXPECT_NE(log.find("FILE-FAILED\r\n      disk on fire"), std::string::npos);
+  EXPECT_NE(log.find("INDEX-FAILED"), std::string::npos);
+  EXPECT_EQ(test::FileText(bad), CrLf({"Subject: s"}) + Block("x"));  // left as it was
+  EXPECT_FALSE(Exists(mail / "Inbox/Bad.ML1"));
+  EXPECT_TRUE(Exists(mail / "Inbox/Good.ML1"));
+  EXPECT_EQ(WorkFiles(), 0);
 }
 
 TEST_F(DecryptPassTest, UnusableMailFolderLogsOnceAndDropsTheQueue) {

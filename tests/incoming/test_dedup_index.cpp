@@ -62,8 +62,7 @@ TEST_F(DedupIndexTest, AppendAddsADatedBlockAndAMissingIndexHoldsNothing) {
   ASSERT_TRUE(index.Append(CrLf({"<c@x>"}), error)) << error;
   const std::string date = DedupIndex::DateLine(now);
   EXPECT_EQ(date, "#2024-03-31 12:00:00#");
-  EXPECT_EQ(test::FileText(path),
-            CrLf({"---", date, "<a@x>", "<b@x>", "---", date, "<c@x>"}));
+  EXPECT_EQ(test::FileText(path), CrLf({"---", date, "<a@x>", "<b@x>", "---", date, "<c@x>"}));
   EXPECT_TRUE(Contains("<c@x>"));
 }
 

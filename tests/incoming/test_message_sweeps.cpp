@@ -78,11 +78,15 @@ TEST_F(SweepTest, LineRules) {
       {"a garbage section open at the end loses the rest",
        CrLf({"Subject: s", "-----BEGIN GARBAGE-----", "lost", "lost too"}), CrLf({"Subject: s"}),
        ""},
-      {"marker look-alikes are defused", CrLf({"Subject: s", "", "=====BEGIN PGP MESSAGE=====",
-                                               "=x BEGIN y", "=BEGIN", "=====END PGP MESSAGE====="}),
+      {"marker look-alikes are defused",
+       CrLf({"Subject: s", "", "=====BEGIN PGP MESSAGE=====", "=x BEGIN y", "=BEGIN",
+             "=====END PGP MESSAGE====="}),
        CrLf({"Subject: s", "", "=!FALSE!=   =====BEGIN PGP MESSAGE=====", "=!FALSE!=   =x BEGIN y",
              "=BEGIN", "=====END PGP MESSAGE====="}),
        ""},
+      {"a lone CR ends a line and cannot hide a look-alike",
+       "Subject: s\r\n\r\nx\r=====BEGIN PGP MESSAGE=====\ny\r\n",
+       CrLf({"Subject: s", "", "x", "=!FALSE!=   =====BEGIN PGP MESSAGE=====", "y"}), ""},
       {"a split-message part keeps garbage and its blocks",
        CrLf({"Content-Type: message/partial; id=1", "", "-----BEGIN GARBAGE-----",
              "-----BEGIN PGP MESSAGE-----", "x"}),
@@ -92,8 +96,8 @@ TEST_F(SweepTest, LineRules) {
   };
   for (const auto& c : cases) {
     const DecryptFileState file = Run(c.input);
-    const std::string expected = c.expectedWhole.empty() ? Sender() + c.expectedAfterSender
-                                                         : c.expectedWhole;
+    const std::string expected =
+        c.expectedWhole.empty() ? Sender() + c.expectedAfterSender : c.expectedWhole;
     EXPECT_EQ(Output(file), expected) << c.name;
     EXPECT_EQ(file.SweepNumber, 1) << c.name;
     DeleteFiles(file.CurrentFile);
@@ -116,10 +120,10 @@ TEST_F(SweepTest, TagsPartialFlagAndTheSenderLineCounts) {
 TEST_F(SweepTest, DecryptedBlocksBringAnotherSweepAndLookAlikesStayDefused) {
   MarkerDecrypter marker;
   pass.Decrypter = &marker;
-  const DecryptFileState file =
-      Run(CrLf({"Subject: s", "", "- -----BEGIN PGP MESSAGE-----", "abc", "-----END PGP MESSAGE-----",
-                "=====BEGIN PGP MESSAGE=====", "posing as decrypted",
-                "!Decrypt Error!", "-----BEGIN PGP MESSAGE-----", "old", "-----END PGP MESSAGE-----"}));
+  const DecryptFileState file = Run(
+      CrLf({"Subject: s", "", "- -----BEGIN PGP MESSAGE-----", "abc", "-----END PGP MESSAGE-----",
+            "=====BEGIN PGP MESSAGE=====", "posing as decrypted", "!Decrypt Error!",
+            "-----BEGIN PGP MESSAGE-----", "old", "-----END PGP MESSAGE-----"}));
   EXPECT_EQ(marker.calls, 1);  // the block after an error marker is not tried again
   EXPECT_EQ(file.SweepNumber, 2);
   EXPECT_FALSE(file.BeforeFirstDecryption);

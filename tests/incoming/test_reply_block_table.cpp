@@ -26,9 +26,10 @@ class ReplyBlockTableTest : public ::testing::Test {
 };
 
 TEST_F(ReplyBlockTableTest, ReadsTagsDestinationsDatesAndPassphrases) {
-  SetRow(0, Block("AAAA", "05-Mar-2001 10:00", "N/A", CrLf({"\tFolder:  /mail/nym/"})) +
-                Block("BBBB", "01-Jan-2001 10:00", "09-Feb-2002 08:30",
-                      CrLf({"\tFile:    /mail/nym.mbox", " odd: key line"})),
+  SetRow(0,
+         Block("AAAA", "05-Mar-2001 10:00", "N/A", CrLf({"\tFolder:  /mail/nym/"})) +
+             Block("BBBB", "01-Jan-2001 10:00", "09-Feb-2002 08:30",
+                   CrLf({"\tFile:    /mail/nym.mbox", " odd: key line"})),
          Block("CCCC", "never", "N/A"));
   // A record text without any marker reads as one block and keeps the marker added.
   SetRow(1, CrLf({"  Tag: DDDD", "secret"}));
@@ -47,7 +48,7 @@ TEST_F(ReplyBlockTableTest, ReadsTagsDestinationsDatesAndPassphrases) {
   const auto& b = table.Entries[1];
   EXPECT_EQ(b.Destination, "file:/mail/nym.mbox");
   EXPECT_DOUBLE_EQ(b.LastUsed, DateSerial(2002, 2, 9) + TimeSerial(8, 30, 0));
-  EXPECT_EQ(b.Passphrases.size(), 2u);  // " odd: key line" is a key line
+  EXPECT_EQ(b.Passphrases.size(), 2u);      // " odd: key line" is a key line
   EXPECT_EQ(table.Entries[2].Tag, "DDDD");  // row 1, column 1 comes before column 2
   EXPECT_EQ(table.Entries[2].Passphrases, std::vector<std::string>{"secret"});
   EXPECT_EQ(table.Entries[3].Tag, "CCCC");
