@@ -1,7 +1,7 @@
 #pragma once
-// Message files of the mail store, as far as the queueing archive needs them: a stem free for
-// every extension and the pseudo-sender line that opens each message file. (The mailbox
-// appends and the new-message list belong here too, when their writers need them.)
+// Message files and mailbox files of the mail store: a stem free for every extension, the
+// pseudo-sender line that opens each message file, the mboxrd escape pair and the append that
+// never leaves half a message behind.
 #include <string>
 
 namespace zvl {
@@ -13,5 +13,15 @@ std::string NewMessageStem(const std::string& folder, const std::string& prefix 
 
 // "From " + address + " " + the local date as "ddd mmm dd hh:nn:ss yyyy"; no line end.
 std::string PseudoSenderLine(const std::string& address, double date);
+
+// mboxrd: a body line that begins with "From " after any run of ">" gets one more ">", so it
+// can never pass for a message boundary; the reader takes exactly one off again.
+std::string MboxEscapeLine(const std::string& line);
+std::string MboxUnescapeLine(const std::string& line);
+
+// Appends bytes to a file (created with mode 0600 when missing). A failed or short write cuts
+// the file back to its old length, so a mailbox never ends in half a message. False, with the
+// system's description in `error`, on failure.
+bool AppendToFile(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace zvl

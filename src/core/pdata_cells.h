@@ -144,6 +144,8 @@ enum Cell : std::size_t {
   ConfigRetrievalLeft = 166,
   ConfigRetrievalTop = 167,
 
+  DecryptDiagnosticMode = 169,  // "True": the decryption pass previews every sweep
+
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window
   ErrorLogWidth = 172,

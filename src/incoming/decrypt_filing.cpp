@@ -1,0 +1,152 @@
+#include "incoming/decrypt_filing.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/cnf_cells.h"
+#include "core/language.h"
+#include "core/main_window.h"
+#include "core/markers.h"
+#include "core/message_file.h"
+#include "core/state.h"
+#include "core/util.h"
+#include "incoming/dedup_index.h"
+#include "incoming/viewer_command.h"
+#include "nym/message_classify.h"
+#include "platform/files.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+// The index append failed. (The number the index error was first given belongs to the
+// start-up notice of an unwritable program folder.)
+constexpr int kLangIndexAppendFailed = 617;
+
+DedupIndex NymIndex(const DecryptPass& pass) {
+  return DedupIndex(pass.MailFolder + "/" + kNymIndexName, kNymIndexRetentionDays,
+                    kNymIndexPrunedCell);
+}
+
+std::string Folder(const std::string& path) { return StripTrailingBackslash(SplitPath(path, 0)); }
+
+bool IsTemporary(const std::string& path) { return Lower(SplitPath(path, 3)) == "tmj"; }
+
+double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retrieval][item]); }
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// Appends the text to a mailbox file, escaped so that no line after the pseudo-sender line can
+// pass for a message boundary, followed by two empty lines.
+void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
+  std::string bytes;
+  if (!ReadFileBytes(textFile, bytes)) throw std::runtime_error("cannot read " + textFile);
+  std::string out;
+  bool first = true;
+  for (const std::string& line : Lines(bytes)) {
+    out += (first ? line : MboxEscapeLine(line)) + kCrLf;
+    first = false;
+  }
+  out += std::string(kCrLf) + kCrLf;
+  std::string error;
+  if (!AppendToFile(mailbox, out, error)) throw std::runtime_error(mailbox + ": " + error);
+}
+
+void CopyOrThrow(const std::string& from, const std::string& to) {
+  std::string error;
+  if (!RealFileSystem().CopyFile(from, to, true, error))
+    throw std::runtime_error(to + ": " + error);
+}
+
+// Step 2: a tagged message goes where its reply block says; its entry is stamped later.
+void RouteByTag(DecryptPass& pass, const std::string& tag, std::string& folder,
+                std::string& mailbox) {
+  auto& entries = pass.Table.Entries;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].Tag != tag) continue;
+    const std::string& dest = entries[k].Destination;
+    if (dest.rfind("file:", 0) == 0)
+      mailbox = dest.substr(5);
+    else if (!dest.empty())
+      folder = StripTrailingBackslash(dest);
+    if (k < pass.Table.Matched.size()) pass.Table.Matched[k] = true;
+    return;
+  }
+}
+
+}  // namespace
+
+bool IsDuplicateMessage(DecryptPass& pass, const std::string& id) {
+  if (pass.PassMessageIds.find(id + kCrLf) != std::string::npos) return true;
+  std::string error;
+  const bool found = NymIndex(pass).Contains(id, error);
+  if (!error.empty()) throw std::runtime_error(error);
+  return found;
+}
+
+void AppendDedupBlock(const DecryptPass& pass) {
+  std::string error;
+  if (!NymIndex(pass).Append(pass.PassMessageIds, error))
+    LogEvent(Lang(kLangIndexAppendFailed) + kCrLf + "      " + error, 4, true, true);
+}
+
+void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {
+  auto& st = St();
+  const std::string& queued = file.QueuedFile;
+  std::string mailbox;
+  std::string folder = IsTemporary(queued) ? pass.InboxFolder : Folder(queued);
+  if (file.Partial)
+    folder = pass.PartsFolder;
+  else if (file.Tag != "Unknown")
+    RouteByTag(pass, file.Tag, folder, mailbox);
+  if (RetrievalNumber(CnfRetrieval::TrashNymDuplicates) == 1 && !file.MessageId.empty() &&
+      !file.Partial) {
+    if (IsDuplicateMessage(pass, file.MessageId)) {
+      folder = pass.MailFolder + "/Trash/Duplicates";
+      mailbox.clear();
+    } else {
+      pass.PassMessageIds += file.MessageId + kCrLf;
+    }
+  }
+  if (!st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters].empty()) {
+    bool isPgp = false, spam = false, part = false;
+    ClassifyMessageFile(file.CurrentFile, isPgp, spam, part);
+    if (spam) {
+      folder = pass.MailFolder + "/Trash/Spam";
+      mailbox.clear();
+    }
+  }
+  if (!EnsureDirectory(folder)) folder = pass.InboxFolder;
+  if (!mailbox.empty()) {
+    AppendToMailbox(mailbox, file.CurrentFile);
+    return;
+  }
+  const std::string result = folder + "/" + SplitPath(queued, 2) + ".ML1";
+  CopyOrThrow(file.CurrentFile, result);
+  std::string ignored;
+  AppendToFile(folder + "/" + NewMessageListName, result + kCrLf, ignored);
+  if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued)) {
+    // The received file moves along with its decrypted copy.
+    CopyOrThrow(queued, Folder(result) + "/" + SplitPath(queued, 1));
+    std::string error;
+    if (!RealFileSystem().RemoveFile(queued, error))
+      throw std::runtime_error(queued + ": " + error);
+  }
+  if (st.ViewerLoaded && Lower(folder) == Lower(st.mailstore.CurrentMailFolder))
+    SendViewerCommand('F');
+}
+
+}  // namespace zvl

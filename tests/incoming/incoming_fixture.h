@@ -1,0 +1,23 @@
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "core/state.h"
+#include "core/util.h"
+#include "support/state_fixture.h"
+
+namespace zvl::test {
+
+// Sets the manual clock to a local date ("days since 1899-12-30").
+inline void SetClockToDate(ManualClock& clock, double date) {
+  clock.Set(std::chrono::system_clock::from_time_t(UnixFromDate(date)));
+}
+
+// Joins lines with CR LF, each line ended.
+inline std::string CrLf(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace zvl::test

@@ -1,0 +1,278 @@
+#include "incoming/decrypt_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "book/hop_preview_request.h"
+#include "core/cnf_cells.h"
+#include "core/pdata_cells.h"
+#include "incoming/decrypt_window.h"
+#include "incoming/message_sweeps.h"
+#include "incoming_fixture.h"
+#include "pgp/decrypt_queue.h"
+#include "platform/timer.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CrLf;
+
+// Decrypts a block whose first line names an inner message of `inner`: the output restarts
+// with that message, as a conventional layer. Any other block is decrypted inline.
+class InnerMessageDecrypter : public BlockDecrypter {
+ public:
+  std::map<std::string, std::string> inner;
+  std::function<void()> onCall;
+  int calls = 0;
+  BlockOutcome DecryptBlock(const std::string&, SweepIo& io) override {
+    ++calls;
+    if (onCall) onCall();
+    std::string name, line;
+    io.ReadLine(name);
+    while (io.ReadLine(line) && line.rfind("-----END PGP", 0) != 0) {
+    }
+    auto& file = io.File();
+    file.ConventionalCount += 1;
+    auto& pass = io.Pass();
+    pass.BlocksDecrypted += 1;
+    pass.AttemptScore += 1;
+    auto it = inner.find(name);
+    if (it == inner.end() || file.Restarted) {
+      io.WriteLine("=====BEGIN CONVENTIONAL MESSAGE=====");
+      io.WriteLine("inline " + name);
+      io.WriteLine("=====END CONVENTIONAL MESSAGE=====");
+      return {true, false};
+    }
+    io.RestartOutput();
+    io.WriteRawLine(DecryptSenderLine(file));
+    file.Restarted = true;
+    std::string text = it->second;
+    for (std::size_t p = 0; p < text.size();) {
+      const std::size_t e = text.find("\r\n", p);
+      io.WriteRawLine(text.substr(p, e - p));
+      p = e + 2;
+    }
+    return {true, true};
+  }
+};
+
+std::string Block(const std::string& name) {
+  return CrLf({"-----BEGIN PGP MESSAGE-----", name, "-----END PGP MESSAGE-----"});
+}
+
+class DecryptPassTest : public ::testing::Test {
+ protected:
+  test::StateFixture fx;
+  InnerMessageDecrypter decrypter;
+  fs::path mail = fx.dir / "Mail";
+  fs::path work = fx.dir / "work";
+  void SetUp() override {
+    fs::create_directories(work);
+    fs::create_directories(mail);
+    auto& st = St();
+    st.PData[PD::WorkFolder] = work.string();
+    st.PData[PD::PgpBackEnd] = "0";
+    st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = mail.string() + "/";
+    st.LangText[474] = "Left:";
+    st.LangText[528] = "FOLDERS-FAILED";
+    st.LangText[531] = "FILE-FAILED";
+  }
+  std::string Queue(const std::string& name, const std::string& text) {
+    const std::string path = fx.dir.Write(name, text).string();
+    AddToDecryptQueue(path);
+    return path;
+  }
+  void Run() { DecryptPendingMessages(&decrypter); }
+  bool Exists(const fs::path& p) { return fs::exists(p); }
+  long WorkFiles() { return std::distance(fs::directory_iterator(work), fs::directory_iterator()); }
+  std::string Body(const fs::path& p) {  // the file without its pseudo-sender line
+    const std::string t = test::FileText(p);
+    return t.substr(t.find("\r\n") + 2);
+  }
+};
+
+TEST_F(DecryptPassTest, FilesBesideByReplyBlockIntoMailboxAsPartSpamAndTemporary) {
+  const fs::path nymFolder = fx.dir / "Nym";
+  const fs::path mbox = fx.dir / "nym.mbox";
+  fx.dir.Write("blocker", "a file where a folder should be");
+  St().Nyms[0] = {"nym@example.org",
+                  CrLf({"---block", "\tTag:     TAGF  #1", "\tUsed:    N/A",
+                        "\tFolder:  " + nymFolder.string() + "/", "pass", "---endblock", "---block",
+                        "\tTag:     TAGB  #2", "\tUsed:    N/A", "\tFile:    " + mbox.string(),
+                        "pass", "---endblock", "---block", "\tTag:     TAGX  #3",
+                        "\tFolder:  " + (fx.dir / "blocker/sub").string(), "---endblock"}),
+                  "", ""};
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "buy now";
+  const std::string a = Queue("Mail/Inbox/A.ML0", CrLf({"ReplyBlockTag: TAGF", "Subject: a"}));
+  const std::string b =
+      Queue("Mail/Inbox/B.ML0",
+            CrLf({"ReplyBlockTag: TAGB", "Subject: b", "", "From here", ">From there", "From"}));
+  Queue("Mail/Inbox/C.ML0", CrLf({"ReplyBlockTag: NOPE", "Subject: c"}));
+  Queue("Mail/Inbox/D.ML0", CrLf({"Subject: buy NOW"}));
+  Queue("Mail/Inbox/E.ML0", CrLf({"ReplyBlockTag: TAGX", "Subject: e"}));
+  Queue("Mail/Inbox/P.ML0", CrLf({"Content-Type: message/partial; number=1", "", "part"}));
+  const std::string t = Queue("view/T.tmj", CrLf({"Subject: t"}));
+  Run();
+
+  const fs::path inbox = mail / "Inbox";
+  EXPECT_EQ(Body(nymFolder / "A.ML1"), CrLf({"Subject: a"}));
+  EXPECT_TRUE(Exists(nymFolder / "A.ML0"));  // the received file moved along
+  EXPECT_FALSE(Exists(a));
+  EXPECT_EQ(test::FileText(nymFolder / "ZVL2NEW.IDX"), (nymFolder / "A.ML1").string() + "\r\n");
+
+  const std::string box = test::FileText(mbox);
+  EXPECT_EQ(box.substr(0, 10), "From TAGB.");
+  EXPECT_EQ(box.substr(box.find("\r\n") + 2),
+            CrLf({"Subject: b", "", ">From here", ">>From there", "From", "", ""}));
+  EXPECT_TRUE(Exists(b));
+  EXPECT_FALSE(Exists(inbox / "B.ML1"));
+
+  EXPECT_EQ(Body(inbox / "C.ML1"), CrLf({"Subject: c"}));  // tag of no reply block
+  EXPECT_TRUE(Exists(mail / "Trash/Spam/D.ML1"));          // spam filter
+  EXPECT_TRUE(Exists(mail / "Trash/Spam/D.ML0"));
+  EXPECT_TRUE(Exists(inbox / "E.ML1"));       // folder cannot be made
+  EXPECT_TRUE(Exists(mail / "Multi/P.ML1"));  // part of a split message
+  EXPECT_TRUE(Exists(inbox / "T.ML1"));       // a viewer's temporary file
+  EXPECT_FALSE(Exists(t));
+  EXPECT_EQ(
+      test::FileText(inbox / "ZVL2NEW.IDX"),
+      CrLf({(inbox / "C.ML1").string(), (inbox / "E.ML1").string(), (inbox / "T.ML1").string()}));
+  // Both reply blocks that received mail are stamped; the third is not.
+  EXPECT_EQ(St().Nyms[0][1].find("Used:    N/A"), std::string::npos);
+  EXPECT_EQ(WorkFiles(), 0);
+  EXPECT_EQ(St().incoming.FileBeingDecrypted, "");
+}
+
+TEST_F(DecryptPassTest, RepeatedNymMessagesGoToDuplicates) {
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::TrashNymDuplicates] = " 1";
+  decrypter.inner["one"] = CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"});
+  const std::string msg = CrLf({"Subject: s", ""}) + Block("one");
+  Queue("Mail/Inbox/X1.ML0", msg);
+  Queue("Mail/Inbox/X2.ML0", msg);  // caught within the call, before the index is written
+  Run();
+  EXPECT_EQ(Body(mail / "Inbox/X1.ML1"),
+            CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"}));
+  EXPECT_TRUE(Exists(mail / "Trash/Duplicates/X2.ML1"));
+  EXPECT_TRUE(Exists(mail / "Trash/Duplicates/X2.ML0"));
+  EXPECT_NE(test::FileText(mail / "ZVL2NYM.IDX").find("\r\n<m1@x>\r\n"), std::string::npos);
+
+  Queue("Mail/Inbox/X3.ML0", msg);  // a later call finds it in the index
+  Run();
+  EXPECT_TRUE(Exists(mail / "Trash/Duplicates/X3.ML1"));
+}
+
+TEST_F(DecryptPassTest, DiagnosticModePreviewsEverySweep) {
+  struct Case {
+    const char* name;
+    std::vector<int> answers;
+    int previews;
+    bool filed;
+  };
+  for (const Case& c : {Case{"next", {0, 0}, 2, true}, Case{"finish", {1}, 1, true},
+                        Case{"cancel", {2}, 1, false}}) {
+    St().PData[PD::DecryptDiagnosticMode] = "True";
+    std::vector<HopPreviewRequest> shown;
+    std::size_t i = 0;
+    St().book.ShowHopPreview = [&](const HopPreviewRequest& r) {
+      shown.push_back(r);
+      return c.answers[i++];
+    };
+    Queue("Mail/Inbox/Q.ML0",
+          CrLf({"Subject: s", "-----BEGIN GARBAGE-----", "-----END GARBAGE-----"}) + Block("x"));
+    Run();
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(c.previews)) << c.name;
+    EXPECT_EQ(shown[0].stageTitle, "Decryption") << c.name;
+    EXPECT_EQ(shown[0].statusText, "1") << c.name;
+    EXPECT_EQ(shown[0].displayMode, 2) << c.name;
+    EXPECT_EQ(shown[0].kind, -1) << c.name;
+    EXPECT_FALSE(shown[0].lastStage) << c.name;  // another sweep follows
+    EXPECT_EQ(shown[0].headerText, "Action Taken: Garbage section removed") << c.name;
+    if (shown.size() > 1) {
+      EXPECT_TRUE(shown[1].lastStage) << c.name;
+    }
+    EXPECT_EQ(Exists(mail / "Inbox/Q.ML1"), c.filed) << c.name;
+    EXPECT_TRUE(Exists(mail / "Inbox/Q.ML0")) << c.name;
+    EXPECT_EQ(WorkFiles(), 0) << c.name;
+    fs::remove(mail / "Inbox/Q.ML1");
+  }
+}
+
+TEST_F(DecryptPassTest, AFailedFileIsLoggedCleanedUpAndThePassGoesOn) {
+  St().LangText[617] = "INDEX-FAILED";
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::TrashNymDuplicates] = " 1";
+  decrypter.inner["ok"] = CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"});
+  decrypter.onCall = [&] {
+    if (SplitPath(St().incoming.FileBeingDecrypted, 1) == "Bad.ML0")
+      throw std::runtime_error("disk on fire");
+  };
+  fs::create_directories(mail / "ZVL2NYM.IDX");  // the index cannot be written
+  const std::string bad = Queue("Mail/Inbox/Bad.ML0", CrLf({"Subject: s"}) + Block("x"));
+  Queue("Mail/Inbox/Good.ML0", CrLf({"Subject: s", ""}) + Block("ok"));
+  Run();
+  const std::string& log = St().ErrorLog;
+  EXPECT_NE(log.find("FILE-FAILED\r\n      disk on fire"), std::string::npos);
+  EXPECT_NE(log.find("INDEX-FAILED"), std::string::npos);
+  EXPECT_EQ(test::FileText(bad), CrLf({"Subject: s"}) + Block("x"));  // left as it was
+  EXPECT_FALSE(Exists(mail / "Inbox/Bad.ML1"));
+  EXPECT_TRUE(Exists(mail / "Inbox/Good.ML1"));
+  EXPECT_EQ(WorkFiles(), 0);
+}
+
+TEST_F(DecryptPassTest, UnusableMailFolderLogsOnceAndDropsTheQueue) {
+  fx.dir.Write("blocker", "x");
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (fx.dir / "blocker/Mail").string();
+  Queue("in/A.ML0", "text\r\n");
+  Queue("in/B.ML0", "text\r\n");
+  Run();
+  EXPECT_EQ(St().DecryptQueueCount, 0);
+  const std::string& log = St().ErrorLog;
+  EXPECT_NE(log.find("FOLDERS-FAILED"), std::string::npos);
+  EXPECT_EQ(log.find("FOLDERS-FAILED"), log.rfind("FOLDERS-FAILED"));
+  EXPECT_EQ(decrypter.calls, 0);
+}
+
+TEST_F(DecryptPassTest, ProgressCountsDownAndFilesQueuedMeanwhileAreDoneInTheSameCall) {
+  std::vector<std::string> seen;
+  std::string late;
+  decrypter.onCall = [&] {
+    seen.push_back(St().StatusText2 + " | " + SplitPath(St().incoming.FileBeingDecrypted, 1));
+    if (late.empty()) late = Queue("Mail/Inbox/Late.ML0", Block("late"));
+  };
+  for (const char* n : {"A", "B", "C"}) Queue(std::string("Mail/Inbox/") + n + ".ML0", Block(n));
+  Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Left: 3 | A.ML0", "Left: 3   Efficiency: 100% | B.ML0",
+                                            "Left: 2   Efficiency: 100% | C.ML0",
+                                            "Left: 1   Efficiency: 100% | Late.ML0"}));
+  EXPECT_TRUE(Exists(mail / "Inbox/Late.ML1"));
+  EXPECT_EQ(St().StatusText2, "");
+  DecryptPass pass;
+  pass.BlocksDecrypted = 1;
+  pass.AttemptScore = 0.5;  // one block, decrypted at the second attempt
+  EXPECT_EQ(EfficiencyText(pass), "   Efficiency: 50%");
+}
+
+TEST_F(DecryptPassTest, WindowRunsThePassOnItsTickEvenWithAnEmptyQueue) {
+  Timer viewerInbox(&fx.clock);
+  St().ViewerLoaded = true;
+  St().mailstore.tmrUpdate = &viewerInbox;
+  St().DecryptRunning = true;
+  St().DecryptCancel = true;
+  LoadDecryptWindow(&decrypter);
+  EXPECT_TRUE(DecryptWindowLoaded());
+  fx.clock.AdvanceMs(199);
+  EXPECT_TRUE(St().DecryptRunning);
+  fx.clock.AdvanceMs(1);
+  EXPECT_FALSE(DecryptWindowLoaded());
+  EXPECT_FALSE(St().DecryptRunning);
+  EXPECT_FALSE(St().DecryptCancel);
+  EXPECT_EQ(viewerInbox.Tag, "D");
+  EXPECT_TRUE(fs::is_directory(mail / "Trash/Duplicates"));
+  St().mailstore.tmrUpdate = nullptr;
+}
+
+}  // namespace
+}  // namespace zvl
