@@ -23,6 +23,9 @@
 #include "mainwin/scheduler.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
+#include "incoming/decrypt_window.h"
+#include "news/frm_get_news.h"
+#include "news/news_run.h"
 #include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
 #include "pgp/remailer_directory.h"
@@ -133,6 +136,12 @@ int main(int argc, char** argv) {
   zvl::InstallConfigDialogs(windows, &main);
   st.Windows = &windows;
   zvl::InstallScheduler();
+  // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval
+  // (its positions and download come with the news filing).
+  zvl::NewsSeams newsSeams;
+  st.mainwin.jobs.LoadDecrypt = [] { zvl::LoadDecryptWindow(); };
+  st.mainwin.jobs.GetNews = [&newsSeams] { zvl::RunGetNewsJob(newsSeams); };
+  st.mainwin.jobs.AbortNntp = [] { zvl::AbortNewsRetrieval(); };
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
