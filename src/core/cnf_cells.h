@@ -54,6 +54,7 @@ enum Item : std::size_t {
   ConfirmBookOverwrite = 0,
   ConfirmTextOverwrite = 1,
   PromptToSave = 2,
+  ConfirmClear = 3,
   ZeroWarnings = 4,        // "Zero remailer warnings"; empty counts as set
   CapabilityWarnings = 5,  // "1": pop-up capability warnings
   HideStamp = 6,           // "1": sign with the time-stamp shift

@@ -123,6 +123,11 @@ enum Cell : std::size_t {
   ExploreFilesRight = 107,
   InputBoxLeft = 110,
   InputBoxTop = 111,
+  // Where the nym book windows were last shown (twips; all of them share these cells). Height
+  // and state live in 173 and 174: 120 and 121 belong to the main window.
+  NymBookLeft = 117,
+  NymBookTop = 118,
+  NymBookWidth = 119,
   LatencyFrom = 120,  // txtRLatent(0)
   PreviewDummies = 121,
   // Written by version 2.1.a only: the news duplicate-index switch, moved to the retrieval
@@ -149,6 +154,8 @@ enum Cell : std::size_t {
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window
   ErrorLogWidth = 172,
+  NymBookHeight = 173,
+  NymBookWindowState = 174,
   // The fingerprints of server certificates the user trusted once, separated by blanks.
   TrustedCertificates = 175,
 };

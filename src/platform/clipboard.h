@@ -12,6 +12,9 @@ class Clipboard {
   virtual ~Clipboard() = default;
   virtual std::string Text() = 0;
   virtual void SetText(const std::string& text) = 0;
+  // Text marked as secret for clipboard managers (they keep no history of it). A clipboard
+  // that cannot mark it holds it as plain text.
+  virtual void SetSecretText(const std::string& text) { SetText(text); }
 };
 
 class EmptyClipboard final : public Clipboard {

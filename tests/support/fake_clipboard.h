@@ -10,11 +10,17 @@ class FakeClipboard final : public Clipboard {
  public:
   std::string text;
   int writes = 0;
+  bool secret = false;  // the last write was marked as secret
 
   std::string Text() override { return text; }
   void SetText(const std::string& t) override {
     text = t;
     ++writes;
+    secret = false;
+  }
+  void SetSecretText(const std::string& t) override {
+    SetText(t);
+    secret = true;
   }
 };
 
