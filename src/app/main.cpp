@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "mainwin/explorer_tree.h"
+#include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
       QApplication::restoreOverrideCursor();
   };
   zvl::InstallConfigDialogs(windows, &main);
+  zvl::InstallViewerWindow(windows);
   windows.AbortConnections = [] {
     if (auto* web = zvl::St().WebBrowser; web && web->Abort) web->Abort();
   };
