@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "mainwin/explorer_tree.h"
+#include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/scheduler.h"
 #include "pgp/frm_key_ring.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
       QApplication::restoreOverrideCursor();
   };
   zvl::InstallConfigDialogs(windows, &main);
+  zvl::InstallViewerWindow(windows);
   st.Windows = &windows;
   zvl::InstallScheduler();
   // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval

@@ -49,6 +49,22 @@ std::string EncodeHeaderWordQ(const std::string& value);
 // a "=" that starts no such sequence included, is kept as it stands.
 std::string DecodeQuotedPrintable(const std::string& encoded);
 
+// --- body decodings ---
+
+// Base64: characters outside the alphabet (line breaks, blanks, "=") are skipped; bits left
+// over at the end that make no whole byte are dropped.
+std::string DecodeBase64(const std::string& encoded);
+// uuencode: the data lines after the first "begin " line (any case) up to an "end" line or the
+// end of the text; `name` gets the begin line's name (its words after the second). The begin
+// line's mode is not kept. False when there is no begin line.
+bool UuDecode(const std::string& encoded, std::string& decoded, std::string* name = nullptr);
+
+// The same from one stream to another, in pieces, for files of any size. False when reading or
+// writing fails (uuencode: also when there is no begin line).
+bool DecodeBase64Stream(std::istream& in, std::ostream& out);
+bool DecodeQuotedPrintableStream(std::istream& in, std::ostream& out);
+bool UuDecodeStream(std::istream& in, std::ostream& out, std::string* name = nullptr);
+
 // ISO-8859-1 bytes as UTF-8 text (every byte is one character of that set).
 std::string Latin1ToUtf8(const std::string& latin1);
 

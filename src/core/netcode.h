@@ -19,10 +19,13 @@ struct NetCodeError : std::runtime_error {
 class NetCode {
  public:
   int Format = netcode::f_Base64;
-  std::string FileName;     // the name a uuencoded begin line carries
-  std::string DecodedData;  // a_EncodeToFile: the input file; a_EncodeToString: the text
-  std::string EncodedData;  // a_EncodeToFile: the output file; a_EncodeToString: the result
+  std::string FileName;     // encoding: the name a begin line carries; uudecoding: the output
+  std::string DecodedData;  // the plain side: a file path for the file actions, else the text
+  std::string EncodedData;  // the encoded side: a file path for the file actions, else the text
 
+  // a_DecodeToFile (1): the file EncodedData decoded into the file DecodedData (uuencode: into
+  // the file FileName), created anew; no output is left behind when decoding fails.
+  // a_DecodeToString (3): EncodedData decoded into DecodedData.
   // a_EncodeToFile (2): DecodedData's file encoded into the file EncodedData (created anew).
   // a_EncodeToString (4): DecodedData encoded into EncodedData.
   void Action(int action);

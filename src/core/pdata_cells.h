@@ -135,7 +135,15 @@ enum Cell : std::size_t {
   OldNewsDuplicateSwitch = 122,
   NewsPositionFirst = 123,  // 123 to 137: the news position of each news profile tab
 
-  // The mail viewer.
+  // The mail viewer. Per tab ("&Original", "&Decrypted"): Headers and Raw switches ("1" on)
+  // and the reply mode ("False" follow-up, else reply).
+  ViewerOriginalHeaders = 138,
+  ViewerOriginalRaw = 139,
+  ViewerOriginalReplyMode = 141,
+  ViewerDecryptedHeaders = 142,
+  ViewerDecryptedRaw = 143,
+  ViewerDecryptedReplyMode = 145,
+  AttachmentFolder = 146,  // the folder an attachment was last saved into
   ViewerColumnWidthFirst = 147,  // 147 to 151
   ViewerSortColumn = 153,
   ViewerSortOrder = 154,
@@ -150,7 +158,6 @@ enum Cell : std::size_t {
   ConfigRetrievalTop = 167,
 
   DecryptDiagnosticMode = 169,  // "True": the decryption pass previews every sweep
-
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window
   ErrorLogWidth = 172,

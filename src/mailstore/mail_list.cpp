@@ -1,5 +1,7 @@
 #include "mailstore/mail_list.h"
 
+#include <algorithm>
+
 namespace zvl {
 
 const std::string& MailListRow::Cell(int column) const {
@@ -95,6 +97,16 @@ void MailList::SelectOnly(int position) {
   Compact();
   for (std::size_t i = 0; i < rows_.size(); ++i)
     rows_[i].selected = static_cast<int>(i) + 1 == position;
+  ++revision_;
+}
+
+void MailList::Sort(int column, bool descending) {
+  Compact();
+  std::stable_sort(rows_.begin(), rows_.end(), [column, descending](const auto& a, const auto& b) {
+    return descending ? b.Cell(column) < a.Cell(column) : a.Cell(column) < b.Cell(column);
+  });
+  byKey_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) byKey_[rows_[i].key] = i;
   ++revision_;
 }
 

@@ -41,6 +41,9 @@ class MailList {
   // The position of the first selected row, 0 when none.
   int Selected() const;
   void SelectOnly(int position);  // 0 deselects every row
+  // Orders the rows by the text of a column (0 the row text, 1..7 the cells), keeping rows
+  // of equal text in their order.
+  void Sort(int column, bool descending);
   // Bumped by every change, so a view knows when to show the rows anew.
   unsigned long Revision() const { return revision_; }
   void Changed() { ++revision_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "core/codecs.h"
@@ -150,6 +151,94 @@ TEST(UuEncode, DecodesWithPython) {
   std::ostringstream streamed;
   ASSERT_TRUE(UuEncodeStream(in, streamed, "file.bin"));
   EXPECT_EQ(streamed.str(), enc);
+}
+
+TEST(Base64, DecodesVectorsSkippingWhatIsNotTheAlphabet) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"empty", "", ""},
+      {"one byte, padded", "Zg==", "f"},
+      {"two bytes, padded", "Zm8=", "fo"},
+      {"unpadded tail", "Zm9vYg", "foob"},
+      {"line breaks and blanks", "Zm9v\r\nYm Fy\n", "foobar"},
+      {"stray characters", "Zm9v*YmFy!", "foobar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeBase64(c.in), c.out) << c.name;
+}
+
+// Pieces of the stream decoders are 1 MB: a group, a "=XX" or a soft break cut in two by a
+// piece boundary must decode as if it were whole.
+TEST(Decoders, StreamsAcrossPieceBoundariesMatchTheEncoders) {
+  const std::string data = AllBytes((1 << 20) + 4099);
+  for (std::size_t shift = 0; shift < 3; ++shift) {
+    const std::string part = data.substr(shift);
+    std::istringstream b64(EncodeBase64(part)), qp(EncodeQuotedPrintable(part));
+    std::ostringstream b64out, qpout;
+    ASSERT_TRUE(DecodeBase64Stream(b64, b64out));
+    ASSERT_TRUE(DecodeQuotedPrintableStream(qp, qpout));
+    EXPECT_TRUE(b64out.str() == part) << "base64, shift " << shift;
+    // Binary line feeds come back as CR LF line ends: compare with the one-piece decoder.
+    EXPECT_TRUE(qpout.str() == DecodeQuotedPrintable(EncodeQuotedPrintable(part)))
+        << "quoted-printable, shift " << shift;
+  }
+  // A "=" sequence right at the boundary.
+  for (std::size_t pad : {1u << 20, (1u << 20) - 1, (1u << 20) - 2}) {
+    const std::string enc = std::string(pad - 1, 'a') + "=4" + "1=\r\nb";
+    std::istringstream in(enc);
+    std::ostringstream out;
+    ASSERT_TRUE(DecodeQuotedPrintableStream(in, out));
+    EXPECT_EQ(out.str(), DecodeQuotedPrintable(enc)) << pad;
+  }
+}
+
+TEST(UuDecode, ReadsWhatUuencodeWrites) {
+  const std::string data = AllBytes(1000);
+  // sharutils' uuencode: 61-character lines, LF line ends, "begin 644 name".
+  const std::string theirs = Filter("uuencode x.bin", data);
+  std::string decoded, name;
+  ASSERT_TRUE(UuDecode(theirs, decoded, &name));
+  EXPECT_TRUE(decoded == data);
+  EXPECT_EQ(name, "x.bin");
+  ASSERT_TRUE(UuDecode(UuEncode(data, "my file.pdf"), decoded, &name));
+  EXPECT_TRUE(decoded == data);
+  EXPECT_EQ(name, "my file.pdf");
+  // Encoders that cut the blanks at line ends; a begin line in capitals.
+  ASSERT_TRUE(UuDecode("BEGIN 600 a\n\"80``\nEND\n", decoded));
+  EXPECT_EQ(decoded, std::string("a\0", 2));
+  ASSERT_TRUE(UuDecode("begin 644 b\n\"80\n`\nend\n", decoded));
+  EXPECT_EQ(decoded, std::string("a\0", 2));
+  EXPECT_FALSE(UuDecode("no begin line\n\"80``\nend\n", decoded));
+}
+
+TEST(NetCode1, DecodesFilesAndStringsAndLeavesNoOutputOnFailure) {
+  test::StateFixture f;
+  auto& nc = St().NetCode1;
+  const auto out = (f.dir / "out").string();
+  struct Case {
+    int format;
+    std::string encoded;
+  } cases[] = {
+      {netcode::f_Base64, "Zm9v\r\nYmFy\r\n"},
+      {netcode::f_QuotedPrintable, "foo=\r\nb=61r"},
+      {netcode::f_UUEncode, UuEncode("foobar", "x")},
+  };
+  for (const auto& c : cases) {
+    nc.Format = c.format;
+    nc.EncodedData = f.dir.Write("in", c.encoded).string();
+    nc.DecodedData = c.format == netcode::f_UUEncode ? "" : out;
+    nc.FileName = c.format == netcode::f_UUEncode ? out : "";
+    nc.Action(netcode::a_DecodeToFile);
+    EXPECT_EQ(f.dir.Read("out"), "foobar") << c.format;
+    nc.EncodedData = c.encoded;
+    nc.Action(netcode::a_DecodeToString);
+    EXPECT_EQ(nc.DecodedData, "foobar") << c.format;
+  }
+  nc.Format = netcode::f_UUEncode;
+  nc.EncodedData = f.dir.Write("in", "not uuencoded\r\n").string();
+  EXPECT_THROW(nc.Action(netcode::a_DecodeToFile), NetCodeError);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(HeaderWordQ, EncodesAsTheDecisionsSay) {

@@ -1,0 +1,123 @@
+#pragma once
+// frmViewer, "View Mail": the folder tree, the message list and the message pane with its
+// tabs. The window shows the state of MailViewer (the folder and its list) and MessageDisplay
+// (the pane) and forwards its events to them.
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "mailstore/mail_viewer.h"
+#include "mailstore/message_display.h"
+#include "mailstore/viewer_shell.h"
+#include "platform/timer.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zvl {
+
+class FolderTreeView;
+struct ProgramWindows;
+
+class frmViewer : public QMainWindow, public ViewerHost {
+  Q_OBJECT
+ public:
+  explicit frmViewer(QWidget* parent = nullptr);
+  ~frmViewer() override;
+
+  // The viewer of the program, made and loaded on first use.
+  static frmViewer* Loaded();
+  static frmViewer* Window();
+
+  // The window's own steps, also run by the inbox.
+  void ApplyViewerFonts(const std::string& which);
+  void RunCommand(char letter);
+  void ColumnClick(int position);
+  void SelectAllMessages();
+  void ChooseView(int item);  // 0 short list, 1 long list, 2 full text
+  // Shows the logic's state in the controls.
+  void Sync();
+
+  MailViewer viewer{this};
+  MessageDisplay display{viewer};
+  ViewChoice view;
+  int sortKey = 0;
+  int sortOrder = 0;  // 0 ascending, 1 descending
+  int DragShift = 0;
+  Timer tmrUpdate;
+
+  FolderTreeView* trvFolder;
+  QTreeWidget* lstMail;
+  QWidget* fraMessage;
+  QTabBar* tabView;
+  std::array<QWidget*, 2> fraView{};
+  QPlainTextEdit* rtbView;
+  QLabel* lblView;
+  std::array<QCheckBox*, 2> chkView{};
+  QLabel* lblReply;
+  QComboBox* cboReply;
+  QPushButton* cmdOpenBook;
+  QTreeWidget* lstAttach;
+  std::array<QPushButton*, 2> cmdAttach{};
+  std::array<QLabel*, 2> lblAttach{};
+  QPushButton* cmdDecrypt;
+  std::array<QToolButton*, 2> cmdTrash{};
+  std::array<QToolButton*, 2> cmdNavigate{};
+  std::array<QLabel*, 3> lblStat{};
+  std::array<QAction*, 3> mnuViewChoice{};
+  QAction* mnuDiagnostic;
+  QMenu* mnuSelected;
+  QMenu* mnuEdit;
+
+  // ViewerHost
+  void ShowMessage(int position) override;
+  void CloseViewer() override;
+  void BusyPointer(bool busy) override;
+  void Refreshed() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void Load();
+  void Unload();
+  void LayOut();
+  void FillList();
+  void SyncSelection();
+  void SyncPane();
+  void TakeSelection();
+  void PaneFocusRule();
+  void TabChanged(int index);
+  void StartDrag();
+  void UpdateDragShift(Qt::KeyboardModifiers modifiers);
+  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+  void InboxTick();
+  int RowOf(const QTreeWidgetItem* item) const;
+
+  bool syncing_ = false;
+  bool busy_ = false;
+  unsigned long shownRevision_ = ~0UL;
+  std::size_t savedSelStart_ = 0, savedSelLength_ = 0;
+  bool restoreSelection_ = false;
+};
+
+// Fills the viewer's entry of the program's windows (SwitchToWindow(3), F5).
+void InstallViewerWindow(ProgramWindows& windows);
+
+}  // namespace zvl

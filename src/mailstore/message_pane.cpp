@@ -1,0 +1,241 @@
+#include "mailstore/message_pane.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/document_opener.h"
+#include "core/language.h"
+#include "core/netcode.h"
+#include "core/pdata_cells.h"
+#include "core/state.h"
+#include "core/util_file.h"
+#include "core/util_text.h"
+#include "mailstore/mail_viewer.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr int kLangEncodedEmpty = 217;
+constexpr int kLangDecodeFailed = 470;
+constexpr int kLangFileGone = 480;
+constexpr int kLangReplyBlock = 515;
+constexpr int kLangCaptionFirst = 518;  // 518 text file ... 522 news
+constexpr int kLangDecrypted = 523;
+constexpr int kLangNotText = 524;
+constexpr int kLangSeveralPk = 570;
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Unable to read " + path);
+  return bytes;
+}
+
+std::string KindCaption(int kind) {
+  switch (kind) {
+    case kind::TextFile: return Lang(kLangCaptionFirst);
+    case kind::Received: return Lang(kLangCaptionFirst + 1);
+    case kind::PgpBlock:
+    case kind::Decrypted: return Lang(kLangCaptionFirst + 2);
+    case kind::SentArchive: return Lang(kLangCaptionFirst + 3);
+    case kind::News: return Lang(kLangCaptionFirst + 4);
+  }
+  return "";
+}
+
+// The block number of a tag in one registry cell: "#n" from its tag line, "" when absent.
+bool FindBlockNumber(const std::string& records, const std::string& tag, std::string& number) {
+  if (records.find(tag) == std::string::npos) return false;
+  const std::string lower = Lower(records);
+  for (std::size_t at = lower.find("tag:"); at != std::string::npos; at = lower.find("tag:", at + 4)) {
+    std::string rest = records.substr(at + 4);
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    rest = Trim(ReplaceAll(rest, "\t", " "));
+    if (LeftOf(rest, " ") != tag) continue;
+    const std::size_t hash = rest.find('#');
+    number = hash == std::string::npos ? rest : rest.substr(hash);
+    return true;
+  }
+  return false;
+}
+
+// Rendering proper: the headers, then the body, or the file itself.
+void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileName, int slot,
+                bool headers, bool raw, bool sameFile, std::string& pseudoSenderTag) {
+  const std::string path = St().mailstore.CurrentMailFolder + "/" + fileName;
+  HeaderReadResult r = viewer.ReadMessageHeaders(fileName, slot, true);
+  if (r.failed) throw std::runtime_error(r.error);
+  pseudoSenderTag = r.pseudoSenderTag;
+  pane.tag = fileName;
+  pane.FullHeaderText = DisplayText(r.fullHeaderText);
+  pane.ShortHeaderText = DisplayText(r.shortHeaderText);
+  if (!pane.ShortHeaderText.empty()) pane.text = pane.ShortHeaderText + "\r\n";
+  if (r.missing) throw std::runtime_error(Lang(kLangFileGone));
+  if (!r.file) {
+    const MailIndexEntry& entry = viewer.MailIndex.at(static_cast<std::size_t>(slot));
+    if (entry.Kind == kind::TextFile) {
+      pane.text = DisplayText(ReadWhole(path));
+      pane.caretAtEnd = Lower(fileName).find("acksend.txt") != std::string::npos;
+      pane.readOnly = false;
+    } else {
+      pane.textPageVisible = false;
+      pane.tag.clear();
+      pane.documentOpened = path;
+      OpenDocument(path, false);
+    }
+    return;
+  }
+  if (!raw) {
+    const std::string& header = headers ? pane.FullHeaderText : pane.ShortHeaderText;
+    pane.text = header + "\r\n";
+    pane.BodyStart = header.size() + 3;
+  }
+  BodyRenderOptions options;
+  options.raw = raw;
+  options.ownFile = sameFile;
+  options.notice = "!!! " + Lang(kLangNotText) + " !!!\r\n";
+  std::vector<AttachmentEntry> found;
+  pane.text += RenderBody(*r.file, {r.contentType, r.transferEncoding, r.disposition}, options, found);
+  r.file.reset();
+  if (sameFile) pane.Attachments = std::move(found);
+  if (raw) pane.text = DisplayText(ReadWhole(path));
+}
+
+bool ExistsNoCase(const std::string& folder, const std::string& name) {
+  return !ListMatching(folder, name).empty();
+}
+
+}  // namespace
+
+void MessagePane::Clear() {
+  text.clear();
+  tag.clear();
+  Attachments.clear();
+  ShownFile.clear();
+  textPageVisible = false;
+}
+
+std::string DecryptedCaption(MessagePane& pane, const std::string& tag) {
+  if (tag.empty()) return Lang(kLangDecrypted);
+  pane.ReplyTag = LeftOf(tag, ".");
+  pane.ConventionalLayerCount.clear();
+  pane.PublicKeyLayerCount.clear();
+  pane.ReplyBlockNumber.clear();
+  if (const std::size_t dot = tag.find('.'); dot != std::string::npos) {
+    pane.ConventionalLayerCount = tag.substr(dot + 1);
+    if (const std::size_t amp = pane.ConventionalLayerCount.find('&'); amp != std::string::npos) {
+      pane.PublicKeyLayerCount = pane.ConventionalLayerCount.substr(amp + 1);
+      pane.ConventionalLayerCount.resize(amp);
+    }
+  }
+  const auto& nyms = St().Nyms;
+  bool found = false;
+  for (int column = 1; column <= 2 && !found; ++column) {
+    for (std::size_t row = 0; row <= 200 && !found; ++row) {
+      if (nyms[row][0].empty()) break;
+      found = FindBlockNumber(nyms[row][static_cast<std::size_t>(column)], pane.ReplyTag,
+                              pane.ReplyBlockNumber);
+    }
+  }
+  std::string caption = Lang(kLangReplyBlock) + ": " +
+                        (pane.ReplyBlockNumber.empty() ? pane.ReplyTag : pane.ReplyBlockNumber);
+  if (!pane.ConventionalLayerCount.empty()) caption += "  [" + pane.ConventionalLayerCount + " Conv]";
+  const double pk = SafeVal(pane.PublicKeyLayerCount);
+  if (pk == 1) caption += "  [PK]";
+  if (pk > 1) caption += "  [%%% PK " + Lang(kLangSeveralPk) + " %%%]";
+  return caption;
+}
+
+void RenderMessage(MailViewer& viewer, MessagePane& pane, const std::string& fileName, int slot,
+                   int tab) {
+  auto& pd = St().PData;
+  const bool headers = pd[tab == 1 ? PD::ViewerOriginalHeaders : PD::ViewerDecryptedHeaders] == "1";
+  const bool raw = pd[tab == 1 ? PD::ViewerOriginalRaw : PD::ViewerDecryptedRaw] == "1";
+  MailIndexEntry& entry = viewer.MailIndex.at(static_cast<std::size_t>(slot));
+  const bool sameFile = Upper(fileName) == Upper(entry.FileName);
+  const std::string folder = St().mailstore.CurrentMailFolder;
+  pane.text.clear();
+  pane.readOnly = !(raw && headers);
+  pane.caretAtEnd = false;
+  pane.textPageVisible = true;
+  pane.documentOpened.clear();
+  if (sameFile) {
+    pane.Attachments.clear();
+    pane.ShownFile = folder + "/" + fileName;
+    pane.ReplyTag.clear();
+    pane.ReplyBlockNumber.clear();
+    pane.ConventionalLayerCount.clear();
+    pane.PublicKeyLayerCount.clear();
+  }
+  std::string pseudoSenderTag;
+  try {
+    RenderFile(viewer, pane, fileName, slot, headers, raw, sameFile, pseudoSenderTag);
+  } catch (const std::exception& e) {
+    St().ui->MsgBox(e.what(), mb::Critical, "");
+    pane.text.clear();
+    pane.tag.clear();
+    pane.BodyStart = 1;
+    pane.Attachments.clear();
+    pane.textPageVisible = false;
+  }
+  if (tab == 1) pane.caption = KindCaption(entry.Kind);
+  else if (tab == 2) pane.caption = DecryptedCaption(pane, pseudoSenderTag);
+  pane.openBookVisible = tab == 1 && entry.Kind == kind::SentArchive;
+  pane.openBookEnabled =
+      pane.openBookVisible && ExistsNoCase(folder, SplitPath(fileName, 2) + ".BK");
+  entry.IsNew = false;
+  if (const int row = viewer.FindListItem(Upper(entry.FileName)); row > 0) {
+    viewer.lstMail.Row(row).icon = viewer.EntryIcon(slot);
+    viewer.lstMail.Changed();
+  }
+  viewer.UpdateFolderSummary();
+}
+
+std::string DecodePartToFile(const std::string& inPath, const std::string& outPath,
+                             const std::string& encoding, std::string& errorText) {
+  std::string reason;
+  {
+    EncoderLock lock;
+    auto& nc = St().NetCode1;
+    nc.Format = encoding == "x-uuencode" ? netcode::f_UUEncode
+                : encoding == "base64"   ? netcode::f_Base64
+                                         : netcode::f_QuotedPrintable;
+    nc.FileName = nc.Format == netcode::f_UUEncode ? outPath : "";
+    nc.DecodedData = nc.Format == netcode::f_UUEncode ? "" : outPath;
+    nc.EncodedData = inPath;
+    try {
+      nc.Action(netcode::a_DecodeToFile);
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+  }
+  std::error_code ec;
+  if (reason.empty() && std::filesystem::exists(outPath, ec)) {
+    if (std::filesystem::file_size(outPath, ec) > 0) return outPath;
+    reason = Lang(kLangEncodedEmpty);
+  }
+  errorText = Lang(kLangDecodeFailed) + "\r\n" + reason;
+  std::filesystem::remove(outPath, ec);
+  return "";
+}
+
+std::string AttachmentFilter(const AttachmentEntry& entry) {
+  std::string ext = Upper(SplitPath(entry.Name, 3));
+  if (ext.empty() && Lower(entry.ContentType).find("text/html") != std::string::npos) ext = "HTM";
+  std::string filter;
+  if (!ext.empty()) filter = ext + " Files (*." + ext + ")|*." + ext + "|";
+  return filter + "All Files (*.*)|*.*";
+}
+
+std::vector<std::string> AttachmentRow(const AttachmentEntry& e) {
+  const double kb = std::floor(static_cast<double>(e.EndPos - e.StartPos) / 1024.0 + 0.9999);
+  return {e.Name, Trim(LeftOf(e.ContentType, ";")), e.Encoding,
+          std::to_string(static_cast<long long>(kb))};
+}
+
+}  // namespace zvl
