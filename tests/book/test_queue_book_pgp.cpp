@@ -16,7 +16,7 @@
 #include "chain/chain_fixture.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
-#include "pgp/mix_packet_decoder.h"
+#include "support/mix_packet_decoder.h"
 #include "queue_fixture.h"
 #include "support/gnupg_home.h"
 

@@ -17,7 +17,7 @@
 #include "mainwin/queue_list.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
-#include "pgp/mix_packet_decoder.h"
+#include "support/mix_packet_decoder.h"
 #include "platform/random.h"
 #include "support/gnupg_home.h"
 #include "support/temp_dir.h"
