@@ -36,6 +36,20 @@ std::string PseudoSenderLine(const std::string& address, double date) {
   return "From " + address + " " + FormatMailDate(1, date);
 }
 
+std::vector<std::string> FileLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    pos = end + 1;
+  }
+  return lines;
+}
+
 std::string MboxEscapeLine(const std::string& line) {
   return IsFromAfterQuotes(line, 0) ? ">" + line : line;
 }

@@ -3,6 +3,7 @@
 // pseudo-sender line that opens each message file, the mboxrd escape pair and the append that
 // never leaves half a message behind.
 #include <string>
+#include <vector>
 
 namespace zvl {
 
@@ -13,6 +14,10 @@ std::string NewMessageStem(const std::string& folder, const std::string& prefix 
 
 // "From " + address + " " + the local date as "ddd mmm dd hh:nn:ss yyyy"; no line end.
 std::string PseudoSenderLine(const std::string& address, double date);
+
+// The lines of a file's bytes: split at LF, a CR before it cut; a last line without LF counts,
+// an LF at the very end opens no empty line.
+std::vector<std::string> FileLines(const std::string& bytes);
 
 // mboxrd: a body line that begins with "From " after any run of ">" gets one more ">", so it
 // can never pass for a message boundary; the reader takes exactly one off again.

@@ -35,20 +35,6 @@ bool IsTemporary(const std::string& path) { return Lower(SplitPath(path, 3)) == 
 
 double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retrieval][item]); }
 
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = end + 1;
-  }
-  return lines;
-}
-
 // Appends the text to a mailbox file, escaped so that no line after the pseudo-sender line can
 // pass for a message boundary, followed by two empty lines.
 void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
@@ -56,7 +42,7 @@ void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
   if (!ReadFileBytes(textFile, bytes)) throw std::runtime_error("cannot read " + textFile);
   std::string out;
   bool first = true;
-  for (const std::string& line : Lines(bytes)) {
+  for (const std::string& line : FileLines(bytes)) {
     out += (first ? line : MboxEscapeLine(line)) + kCrLf;
     first = false;
   }

@@ -16,20 +16,6 @@ namespace {
 constexpr char kCrLf[] = "\r\n";
 constexpr char kSeparator[] = "---";
 
-std::vector<std::string> IndexLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = end + 1;
-  }
-  return lines;
-}
-
 double BlockDate(const std::string& line) {
   std::string text = Trim(line);
   if (text.size() >= 2 && text.front() == '#' && text.back() == '#')
@@ -67,7 +53,7 @@ bool DedupIndex::Contains(const std::string& id, std::string& error) {
   const bool prune = now - lastPruned > 1;
   std::string copy;
   bool found = false;
-  const std::vector<std::string> lines = IndexLines(bytes);
+  const std::vector<std::string> lines = FileLines(bytes);
   // Line 0 is the first "---"; then blocks of a date line and ids up to the next "---".
   std::size_t i = 1;
   while (i < lines.size()) {

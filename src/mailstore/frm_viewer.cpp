@@ -25,6 +25,7 @@
 #include "core/pdata_cells.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
+#include "core/qt_window_menu.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "core/window_menus.h"
@@ -192,21 +193,7 @@ void frmViewer::BuildMenus() {
   mnuDiagnostic = decrypt->addAction("&Diagnostic Mode");
   mnuDiagnostic->setCheckable(true);
 
-  QMenu* window = menuBar()->addMenu("&Window");
-  const char* windows[] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
-                           "&Stats Browser\tF6"};
-  for (int i = 0; i < 5; ++i)
-    connect(window->addAction(windows[i]), &QAction::triggered, this, [i] { SwitchToWindow(i); });
-  window->addSeparator();
-  const auto& config = ConfigMenuCaptions();
-  for (int i = 0; i < static_cast<int>(config.size()); ++i) {
-    if (config[static_cast<std::size_t>(i)] == "-") {
-      window->addSeparator();
-      continue;
-    }
-    connect(window->addAction(Q(config[static_cast<std::size_t>(i)])), &QAction::triggered, this,
-            [i] { ShowConfigDialog(i, 0); });
-  }
+  AddWindowMenu(menuBar(), this);
   QMenu* help = menuBar()->addMenu("&Help");
   const auto& helps = HelpMenuCaptions();
   for (int i = 0; i < static_cast<int>(helps.size()); ++i) {

@@ -26,6 +26,7 @@
 #include "core/frm_about.h"
 #include "core/main_window.h"
 #include "core/qt_window_edge.h"
+#include "core/qt_window_menu.h"
 #include "core/shutdown.h"
 #include "core/state.h"
 #include "core/window_menus.h"
@@ -269,18 +270,7 @@ void frmMain::BuildToolsMenu() {
 
 // The Window and Help menus; the configuration dialogs are opened from the Window menu.
 void frmMain::BuildShellMenus() {
-  auto* window = menuBar()->addMenu(tr("&Window"));
-  const char* windowNames[5] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
-                                "&Stats Browser\tF6"};
-  for (int i = 0; i < 5; ++i) window->addAction(windowNames[i], this, [i] { SwitchToWindow(i); });
-  window->addSeparator();
-  const auto& configNames = ConfigMenuCaptions();
-  for (int i = 0; i < static_cast<int>(configNames.size()); ++i) {
-    if (configNames[static_cast<std::size_t>(i)] == "-")
-      window->addSeparator();
-    else
-      window->addAction(Q(configNames[static_cast<std::size_t>(i)]), this, [i] { ShowConfigDialog(i, 0); });
-  }
+  AddWindowMenu(menuBar(), this);
   // The menu's manual opens at the part for the tab on top (F1 always at "#Explore").
   auto help = [this](int which) {
     static const char* const kAnchors[3] = {"", "#Queue", "#Log"};

@@ -1,0 +1,29 @@
+#pragma once
+// The Window menu every top-level window carries: the five program windows (F2 to F6), then the
+// configuration dialogs. Header only, like qt_window_edge.h.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "core/qt_window_edge.h"
+#include "core/window_menus.h"
+
+namespace zvl {
+
+inline QMenu* AddWindowMenu(QMenuBar* bar, QObject* context) {
+  QMenu* window = bar->addMenu(QObject::tr("&Window"));
+  const char* windows[5] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
+                            "&Stats Browser\tF6"};
+  for (int i = 0; i < 5; ++i) window->addAction(windows[i], context, [i] { SwitchToWindow(i); });
+  window->addSeparator();
+  const auto& config = ConfigMenuCaptions();
+  for (int i = 0; i < static_cast<int>(config.size()); ++i) {
+    const std::string& caption = config[static_cast<std::size_t>(i)];
+    if (caption == "-")
+      window->addSeparator();
+    else
+      window->addAction(Q(caption), context, [i] { ShowConfigDialog(i, 0); });
+  }
+  return window;
+}
+
+}  // namespace zvl
