@@ -1,7 +1,6 @@
 #pragma once
-// The encodings of mail bodies and header words (RFC 2045, RFC 2047): what the encoder
-// control of the original program did, as plain functions on byte strings. Each is pure and
-// keeps no state, so callers need no lock around it.
+// The encodings of mail bodies and header words (RFC 2045, RFC 2047) as plain functions on
+// byte strings. Each is pure and keeps no state, so callers need no lock around it.
 #include <istream>
 #include <ostream>
 #include <string>
