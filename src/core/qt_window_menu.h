@@ -1,6 +1,5 @@
 #pragma once
-// The Window menu every top-level window carries: the five program windows (F2 to F6), then the
-// configuration dialogs. Header only, like qt_window_edge.h.
+// The Window and Help menus the top-level windows carry. Header only, like qt_window_edge.h.
 #include <QMenu>
 #include <QMenuBar>
 
@@ -9,6 +8,7 @@
 
 namespace zvl {
 
+// The five program windows (F2 to F6), then the configuration dialogs.
 inline QMenu* AddWindowMenu(QMenuBar* bar, QObject* context) {
   QMenu* window = bar->addMenu(QObject::tr("&Window"));
   const char* windows[5] = {"E&xplore\tF2", "&Queue\tF3", "&Log\tF4", "&View Mail\tF5",
@@ -24,6 +24,22 @@ inline QMenu* AddWindowMenu(QMenuBar* bar, QObject* context) {
       window->addAction(Q(caption), context, [i] { ShowConfigDialog(i, 0); });
   }
   return window;
+}
+
+// The manuals; each opens at `anchor` in the given form (ShowHelp).
+inline QMenu* AddHelpMenu(QMenuBar* bar, QObject* context, const std::string& anchor,
+                          const std::string& form) {
+  QMenu* help = bar->addMenu(QObject::tr("&Help"));
+  const auto& helps = HelpMenuCaptions();
+  for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
+    const std::string& caption = helps[static_cast<std::size_t>(i)];
+    if (caption.empty()) continue;
+    if (caption == "-")
+      help->addSeparator();
+    else
+      help->addAction(Q(caption), context, [i, anchor, form] { ShowHelp(i, anchor, form); });
+  }
+  return help;
 }
 
 }  // namespace zvl

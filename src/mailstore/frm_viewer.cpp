@@ -194,17 +194,7 @@ void frmViewer::BuildMenus() {
   mnuDiagnostic->setCheckable(true);
 
   AddWindowMenu(menuBar(), this);
-  QMenu* help = menuBar()->addMenu("&Help");
-  const auto& helps = HelpMenuCaptions();
-  for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
-    const std::string& caption = helps[static_cast<std::size_t>(i)];
-    if (caption.empty()) continue;
-    if (caption == "-") {
-      help->addSeparator();
-      continue;
-    }
-    connect(help->addAction(Q(caption)), &QAction::triggered, this, [i] { ShowHelp(i, "", ""); });
-  }
+  AddHelpMenu(menuBar(), this, "", "");
 }
 
 void frmViewer::Load() {

@@ -170,19 +170,7 @@ void frmWeb::BuildMenus() {
 
   AddWindowMenu(menuBar(), this);
 
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->setObjectName("mnuHelp");
-  const auto& helps = HelpMenuCaptions();
-  for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
-    const std::string& caption = helps[static_cast<std::size_t>(i)];
-    if (caption.empty()) continue;
-    if (caption == "-") {
-      help->addSeparator();
-      continue;
-    }
-    connect(help->addAction(Q(caption)), &QAction::triggered, this,
-            [i] { ShowHelp(i, "#Stats", "2"); });
-  }
+  AddHelpMenu(menuBar(), this, "#Stats", "2")->setObjectName("mnuHelp");
 }
 
 void frmWeb::LoadWindow() {
