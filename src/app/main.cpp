@@ -27,6 +27,7 @@
 #include "incoming/decrypt_window.h"
 #include "news/frm_get_news.h"
 #include "news/news_run.h"
+#include "nym/frm_nbook.h"
 #include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
 #include "pgp/remailer_directory.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
   };
   zvl::InstallConfigDialogs(windows, &main);
   zvl::InstallViewerWindow(windows);
+  zvl::InstallNymBookWindows(windows);
   st.Windows = &windows;
   zvl::InstallScheduler();
   // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval

@@ -2,6 +2,8 @@
 // The Window and Help menus the top-level windows carry. Header only, like qt_window_edge.h.
 #include <QMenu>
 #include <QMenuBar>
+#include <functional>
+#include <string>
 
 #include "core/qt_window_edge.h"
 #include "core/window_menus.h"
@@ -26,8 +28,9 @@ inline QMenu* AddWindowMenu(QMenuBar* bar, QObject* context) {
   return window;
 }
 
-// The manuals; each opens at `anchor` in the given form (ShowHelp).
-inline QMenu* AddHelpMenu(QMenuBar* bar, QObject* context, const std::string& anchor,
+// The manuals; each opens at the anchor `anchor` gives when the item is chosen (a window
+// whose anchor follows its selected tab), in the given form (ShowHelp).
+inline QMenu* AddHelpMenu(QMenuBar* bar, QObject* context, std::function<std::string()> anchor,
                           const std::string& form) {
   QMenu* help = bar->addMenu(QObject::tr("&Help"));
   const auto& helps = HelpMenuCaptions();
@@ -37,9 +40,15 @@ inline QMenu* AddHelpMenu(QMenuBar* bar, QObject* context, const std::string& an
     if (caption == "-")
       help->addSeparator();
     else
-      help->addAction(Q(caption), context, [i, anchor, form] { ShowHelp(i, anchor, form); });
+      help->addAction(Q(caption), context, [i, anchor, form] { ShowHelp(i, anchor(), form); });
   }
   return help;
+}
+
+// The manuals; each opens at `anchor` in the given form (ShowHelp).
+inline QMenu* AddHelpMenu(QMenuBar* bar, QObject* context, const std::string& anchor,
+                          const std::string& form) {
+  return AddHelpMenu(bar, context, std::function<std::string()>([anchor] { return anchor; }), form);
 }
 
 }  // namespace zvl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chain/chain_resolve.h"
 #include "core/cnf_cells.h"
 #include "core/language.h"
 #include "core/mail_date.h"
@@ -83,6 +84,9 @@ NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
 
 NymWindowModel::~NymWindowModel() {
   if (tagSlot >= 0 && tagSlot < 10 && St().NymBookWindows[tagSlot] == &inbox) St().NymBookWindows[tagSlot] = nullptr;
+  // Passphrases copied from this window do not outlive it on the clipboard.
+  if (!secretOnClipboard.empty() && St().clipboard && St().clipboard->Text() == secretOnClipboard)
+    St().clipboard->SetText("");
 }
 
 std::string NymWindowModel::Path() const { return WindowSlot < 0 ? "" : St().NymBookPaths[WindowSlot]; }
@@ -110,7 +114,10 @@ bool NymWindowModel::FirstActivate() {
 }
 
 void NymWindowModel::ReloadLists(const std::string& kind) {
-  if (kind.empty() || kind == "Remailers") editor.cboRemailer = FillRemailerCombo(0);
+  lists.Reload(kind, editor);
+  if (kind == "Remailers") editor.lblStat = Lang(393);
+  if ((kind.empty() || kind == "Fonts") && host) host->ApplyFonts();
+  if (host) host->Refresh();
 }
 
 void NymWindowModel::HandleCommand(const std::string& letters) {
@@ -238,9 +245,32 @@ bool NymWindowModel::QueryClose() {
 
 void NymWindowModel::Unload(const NymPlacement& placement) {
   editor.PassphraseWait = 0;
-  if (WindowSlot != -1) St().NymBookPaths[WindowSlot].clear();
+  // A window closed before its first activation frees the slot it was given as well.
+  const int slot = WindowSlot != -1 ? WindowSlot : tagSlot;
+  if (slot >= 0 && slot < 10) {
+    St().NymBookPaths[slot].clear();
+    if (St().NymBookWindows[slot] == &inbox) St().NymBookWindows[slot] = nullptr;
+  }
+  inbox.tmrReload.SetEnabled(false);
   WindowSlot = -1;
   StoreNymPlacement(placement);
+}
+
+void NymWindowModel::RefreshStats() {
+  editor.lblStat = Lang(394);
+  RunWebCommand(1, "", "");
+}
+
+void NymWindowModel::ViewStats() { RunWebCommand(0, StatsPagePath(), ""); }
+
+void NymWindowModel::GetCpunkKeys() { RunWebCommand(2, "", ""); }
+
+void NymWindowModel::ShowAuto() {
+  editor.EditorOK();
+  std::vector<std::string> hops;
+  std::vector<std::string> directives(editor.HopDirectives.begin(), editor.HopDirectives.end());
+  ChainResolveRequest request;  // no hops: the list of candidates
+  ResolveChain(hops, directives, request);
 }
 
 std::string NymWindowModel::HelpAnchor() const {

@@ -9,6 +9,7 @@
 #include "core/window_commands.h"
 #include "nym/nym_book_file.h"
 #include "nym/nym_editor.h"
+#include "nym/nym_lists.h"
 
 namespace zvl {
 
@@ -32,6 +33,8 @@ class NymWindowHost {
   virtual void RefreshExplorer() = 0;
   virtual void CloseWindow() = 0;  // File menu Close: the window runs its own closing
   virtual void Refresh() = 0;      // show the model again
+  // The text fonts from the book settings (ReloadLists "Fonts"); failures are skipped.
+  virtual void ApplyFonts() {}
 };
 
 class NymWindowModel : public NymBookView, public NymEditorHost {
@@ -41,6 +44,7 @@ class NymWindowModel : public NymBookView, public NymEditorHost {
   ~NymWindowModel() override;
 
   NymEditor editor;
+  NymLists lists;
   NymWindowHost* host = nullptr;
   int WindowSlot = -1;
   int tagSlot;
@@ -82,6 +86,13 @@ class NymWindowModel : public NymBookView, public NymEditorHost {
   bool QueryClose();
   // Frees the slot and stores the placement.
   void Unload(const NymPlacement& placement);
+
+  // --- Remailers menu ---
+  void RefreshStats();
+  void ViewStats();
+  void GetCpunkKeys();
+  // The remailers an AUTO hop of the shown block could take, offered for the clipboard.
+  void ShowAuto();
 
   // The help anchor of the selected top tab.
   std::string HelpAnchor() const;

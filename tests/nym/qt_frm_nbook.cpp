@@ -1,0 +1,223 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/cnf_cells.h"
+#include "core/document_opener.h"
+#include "core/main_window.h"
+#include "core/pdata_cells.h"
+#include "core/qt_clipboard.h"
+#include "core/qt_window_edge.h"
+#include "core/state.h"
+#include "core/window_menus.h"
+#include "nym/frm_nbook.h"
+#include "nym_book_fixture.h"
+
+using zvl::St;
+namespace PD = zvl::PD;
+
+namespace {
+
+QAction* MenuItem(QWidget* w, const QString& menu, const QString& caption) {
+  for (QAction* top : w->findChild<QMenuBar*>()->actions()) {
+    if (top->text() != menu || !top->menu()) continue;
+    for (QAction* a : top->menu()->actions())
+      if (a->text().section('\t', 0, 0) == caption) return a;
+  }
+  return nullptr;
+}
+
+// A script whose box for the build (any text but the closing question) waits in a nested
+// event loop, during which `duringBox` runs.
+struct NestedBoxUi : zvl::test::ScriptedUi {
+  std::function<void()> duringBox;
+  int MsgBox(const std::string& text, int style, const std::string& title) override {
+    if (text == "L440" || !duringBox) return ScriptedUi::MsgBox(text, style, title);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      auto step = std::move(duringBox);
+      step();
+      loop.quit();
+    });
+    loop.exec();
+    return zvl::mb::OK;
+  }
+};
+
+// Fresh state, the window hooks installed, and a saved book with notes in slot 0.
+struct Setup {
+  zvl::test::NymBookFixture fx;
+  NestedBoxUi ui;
+  zvl::ProgramWindows windows;
+  zvl::QtClipboard clipboard;
+  std::vector<std::pair<int, int>> otherKinds;
+  Setup() {
+    auto& s = St();
+    s.ui = &ui;
+    s.clipboard = &clipboard;
+    s.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+    for (int n : {110, 119, 127, 134, 136, 137, 254, 255, 274, 440, 441}) s.LangText[n] = "L" + std::to_string(n);
+    windows.CreateDocumentWindow = [this](int kind, int slot) { otherKinds.push_back({kind, slot}); };
+    zvl::LoadMainWindowModel();
+    zvl::InstallNymBookWindows(windows);
+    s.Windows = &windows;
+    zvl::NymBook book;
+    book.notes = "first notes";
+    zvl::test::RecordingNymBookView v;
+    zvl::SaveNymBook(book, v, fx.Path("a.NBK"));
+  }
+  ~Setup() {
+    for (int slot = 0; slot < 10; ++slot) delete zvl::frmNBook::InSlot(slot);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    St().Windows = nullptr;
+    St().main.reset();
+  }
+  // Opens the book through the program's hook and waits for its first activation.
+  zvl::frmNBook* Open(int slot = 0) {
+    St().NymBookPaths[slot] = fx.Path("a.NBK");
+    windows.CreateDocumentWindow(1, slot);
+    zvl::frmNBook* w = zvl::frmNBook::InSlot(slot);
+    for (int i = 0; w && w->model.WindowSlot != slot && i < 250; ++i) QTest::qWait(20);
+    return w;
+  }
+};
+
+}  // namespace
+
+class NymBookWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void opensItsBookAndLeavesOtherKindsToTheirHooks() {
+    Setup s;
+    zvl::frmNBook* w = s.Open(2);
+    QVERIFY(w);
+    QCOMPARE(w->txtNotes->toPlainText(), QString("first notes"));
+    QCOMPARE(w->lstRemailers->item(0)->text().section(' ', 0, 0), QString("Nym-Server"));
+    s.windows.CreateDocumentWindow(0, 3);
+    QCOMPARE(s.otherKinds.size(), std::size_t(1));
+    QVERIFY(!zvl::frmNBook::InSlot(3));
+    if (const QString shot = qEnvironmentVariable("ZVL_NBOOK_SHOT"); !shot.isEmpty()) {
+      w->resize(w->minimumSize() * 2);
+      w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+      w->grab().save(shot);
+    }
+  }
+
+  void keepsItsMinimumSizeAndItsOwnPlacementCells() {
+    Setup s;
+    auto& pd = St().PData;
+    pd[120] = "+1:00r";  // the main window's cells
+    pd[121] = " 1";
+    pd[PD::NymBookWidth] = " 6000";
+    pd[PD::NymBookHeight] = " 7000";
+    zvl::frmNBook* w = s.Open();
+    QCOMPARE(w->width(), zvl::TwipsToPx(w, 6000));
+    QCOMPARE(w->height(), zvl::TwipsToPx(w, 7000));
+    w->resize(zvl::TwipsToPx(w, 4000), zvl::TwipsToPx(w, 5000));
+    QVERIFY(w->width() >= zvl::TwipsToPx(w, 4152) - 1);
+    QVERIFY(w->height() >= zvl::TwipsToPx(w, 5304) - 1);
+    QVERIFY(w->close());
+    QVERIFY(St().NymBookPaths[0].empty());
+    QCOMPARE(pd[120], std::string("+1:00r"));
+    QCOMPARE(pd[121], std::string(" 1"));
+    QVERIFY(zvl::SafeVal(pd[PD::NymBookHeight]) > 0);
+  }
+
+  // The window sees keys before its controls: Ctrl+Y in a text box copies the reply block,
+  // characters feed the pool, Escape ends a waiting R.
+  void keyPreviewRunsShortcutsAndFeedsThePool() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    w->tabNym->setCurrentIndex(zvl::NymTab::Account);
+    w->txtName->setFocus();
+    auto& e = w->model.editor;
+    e.book.BlockData[1][4] = "dest@example.org";
+    e.LoadBlockControls();
+    QTest::keyClick(w->txtName, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(e.book.BlockData[0][4], std::string("dest@example.org"));
+    QVERIFY(w->txtName->text().isEmpty());
+    const int before = e.pool.Count();
+    int gap = 7;
+    for (char c : std::string("abcdef")) {
+      s.fx.clock.AdvanceMs(gap = gap == 7 ? 13 : 7);  // samples need changing gaps
+      QTest::keyClicks(w->txtName, QString(QChar(c)));
+    }
+    QVERIFY(e.pool.Count() > before);
+    QCOMPARE(w->txtName->text(), QString("abcdef"));
+    QCOMPARE(e.txtName, std::string("abcdef"));
+    e.CmdRandomClick();  // the pool is short: the R button waits
+    QCOMPARE(e.PassphraseWait, 1);
+    QTest::keyClick(w->txtName, Qt::Key_Escape);
+    QCOMPARE(e.PassphraseWait, 0);
+  }
+
+  void copyAppendAddsTheSelectionToTheClipboard() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    w->tabNym->setCurrentIndex(zvl::NymTab::Account);
+    w->txtName->setText("appended");
+    w->txtName->setFocus();
+    w->txtName->selectAll();
+    s.clipboard.SetText("kept ");
+    QTest::keyClick(w->txtName, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(s.clipboard.Text(), std::string("kept appended"));
+    QAction* copy = MenuItem(w, "&Edit", "&Copy");
+    QVERIFY(copy);
+    s.clipboard.SetText("");
+    copy->trigger();
+    QCOMPARE(s.clipboard.Text(), std::string("appended"));
+  }
+
+  // A build waiting in a nested loop (its message box) while the window is closed and the
+  // closing question is answered Yes: the window stays alive until the build has unwound.
+  void closingDuringANestedBuildDefersTheDeletion() {
+    Setup s;
+    QPointer<zvl::frmNBook> w = s.Open(4);
+    bool stopSeen = false;
+    s.ui.msgBoxAnswers = {zvl::mb::Yes};  // L440: close anyway
+    s.ui.duringBox = [&] { w->close(); };
+    w->RunNested([&] {
+      St().DocumentBusy[1][4] = 1;
+      St().ui->MsgBox("a step of the build", zvl::mb::OKOnly, "");
+      QVERIFY(w);  // still here under the build
+      stopSeen = w->model.buildStopRequested;
+      St().DocumentBusy[1][4] = 0;
+    });
+    QVERIFY(stopSeen);
+    QVERIFY(St().NymBookPaths[4].empty());
+    QVERIFY(!St().NymBookWindows[4]);
+    QVERIFY(!zvl::frmNBook::InSlot(4));
+    QTRY_VERIFY(!w);
+  }
+
+  void closingWhileReplacePassphrasesWaitsEndsTheWait() {
+    Setup s;
+    QPointer<zvl::frmNBook> w = s.Open();
+    auto& e = w->model.editor;
+    e.book.BlockData[1][0] = " 1";
+    e.book.Remailer[1][0] = "Nym-Server";
+    e.book.Remailer[1][1] = "alpha";
+    e.book.AllDirect[1][1] = "Encrypt-Key: old\r\n";
+    e.LoadBlockControls();
+    St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::PromptToSave] = "0";
+    QTimer::singleShot(50, w, [&] { w->close(); });
+    MenuItem(w, "&Edit", "Replace Pa&ssphrases")->trigger();
+    QVERIFY(St().NymBookPaths[0].empty());
+    QTRY_VERIFY(!w);
+  }
+};
+
+QTEST_MAIN(NymBookWindowTest)
+#include "qt_frm_nbook.moc"
