@@ -202,7 +202,8 @@ QWidget* frmNBook::BuildHopControls() {
   cboRemailer = Combo("cboRemailer");
   const char* buttons[3] = {"&Add", "Remo&ve", "C&lear"};
   auto* row = new QHBoxLayout;
-  row->addWidget(cboRemailer, 1);
+  cboRemailer->setMinimumWidth(120);
+  row->addWidget(cboRemailer, 2);
   for (int i = 0; i < 3; ++i) {
     cmdRemailer[i] = Named(new QPushButton(buttons[i]), ("cmdRemailer" + std::to_string(i)).c_str());
     row->addWidget(cmdRemailer[i]);
@@ -266,16 +267,19 @@ QWidget* frmNBook::BuildFinalControls() {
   cboFolder = Combo("cboFolder");
   optDecrypt[0] = Named(new QRadioButton("Folder"), "optDecrypt0");
   optDecrypt[1] = Named(new QRadioButton("File"), "optDecrypt1");
-  g->addWidget(lblMaxSize, 2, 0);
-  g->addWidget(cboMaxSize, 2, 1);
-  g->addWidget(lblMaxCount, 2, 2);
-  g->addWidget(cboMaxCount, 2, 3);
-  g->addWidget(lblProb, 2, 4);
-  g->addWidget(txtProb, 2, 5);
-  g->addWidget(lblFolder, 3, 0);
-  g->addWidget(cboFolder, 3, 1, 1, 4);
-  g->addWidget(optDecrypt[0], 3, 5);
-  g->addWidget(optDecrypt[1], 3, 6);
+  cboMaxSize->setMinimumWidth(80);
+  cboMaxCount->setMinimumWidth(80);
+  auto* limits = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{lblMaxSize, cboMaxSize, lblMaxCount, cboMaxCount, lblProb, txtProb})
+    limits->addWidget(w);
+  limits->addStretch(1);
+  g->addLayout(limits, 2, 0, 1, 7);
+  auto* decrypt = new QHBoxLayout;
+  decrypt->addWidget(lblFolder);
+  decrypt->addWidget(cboFolder, 1);
+  decrypt->addWidget(optDecrypt[0]);
+  decrypt->addWidget(optDecrypt[1]);
+  g->addLayout(decrypt, 3, 0, 1, 7);
   g->setColumnStretch(2, 1);
   return box;
 }

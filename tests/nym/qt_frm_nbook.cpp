@@ -107,9 +107,21 @@ class NymBookWindowTest : public QObject {
     QCOMPARE(s.otherKinds.size(), std::size_t(1));
     QVERIFY(!zvl::frmNBook::InSlot(3));
     if (const QString shot = qEnvironmentVariable("ZVL_NBOOK_SHOT"); !shot.isEmpty()) {
-      w->resize(w->minimumSize() * 2);
-      w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+      // A look at an active block with the advanced controls and the directive editor open.
+      auto& e = w->model.editor;
+      e.OptionClick(zvl::NymOption::ShowAdvanced);
+      e.chkUpRB = 1;
+      e.TabNymClick(zvl::NymTab::ReplyBlocks);
+      e.chkActive = 1;
+      e.ChkActiveClick();
+      e.ChooseRemailer("alpha");
+      e.SelectHop(1);
+      e.ToggleDirectiveEditor();
+      w->Sync();
+      w->resize(w->minimumSize() * 2.4);
       w->grab().save(shot);
+      w->tabNym->setCurrentIndex(zvl::NymTab::Account);
+      w->grab().save(QString(shot).replace(".png", "-account.png"));
     }
   }
 
