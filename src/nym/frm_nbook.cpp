@@ -100,7 +100,10 @@ frmNBook::frmNBook(int slot, QWidget* parent)
   PlaceFromCells();
   model.Load();
   RegisterSlot();
-  qApp->installEventFilter(this);  // the key preview and the mouse samples of the pool
+  // The key preview and the pool's mouse samples: every move over the window counts.
+  setMouseTracking(true);
+  for (QWidget* w : findChildren<QWidget*>()) w->setMouseTracking(true);
+  qApp->installEventFilter(this);
   Sync();
 }
 

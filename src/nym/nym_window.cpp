@@ -78,6 +78,7 @@ NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
       return;
     }
     HandleCommand(letters);
+    if (host) host->Refresh();
   };
   if (slot >= 0 && slot < 10) St().NymBookWindows[slot] = &inbox;
 }

@@ -125,6 +125,20 @@ class NymBookWindowTest : public QObject {
     }
   }
 
+  // OpenDocument of another book with an open window sends "L": the window shows that book.
+  void anotherBookOpenedIntoTheWindowIsShown() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    zvl::NymBook other;
+    other.notes = "other notes";
+    zvl::test::RecordingNymBookView v;
+    QVERIFY(zvl::SaveNymBook(other, v, s.fx.Path("b.NBK")));
+    QVERIFY(zvl::OpenDocument(s.fx.Path("b.NBK"), false));
+    s.fx.clock.AdvanceMs(250);
+    QCOMPARE(w->txtNotes->toPlainText(), QString("other notes"));
+    QCOMPARE(St().NymBookPaths[0], s.fx.Path("b.NBK"));
+  }
+
   void keepsItsMinimumSizeAndItsOwnPlacementCells() {
     Setup s;
     auto& pd = St().PData;
