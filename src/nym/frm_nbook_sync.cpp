@@ -129,10 +129,13 @@ void frmNBook::SyncReplyBlocks() {
 void frmNBook::SyncHops() {
   const NymEditor& e = model.editor;
   const auto& lines = e.lstRemailers;
-  bool same = lstRemailers->count() == static_cast<int>(lines.size());
-  for (int i = 0; same && i < lstRemailers->count(); ++i)
-    same = U(lstRemailers->item(i)->text()) == lines[static_cast<std::size_t>(i)];
-  if (!same) {
+  if (lstRemailers->count() == static_cast<int>(lines.size())) {
+    // Same length: only the lines that changed (a hop renamed or its directives edited).
+    for (int i = 0; i < lstRemailers->count(); ++i) {
+      const QString line = Q(lines[static_cast<std::size_t>(i)]);
+      if (lstRemailers->item(i)->text() != line) lstRemailers->item(i)->setText(line);
+    }
+  } else {
     lstRemailers->clear();
     for (const auto& line : lines) lstRemailers->addItem(Q(line));
   }

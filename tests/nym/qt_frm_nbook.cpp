@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,6 +160,29 @@ class NymBookWindowTest : public QObject {
     QCOMPARE(pd[120], std::string("+1:00r"));
     QCOMPARE(pd[121], std::string(" 1"));
     QVERIFY(zvl::SafeVal(pd[PD::NymBookHeight]) > 0);
+  }
+
+  // Edits in the controls reach the model and come back in the other controls.
+  void editsInTheControlsReachTheBlock() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    auto& e = w->model.editor;
+    w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+    w->chkUpRB->click();
+    w->chkActive->click();
+    QCOMPARE(w->tabRB->tabText(0), QString("1*"));
+    e.ChooseRemailer("alpha");
+    w->Sync();
+    w->lstRemailers->setCurrentRow(1);
+    w->cboLatent->setFocus();
+    QTest::keyClicks(w->cboLatent, "+2:00r");
+    QVERIFY(e.HopDirectives[1].find("Latent-Time: +2:00r\r\n") != std::string::npos);
+    QCOMPARE(w->lstRemailers->item(1)->text(), QString::fromStdString(e.lstRemailers[1]));
+    w->tabRB->setCurrentIndex(1);  // leaving block 1 stores it
+    QCOMPARE(e.book.Remailer[1][1], std::string("alpha"));
+    QCOMPARE(e.book.BlockData[1][0], std::string(" 1"));
+    QCOMPARE(w->lblBlock->text(), QString("L255 2"));
   }
 
   // The window sees keys before its controls: Ctrl+Y in a text box copies the reply block,
