@@ -57,8 +57,7 @@ const char* const kNymCommCaptions[7] = {
 
 }  // namespace
 
-frmNBook::frmNBook(int slot, QWidget* parent)
-    : QMainWindow(parent), model(St().timers, slot) {
+frmNBook::frmNBook(int slot, QWidget* parent) : QMainWindow(parent), model(St().timers, slot) {
   model.host = this;
   setObjectName("frmNBook");
   setWindowTitle(Q(model.caption));
@@ -114,8 +113,10 @@ frmNBook::~frmNBook() {
 
 void frmNBook::PlaceFromCells() {
   const NymPlacement p = ReadNymPlacement();
-  if (p.sized) resize(TwipsToPx(this, p.width), TwipsToPx(this, p.height));
-  else resize(TwipsToPx(this, 9000), TwipsToPx(this, 7600));
+  if (p.sized)
+    resize(TwipsToPx(this, p.width), TwipsToPx(this, p.height));
+  else
+    resize(TwipsToPx(this, 9000), TwipsToPx(this, 7600));
   MoveToStoredPlace(this, QPoint(TwipsToPx(this, p.left), TwipsToPx(this, p.top)));
   if (p.state == 2) setWindowState(Qt::WindowMaximized);
 }
@@ -145,7 +146,8 @@ QWidget* frmNBook::BuildAccountTab() {
   g->addLayout(actions, 3, 0, 1, 3);
   auto* comm = new QVBoxLayout;
   for (int i = 0; i < 7; ++i) {
-    chkNymComm[i] = Named(new QCheckBox(kNymCommCaptions[i]), ("chkNymComm" + std::to_string(i)).c_str());
+    chkNymComm[i] =
+        Named(new QCheckBox(kNymCommCaptions[i]), ("chkNymComm" + std::to_string(i)).c_str());
     comm->addWidget(chkNymComm[i]);
   }
   g->addLayout(comm, 4, 0, 1, 3);
@@ -208,7 +210,8 @@ QWidget* frmNBook::BuildHopControls() {
   cboRemailer->setMinimumWidth(120);
   row->addWidget(cboRemailer, 2);
   for (int i = 0; i < 3; ++i) {
-    cmdRemailer[i] = Named(new QPushButton(buttons[i]), ("cmdRemailer" + std::to_string(i)).c_str());
+    cmdRemailer[i] =
+        Named(new QPushButton(buttons[i]), ("cmdRemailer" + std::to_string(i)).c_str());
     row->addWidget(cmdRemailer[i]);
   }
   g->addWidget(new QLabel("Remailers:"), 0, 0, 1, 4);
@@ -273,7 +276,8 @@ QWidget* frmNBook::BuildFinalControls() {
   cboMaxSize->setMinimumWidth(80);
   cboMaxCount->setMinimumWidth(80);
   auto* limits = new QHBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{lblMaxSize, cboMaxSize, lblMaxCount, cboMaxCount, lblProb, txtProb})
+  for (QWidget* w : std::initializer_list<QWidget*>{lblMaxSize, cboMaxSize, lblMaxCount,
+                                                    cboMaxCount, lblProb, txtProb})
     limits->addWidget(w);
   limits->addStretch(1);
   g->addLayout(limits, 2, 0, 1, 7);
@@ -328,7 +332,8 @@ void frmNBook::BuildMenus() {
                                                {NymOption::UpdateLog, "Update &Log"},
                                                {NymOption::RemixCompliant, "Remi&x Compliant"}};
   for (const auto& [index, caption] : items) {
-    mnuOption[index] = options->addAction(caption, this, [this, i = index] { Edit([this, i] { model.editor.OptionClick(i); }); });
+    mnuOption[index] = options->addAction(
+        caption, this, [this, i = index] { Edit([this, i] { model.editor.OptionClick(i); }); });
     mnuOption[index]->setCheckable(true);
   }
   options->addSeparator();
@@ -342,15 +347,17 @@ void frmNBook::BuildMenus() {
   rem->addSeparator();
   rem->addAction("&Configuration...", this, [] { ShowConfigDialog(3, 0); });
   AddWindowMenu(menuBar(), this);
-  AddHelpMenu(menuBar(), this, std::function<std::string()>([this] { return model.HelpAnchor(); }), "")
+  AddHelpMenu(menuBar(), this, std::function<std::string()>([this] { return model.HelpAnchor(); }),
+              "")
       ->setObjectName("mnuHelp");
   // The hop list's popup menu.
   mnuChain = new QMenu("&Chain", this);
   mnuChain->addAction("&Add AUTO", this, [this] { Edit([this] { model.editor.AddAuto(); }); });
   mnuChain->addAction("Remo&ve", this, [this] { Edit([this] { model.editor.RemoveHop(); }); });
   mnuChain->addSeparator();
-  mnuEditDirectives = mnuChain->addAction("&Edit Directives...", this,
-                                          [this] { Edit([this] { model.editor.ToggleDirectiveEditor(); }); });
+  mnuEditDirectives = mnuChain->addAction("&Edit Directives...", this, [this] {
+    Edit([this] { model.editor.ToggleDirectiveEditor(); });
+  });
   mnuEditDirectives->setCheckable(true);
 }
 
@@ -365,14 +372,19 @@ void frmNBook::BuildEditMenu() {
   edit->addAction("Copy App&end\tCtrl+D", this, [this] { CopyAppend(); });
   edit->addSeparator();
   NymEditor& e = model.editor;
-  edit->addAction("Copy &Reply-Block\tCtrl+Y", this, [this, &e] { Edit([&e] { e.CopyReplyBlock(); }); });
-  edit->addAction("Paste Reply-&Block\tCtrl+K", this, [this, &e] { Edit([&e] { e.PasteReplyBlock(); }); });
+  edit->addAction("Copy &Reply-Block\tCtrl+Y", this,
+                  [this, &e] { Edit([&e] { e.CopyReplyBlock(); }); });
+  edit->addAction("Paste Reply-&Block\tCtrl+K", this,
+                  [this, &e] { Edit([&e] { e.PasteReplyBlock(); }); });
   edit->addAction("Cop&y Passphrases", this, [this, &e] { Edit([&e] { e.CopyPassphrases(); }); });
-  edit->addAction("Replace Pa&ssphrases", this,
-                  [this, &e] { RunNested([this, &e] { Edit([&e] { e.ReplacePassphrases(); }); }); });
+  edit->addAction("Replace Pa&ssphrases", this, [this, &e] {
+    RunNested([this, &e] { Edit([&e] { e.ReplacePassphrases(); }); });
+  });
   edit->addSeparator();
-  edit->addAction("C&lear Reply-Block\tCtrl+R", this, [this, &e] { Edit([&e] { e.ClearReplyBlock(); }); });
-  edit->addAction("Clear &All Reply-Blocks", this, [this, &e] { Edit([&e] { e.ClearAllReplyBlocks(); }); });
+  edit->addAction("C&lear Reply-Block\tCtrl+R", this,
+                  [this, &e] { Edit([&e] { e.ClearReplyBlock(); }); });
+  edit->addAction("Clear &All Reply-Blocks", this,
+                  [this, &e] { Edit([&e] { e.ClearAllReplyBlocks(); }); });
   edit->addAction("Clear Boo&k", this, [this, &e] { Edit([&e] { e.ClearBook(); }); });
 }
 

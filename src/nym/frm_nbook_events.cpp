@@ -74,10 +74,16 @@ void frmNBook::ConnectAccount() {
   NymEditor& e = model.editor;
   auto changed = [&e] { e.book.BookChanged = true; };
   connect(cboNym, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
-    Edit([&] { e.cboNym = U(t); changed(); });
+    Edit([&] {
+      e.cboNym = U(t);
+      changed();
+    });
   });
   connect(cboUserID, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
-    Edit([&] { e.cboUserID = U(t); changed(); });
+    Edit([&] {
+      e.cboUserID = U(t);
+      changed();
+    });
   });
   connect(cmdFindKey, &QPushButton::clicked, this, [this, &e] {
     Edit([&] {
@@ -88,27 +94,48 @@ void frmNBook::ConnectAccount() {
     });
   });
   connect(txtName, &QLineEdit::textEdited, this, [this, &e, changed](const QString& t) {
-    Edit([&] { e.txtName = U(t); changed(); });
+    Edit([&] {
+      e.txtName = U(t);
+      changed();
+    });
   });
   connect(txtNymComm, &QLineEdit::textEdited, this, [this, &e, changed](const QString& t) {
-    Edit([&] { e.txtNymComm = U(t); changed(); });
+    Edit([&] {
+      e.txtNymComm = U(t);
+      changed();
+    });
   });
   connect(cboMaxDate, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
-    Edit([&] { e.cboMaxDate = U(t); changed(); });
+    Edit([&] {
+      e.cboMaxDate = U(t);
+      changed();
+    });
   });
   for (int i = 0; i < 3; ++i)
     connect(chkAccount[i], &QCheckBox::clicked, this, [this, &e, i](bool on) {
-      Edit([&] { e.ChkAccountClick(i, on ? 1 : 0); e.book.BookChanged = true; });
+      Edit([&] {
+        e.ChkAccountClick(i, on ? 1 : 0);
+        e.book.BookChanged = true;
+      });
     });
   for (int i = 0; i < 7; ++i)
     connect(chkNymComm[i], &QCheckBox::clicked, this, [this, &e, i, changed](bool on) {
-      Edit([&] { e.chkNymComm[i] = on ? 1 : 0; changed(); });
+      Edit([&] {
+        e.chkNymComm[i] = on ? 1 : 0;
+        changed();
+      });
     });
   connect(txtNotes, &QPlainTextEdit::textChanged, this, [this, &e, changed] {
-    Edit([&] { e.book.notes = Crlf(txtNotes); changed(); });
+    Edit([&] {
+      e.book.notes = Crlf(txtNotes);
+      changed();
+    });
   });
   connect(txtLog, &QPlainTextEdit::textChanged, this, [this, &e, changed] {
-    Edit([&] { e.book.log = Crlf(txtLog); changed(); });
+    Edit([&] {
+      e.book.log = Crlf(txtLog);
+      changed();
+    });
   });
   connect(tabNym, &QTabWidget::currentChanged, this, [this, &e](int tab) {
     Edit([&] {
@@ -128,7 +155,11 @@ void frmNBook::ConnectReplyBlocks() {
   NymEditor& e = model.editor;
   auto changed = [&e] { e.book.BookChanged = true; };
   connect(chkUpRB, &QCheckBox::clicked, this, [this, &e](bool on) {
-    Edit([&] { e.chkUpRB = on ? 1 : 0; e.book.BookChanged = true; e.ChkUpRBClick(); });
+    Edit([&] {
+      e.chkUpRB = on ? 1 : 0;
+      e.book.BookChanged = true;
+      e.ChkUpRBClick();
+    });
   });
   connect(tabRB, &QTabBar::currentChanged, this, [this, &e](int index) {
     Edit([&] {
@@ -137,16 +168,23 @@ void frmNBook::ConnectReplyBlocks() {
     });
   });
   connect(chkActive, &QCheckBox::clicked, this, [this, &e](bool on) {
-    Edit([&] { e.chkActive = on ? 1 : 0; e.book.BookChanged = true; e.ChkActiveClick(); });
+    Edit([&] {
+      e.chkActive = on ? 1 : 0;
+      e.book.BookChanged = true;
+      e.ChkActiveClick();
+    });
     lstRemailers->setFocus();  // away from the box, as the inert text box took it
   });
-  connect(lstRemailers, &QListWidget::currentRowChanged, this, [this, &e](int row) { Edit([&] { e.SelectHop(row); }); });
-  connect(lstRemailers, &QListWidget::itemDoubleClicked, this, [this, &e] { Edit([&] { e.ToggleDirectiveEditor(); }); });
-  connect(lstRemailers, &QListWidget::customContextMenuRequested, this, [this, &e](const QPoint& at) {
-    mnuEditDirectives->setEnabled(e.AdvancedShown());
-    mnuEditDirectives->setChecked(e.fraRemEditVisible);
-    mnuChain->popup(lstRemailers->viewport()->mapToGlobal(at));
-  });
+  connect(lstRemailers, &QListWidget::currentRowChanged, this,
+          [this, &e](int row) { Edit([&] { e.SelectHop(row); }); });
+  connect(lstRemailers, &QListWidget::itemDoubleClicked, this,
+          [this, &e] { Edit([&] { e.ToggleDirectiveEditor(); }); });
+  connect(lstRemailers, &QListWidget::customContextMenuRequested, this,
+          [this, &e](const QPoint& at) {
+            mnuEditDirectives->setEnabled(e.AdvancedShown());
+            mnuEditDirectives->setChecked(e.fraRemEditVisible);
+            mnuChain->popup(lstRemailers->viewport()->mapToGlobal(at));
+          });
   connect(cboRemailer, &QComboBox::activated, this, [this, &e](int index) {
     Edit([&] { e.ChooseRemailer(U(cboRemailer->itemText(index))); });
   });
@@ -156,32 +194,83 @@ void frmNBook::ConnectReplyBlocks() {
     cboRemailer->lineEdit()->end(false);
   });
   connect(cmdRemailer[0], &QPushButton::clicked, this, [this, &e] { Edit([&] { e.AddAuto(); }); });
-  connect(cmdRemailer[1], &QPushButton::clicked, this, [this, &e] { Edit([&] { e.RemoveHop(); }); });
-  connect(cmdRemailer[2], &QPushButton::clicked, this, [this, &e] { Edit([&] { e.ClearChain(); }); });
-  connect(cboLatent, &QComboBox::editTextChanged, this, [this, &e](const QString& t) { Edit([&] { e.CboLatentChange(U(t)); }); });
-  connect(txtPass, &QLineEdit::textEdited, this, [this, &e](const QString& t) { Edit([&] { e.TxtPassChange(U(t)); }); });
-  connect(cboInflate, &QComboBox::editTextChanged, this, [this, &e](const QString& t) { Edit([&] { e.CboInflateChange(U(t)); }); });
-  connect(cboRandHop, &QComboBox::editTextChanged, this, [this, &e](const QString& t) { Edit([&] { e.CboRandHopChange(U(t)); }); });
-  connect(cmdRandom, &QPushButton::clicked, this, [this, &e] { Edit([&] { e.CmdRandomClick(); }); });
+  connect(cmdRemailer[1], &QPushButton::clicked, this,
+          [this, &e] { Edit([&] { e.RemoveHop(); }); });
+  connect(cmdRemailer[2], &QPushButton::clicked, this,
+          [this, &e] { Edit([&] { e.ClearChain(); }); });
+  connect(cboLatent, &QComboBox::editTextChanged, this,
+          [this, &e](const QString& t) { Edit([&] { e.CboLatentChange(U(t)); }); });
+  connect(txtPass, &QLineEdit::textEdited, this,
+          [this, &e](const QString& t) { Edit([&] { e.TxtPassChange(U(t)); }); });
+  connect(cboInflate, &QComboBox::editTextChanged, this,
+          [this, &e](const QString& t) { Edit([&] { e.CboInflateChange(U(t)); }); });
+  connect(cboRandHop, &QComboBox::editTextChanged, this,
+          [this, &e](const QString& t) { Edit([&] { e.CboRandHopChange(U(t)); }); });
+  connect(cmdRandom, &QPushButton::clicked, this,
+          [this, &e] { Edit([&] { e.CmdRandomClick(); }); });
   for (int i = 0; i < 3; ++i)
-    connect(chkTo[i], &QCheckBox::clicked, this, [this, &e, i](bool on) { Edit([&] { e.ChkToClick(i, on ? 1 : 0); }); });
-  connect(cboToHead, &QComboBox::currentTextChanged, this, [this, &e, changed](const QString& t) { Edit([&] { e.cboToHead = U(t); changed(); }); });
-  connect(cboTo, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) { Edit([&] { e.cboTo = U(t); changed(); }); });
-  connect(cboFolder, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) { Edit([&] { e.cboFolder = U(t); changed(); }); });
-  connect(cboMaxSize, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) { Edit([&] { e.cboMaxSize = U(t); changed(); }); });
-  connect(cboMaxCount, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) { Edit([&] { e.cboMaxCount = U(t); changed(); }); });
-  connect(txtProb, &QLineEdit::textEdited, this, [this, &e, changed](const QString& t) { Edit([&] { e.txtProb = U(t); changed(); }); });
-  connect(txtXHeaders, &QPlainTextEdit::textChanged, this, [this, &e, changed] { Edit([&] { e.txtXHeaders = Crlf(txtXHeaders); changed(); }); });
-  connect(optDecrypt[1], &QRadioButton::toggled, this, [this, &e, changed](bool on) { Edit([&] { e.optDecryptFile = on; changed(); }); });
+    connect(chkTo[i], &QCheckBox::clicked, this,
+            [this, &e, i](bool on) { Edit([&] { e.ChkToClick(i, on ? 1 : 0); }); });
+  connect(cboToHead, &QComboBox::currentTextChanged, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.cboToHead = U(t);
+      changed();
+    });
+  });
+  connect(cboTo, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.cboTo = U(t);
+      changed();
+    });
+  });
+  connect(cboFolder, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.cboFolder = U(t);
+      changed();
+    });
+  });
+  connect(cboMaxSize, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.cboMaxSize = U(t);
+      changed();
+    });
+  });
+  connect(cboMaxCount, &QComboBox::editTextChanged, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.cboMaxCount = U(t);
+      changed();
+    });
+  });
+  connect(txtProb, &QLineEdit::textEdited, this, [this, &e, changed](const QString& t) {
+    Edit([&] {
+      e.txtProb = U(t);
+      changed();
+    });
+  });
+  connect(txtXHeaders, &QPlainTextEdit::textChanged, this, [this, &e, changed] {
+    Edit([&] {
+      e.txtXHeaders = Crlf(txtXHeaders);
+      changed();
+    });
+  });
+  connect(optDecrypt[1], &QRadioButton::toggled, this, [this, &e, changed](bool on) {
+    Edit([&] {
+      e.optDecryptFile = on;
+      changed();
+    });
+  });
 }
 
 void frmNBook::ConnectDirectiveEditor() {
   NymEditor& e = model.editor;
-  connect(txtHeaders2, &QPlainTextEdit::textChanged, this, [this, &e] { Edit([&] { e.txtHeaders2 = Crlf(txtHeaders2); }); });
-  connect(cboHeaders2, &QComboBox::editTextChanged, this, [this, &e](const QString& t) { Edit([&] { e.PickerChange(U(t)); }); });
+  connect(txtHeaders2, &QPlainTextEdit::textChanged, this,
+          [this, &e] { Edit([&] { e.txtHeaders2 = Crlf(txtHeaders2); }); });
+  connect(cboHeaders2, &QComboBox::editTextChanged, this,
+          [this, &e](const QString& t) { Edit([&] { e.PickerChange(U(t)); }); });
   connect(cboHeaders2, &QComboBox::activated, this, [this](int) { txtHeaders2->setFocus(); });
   connect(cmdRemEdit[0], &QPushButton::clicked, this, [this, &e] { Edit([&] { e.EditorOK(); }); });
-  connect(cmdRemEdit[1], &QPushButton::clicked, this, [this, &e] { Edit([&] { e.EditorCancel(); }); });
+  connect(cmdRemEdit[1], &QPushButton::clicked, this,
+          [this, &e] { Edit([&] { e.EditorCancel(); }); });
   connect(cmdRemEdit[2], &QPushButton::clicked, this, [this, &e] {
     txtHeaders2->setFocus();
     Edit([&] { e.EditorSetAsDefault(); });
@@ -195,7 +284,8 @@ bool frmNBook::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || widget->window() != this) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
-      return PreviewKey(static_cast<QKeyEvent*>(event)) || HandleControlKey(watched, static_cast<QKeyEvent*>(event));
+      return PreviewKey(static_cast<QKeyEvent*>(event)) ||
+             HandleControlKey(watched, static_cast<QKeyEvent*>(event));
     case QEvent::MouseMove: {
       const QPoint at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
       model.editor.GatherMouse(at.x(), at.y());
@@ -204,7 +294,8 @@ bool frmNBook::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (watched == lblEncryptKey) Edit([&] { model.editor.EncryptLabelClick(mouse->button() == Qt::LeftButton); });
+      if (watched == lblEncryptKey)
+        Edit([&] { model.editor.EncryptLabelClick(mouse->button() == Qt::LeftButton); });
       if (watched == lblStat) Edit([&] { model.editor.LblStatClick(); });
       return false;
     }
@@ -216,8 +307,7 @@ bool frmNBook::eventFilter(QObject* watched, QEvent* event) {
         syncing_ = false;
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -225,7 +315,8 @@ bool frmNBook::eventFilter(QObject* watched, QEvent* event) {
 bool frmNBook::PreviewKey(QKeyEvent* event) {
   const int key = event->key();
   if (HandleWindowFunctionKey(key, HeldShift(event))) return true;
-  const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const auto mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   NymEditor& e = model.editor;
   if (mods == Qt::ControlModifier) {
     switch (key) {
@@ -308,7 +399,8 @@ void frmNBook::showEvent(QShowEvent* event) {
 
 void frmNBook::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) FirstActivation();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_)
+    FirstActivation();
 }
 
 void frmNBook::FirstActivation() {
@@ -350,7 +442,9 @@ void frmNBook::closeEvent(QCloseEvent* event) {
   if (nested_ == 0) deleteLater();
 }
 
-void frmNBook::CloseWindow() { QTimer::singleShot(0, this, [this] { close(); }); }
+void frmNBook::CloseWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
 
 void frmNBook::SetBusy(bool busy) {
   if (busy)
@@ -389,7 +483,8 @@ void InstallNymBookWindows(ProgramWindows& windows) {
     }
     if (frmNBook* w = frmNBook::InSlot(slot)) {
       w->show();
-      if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      if (w->windowState() & Qt::WindowMinimized)
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
       w->raise();
       w->activateWindow();
     }

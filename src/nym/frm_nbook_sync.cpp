@@ -35,7 +35,8 @@ void SetPlain(QPlainTextEdit* box, const std::string& text) {
 
 void SetItems(QComboBox* box, const std::vector<std::string>& items) {
   bool same = box->count() == static_cast<int>(items.size());
-  for (int i = 0; same && i < box->count(); ++i) same = U(box->itemText(i)) == items[static_cast<std::size_t>(i)];
+  for (int i = 0; same && i < box->count(); ++i)
+    same = U(box->itemText(i)) == items[static_cast<std::size_t>(i)];
   if (same) return;
   const QString text = box->currentText();
   box->clear();
@@ -92,7 +93,8 @@ void frmNBook::SyncAccount() {
     SetChecked(chkAccount[i], e.chkAccount[static_cast<std::size_t>(i)] != 0);
     chkAccount[i]->setEnabled(e.chkAccountEnabled[static_cast<std::size_t>(i)]);
   }
-  for (int i = 0; i < 7; ++i) SetChecked(chkNymComm[i], e.chkNymComm[static_cast<std::size_t>(i)] != 0);
+  for (int i = 0; i < 7; ++i)
+    SetChecked(chkNymComm[i], e.chkNymComm[static_cast<std::size_t>(i)] != 0);
 }
 
 void frmNBook::SyncReplyBlocks() {
@@ -139,7 +141,8 @@ void frmNBook::SyncHops() {
     lstRemailers->clear();
     for (const auto& line : lines) lstRemailers->addItem(Q(line));
   }
-  if (lstRemailers->currentRow() != e.lstRemailersIndex) lstRemailers->setCurrentRow(e.lstRemailersIndex);
+  if (lstRemailers->currentRow() != e.lstRemailersIndex)
+    lstRemailers->setCurrentRow(e.lstRemailersIndex);
   SetItems(cboRemailer, e.cboRemailer);
   if (!cboRemailer->hasFocus()) SetCombo(cboRemailer, e.cboRemailerText);
   SetItems(cboLatent, model.lists.latent);
@@ -171,14 +174,16 @@ void frmNBook::SyncEnabled() {
   const bool u = e.chkUpRB != 0;
   const bool ua = u && e.chkActive != 0;
   const bool advanced = e.AdvancedShown();
-  for (QWidget* w : std::initializer_list<QWidget*>{tabRB, cboMaxDate, lblMaxDate, lblLastDate, chkActive, lblBlock})
+  for (QWidget* w : std::initializer_list<QWidget*>{tabRB, cboMaxDate, lblMaxDate, lblLastDate,
+                                                    chkActive, lblBlock})
     w->setEnabled(u);
   fraRB->setEnabled(ua);
   cboToHead->parentWidget()->setEnabled(ua);
   for (QWidget* w : std::initializer_list<QWidget*>{
-           lblMaxSize, lblMaxCount, cboMaxSize, cboMaxCount, lblMaxDate, lblLastDate, cboMaxDate, lblInflate,
-           lblRandHop, lblProb, lblFolder, lblNymComm, cboInflate, cboRandHop, txtProb, optDecrypt[0], optDecrypt[1],
-           cboFolder, txtNymComm, chkTo[0], chkTo[1], chkTo[2], chkAccount[2]})
+           lblMaxSize, lblMaxCount, cboMaxSize, cboMaxCount,   lblMaxDate,    lblLastDate,
+           cboMaxDate, lblInflate,  lblRandHop, lblProb,       lblFolder,     lblNymComm,
+           cboInflate, cboRandHop,  txtProb,    optDecrypt[0], optDecrypt[1], cboFolder,
+           txtNymComm, chkTo[0],    chkTo[1],   chkTo[2],      chkAccount[2]})
     w->setVisible(advanced);
   QFont font = lblEncryptKey->font();
   font.setUnderline(advanced);
@@ -196,8 +201,9 @@ void frmNBook::ApplyFonts() {
   const int step = static_cast<int>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep])) + 8;
   if (step <= 0) return;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           txtLog, cboNym, cboUserID, txtName, txtNymComm, cboRemailer, cboLatent, cboInflate, cboRandHop, txtPass,
-           cboToHead, cboTo, cboHeaders2, txtHeaders2, cboFolder, cboMaxDate, cboMaxSize, cboMaxCount, txtProb}) {
+           txtLog, cboNym, cboUserID, txtName, txtNymComm, cboRemailer, cboLatent, cboInflate,
+           cboRandHop, txtPass, cboToHead, cboTo, cboHeaders2, txtHeaders2, cboFolder, cboMaxDate,
+           cboMaxSize, cboMaxCount, txtProb}) {
     QFont f = w->font();
     f.setPointSize(step);
     w->setFont(f);

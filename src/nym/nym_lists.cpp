@@ -37,7 +37,8 @@ std::vector<std::string> MailFolders() {
   if (root.empty() || !std::filesystem::is_directory(root, ec)) return out;
   for (const auto& entry : std::filesystem::directory_iterator(root, ec))
     if (entry.is_directory(ec)) out.push_back(entry.path().string());
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
   return out;
 }
 
@@ -45,14 +46,15 @@ std::vector<std::string> MailFolders() {
 
 const std::vector<std::string>& NymLists::DefaultLatencies() {
   static const std::vector<std::string> list = {
-      "+0:00",   "+0:15r",  "+0:30r",  "+1:00r",  "+1:30r",  "+2:00r",  "+2:30r",  "+3:00r",  "+4:00r",
-      "+5:00r",  "+6:00r",  "+7:00r",  "+8:00r",  "+9:00r",  "+10:00r", "+15:00r", "+20:00r", "+23:59r",
-      "+30:00r", "+40:00r", "+50:00r", "+60:00r", "+70:00r", "+80:00r", "+90:00r"};
+      "+0:00",   "+0:15r",  "+0:30r",  "+1:00r",  "+1:30r",  "+2:00r",  "+2:30r",
+      "+3:00r",  "+4:00r",  "+5:00r",  "+6:00r",  "+7:00r",  "+8:00r",  "+9:00r",
+      "+10:00r", "+15:00r", "+20:00r", "+23:59r", "+30:00r", "+40:00r", "+50:00r",
+      "+60:00r", "+70:00r", "+80:00r", "+90:00r"};
   return list;
 }
 
 NymLists::NymLists() : latent(DefaultLatencies()) {
-  inflate = {"5r", "7r", "10r", "15r", "20r", "25r", "30r", "40r", "50r",
+  inflate = {"5r",  "7r",  "10r", "15r", "20r",  "25r",  "30r",  "40r",  "50r",
              "60r", "70r", "80r", "90r", "100r", "150r", "200r", "250r", "300r"};
   randHop = Numbers(1, 10, 1, "r");
   Append(randHop, Numbers(1, 10, 1));
@@ -103,7 +105,8 @@ void NymLists::ReloadNyms() {
     ParseRemailerListLine(st.RString[i], name, address, caps);
     if (address.empty() || caps.find(" newnym ") == std::string::npos) continue;
     const auto at = address.find('@');
-    nyms.push_back(std::string(kSampleNymName) + "@" + (at == std::string::npos ? "" : address.substr(at + 1)));
+    nyms.push_back(std::string(kSampleNymName) + "@" +
+                   (at == std::string::npos ? "" : address.substr(at + 1)));
   }
 }
 

@@ -66,7 +66,8 @@ NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
   clipboardClear.SetInterval(kPassphraseClearSeconds * 1000);
   clipboardClear.OnTick = [this] {
     clipboardClear.SetEnabled(false);
-    if (!secretOnClipboard.empty() && St().clipboard->Text() == secretOnClipboard) St().clipboard->SetText("");
+    if (!secretOnClipboard.empty() && St().clipboard->Text() == secretOnClipboard)
+      St().clipboard->SetText("");
     std::fill(secretOnClipboard.begin(), secretOnClipboard.end(), '\0');
     secretOnClipboard.clear();
   };
@@ -84,13 +85,16 @@ NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
 }
 
 NymWindowModel::~NymWindowModel() {
-  if (tagSlot >= 0 && tagSlot < 10 && St().NymBookWindows[tagSlot] == &inbox) St().NymBookWindows[tagSlot] = nullptr;
+  if (tagSlot >= 0 && tagSlot < 10 && St().NymBookWindows[tagSlot] == &inbox)
+    St().NymBookWindows[tagSlot] = nullptr;
   // Passphrases copied from this window do not outlive it on the clipboard.
   if (!secretOnClipboard.empty() && St().clipboard && St().clipboard->Text() == secretOnClipboard)
     St().clipboard->SetText("");
 }
 
-std::string NymWindowModel::Path() const { return WindowSlot < 0 ? "" : St().NymBookPaths[WindowSlot]; }
+std::string NymWindowModel::Path() const {
+  return WindowSlot < 0 ? "" : St().NymBookPaths[WindowSlot];
+}
 
 void NymWindowModel::Load() {
   cboMaxDateList.clear();
@@ -128,9 +132,9 @@ void NymWindowModel::HandleCommand(const std::string& letters) {
   if (has('X')) {
     ReloadLists("");
   } else {
-    static const std::pair<char, const char*> kinds[] = {{'H', "HeaderChoice"}, {'A', "Addresses"}, {'R', "Remailers"},
-                                                         {'K', "Keys"},         {'M', "Nyms"},      {'F', "Fonts"},
-                                                         {'P', "Profiles"}};
+    static const std::pair<char, const char*> kinds[] = {
+        {'H', "HeaderChoice"}, {'A', "Addresses"}, {'R', "Remailers"}, {'K', "Keys"},
+        {'M', "Nyms"},         {'F', "Fonts"},     {'P', "Profiles"}};
     for (const auto& [letter, kind] : kinds)
       if (has(letter)) ReloadLists(kind);
   }
@@ -183,7 +187,8 @@ void NymWindowModel::FileReOpen() {
     Ask(Lang(66) + "\r" + path, mb::OKOnly | mb::Critical, Lang(66));
     return;
   }
-  if (PromptToSave() && editor.book.BookChanged && Ask(Lang(120), mb::OKCancel | mb::Question, path) != mb::OK)
+  if (PromptToSave() && editor.book.BookChanged &&
+      Ask(Lang(120), mb::OKCancel | mb::Question, path) != mb::OK)
     return;
   LoadNymBook(editor.book, *this, path);
 }

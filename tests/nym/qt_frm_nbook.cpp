@@ -2,15 +2,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QTabBar>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -69,8 +69,11 @@ struct Setup {
     s.ui = &ui;
     s.clipboard = &clipboard;
     s.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
-    for (int n : {110, 119, 127, 134, 136, 137, 254, 255, 274, 440, 441}) s.LangText[n] = "L" + std::to_string(n);
-    windows.CreateDocumentWindow = [this](int kind, int slot) { otherKinds.push_back({kind, slot}); };
+    for (int n : {110, 119, 127, 134, 136, 137, 254, 255, 274, 440, 441})
+      s.LangText[n] = "L" + std::to_string(n);
+    windows.CreateDocumentWindow = [this](int kind, int slot) {
+      otherKinds.push_back({kind, slot});
+    };
     zvl::LoadMainWindowModel();
     zvl::InstallNymBookWindows(windows);
     s.Windows = &windows;
