@@ -26,6 +26,7 @@
 #include "pgp/frm_keys.h"
 #include "incoming/decrypt_window.h"
 #include "news/frm_get_news.h"
+#include "news/news_download.h"
 #include "news/news_run.h"
 #include "nym/frm_nbook.h"
 #include "pgp/frm_pass.h"
@@ -140,11 +141,13 @@ int main(int argc, char** argv) {
   zvl::InstallNymBookWindows(windows);
   st.Windows = &windows;
   zvl::InstallScheduler();
-  // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval
-  // (its positions and download come with the news filing).
-  zvl::NewsSeams newsSeams;
+  // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval,
+  // whose positions, downloads and filing start afresh with every run.
   st.mainwin.jobs.LoadDecrypt = [] { zvl::LoadDecryptWindow(); };
-  st.mainwin.jobs.GetNews = [&newsSeams] { zvl::RunGetNewsJob(newsSeams); };
+  st.mainwin.jobs.GetNews = [] {
+    zvl::NewsRetrievalSeams newsSeams;
+    zvl::RunGetNewsJob(newsSeams);
+  };
   st.mainwin.jobs.AbortNntp = [] { zvl::AbortNewsRetrieval(); };
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);

@@ -91,6 +91,11 @@ struct MainWindowModel {
   std::string txtLog;
   bool PictureErrorVisible = false;
   std::string barStat;
+  // The progress bar of a retrieval, hidden when no download runs.
+  struct ProgressBar {
+    long Max = 100, Value = 0;
+    bool Visible = false;
+  } barProgress;
   std::string icon = "Main";
   std::array<std::string, 2> viewerStat;  // lblStat(0), lblStat(1) of the viewer
 

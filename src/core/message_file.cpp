@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/mail_date.h"
+#include "core/markers.h"
 #include "core/util_file.h"
 
 namespace zvl {
@@ -91,6 +92,12 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
     ok = false;
   }
   return ok;
+}
+
+void AppendToNewMessageList(const std::string& path) {
+  std::string ignored;
+  AppendToFile(StripTrailingBackslash(SplitPath(path, 0)) + "/" + NewMessageListName, path + "\r\n",
+               ignored);
 }
 
 }  // namespace zvl

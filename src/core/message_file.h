@@ -29,4 +29,8 @@ std::string MboxUnescapeLine(const std::string& line);
 // system's description in `error`, on failure.
 bool AppendToFile(const std::string& path, const std::string& bytes, std::string& error);
 
+// Appends a message file's full path and a line end to the new-message list ("ZVL2NEW.IDX") of
+// the folder that holds it. A failure is ignored: the message is then only not marked new.
+void AppendToNewMessageList(const std::string& path);
+
 }  // namespace zvl

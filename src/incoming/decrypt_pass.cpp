@@ -108,8 +108,6 @@ void ShowDecryptProgress(const DecryptPass& pass) {
   SetStatus(St().StatusText, ProgressText(pass));
 }
 
-void AssemblePartialMessages() {}
-
 void DecryptPendingMessages(BlockDecrypter* decrypter) {
   CopyThroughDecrypter copyThrough;
   DecryptPass pass;

@@ -18,8 +18,8 @@ std::string ProgressText(const DecryptPass& pass);
 // Shows the progress text in the second status text (also after every decrypted block).
 void ShowDecryptProgress(const DecryptPass& pass);
 
-// Joins the complete split messages of the parts folder; may queue the joined messages.
-// Nothing to do until split messages are reassembled.
+// Joins the complete split messages of the parts folder; may queue the joined messages
+// (reassembly.cpp).
 void AssemblePartialMessages();
 
 }  // namespace zvl

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/message_file.h"
@@ -40,19 +41,34 @@ std::string DedupIndex::DateLine(double date) {
 }
 
 bool DedupIndex::Contains(const std::string& id, std::string& error) {
+  bool found = false;
+  Scan([&](const std::string& line, bool) { found = found || line == id; }, error);
+  return found;
+}
+
+void DedupIndex::ForEachCurrentId(const std::function<void(const std::string&)>& seen,
+                                  std::string& error) {
+  Scan(
+      [&](const std::string& line, bool current) {
+        if (current) seen(line);
+      },
+      error);
+}
+
+void DedupIndex::Scan(const std::function<void(const std::string&, bool current)>& seen,
+                      std::string& error) {
   auto& st = St();
   std::error_code ec;
-  if (!std::filesystem::exists(path_, ec)) return false;
+  if (!std::filesystem::exists(path_, ec)) return;
   std::string bytes;
   if (!ReadFileBytes(path_, bytes)) {
     error = "the duplicate index cannot be read";
-    return false;
+    return;
   }
   const double now = SafeNow();
   double& lastPruned = st.KeepDate[static_cast<std::size_t>(keepDateCell_)];
   const bool prune = now - lastPruned > 1;
   std::string copy;
-  bool found = false;
   const std::vector<std::string> lines = FileLines(bytes);
   // Line 0 is the first "---"; then blocks of a date line and ids up to the next "---".
   std::size_t i = 1;
@@ -65,7 +81,7 @@ bool DedupIndex::Contains(const std::string& id, std::string& error) {
     const bool keep = now - BlockDate(dateLine) < retentionDays_;
     std::string block;
     for (; i < lines.size() && lines[i] != kSeparator; ++i) {
-      if (lines[i] == id) found = true;
+      seen(lines[i], keep);
       block += lines[i] + kCrLf;
     }
     if (i < lines.size()) ++i;  // the closing "---"
@@ -76,7 +92,6 @@ bool DedupIndex::Contains(const std::string& id, std::string& error) {
     if (WriteFileAtomic(path_, copy, &why, 0600, CopyName(path_))) lastPruned = now;
   }
   PumpEvents();
-  return found;
 }
 
 bool DedupIndex::Append(const std::string& ids, std::string& error) {

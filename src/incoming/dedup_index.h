@@ -5,6 +5,7 @@
 // line is not a date counts as written at date 0. Older indexes may hold two "---" lines in a
 // row (an emptied copy followed by an append); the reader passes over a "---" where it expects
 // a date line, so no block of such a file is lost.
+#include <functional>
 #include <string>
 
 namespace zvl {
@@ -22,6 +23,11 @@ class DedupIndex {
   // `error` gets the system's description when the index exists and cannot be read.
   bool Contains(const std::string& id, std::string& error);
 
+  // One pass over the index: `seen` gets every id line of every current block (younger than
+  // the retention), in file order; an old block not yet pruned counts for nothing here.
+  // Prunes as Contains does.
+  void ForEachCurrentId(const std::function<void(const std::string&)>& seen, std::string& error);
+
   // Appends one block dated now holding `ids` (each already followed by CR LF). The index is
   // replaced by a complete new copy. False, with the description in `error`, on failure.
   bool Append(const std::string& ids, std::string& error);
@@ -30,6 +36,8 @@ class DedupIndex {
   static std::string DateLine(double date);
 
  private:
+  // Every id line of every block, with whether its block is current; prunes on the way.
+  void Scan(const std::function<void(const std::string&, bool current)>& seen, std::string& error);
   std::string path_;
   int retentionDays_;
   int keepDateCell_;

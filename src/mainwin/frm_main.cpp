@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -111,6 +112,10 @@ frmMain::frmMain(MainWindowModel& model, QWidget* parent) : QMainWindow(parent),
   PictureError->installEventFilter(this);
   statusBar()->addWidget(PictureError);
   statusBar()->addWidget(barStat, 1);
+  barProgress = new QProgressBar;
+  barProgress->setObjectName("barProgress");
+  barProgress->setVisible(false);
+  statusBar()->addPermanentWidget(barProgress);
   BuildMenus();
   // The window sees every key before its controls.
   qApp->installEventFilter(this);
@@ -374,6 +379,9 @@ void frmMain::SyncLogAndStatus() {
   }
   PictureError->setVisible(model_.PictureErrorVisible);
   barStat->setText(Q(model_.barStat));
+  barProgress->setMaximum(static_cast<int>(model_.barProgress.Max));
+  barProgress->setValue(static_cast<int>(model_.barProgress.Value));
+  barProgress->setVisible(model_.barProgress.Visible);
   setWindowIcon(StateIcon(model_.icon));
 }
 

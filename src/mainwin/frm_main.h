@@ -9,6 +9,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -53,6 +54,7 @@ class frmMain : public QMainWindow {
   QPushButton* cmdOpen = nullptr;
   QTreeWidget* trvFolder = nullptr;
   QLabel* barStat = nullptr;
+  QProgressBar* barProgress = nullptr;
   QLabel* PictureError = nullptr;
   QMenu* mnuFile = nullptr;
   QMenu* mnuView = nullptr;

@@ -39,11 +39,6 @@ SelectionEntry MakeEntry(const std::string& line) {
   return e;
 }
 
-bool Candidate(const Article& a, std::int64_t linesMin, std::int64_t linesMax) {
-  std::int64_t lines = a.marks[MarkLines];
-  return lines >= linesMin && lines <= linesMax && !a.fields[FieldSubject].empty();
-}
-
 bool EntryMatches(const SelectionEntry& e, const Article& a, bool esubAvailable,
                   const EsubTester& tester) {
   if (e.kind == SelectionEntry::Kind::Esub) {
@@ -59,6 +54,11 @@ bool EntryMatches(const SelectionEntry& e, const Article& a, bool esubAvailable,
 }
 
 }  // namespace
+
+bool IsCandidate(const Article& a, std::int64_t linesMin, std::int64_t linesMax) {
+  std::int64_t lines = a.marks[MarkLines];
+  return lines >= linesMin && lines <= linesMax && !a.fields[FieldSubject].empty();
+}
 
 std::vector<SelectionEntry> ParseSelectionList(const std::string& listText) {
   std::vector<SelectionEntry> entries;
@@ -82,7 +82,7 @@ void SelectArticles(ArticleTable& table, const std::string& saveList,
   for (int list = 0; list < 2; ++list) {
     for (const auto& entry : ParseSelectionList(*lists[list])) {
       for (auto& [k, article] : table.Rows()) {
-        if (!Candidate(article, linesMin, linesMax)) continue;
+        if (!IsCandidate(article, linesMin, linesMax)) continue;
         if (list == 1 && article.marks[MarkSelected] != 1) continue;
         if (EntryMatches(entry, article, esubAvailable, test))
           article.marks[MarkSelected] = 1 - list;

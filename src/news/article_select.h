@@ -26,6 +26,9 @@ std::vector<SelectionEntry> ParseSelectionList(const std::string& listText);
 // True when the list text names the From header ("From:" in any case, anywhere).
 bool ListsNeedFrom(const std::string& saveList, const std::string& dontSaveList);
 
+// A candidate: its Lines value within the range and its subject not empty.
+bool IsCandidate(const Article& a, std::int64_t linesMin, std::int64_t linesMax);
+
 // The esub test: 0 when `esub` was made from `subject` with `passphrase`. The program passes
 // ksTestSubject of the encrypted-subject library.
 using EsubTester = std::function<int(const char* esub, const char* subject, const char* key)>;

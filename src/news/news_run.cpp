@@ -71,7 +71,6 @@ class ProfileRun {
   bool esub_;
   NewsProfile p_;
   std::int64_t linesMin_ = 0, linesMax_ = 10000000;
-  bool allGroupsDone_ = true;
 };
 
 bool ProfileRun::Run() {
@@ -98,6 +97,8 @@ bool ProfileRun::Prepare() {
   linesMin_ = static_cast<std::int64_t>(SafeVal(Cell(p_.row, NewsCol::LinesMin)));
   std::string max = Trim(Cell(p_.row, NewsCol::LinesMax));
   linesMax_ = max.empty() ? 10000000 : static_cast<std::int64_t>(SafeVal(max));
+  p_.linesMin = linesMin_;
+  p_.linesMax = linesMax_;
   p_.folderMode = Cell(p_.row, NewsCol::FolderMode) != "False";
   std::string target = Cell(p_.row, NewsCol::Target);
   std::string folder = p_.folderMode ? target : SplitPath(target, 0);
@@ -155,7 +156,7 @@ void ProfileRun::Groups() {
     Group(groups[i]);
     if (Aborted()) return;
   }
-  if (allGroupsDone_) seams_.RewriteGroupPositions(p_);
+  seams_.RewriteGroupPositions(p_, last + 1);
 }
 
 void ProfileRun::Group(const std::string& g) {
@@ -166,7 +167,6 @@ void ProfileRun::Group(const std::string& g) {
   Wait([&] { return w_.NewsState == NewsWaiting; });
   if (w_.NewsState != NewsGroupSelected || Aborted()) {
     if (!Aborted()) LogEvent(p_.nickname + ": " + Lang(460) + ": " + g, kCatNews, true, true);
-    allGroupsDone_ = false;
     return;
   }
   std::int64_t first = seams_.LookUpGroupPosition(p_, g, w_.GroupFirstArticle);
@@ -248,6 +248,10 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
     }
   }
   st.FileBeingRetrieved.clear();
+  if (st.main) {
+    st.main->barProgress.Visible = false;
+    st.main->Changed();
+  }
   if (st.incoming.RetrievalAbort) text = Lang(300) + "  " + text;
   Status(text);
   (void)SaveProgramData();

@@ -14,8 +14,9 @@ namespace zvl {
 struct NewsProfile {
   int row = 0;
   std::string nickname, server;
-  std::string target;  // the folder articles are filed in
+  std::string target;  // the folder articles are filed in, or the mailbox file
   bool folderMode = true;
+  std::int64_t linesMin = 0, linesMax = 10000000;  // the lines range of the candidates
   long FetchedCount = 0, SavedCount = 0;
 };
 
@@ -36,8 +37,8 @@ class NewsSeams {
                                      const std::string& /*group*/) {
     return true;
   }
-  // After the last group, when every group was carried through to its last article.
-  virtual void RewriteGroupPositions(const NewsProfile&) {}
+  // After the group loop of a run not aborted, with the number of groups listed.
+  virtual void RewriteGroupPositions(const NewsProfile&, long /*listedGroups*/) {}
   // Closes whatever the download may hold open (the error exit and the end of a profile).
   virtual void CloseProfileFiles() {}
   // The dialler (DialOrHangUp(True)).

@@ -1,12 +1,18 @@
 // The news run and the NNTP client against INN on 127.0.0.1, in groups of the test's own names.
 #include <gtest/gtest.h>
 
+#include "core/cnf_cells.h"
+#include "core/message_file.h"
 #include "core/tls_trust.h"
 #include "core/util.h"
 #include "core/veskor.h"
+#include "incoming/decrypt_pass.h"
+#include "news/news_download.h"
 #include "news/qt_nntp_socket.h"
 #include "news_fixture.h"
+#include "platform/files.h"
 #include "platform/qt_timer_backend.h"
+#include "support/temp_dir.h"
 #include "support/test_servers.h"
 
 namespace zvl {
@@ -14,6 +20,7 @@ namespace {
 
 using test::InnServer;
 using test::NewsFixture;
+namespace fs = std::filesystem;
 
 std::string Article(const std::string& group, const std::string& subject, const std::string& from,
                     int lines) {
@@ -161,6 +168,121 @@ TEST_F(NewsOnInn, ImplicitTlsTrustedOnceByTheUserNeverForAnotherHost) {
   EXPECT_EQ(window.NewsState, NewsFailed);
   EXPECT_NE(window.NewsErrorText.find("TLS"), std::string::npos);
   EXPECT_EQ(f.fx.ui.Count("MsgBox"), 2);
+}
+
+// Saved articles, positions, duplicates and split messages through a plain connection.
+class FilingOnInn : public NewsOnInn {
+ protected:
+  void SetUp() override {
+    NewsOnInn::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(inn.UseTls(Cert("cert.pem"), Cert("key.pem")));  // INN offers STARTTLS
+    auto& st = St();
+    for (int n : {297, 461, 464, 466, 467, 476}) st.LangText[n] = "L" + std::to_string(n);
+    for (const char* d : {"Multi", "Trash/Spam", "Inbox"}) fs::create_directories(mail / d);
+    st.Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex] = "1";
+    f.Col(NewsCol::Server) = "127.0.0.1";
+  }
+  void RunOnce() {
+    QtNntpSocket socket({Cert("cert.pem")});
+    NntpClient control(socket, St().timers);
+    GetNews window(control);
+    St().incoming.ForceNewsRetrieval = true;
+    GetNewsLoad(window, seams);
+    GetNewsUnload();
+  }
+  std::vector<std::string> Texts(const fs::path& folder) {
+    std::vector<std::string> texts;
+    for (const auto& p : ListMatching(folder, "*.ML0")) texts.push_back(test::FileText(p));
+    return texts;
+  }
+  fs::path mail = f.fx.dir / "mail", news = f.fx.dir / "news";
+  NewsRetrievalSeams seams;
+};
+
+std::string Partial(const std::string& group, const std::string& id, int n) {
+  return "From: Alice <alice@zorvel.test>\nNewsgroups: " + group + "\nSubject: Partial Message (" +
+         std::to_string(n) + "/3)\nContent-Type: message/partial; id=\"" + id +
+         "\"; number=" + std::to_string(n) + "; total=3\n\n" + "part " + std::to_string(n) + "\n";
+}
+
+TEST_F(FilingOnInn, SavesOncePositionsAndSplitMessages) {
+  std::string a = InnServer::UniqueGroup("zvl.test."), b = InnServer::UniqueGroup("zvl.test.");
+  ASSERT_TRUE(inn.NewGroup(a) && inn.NewGroup(b));
+  const std::string id = InnServer::UniqueGroup("set.") + "@zorvel.test";
+  ASSERT_TRUE(inn.Post({Article(a, "hello one", "Alice <alice@zorvel.test>", 2),
+                        Article(a + "," + b, "hello both", "Bob <bob@zorvel.test>", 1),
+                        Partial(a, id, 1), Partial(a, id, 2), Partial(a, id, 3),
+                        Article(b, "hello b", "Carol <carol@zorvel.test>", 1)}));
+  f.Col(NewsCol::Newsgroups) = a + "\r\n" + b;
+  f.Col(NewsCol::Target) = news.string();
+  RunOnce();
+
+  const auto texts = Texts(news);
+  ASSERT_EQ(texts.size(), 3u) << f.Log() << St().ErrorLog;  // the cross-post once
+  int both = 0;
+  for (const auto& t : texts) {
+    EXPECT_EQ(t.rfind("From NNTP-Server@127.0.0.1 ", 0), 0u) << t;
+    EXPECT_NE(t.find("\r\nNewsgroups: "), std::string::npos) << t;
+    EXPECT_NE(t.find("\r\n\r\nline 0\r\n"), std::string::npos) << t;
+    both += t.find("Subject: hello both\r\n") != std::string::npos;
+  }
+  EXPECT_EQ(both, 1);
+  EXPECT_EQ(FileLines(test::FileText(news / "ZVL2NEW.IDX")).size(), 3u);
+  EXPECT_EQ(Texts(mail / "Multi").size(), 3u);
+  EXPECT_TRUE(seams.PartFiled());
+  EXPECT_EQ(St().JobRequested[6], 1);
+  const std::string positions = St().PData[PD::NewsPositionFirst];
+  EXPECT_NE(positions.find(":127.0.0.1," + a + ",5"), std::string::npos) << positions;
+  EXPECT_NE(positions.find(":127.0.0.1," + b + ",2"), std::string::npos) << positions;
+  EXPECT_TRUE(f.Logged("news1:6 L465 6 L452")) << f.Log();
+
+  // The second run asks for nothing.
+  RunOnce();
+  EXPECT_EQ(Texts(news).size(), 3u);
+  EXPECT_TRUE(f.Logged("news1:0 L465 0 L452")) << f.Log();
+
+  // A decryption pass joins the three parts into the Inbox.
+  DecryptPendingMessages();
+  const auto joined = Texts(mail / "Inbox");
+  ASSERT_EQ(joined.size(), 1u) << St().ErrorLog;
+  EXPECT_NE(joined[0].find("Subject: ---Assembled [3 parts]---\r\n"), std::string::npos);
+  EXPECT_NE(joined[0].find("\r\npart 1\r\npart 2\r\npart 3\r\n"), std::string::npos) << joined[0];
+  EXPECT_EQ(Texts(mail / "Multi").size(), 0u);
+}
+
+TEST_F(FilingOnInn, MailboxModeAppendsAndSetsSpamApart) {
+  std::string c = InnServer::UniqueGroup("zvl.test.");
+  ASSERT_TRUE(inn.NewGroup(c));
+  ASSERT_TRUE(inn.Post({"From: a@zorvel.test\nNewsgroups: " + c + "\nSubject: first\n\nFrom me\n",
+                        Article(c, "buy now", "Spammer <s@zorvel.test>", 1),
+                        Article(c, "third", "Bob <bob@zorvel.test>", 1)}));
+  auto& st = St();
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "buy now";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::DecryptNew] = "1";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::PgpMessagesOnly] = "1";
+  const fs::path mbox = news / "news.mbox";
+  fs::create_directories(news);
+  f.Col(NewsCol::Newsgroups) = c;
+  f.Col(NewsCol::FolderMode) = "False";
+  f.Col(NewsCol::Target) = mbox.string();
+  RunOnce();
+  const std::string text = test::FileText(mbox);
+  EXPECT_EQ(text.rfind("From NNTP-Server@127.0.0.1 ", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n\r\n>From me\r\n\r\n\r\n\r\nFrom NNTP-Server@127.0.0.1 "),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("buy now"), std::string::npos);
+  EXPECT_EQ(Texts(mail / "Trash/Spam").size(), 1u);
+  EXPECT_EQ(st.DecryptQueueCount, 0);
+
+  ASSERT_TRUE(inn.Post({"From: a@zorvel.test\nNewsgroups: " + c +
+                        "\nSubject: sealed\n\n-----BEGIN PGP MESSAGE-----\nx\n"
+                        "-----END PGP MESSAGE-----\n"}));
+  RunOnce();
+  ASSERT_EQ(st.DecryptQueueCount, 1) << f.Log() << st.ErrorLog;
+  EXPECT_EQ(st.DecryptQueue[0], mbox.string());
+  EXPECT_EQ(ListMatching(news, "*").size(), 1u);  // the mailbox alone, never moved
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include "news/news_download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/cnf_cells.h"
+#include "core/message_file.h"
+#include "core/pdata_cells.h"
+#include "core/util.h"
+#include "platform/files.h"
+#include "scripted_server.h"
+
+namespace zvl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScriptedServer;
+
+std::string ArticleAnswer(int n, const std::string& headers, const std::string& body) {
+  return "220 " + std::to_string(n) + " <" + std::to_string(n) + "@x>\r\n" + headers + "\r\n" +
+         body + ".\r\n";
+}
+
+std::string Headers(int n, const std::string& subject) {
+  return "From: a@zorvel.test\r\nSubject: " + subject + "\r\nMessage-ID: <" + std::to_string(n) +
+         "@x>\r\n";
+}
+
+// A profile with group "g" of articles 1..3, all saved, the duplicate index on.
+struct DownloadFixture : test::RunFixture {
+  NewsRetrievalSeams filing;
+  fs::path mail = fx.dir / "mail", news = fx.dir / "news";
+  DownloadFixture() {
+    auto& st = St();
+    for (int n : {297, 461, 464, 466, 467}) st.LangText[n] = "L" + std::to_string(n);
+    for (const char* f : {"Inbox", "Multi", "Trash/Spam", "Trash/Multi"})
+      fs::create_directories(mail / f);
+    fs::create_directories(news);
+    st.Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex] = "1";
+    Col(NewsCol::Newsgroups) = "g";
+    server.groups["g"] = "1 3";
+    server.answers["XHDR Subject 1-3"] = "221 s\r\n1 s1\r\n2 s2\r\n3 s3\r\n.\r\n";
+    server.answers["XHDR Message-ID 1-3"] = "221 m\r\n1 <1@x>\r\n2 <2@x>\r\n3 <3@x>\r\n.\r\n";
+    server.answers["XHDR Lines 1-3"] = "221 l\r\n1 1\r\n2 1\r\n3 1\r\n.\r\n";
+    for (int n = 1; n <= 3; ++n)
+      server.answers["ARTICLE " + std::to_string(n)] = ArticleAnswer(
+          n, Headers(n, "s" + std::to_string(n)), "body " + std::to_string(n) + "\r\n");
+  }
+  void RunFiling() { Run(filing); }
+  std::string Positions() const { return St().PData[PD::NewsPositionFirst]; }
+  std::size_t Saved() const { return ListMatching(news, "*.ML0").size(); }
+  std::string Index() const {
+    return fs::exists(mail / "ZVL2NEWS.IDX") ? test::FileText(mail / "ZVL2NEWS.IDX") : "";
+  }
+};
+
+TEST(NewsDownload, FailedArticleAbortRetryIgnore) {
+  struct Row {
+    const char* name;
+    int button;
+    std::size_t saved;
+    const char* position;
+    const char* ids;
+    const char* summary;
+  } rows[] = {
+      {"AbortEndsTheProfileAndWritesNoIds", 1, 1, ":news.x,g,1", "", "news1:1 L465 1 L452"},
+      {"RetryAsksAgain", 2, 3, ":news.x,g,3", "<1@x>\r\n<2@x>\r\n<3@x>\r\n", "news1:3 L465 3 L452"},
+      {"IgnoreRecordsThePositionPastIt", 3, 2, ":news.x,g,3", "<1@x>\r\n<3@x>\r\n",
+       "news1:2 L465 2 L452"},
+  };
+  for (const auto& r : rows) {
+    DownloadFixture f;
+    int asked = 0;
+    f.server.onCommand = [&](const std::string& cmd) {
+      if (cmd == "ARTICLE 2" && asked++ == 0)
+        f.server.answers[cmd] = "430 No such article\r\n";
+      else if (cmd == "ARTICLE 2")
+        f.server.answers[cmd] = ArticleAnswer(2, Headers(2, "s2"), "b\r\n");
+    };
+    f.fx.ui.timedAnswers.push_back({r.button, true});
+    f.RunFiling();
+    EXPECT_EQ(f.Saved(), r.saved) << r.name;
+    EXPECT_EQ(f.Positions(), r.position) << r.name;
+    if (*r.ids == 0) {
+      EXPECT_EQ(f.Index(), "") << r.name;
+    } else {
+      EXPECT_NE(f.Index().find(r.ids), std::string::npos) << r.name << ": " << f.Index();
+    }
+    EXPECT_TRUE(f.Logged(r.summary)) << r.name << f.Log();
+    ASSERT_EQ(f.fx.ui.Count("TimedMsgBox"), 1) << r.name;
+    const auto& box = f.fx.ui.asked.back().timed;
+    EXPECT_EQ(box.message, "L459 news1 [L467 #2]\r\n      No such article\r\nL466") << r.name;
+    EXPECT_EQ(box.title, "L461");
+    EXPECT_EQ(box.buttons, mb::AbortRetryIgnore);
+    EXPECT_EQ(box.seconds, 45);
+    EXPECT_EQ(f.server.Count("ARTICLE 3"), r.button == 1 ? 0 : 1) << r.name;
+    EXPECT_EQ(St().FileBeingRetrieved, "");
+    if (r.button != 3) continue;
+    // The next run starts after the ignored article: nothing new.
+    f.server.commands.clear();
+    St().incoming.ForceNewsRetrieval = true;
+    f.RunFiling();
+    EXPECT_EQ(f.server.Count("XHDR"), 0) << r.name;
+  }
+}
+
+TEST(NewsDownload, LostConnectionEndsTheProfileWithoutTheGroupsIds) {
+  DownloadFixture f;
+  f.server.answers["ARTICLE 2"] = ScriptedServer::kCloseConnection;
+  f.RunFiling();
+  EXPECT_EQ(f.fx.ui.Count("TimedMsgBox"), 0);
+  EXPECT_EQ(f.Saved(), 1u);
+  EXPECT_EQ(f.Index(), "");
+  EXPECT_EQ(f.Positions(), ":news.x,g,1");
+  EXPECT_NE(St().ErrorLog.find("L459 news1 [L467 #2]"), std::string::npos) << St().ErrorLog;
+  EXPECT_TRUE(f.Logged("news1:1 L465 1 L452"));
+}
+
+TEST(NewsDownload, FolderModeFilesListsAndSetsApart) {
+  DownloadFixture f;
+  auto& st = St();
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "buy now";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::DecryptNew] = "1";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::PgpMessagesOnly] = "0";
+  f.server.answers["ARTICLE 2"] = ArticleAnswer(2, Headers(2, "buy now"), "x\r\n");
+  f.server.answers["ARTICLE 3"] = ArticleAnswer(
+      3, Headers(3, "s3") + "Content-Type: message/partial; id=\"p1\"; number=1; total=2\r\n",
+      "part\r\n");
+  const double before = SafeNow();
+  f.RunFiling();
+
+  const auto inbox = ListMatching(f.news, "*.ML0");
+  ASSERT_EQ(inbox.size(), 1u) << f.Log() << St().ErrorLog;
+  const std::string text = test::FileText(inbox[0]);
+  EXPECT_EQ(text, PseudoSenderLine("NNTP-Server@news.x", before) + "\r\n" + Headers(1, "s1") +
+                      "\r\nbody 1\r\n\r\n");
+  EXPECT_EQ(test::FileText(f.news / "ZVL2NEW.IDX"), inbox[0].string() + "\r\n");
+  ASSERT_EQ(st.DecryptQueueCount, 1);  // every message, "PGP messages only" being off
+  EXPECT_EQ(st.DecryptQueue[0], inbox[0].string());
+
+  const auto spam = ListMatching(f.mail / "Trash/Spam", "*.ML0");
+  ASSERT_EQ(spam.size(), 1u);
+  EXPECT_EQ(test::FileText(f.mail / "Trash/Spam/ZVL2NEW.IDX"), spam[0].string() + "\r\n");
+  const auto parts = ListMatching(f.mail / "Multi", "*.ML0");
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(f.filing.PartFiled());
+  EXPECT_EQ(st.JobRequested[6], 1);
+  EXPECT_EQ(f.Index().rfind("---\r\n#", 0), 0u);
+  EXPECT_NE(f.Index().find("<1@x>\r\n<2@x>\r\n<3@x>\r\n"), std::string::npos);
+  EXPECT_FALSE(st.main->barProgress.Visible);
+  EXPECT_EQ(st.main->barProgress.Max, 3);
+}
+
+TEST(NewsDownload, FullRetrievalReadsEveryCandidateAndSavesTheMarkedOnes) {
+  DownloadFixture f;
+  f.Col(NewsCol::FullRetrieval) = "1";
+  f.Col(NewsCol::SaveList) = "s2";
+  f.RunFiling();
+  EXPECT_EQ(f.server.Count("ARTICLE "), 3);
+  EXPECT_EQ(f.Saved(), 1u);
+  EXPECT_TRUE(f.Logged("news1:3 L465 1 L452")) << f.Log();
+  EXPECT_EQ(f.Positions(), ":news.x,g,3");
+  EXPECT_EQ(ListMatching(f.fx.dir / "work", "*").size(), 0u);  // no temporary file left
+}
+
+TEST(NewsDownload, MailboxModeAppendsAndSetsApartArticleByArticle) {
+  DownloadFixture f;
+  auto& st = St();
+  const fs::path mbox = f.news / "news.mbox";
+  f.Col(NewsCol::FolderMode) = "False";
+  f.Col(NewsCol::Target) = mbox.string();
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "buy now";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::DecryptNew] = "1";
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::PgpMessagesOnly] = "1";
+  f.server.answers["ARTICLE 1"] = ArticleAnswer(1, Headers(1, "s1"), "From me\r\n>From you\r\n");
+  f.server.answers["ARTICLE 2"] = ArticleAnswer(2, Headers(2, "buy now"), "x\r\n");
+  f.RunFiling();
+  const std::string text = test::FileText(mbox);
+  const std::string first = "\r\n" + Headers(1, "s1") + "\r\n>From me\r\n>>From you\r\n\r\n";
+  const std::string third = "\r\n" + Headers(3, "s3") + "\r\nbody 3\r\n\r\n";
+  EXPECT_EQ(text.rfind("From NNTP-Server@news.x ", 0), 0u) << text;
+  const std::size_t sep = text.find(first);
+  ASSERT_NE(sep, std::string::npos) << text;
+  const std::string next = "\r\n\r\nFrom NNTP-Server@news.x ";
+  EXPECT_EQ(text.substr(sep + first.size(), next.size()), next) << text;
+  EXPECT_NE(text.find(third), std::string::npos);
+  EXPECT_EQ(text.find("buy now"), std::string::npos);
+  EXPECT_EQ(ListMatching(f.mail / "Trash/Spam", "*.ML0").size(), 1u);
+  EXPECT_FALSE(fs::exists(f.news / "ZVL2NEW.IDX"));
+  EXPECT_EQ(st.DecryptQueueCount, 0);  // no article held armour
+
+  // A later article with armour queues the mailbox itself.
+  st.incoming.ForceNewsRetrieval = true;
+  f.server.groups["g"] = "1 4";
+  f.server.answers["XHDR Subject 4-4"] = "221 s\r\n4 s4\r\n.\r\n";
+  f.server.answers["XHDR Message-ID 4-4"] = "221 m\r\n4 <4@x>\r\n.\r\n";
+  f.server.answers["XHDR Lines 4-4"] = "221 l\r\n4 3\r\n.\r\n";
+  f.server.answers["ARTICLE 4"] = ArticleAnswer(
+      4, Headers(4, "s4"), "-----BEGIN PGP MESSAGE-----\r\nabc\r\n-----END PGP MESSAGE-----\r\n");
+  f.RunFiling();
+  ASSERT_EQ(st.DecryptQueueCount, 1) << f.Log() << st.ErrorLog;
+  EXPECT_EQ(st.DecryptQueue[0], mbox.string());
+  EXPECT_TRUE(fs::exists(mbox));
+}
+
+}  // namespace
+}  // namespace zvl
