@@ -138,8 +138,10 @@ void BlockRun::ReadBlock(const std::string& line) {
     text += l + kCrLf;
     lastLine_ = l;
     if (l == endLine_) break;
-    if (Trim(l).empty()) blankSeen = true;
-    else if (blankSeen && armourFirstLine_.empty()) armourFirstLine_ = l;
+    if (Trim(l).empty())
+      blankSeen = true;
+    else if (blankSeen && armourFirstLine_.empty())
+      armourFirstLine_ = l;
   }
   if (!WriteWhole(blockFile_, text)) throw std::runtime_error("cannot write " + blockFile_);
   PumpEvents();
@@ -221,8 +223,8 @@ bool BlockRun::ChooseReplyBlockPassphrase(std::string& passphrase) {
   for (const auto& entry : entries) width = std::max(width, entry.Passphrases.size());
   // Tier 1: slot 0 only; tier 2: every slot; tier 3: every slot, tried ones again.
   for (int tier = 1; tier <= 3; ++tier) {
-    const int lastSlot = tier == 1 ? std::min<int>(0, static_cast<int>(width) - 1)
-                                   : static_cast<int>(width) - 1;
+    const int lastSlot =
+        tier == 1 ? std::min<int>(0, static_cast<int>(width) - 1) : static_cast<int>(width) - 1;
     for (int s = 0; s <= lastSlot; ++s) {
       for (int entry : pass_.EntryOrder) {
         if (s >= static_cast<int>(entries[static_cast<std::size_t>(entry)].Passphrases.size()))
@@ -343,8 +345,10 @@ void BlockRun::Attempt(std::string& passphrase) {
   Wipe(passphrase);
   PumpEvents();
   attempts_ += 1;
-  if (decryptedFile_.empty()) Failed();
-  else Succeeded();
+  if (decryptedFile_.empty())
+    Failed();
+  else
+    Succeeded();
 }
 
 void BlockRun::TryPassphrases() {

@@ -168,7 +168,8 @@ void TextCopy::CheckAcknowledgement(std::size_t i, const std::string& line) {
     return;
   }
   if (dateLine_.empty() || line.find("under your pseudonym:") == std::string::npos) return;
-  const std::string kind = Lower(line).find("not remailed") != std::string::npos ? "!!!NAK-" : "Ack-";
+  const std::string kind =
+      Lower(line).find("not remailed") != std::string::npos ? "!!!NAK-" : "Ack-";
   std::string entry = kind + dateLine_ + kCrLf;
   io_.File().MessageId = uniqueId_;
   if (SafeVal(St().Cnf[CnfSec::Retrieval][CnfRetrieval::UpdateAckSend]) == 1) {

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes = zvl::fuzz::Bytes(data, size);
   std::string keyId = "x";
   const int mode = zvl::GetPgpPacketInfo(bytes, keyId);
-  if (mode != 0 && mode != 4 && mode != 5 && mode != 7) zvl::fuzz::Fail("a mode outside 0, 4, 5, 7");
+  if (mode != 0 && mode != 4 && mode != 5 && mode != 7)
+    zvl::fuzz::Fail("a mode outside 0, 4, 5, 7");
   if (!keyId.empty() && (keyId.size() != 10 || keyId.rfind("0x", 0) != 0))
     zvl::fuzz::Fail("a key id that is not 0x and eight hex digits");
   if (!keyId.empty() && mode != 0 && mode != 7) zvl::fuzz::Fail("a key id for a mode without one");

@@ -15,11 +15,11 @@
 #include "incoming/message_sweeps.h"
 #include "incoming_fixture.h"
 #include "nym/nym_state.h"
+#include "pgp/decrypt_queue.h"
 #include "pgp/pgp_encrypt.h"
 #include "pgp/pgp_ops_fixture.h"
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
-#include "pgp/decrypt_queue.h"
 #include "platform/files.h"
 
 namespace zvl {
@@ -45,8 +45,8 @@ class BlockDecryptTest : public test::PgpOpsTest {
   // An armoured message gpg made in the user's home.
   std::string Gpg(const std::vector<std::string>& args, const std::string& input,
                   const std::string& passphrase = "") {
-    std::vector<std::string> all = {"--pinentry-mode", "loopback", "--passphrase", passphrase,
-                                    "--armor", "--trust-model", "always"};
+    std::vector<std::string> all = {"--pinentry-mode", "loopback",      "--passphrase", passphrase,
+                                    "--armor",         "--trust-model", "always"};
     all.insert(all.end(), args.begin(), args.end());
     auto r = keys.home->Gpg(all, input);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -59,7 +59,8 @@ class BlockDecryptTest : public test::PgpOpsTest {
   }
   void StoreKeyPass(int row, const std::string& uid, const std::string& plain) {
     St().KeyPass[row][KeyPassCol::UserId] = uid;
-    St().KeyPass[row][KeyPassCol::Passphrase] = ScrambleToStored(plain, ConfigScrambleKey()).substr(3);
+    St().KeyPass[row][KeyPassCol::Passphrase] =
+        ScrambleToStored(plain, ConfigScrambleKey()).substr(3);
   }
   void AddReplyBlock(const std::vector<std::string>& passphrases, double lastUsed) {
     ReplyBlockEntry e;
@@ -121,7 +122,8 @@ TEST_P(KeyOrder, RecipientsRowFirstThenTheOtherRowsThenEmptyThenAskedOnce) {
   const std::string alice = Description(keys.alice, "Alice <alice@z.org>");
   const std::string uids[] = {"Other <o@x.org>", "Second <s@x.org>",
                               c.recipientRowNamed ? alice : "Third <t@x.org>"};
-  for (int r = 0; r < 3; ++r) StoreKeyPass(r, uids[r], c.rowPassphrases[static_cast<std::size_t>(r)]);
+  for (int r = 0; r < 3; ++r)
+    StoreKeyPass(r, uids[r], c.rowPassphrases[static_cast<std::size_t>(r)]);
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::PromptUnknownPassphrase] = c.prompt ? "1" : "0";
   fx.ui.passphraseAnswers = {c.typed};
   std::vector<std::string> previews;
@@ -148,19 +150,60 @@ TEST_P(KeyOrder, RecipientsRowFirstThenTheOtherRowsThenEmptyThenAskedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, KeyOrder,
-    ::testing::Values(
-        KeyOrderCase{"recipients_row_opens_at_once", {"x", "y", "correct horse"}, true, false, "",
-                     0, 1, "0x", ""},
-        KeyOrderCase{"a_wrong_stored_passphrase_fails_then_row_0_follows",
-                     {"correct horse", "y", "wrong"}, true, false, "", 0, 2, "Other <o@x.org>", ""},
-        KeyOrderCase{"every_row_and_the_empty_one_fail", {"x", "y", "wrong"}, true, false, "", 0, 4,
-                     "", "Private key decryption failed"},
-        KeyOrderCase{"a_recipients_row_that_failed_leaves_no_question", {"x", "y", "wrong"}, true,
-                     true, "correct horse", 0, 4, "", "Private key decryption failed"},
-        KeyOrderCase{"no_row_names_the_key_asked_once", {"x", "y", "z"}, false, true,
-                     "correct horse", 1, 5, "", ""},
-        KeyOrderCase{"asked_once_then_given_up", {"x", "y", "z"}, false, true, "bad", 1, 5, "",
-                     "Private key decryption failed"}),
+    ::testing::Values(KeyOrderCase{"recipients_row_opens_at_once",
+                                   {"x", "y", "correct horse"},
+                                   true,
+                                   false,
+                                   "",
+                                   0,
+                                   1,
+                                   "0x",
+                                   ""},
+                      KeyOrderCase{"a_wrong_stored_passphrase_fails_then_row_0_follows",
+                                   {"correct horse", "y", "wrong"},
+                                   true,
+                                   false,
+                                   "",
+                                   0,
+                                   2,
+                                   "Other <o@x.org>",
+                                   ""},
+                      KeyOrderCase{"every_row_and_the_empty_one_fail",
+                                   {"x", "y", "wrong"},
+                                   true,
+                                   false,
+                                   "",
+                                   0,
+                                   4,
+                                   "",
+                                   "Private key decryption failed"},
+                      KeyOrderCase{"a_recipients_row_that_failed_leaves_no_question",
+                                   {"x", "y", "wrong"},
+                                   true,
+                                   true,
+                                   "correct horse",
+                                   0,
+                                   4,
+                                   "",
+                                   "Private key decryption failed"},
+                      KeyOrderCase{"no_row_names_the_key_asked_once",
+                                   {"x", "y", "z"},
+                                   false,
+                                   true,
+                                   "correct horse",
+                                   1,
+                                   5,
+                                   "",
+                                   ""},
+                      KeyOrderCase{"asked_once_then_given_up",
+                                   {"x", "y", "z"},
+                                   false,
+                                   true,
+                                   "bad",
+                                   1,
+                                   5,
+                                   "",
+                                   "Private key decryption failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BlockDecryptTest, KeyWithoutPassphraseOpensWithTheEmptyOne) {
@@ -254,11 +297,10 @@ namespace {
 TEST_F(BlockDecryptTest, SignedInnerMessageRestartsWithSignatureLinesAndForgedOnesDefused) {
   const std::string inner =
       CrLf({"From: nym@nym.example", "To: me@example.org", "ZVL2-Status: OK  (Complete)",
-            "zvl2-Signature: Trusted Person", "Subject: signed", "", "=====BEGIN PGP MESSAGE=====",
-            "ZVL2-Status: a body line stays"});
-  const std::string block =
-      Gpg({"-r", keys.nopass, "-u", keys.alice, "--sign", "--encrypt"}, inner,
-          test::PgpKeys::kAlicePass);
+            "zvl2-Signature: Trusted Person", "Subject: signed", "",
+            "=====BEGIN PGP MESSAGE=====", "ZVL2-Status: a body line stays"});
+  const std::string block = Gpg({"-r", keys.nopass, "-u", keys.alice, "--sign", "--encrypt"}, inner,
+                                test::PgpKeys::kAlicePass);
   DecryptFileState file;
   const std::string out = Run(Received(block), &file);
   // What gpg itself says of the signature.
@@ -292,8 +334,8 @@ TEST_F(BlockDecryptTest, SignedInnerMessageRestartsWithSignatureLinesAndForgedOn
 }
 
 TEST_F(BlockDecryptTest, ClearSignedTextWithABadSignatureShowsInvalid) {
-  std::string block = Gpg({"-u", keys.alice, "--clearsign"}, "Signed words.\r\n",
-                          test::PgpKeys::kAlicePass);
+  std::string block =
+      Gpg({"-u", keys.alice, "--clearsign"}, "Signed words.\r\n", test::PgpKeys::kAlicePass);
   block.replace(block.find("Signed words."), 13, "Forged words.");
   const std::string out = Run(Received(block));
   const std::size_t begin = out.find("=====BEGIN PGP SIGNED MESSAGE=====\r\nSignature: ");
@@ -306,9 +348,8 @@ TEST_F(BlockDecryptTest, ClearSignedTextWithABadSignatureShowsInvalid) {
 
 TEST_F(BlockDecryptTest, SplitPartRestartsWithoutMarkersOrDetails) {
   AddReplyBlock({"part-pw"}, 1);
-  const std::string part =
-      CrLf({"", "Content-Type: message/partial; id=\"p1\"; number=1; total=2", "From: a@b.example",
-            "", "first half"});
+  const std::string part = CrLf({"", "Content-Type: message/partial; id=\"p1\"; number=1; total=2",
+                                 "From: a@b.example", "", "first half"});
   DecryptFileState file;
   const std::string out = Run(Received(Gpg({"--symmetric"}, part, "part-pw")), &file);
   EXPECT_TRUE(file.Partial);
@@ -383,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BlockDecryptTest, CancelMarksTheBlockAndTheFileIsStillFiled) {
   PgpBlockDecrypter decrypter(&CancelDuringAnalysis);
-  AddToDecryptQueue(fx.dir.Write("cancel.ML0", Received(Gpg({"--symmetric"}, kInner, "pw"))).string());
+  AddToDecryptQueue(
+      fx.dir.Write("cancel.ML0", Received(Gpg({"--symmetric"}, kInner, "pw"))).string());
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = pass.MailFolder;
   DecryptPendingMessages(&decrypter);
   const fs::path filed = fx.dir.path() / "cancel.ML1";  // beside the received file
