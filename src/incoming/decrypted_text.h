@@ -30,7 +30,7 @@ void RecordAcknowledgement(const std::string& inboxFolder, const std::string& en
 
 // The marker lines of a decrypted block: begin and end line with "-" made "=", "PGP" made
 // "CONVENTIONAL" for a conventional block, "UNSIGNED PGP" in the begin line of an unsigned
-// non-conventional block (`unsignedLibraryBlock`).
+// non-conventional block (`unsignedBegin`: library back end, no signature).
 std::string MarkerLine(std::string line, int mode, bool unsignedBegin);
 
 }  // namespace zvl

@@ -2,6 +2,7 @@
 #include "incoming/block_decrypt.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -240,7 +241,11 @@ class ReplyBlockLayers : public BlockDecryptTest,
 
 TEST_P(ReplyBlockLayers, ThreeLayersInThreeSweepsTheInnerTwoAtTheirFirstAttempt) {
   UseBackEnd(GetParam());
-  const std::vector<std::string> secrets = {"layer-zero-pw", "layer-one-pw", "layer-two-pw"};
+  // Unique to this process: the fixtures of tests running beside it show their own on gpg's
+  // command line.
+  const std::string id = std::to_string(::getpid());
+  const std::vector<std::string> secrets = {"layer-zero-" + id, "layer-one-" + id,
+                                            "layer-two-" + id};
   const std::string message =
       CrLf({"ReplyBlockTag: bluebird", "From: nym@nym.example", "To: me@example.org",
             "Subject: three layers", "", "The innermost text."});
@@ -434,6 +439,33 @@ TEST_F(BlockDecryptTest, CancelMarksTheBlockAndTheFileIsStillFiled) {
   EXPECT_NE(text.find("!Decrypt Error!  User cancelled\r\n-----BEGIN PGP MESSAGE-----\r\n"),
             std::string::npos)
       << text;
+}
+
+}  // namespace
+}  // namespace zvl
+
+namespace zvl {
+namespace {
+
+TEST_F(BlockDecryptTest, CancelAfterTheTextWasWrittenLeavesItAlone) {
+  // The third pump comes after the attempt began: the block is decrypted and written, then
+  // Cancel is seen. The text stands once, without a marker or a second copy of the block.
+  AddReplyBlock({"pw"}, 1);
+  const std::string block = Gpg({"--symmetric"}, kInner, "pw");
+  int pumps = 0;
+  auto pump = St().pump;
+  St().pump = [&] {
+    pump();
+    if (++pumps >= 3) St().DecryptCancel = true;
+  };
+  const std::string out = Run(Received(block) + CrLf({"after"}));
+  EXPECT_GE(pumps, 3);
+  EXPECT_EQ(out.find("!Decrypt Error!"), std::string::npos) << out;
+  EXPECT_EQ(out.find("-----BEGIN PGP MESSAGE-----"), std::string::npos) << out;
+  EXPECT_NE(out.find(CrLf({"=====BEGIN CONVENTIONAL MESSAGE=====", ""}) + kInner +
+                     CrLf({"=====END CONVENTIONAL MESSAGE=====", "after"})),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace
