@@ -10,6 +10,7 @@
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/util.h"
+#include "incoming/block_decrypt.h"
 #include "incoming/decrypt_filing.h"
 #include "incoming/message_sweeps.h"
 #include "incoming/viewer_command.h"
@@ -109,9 +110,9 @@ void ShowDecryptProgress(const DecryptPass& pass) {
 }
 
 void DecryptPendingMessages(BlockDecrypter* decrypter) {
-  CopyThroughDecrypter copyThrough;
+  PgpBlockDecrypter pgp;
   DecryptPass pass;
-  pass.Decrypter = decrypter ? decrypter : &copyThrough;
+  pass.Decrypter = decrypter ? decrypter : &pgp;
   while (RunCycle(pass)) {
   }
 }

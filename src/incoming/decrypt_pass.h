@@ -8,7 +8,7 @@
 
 namespace zvl {
 
-// Runs the pass with `decrypter` for the PGP blocks (the copy-through one when null).
+// Runs the pass with `decrypter` for the PGP blocks (PgpBlockDecrypter when null).
 void DecryptPendingMessages(BlockDecrypter* decrypter = nullptr);
 
 // "   Efficiency: N%" (empty while no block was decrypted).

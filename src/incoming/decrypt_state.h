@@ -25,6 +25,9 @@ struct DecryptFileState {
   bool PreviewsFinished = false;      // Finish was chosen in a Diagnostic Mode preview
   bool NoFurtherSweep = false;        // set when a sweep starts; a decrypted block clears it
   int ContinueEntry = -1, ContinueSlot = -1;  // the reply-block passphrase that worked last
+  // Per reply-block entry and passphrase slot: 0 not tried on this file, 1 tried on an earlier
+  // block, 2 failed on the current block (grown as the entries are met).
+  std::vector<std::vector<int>> PassphraseState;
 };
 
 // The fields of one sweep.
@@ -50,6 +53,9 @@ class SweepIo {
   virtual void RestartOutput() = 0;
   // Writes a line as it stands (a restarted output's first line).
   virtual void WriteRawLine(const std::string& line) = 0;
+  // The input position (before the next line ReadLine gives) and the way back to one.
+  virtual std::size_t Tell() const = 0;
+  virtual void Seek(std::size_t position) = 0;
   virtual DecryptFileState& File() = 0;
   virtual SweepState& Sweep() = 0;
   virtual DecryptPass& Pass() = 0;
@@ -68,7 +74,7 @@ class BlockDecrypter {
   virtual BlockOutcome DecryptBlock(const std::string& beginLine, SweepIo& io) = 0;
 };
 
-// Until PGP blocks are decrypted here, every block is copied through unchanged.
+// Copies every block through unchanged (for tests of the sweeps).
 class CopyThroughDecrypter : public BlockDecrypter {
  public:
   BlockOutcome DecryptBlock(const std::string& beginLine, SweepIo& io) override;

@@ -23,7 +23,7 @@ class DecryptWindow {
 };
 
 // Loads the window unless one is loaded; the pass runs on the first tick with `decrypter`
-// (the copy-through one when null).
+// (PgpBlockDecrypter when null).
 void LoadDecryptWindow(BlockDecrypter* decrypter = nullptr);
 
 // Whether the window is loaded (between its load and its unload).

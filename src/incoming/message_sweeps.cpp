@@ -1,5 +1,6 @@
 #include "incoming/message_sweeps.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <stdexcept>
@@ -66,6 +67,8 @@ class Sweeper : public SweepIo {
     line = input_[next_++];
     return true;
   }
+  std::size_t Tell() const override { return next_; }
+  void Seek(std::size_t position) override { next_ = std::min(position, input_.size()); }
   void WriteLine(const std::string& line) override;
   void WriteRawLine(const std::string& line) override;
   void RestartOutput() override;
@@ -169,15 +172,7 @@ bool Sweeper::HandleLine(const std::string& line, bool afterErrorMarker) {
         file_.MessageId = Trim(line.substr(11));
       break;
     case 'R':
-      if (StartsWith(line, "ReplyBlockTag:")) {
-        file_.Tag = Trim(line.substr(14));
-        return true;
-      }
-      if (StartsWith(line, "RBRcvEnum:")) {
-        file_.Tag = std::string(EnumSenderPrefix) + std::to_string(file_.ConventionalCount) +
-                    EnumValueMarker + Trim(line.substr(10)) + ".Decrypt";
-        return true;
-      }
+      if (TakeTagLine(line, file_)) return true;
       break;
     case 'F':
       if (sweep_.FirstLinePending && FirstSweep() &&
@@ -253,6 +248,19 @@ bool Preview(DecryptFileState& file, const SweepState& sweep) {
 }
 
 }  // namespace
+
+bool TakeTagLine(const std::string& line, DecryptFileState& file) {
+  if (StartsWith(line, "ReplyBlockTag:")) {
+    file.Tag = Trim(line.substr(14));
+    return true;
+  }
+  if (StartsWith(line, "RBRcvEnum:")) {
+    file.Tag = std::string(EnumSenderPrefix) + std::to_string(file.ConventionalCount) +
+               EnumValueMarker + Trim(line.substr(10)) + ".Decrypt";
+    return true;
+  }
+  return false;
+}
 
 std::string DecryptSenderLine(const std::string& tag, int conventional, int publicKey) {
   return "From " + tag + "." + std::to_string(conventional) + "&" + std::to_string(publicKey) +

@@ -15,6 +15,9 @@ namespace zvl {
 std::string DecryptSenderLine(const DecryptFileState& file);
 std::string DecryptSenderLine(const std::string& tag, int conventional, int publicKey);
 
+// A "ReplyBlockTag:" or "RBRcvEnum:" line sets the file's tag: true. False for any other line.
+bool TakeTagLine(const std::string& line, DecryptFileState& file);
+
 enum class SweepsResult { Done, Abandoned };
 
 // Runs the sweeps over `file.QueuedFile` (the caller sets it and leaves the rest at its start
