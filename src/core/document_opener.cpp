@@ -1,23 +1,13 @@
 #include "core/document_opener.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/language.h"
 #include "core/state.h"
@@ -25,8 +15,7 @@
 #include "core/win_services.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
-
-extern char** environ;
+#include "platform/desktop.h"
 
 namespace zvl {
 
@@ -129,82 +118,6 @@ bool IsRunnableType(const std::string& mime) {
   return false;
 }
 
-// Resolves a program name through PATH, as the shell would, without a shell.
-std::string FindProgram(const std::string& name) {
-  if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : "";
-  const char* env = std::getenv("PATH");
-  std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t from = 0;
-  for (;;) {
-    const auto colon = path.find(':', from);
-    std::string dir =
-        path.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-    if (dir.empty()) dir = ".";
-    const std::string candidate = dir + "/" + name;
-    struct stat sb {};
-    if (::stat(candidate.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    if (colon == std::string::npos) return {};
-    from = colon + 1;
-  }
-}
-
-constexpr std::size_t kErrorRoom = 64 * 1024;
-constexpr std::size_t kErrorShown = 2000;
-
-// A memory file for the program's error channel. Its size is fixed and sealed, so a program
-// that outlives the watch and goes on writing costs at most that much; writes past the end
-// fail. -1 when none can be made.
-int ErrorChannel() {
-  const int fd = ::memfd_create("zorvel-opener", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  if (::ftruncate(fd, kErrorRoom) != 0 ||
-      ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// What the program wrote, from the start of the channel up to the first byte never written.
-std::string ReadErrorChannel(int fd) {
-  std::string text(kErrorShown, '\0');
-  const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  text.resize(::strnlen(text.c_str(), text.size()));
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// In the middle child: waits up to `watchMs` ms for the program and leaves with its exit
-// status, or with 0 when it is still running then.
-[[noreturn]] void Watch(pid_t program, int watchMs) {
-  constexpr int kStepMs = 10;
-  const timespec step{0, kStepMs * 1000 * 1000};
-  for (int waited = 0;; waited += kStepMs) {
-    int status = 0;
-    const pid_t done = ::waitpid(program, &status, WNOHANG);
-    if (done == program)
-      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    if ((done < 0 && errno != EINTR) || waited >= watchMs) ::_exit(0);
-    ::nanosleep(&step, nullptr);
-  }
-}
-
-// Waits for a child while window events run; its exit code.
-int WaitWhileEventsRun(pid_t child) {
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (done < 0 && errno != EINTR) return 0;
-    PumpEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
 
 bool OpeningMayRunProgram(const std::string& path) {
@@ -234,47 +147,7 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
 
 bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error,
                           int watchMs) {
-  auto fail = [error](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (argv.empty()) return fail("no program given");
-  const std::string program = FindProgram(argv[0]);
-  if (program.empty()) return fail(argv[0] + ": " + std::strerror(ENOENT));
-  const int errors = ErrorChannel();
-  if (errors < 0) return fail(std::strerror(errno));
-  // Everything the children need is made before fork: after it only async-signal-safe calls.
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string cannotRun = program + ": cannot be started\n";
-  const pid_t middle = ::fork();
-  if (middle < 0) {
-    ::close(errors);
-    return fail(std::strerror(errno));
-  }
-  if (middle == 0) {
-    // The middle child watches the program and leaves, so the program is nobody's child to
-    // wait for once the watch is over.
-    ::setsid();
-    const pid_t child = ::fork();
-    if (child < 0) ::_exit(126);
-    if (child == 0) {
-      const int null = ::open("/dev/null", O_RDONLY);
-      if (null >= 0) ::dup2(null, 0);
-      ::dup2(errors, 2);
-      ::close_range(3, ~0U, 0);
-      ::execve(program.c_str(), args.data(), environ);
-      (void)!::write(2, cannotRun.data(), cannotRun.size());
-      ::_exit(127);
-    }
-    Watch(child, watchMs);
-  }
-  const int code = WaitWhileEventsRun(middle);
-  const std::string said = ReadErrorChannel(errors);
-  ::close(errors);
-  if (code == 0) return true;
-  return fail(said.empty() ? argv[0] + ": exit status " + std::to_string(code) : said);
+  return StartDesktopProgram(argv, watchMs, [] { PumpEvents(); }, error);
 }
 
 bool OpenDocument(const std::string& given, bool newWindow) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"  // FindProgram
+
 namespace zvl {
 
 struct SpawnRequest {
@@ -30,7 +32,5 @@ bool StartDetached(const SpawnRequest& request, std::string& error);
 bool StartAndWait(const SpawnRequest& request, long timeoutMs, long stillActive, long& exitCode,
                   std::string& error);
 
-// The full path of a program name through PATH (a name with "/" as it is); empty when none.
-std::string FindProgram(const std::string& name);
 
 }  // namespace zvl

@@ -1,7 +1,5 @@
 #include "core/veskor.h"
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <system_error>
 
@@ -16,21 +14,15 @@ VeskorLibrary::VeskorLibrary(const std::vector<std::filesystem::path>& folders, 
     if (!folder.empty()) candidates.push_back((folder / kVeskorLibraryName).string());
   if (searchPath) candidates.emplace_back(kVeskorLibraryName);
   for (const auto& c : candidates) {
-    handle_ = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_) {
+    if (library_.Open(c)) {
       source_ = c;
       break;
     }
   }
-  if (!handle_) return;
-  encrypt_ = dlsym(handle_, "ksEncryptSubject");
-  test_ = dlsym(handle_, "ksTestSubject");
-  md5_ = dlsym(handle_, "ksMD5Hash");
-  version_ = dlsym(handle_, "ksEsub32DLLVersion");
-}
-
-VeskorLibrary::~VeskorLibrary() {
-  if (handle_) dlclose(handle_);
+  encrypt_ = library_.Symbol("ksEncryptSubject");
+  test_ = library_.Symbol("ksTestSubject");
+  md5_ = library_.Symbol("ksMD5Hash");
+  version_ = library_.Symbol("ksEsub32DLLVersion");
 }
 
 std::int32_t VeskorLibrary::EncryptSubject(const char* subject, const char* key, char* out) const {

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared_library.h"
+
 namespace zvl {
 
 // The file name of the encrypted-subject library on this platform.
 inline constexpr const char* kVeskorLibraryName = "libVESKOR32.so";
 
-// One binding of the encrypted-subject library, opened with dlopen and its exports bound by name.
+// One binding of the encrypted-subject library, opened at run time and its exports bound by name.
 // A missing library or export makes the matching call do nothing: it writes no output and returns -1
 // (never 0, so a missing library can never report a matching subject).
 class VeskorLibrary {
@@ -17,11 +19,10 @@ class VeskorLibrary {
   // Tries the library file in each folder in turn, then, when searchPath is set, the bare name on
   // the dynamic loader's search path.
   VeskorLibrary(const std::vector<std::filesystem::path>& folders, bool searchPath);
-  ~VeskorLibrary();
   VeskorLibrary(const VeskorLibrary&) = delete;
   VeskorLibrary& operator=(const VeskorLibrary&) = delete;
 
-  bool Loaded() const { return handle_ != nullptr; }
+  bool Loaded() const { return library_.Loaded(); }
   // The path (or bare name) the library was opened from; empty when it was not found.
   const std::string& Source() const { return source_; }
 
@@ -31,7 +32,7 @@ class VeskorLibrary {
   std::int32_t Esub32DLLVersion(char* out) const;
 
  private:
-  void* handle_ = nullptr;
+  SharedLibrary library_;
   std::string source_;
   void* encrypt_ = nullptr;
   void* test_ = nullptr;

@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/desktop_database.h"  // MimeTypeOfName, DefaultApplicationFor ...
+
 namespace zvl {
 
 // Local time minus GMT, in days, whole minutes, from the system's time-zone database in one
@@ -44,16 +46,6 @@ std::string RegGetString(const std::string& subKey, const std::string& valueName
 // argument of its own: it is never pasted into a command line a shell reads. Empty when no
 // handler is registered or anything fails.
 std::vector<std::string> GetAssociatedProgram(const std::string& file);
-
-// The MIME type the shared MIME database gives a file name ("text/plain"), empty when none.
-std::string MimeTypeOfName(const std::string& fileName);
-
-// The desktop file id of the default application for a MIME type, empty when none.
-std::string DefaultApplicationFor(const std::string& mimeType);
-
-// The Exec line of a desktop file split into arguments, with `file` in place of its file or
-// URL field code (appended when it has none) and the other field codes removed.
-std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::string& file);
 
 // The argument list that opens a text file in the desktop's viewer for text (the program
 // registered for ".txt" files, else xdg-open); `path` is one argument of its own.

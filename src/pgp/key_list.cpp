@@ -1,9 +1,7 @@
 #include "pgp/key_list.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +18,7 @@
 #include "core/util.h"
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace zvl {
 
@@ -203,40 +200,33 @@ void InstallDosRunnerForPgp() {
 
 bool RunPgpCommandDirect(char /*windowLetter: there is no window to show here*/,
                          const std::string& command, const std::string& outputFile) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, kPgpStampVariable, std::strlen(kPgpStampVariable)) == 0 &&
-        (*e)[std::strlen(kPgpStampVariable)] == '=')
-      continue;
-    env.emplace_back(*e);
-  }
+  ProcessRequest request;
+  request.argv = {"/bin/sh", "-c", command};
   std::string stamp = PgpStampText();
-  if (!stamp.empty()) env.push_back(std::string(kPgpStampVariable) + "=" + stamp);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string sh = "/bin/sh", dashC = "-c", cmd = command;
-  char* argv[] = {sh.data(), dashC.data(), cmd.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
+  if (stamp.empty())
+    request.unsetEnv.emplace_back(kPgpStampVariable);
+  else
+    request.setEnv.push_back(std::string(kPgpStampVariable) + "=" + stamp);
+  // The command line may name a descriptor of ours ("PGPPASSFD=n pgp ..."), and reads and
+  // writes where we do unless an output file is given.
+  request.keepOpenDescriptors = true;
+  request.in = ChildStream::Inherit;
+  request.out = request.err = ChildStream::Inherit;
+  int output = -1;
   if (!outputFile.empty()) {
-    posix_spawn_file_actions_addopen(&fa, 1, outputFile.c_str(),
-                                     O_WRONLY | O_APPEND | O_CREAT, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    output = ::open(outputFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (output < 0) return false;
+    request.out = ChildStream::Descriptor;
+    request.outFd = output;
+    request.errToOut = true;
   }
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
-  // Blocks like the helper's waited run: no events are pumped.
-  for (long waited = 0; waited <= kRunTimeoutMs; waited += 10) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
-    usleep(10000);
-  }
-  return false;
+  ChildProcess child;
+  std::string error;
+  const bool started = child.Start(request, error);
+  if (output >= 0) ::close(output);
+  // Blocks like the helper's waited run: no events are pumped. A command still running after
+  // the time-out is ended rather than left behind.
+  return started && child.Wait(kRunTimeoutMs) && !child.Signalled() && child.ExitCode() == 0;
 }
 
 }  // namespace zvl

@@ -1,0 +1,398 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace zvl {
+
+namespace {
+
+// Everything the child needs, made before the fork: after it only async-signal-safe calls.
+struct Prepared {
+  std::string path;
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+  std::vector<std::pair<int, int>> moves;  // {child's number, ours}
+  std::vector<int> parked;                 // room for the moves' sources, sized before fork
+  std::vector<int> childEnds;              // pipe ends that belong to the child only
+  int devNull = -1;
+  int highest = 2;
+
+  ~Prepared() {
+    if (devNull >= 0) ::close(devNull);
+    for (int fd : childEnds) ::close(fd);
+  }
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<std::string> Environment(const ProcessRequest& r) {
+  auto dropped = [&r](const std::string& name) {
+    for (const std::string& set : r.setEnv)
+      if (NameOf(set) == name) return true;
+    return std::find(r.unsetEnv.begin(), r.unsetEnv.end(), name) != r.unsetEnv.end();
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (!dropped(NameOf(*e))) env.emplace_back(*e);
+  for (const std::string& set : r.setEnv)
+    if (set.find('=') != std::string::npos) env.push_back(set);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& items) {
+  std::vector<char*> p;
+  for (auto& s : items) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// A pipe; both ends close-on-exec.
+bool MakePipe(int ends[2], std::string& error) {
+  if (::pipe2(ends, O_CLOEXEC) == 0) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+// A pipe already holding `data`, of which only the read end is returned.
+int FilledPipe(const std::string& data, std::string& error) {
+  int p[2];
+  if (!MakePipe(p, error)) return -1;
+  // Never blocks: data that does not fit the pipe is an error, not a hang.
+  ::fcntl(p[1], F_SETFL, O_NONBLOCK);
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t w = ::write(p[1], data.data() + done, data.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  ::close(p[1]);
+  if (done == data.size()) return p[0];
+  ::close(p[0]);
+  error = "input for the program too long";
+  return -1;
+}
+
+// The source for one standard stream, or -1 for "leave ours"; a Collect pipe's read end goes
+// into `readEnd`.
+bool StreamSource(ChildStream how, int given, Prepared& p, int& source, int& readEnd,
+                  std::string& error) {
+  source = -1;
+  switch (how) {
+    case ChildStream::Null:
+      source = p.devNull;
+      return true;
+    case ChildStream::Inherit:
+      return true;
+    case ChildStream::Descriptor:
+      if (given < 0) return error = "no descriptor given for a stream", false;
+      source = given;
+      return true;
+    case ChildStream::Collect: {
+      int ends[2];
+      if (!MakePipe(ends, error)) return false;
+      readEnd = ends[0];
+      source = ends[1];
+      p.childEnds.push_back(ends[1]);
+      return true;
+    }
+  }
+  return true;
+}
+
+void Move(Prepared& p, int target, int source) {
+  if (source < 0) return;
+  p.moves.emplace_back(target, source);
+  p.highest = std::max(p.highest, target);
+}
+
+struct Pipes {
+  int out = -1, err = -1, status = -1;
+  void CloseAll() {
+    CloseFd(out);
+    CloseFd(err);
+    CloseFd(status);
+  }
+};
+
+bool Prepare(const ProcessRequest& r, Prepared& p, Pipes& pipes, std::string& error) {
+  if (r.argv.empty()) return error = "no program given", false;
+  p.path = FindProgram(r.argv[0]);
+  if (p.path.empty()) return error = r.argv[0] + ": " + std::strerror(ENOENT), false;
+  p.args = r.argv;
+  p.env = Environment(r);
+  p.argv = Pointers(p.args);
+  p.envp = Pointers(p.env);
+  p.devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (p.devNull < 0) return error = std::strerror(errno), false;
+  int source = -1;
+  if (r.in == ChildStream::Collect) return error = "standard input cannot be collected", false;
+  if (!StreamSource(r.in, r.inFd, p, source, pipes.out, error)) return false;
+  Move(p, 0, source);
+  if (!StreamSource(r.out, r.outFd, p, source, pipes.out, error)) return false;
+  Move(p, 1, source);
+  if (r.errToOut) {
+    Move(p, 2, source);
+  } else {
+    if (!StreamSource(r.err, r.errFd, p, source, pipes.err, error)) return false;
+    Move(p, 2, source);
+  }
+  for (const auto& [number, ours] : r.handOver) Move(p, number, ours);
+  for (const auto& [number, data] : r.inputs) {
+    int readEnd = FilledPipe(data, error);
+    if (readEnd < 0) return false;
+    p.childEnds.push_back(readEnd);
+    Move(p, number, readEnd);
+  }
+  if (r.statusFd >= 0) {
+    if (!StreamSource(ChildStream::Collect, -1, p, source, pipes.status, error)) return false;
+    Move(p, r.statusFd, source);
+  }
+  p.parked.assign(p.moves.size(), -1);
+  return true;
+}
+
+[[noreturn]] void Fail(int reportFd, int error) {
+  (void)!::write(reportFd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// In the program's own process: async-signal-safe calls only.
+[[noreturn]] void ExecChild(const ProcessRequest& r, Prepared& p, int reportFd) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM}) ::sigaction(sig, &dfl, nullptr);
+  if (r.newSession) ::setsid();
+  if (!r.cwd.empty() && ::chdir(r.cwd.c_str()) != 0) Fail(reportFd, errno);
+  // Every source is parked above the numbers handed out first, so that no move overwrites a
+  // source another move still needs.
+  const int floor = p.highest + 1;
+  reportFd = ::fcntl(reportFd, F_DUPFD_CLOEXEC, floor);
+  if (reportFd < 0) ::_exit(127);
+  for (std::size_t i = 0; i < p.moves.size(); ++i) {
+    p.parked[i] = ::fcntl(p.moves[i].second, F_DUPFD_CLOEXEC, floor);
+    if (p.parked[i] < 0) Fail(reportFd, errno);
+  }
+  for (std::size_t i = 0; i < p.moves.size(); ++i)
+    if (::dup2(p.parked[i], p.moves[i].first) < 0) Fail(reportFd, errno);
+  if (!r.keepOpenDescriptors &&
+      ::syscall(SYS_close_range, floor, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = floor; fd < 65536; ++fd)
+      if (fd != reportFd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  // Numbers below the floor that were not handed out are not the child's either.
+  if (!r.keepOpenDescriptors) {
+    for (int fd = 3; fd < floor; ++fd) {
+      bool given = false;
+      for (const auto& m : p.moves) given = given || m.first == fd;
+      if (!given) ::close(fd);
+    }
+  }
+  ::execve(p.path.c_str(), p.argv.data(), p.envp.data());
+  Fail(reportFd, errno);
+}
+
+void Reap(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 127;
+}
+
+// The go-between of a detached start: starts the program, waits for it and leaves with its
+// exit code. Killed, it leaves the program to the system, which reaps it.
+[[noreturn]] void GoBetween(const ProcessRequest& r, Prepared& p, int reportFd) {
+  pid_t child = ::_Fork();
+  if (child == 0) ExecChild(r, p, reportFd);
+  if (child < 0) Fail(reportFd, errno);
+  ::close_range(0, ~0U, 0);  // no pipe of ours stays open for longer than the program
+  int status = 0;
+  Reap(child, status);
+  ::_exit(ExitCodeOf(status));
+}
+
+}  // namespace
+
+std::string FindProgram(const std::string& name) {
+  auto runnable = [](const std::string& path) {
+    struct stat sb {};
+    return ::stat(path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  };
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
+  const char* env = std::getenv("PATH");
+  std::string dirs = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t from = 0;
+  for (;;) {
+    const auto colon = dirs.find(':', from);
+    std::string dir =
+        dirs.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (runnable(candidate)) return candidate;
+    if (colon == std::string::npos) return {};
+    from = colon + 1;
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) Kill();
+  ClosePipes();
+}
+
+bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
+  if (Started()) return error = "a program was started already", false;
+  Prepared p;
+  Pipes pipes;
+  if (!Prepare(request, p, pipes, error)) {
+    pipes.CloseAll();
+    return false;
+  }
+  int report[2];
+  if (!MakePipe(report, error)) {
+    pipes.CloseAll();
+    return false;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    if (request.detach) GoBetween(request, p, report[1]);
+    ExecChild(request, p, report[1]);
+  }
+  int fault = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    pipes.CloseAll();
+    return error = std::strerror(fault), false;
+  }
+  // The report pipe closes when the program is running (close-on-exec) or carries why not.
+  int childError = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof childError)) {
+    int status = 0;
+    Reap(pid, status);
+    pipes.CloseAll();
+    return error = request.argv[0] + ": " + std::strerror(childError), false;
+  }
+  pid_ = pid;
+  started_ = true;
+  outPipe_ = pipes.out;
+  errPipe_ = pipes.err;
+  statusPipe_ = pipes.status;
+  return true;
+}
+
+void ChildProcess::ReadPipes(int waitMs) {
+  pollfd fds[3];
+  int* owners[3];
+  std::string* sinks[3];
+  int n = 0;
+  auto add = [&](int& fd, std::string& sink) {
+    if (fd < 0) return;
+    fds[n] = {fd, POLLIN, 0};
+    owners[n] = &fd;
+    sinks[n++] = &sink;
+  };
+  add(outPipe_, output_);
+  add(errPipe_, errors_);
+  add(statusPipe_, status_);
+  if (n == 0) {
+    if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    return;
+  }
+  if (::poll(fds, static_cast<nfds_t>(n), waitMs) <= 0) return;
+  char buf[16384];
+  for (int i = 0; i < n; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0)
+      CloseFd(*owners[i]);
+    else
+      sinks[i]->append(buf, static_cast<std::size_t>(got));
+  }
+}
+
+bool ChildProcess::Reaped() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  pid_t done = ::waitpid(pid_, &status, WNOHANG);
+  if (done == 0 || (done < 0 && errno == EINTR)) return false;
+  if (done == pid_) {
+    exitCode_ = ExitCodeOf(status);
+    signalled_ = WIFSIGNALED(status);
+  }
+  // Otherwise somebody else reaped it: it has ended, with no code to tell.
+  pid_ = -1;
+  return true;
+}
+
+bool ChildProcess::Wait(long timeoutMs, const std::function<void()>& pump) {
+  if (ended_) return true;
+  if (!Started()) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const int longest = pump ? 10 : 20;
+  int pause = 1;
+  for (;;) {
+    bool reaped = Reaped();
+    if (reaped && outPipe_ < 0 && errPipe_ < 0 && statusPipe_ < 0) return ended_ = true;
+    if (timeoutMs > 0 && Clock::now() >= deadline) return false;
+    ReadPipes(pause);
+    if (pump) pump();
+    pause = std::min(pause * 2, longest);
+  }
+}
+
+void ChildProcess::Kill() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    Reap(pid_, status);
+    exitCode_ = ExitCodeOf(status);
+    signalled_ = WIFSIGNALED(status);
+    pid_ = -1;
+  }
+  if (started_) ended_ = true;
+  ClosePipes();
+}
+
+void ChildProcess::ClosePipes() {
+  CloseFd(outPipe_);
+  CloseFd(errPipe_);
+  CloseFd(statusPipe_);
+}
+
+}  // namespace zvl

@@ -1,0 +1,112 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace zvl {
+namespace {
+
+ProcessRequest Shell(const std::string& script) {
+  ProcessRequest r;
+  r.argv = {"sh", "-c", script};
+  return r;
+}
+
+TEST(ChildProcess, DescriptorsArriveAtTheNumbersAskedFor) {
+  // The inputs' own pipe ends and the status pipe may sit at the very numbers handed out;
+  // each must still reach the child where it was asked for.
+  ProcessRequest r = Shell("cat <&3; cat <&4 >&5; echo err >&2; printf out");
+  r.inputs = {{3, "three\n"}, {4, "four\n"}};
+  r.statusFd = 5;
+  r.out = r.err = ChildStream::Collect;
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(r, error)) << error;
+  ASSERT_TRUE(child.Wait(0));
+  EXPECT_EQ(child.ExitCode(), 0);
+  EXPECT_EQ(child.Output(), "three\nout");
+  EXPECT_EQ(child.Status(), "four\n");
+  EXPECT_EQ(child.Errors(), "err\n");
+}
+
+TEST(ChildProcess, EnvironmentIsSetAndUnsetByName) {
+  ::setenv("ZVL_PROCESS_KEEP", "kept", 1);
+  ::setenv("ZVL_PROCESS_DROP", "dropped", 1);
+  ::setenv("ZVL_PROCESS_SET", "old", 1);
+  ProcessRequest r = Shell("echo \"$ZVL_PROCESS_KEEP/${ZVL_PROCESS_DROP-none}/$ZVL_PROCESS_SET\"");
+  r.setEnv = {"ZVL_PROCESS_SET=new"};
+  r.unsetEnv = {"ZVL_PROCESS_DROP"};
+  r.out = ChildStream::Collect;
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(r, error)) << error;
+  ASSERT_TRUE(child.Wait(0));
+  EXPECT_EQ(child.Output(), "kept/none/new\n");
+}
+
+TEST(ChildProcess, OnlyDescriptorsAskedForOrKeptAreOpen) {
+  int open = ::open("/dev/null", O_RDONLY);  // not close-on-exec
+  ASSERT_GE(open, 0);
+  const std::string probe = "[ -e /proc/self/fd/" + std::to_string(open) + " ] && echo open || echo closed";
+  for (bool keep : {false, true}) {
+    ProcessRequest r = Shell(probe);
+    r.keepOpenDescriptors = keep;
+    r.out = ChildStream::Collect;
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(r, error)) << error;
+    ASSERT_TRUE(child.Wait(0));
+    EXPECT_EQ(child.Output(), keep ? "open\n" : "closed\n") << "keep " << keep;
+  }
+  ::close(open);
+}
+
+TEST(ChildProcess, TimeOutPumpsEventsAndKillEndsTheChild) {
+  // The child waits for its input to end, which it never does while we hold the pipe.
+  int hold[2];
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  ProcessRequest r = Shell("cat");
+  r.in = ChildStream::Descriptor;
+  r.inFd = hold[0];
+  ChildProcess child;
+  std::string error;
+  ASSERT_TRUE(child.Start(r, error)) << error;
+  int pumped = 0;
+  EXPECT_FALSE(child.Wait(30, [&pumped] { ++pumped; }));
+  EXPECT_GT(pumped, 0);
+  EXPECT_FALSE(child.Ended());
+  child.Kill();
+  EXPECT_TRUE(child.Ended());
+  EXPECT_TRUE(child.Signalled());
+  EXPECT_EQ(child.ExitCode(), 128 + 9);
+  ::close(hold[0]);
+  ::close(hold[1]);
+}
+
+TEST(ChildProcess, StartFailuresSayWhyAndLeaveNoChild) {
+  struct Case {
+    const char* name;
+    ProcessRequest request;
+  };
+  ProcessRequest missing;
+  missing.argv = {"no-such-program-anywhere"};
+  ProcessRequest badFolder = Shell("true");
+  badFolder.cwd = "/no/such/folder";
+  ProcessRequest tooLong = Shell("true");
+  tooLong.inputs = {{3, std::string(1 << 20, 'x')}};  // more than any pipe holds
+  for (const Case& c : {Case{"missing program", missing}, Case{"bad folder", badFolder},
+                        Case{"input too long", tooLong}, Case{"no program", ProcessRequest{}}}) {
+    ChildProcess child;
+    std::string error;
+    EXPECT_FALSE(child.Start(c.request, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_FALSE(child.Started()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zvl
