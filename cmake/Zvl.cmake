@@ -41,8 +41,9 @@ function(zvl_gtests name)
     ZVL_BIN_DIR="${ZVL_BIN_DIR}" ZVL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # NO_PRETTY_VALUES: a parametrised case is named by its row name, not by the bytes of its
   # parameter ("GetParam() = 32-byte object <...>").
+  # The label names the program, so a run can pick whole programs (scripts/sanitize).
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS test_${name})
 endfunction()
 
 function(zvl_qtests)
