@@ -70,7 +70,7 @@ endfunction()
 # Precompiled headers: the standard, Qt Widgets and GoogleTest headers are most of what each
 # file costs to compile, so they are parsed once per build. Run after every folder is read, so a
 # target added anywhere is covered without a line of its own:
-#  - a GoogleTest program gets its own (several files share it);
+#  - a GoogleTest program of four files or more gets its own (its files share it);
 #  - any other library or program reuses the one of an empty target of its kind (Qt or not,
 #    library or program: each kind has its own compile flags, which must match).
 # Off with ccache (it caches no compile that uses one unless told to be sloppy about them) and
@@ -158,7 +158,11 @@ function(zvl_precompile_headers)
     endif()
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(libs AND "GTest::gtest" IN_LIST libs)
-      target_precompile_headers(${t} PRIVATE ${cxx_only}${pch}/gtest.h>)
+      # Its header costs about three files' worth of compiling: worth it from four files.
+      list(LENGTH srcs n)
+      if(n GREATER_EQUAL 4)
+        target_precompile_headers(${t} PRIVATE ${cxx_only}${pch}/gtest.h>)
+      endif()
       continue()
     endif()
     zvl_links_qt(${t} qt)
