@@ -81,7 +81,8 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache" OR NOT CMAKE_CXX_COMPILER_ID STR
 endif()
 option(ZVL_PCH "Precompile the common headers" ${zvl_pch_default})
 
-# Whether target t reaches Qt through what it links; the answer in out.
+# Whether target t reaches Qt Widgets through what it links (the Qt header needs its include
+# folders); the answer in out.
 function(zvl_links_qt t out)
   set(todo ${t})
   set(seen)
@@ -91,7 +92,7 @@ function(zvl_links_qt t out)
       continue()
     endif()
     list(APPEND seen ${cur})
-    if(cur MATCHES "^Qt6::")
+    if(cur STREQUAL "Qt6::Widgets")
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
