@@ -25,7 +25,8 @@ const std::string& Books(std::size_t cell) { return St().Cnf[CnfSec::Books][cell
 
 std::vector<std::string> Lines(std::string text) {
   std::vector<std::string> lines;
-  SplitLines(text, lines, 1000, false);
+  const long last = SplitLines(text, lines, 1000, false);
+  lines.resize(static_cast<std::size_t>(last + 1));
   return lines;
 }
 
@@ -171,7 +172,7 @@ void BookWindowModel::RefreshBookLists(const std::string& section) {
   if (all || section == "Keys") Keys(*this);
   if (all || section == "Profiles") Profiles(*this);
   if (all || section == "Fonts") Fonts(*this);
-  if (host) host->Refresh();
+  if (host) host->ShowModel();
 }
 
 }  // namespace zvl

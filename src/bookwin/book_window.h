@@ -34,7 +34,7 @@ class BookWindowHost {
   // Close the window as the user would (its close runs QueryUnload and Unload).
   virtual void CloseWindow() = 0;
   // Show the model again (lists, texts, states).
-  virtual void Refresh() = 0;
+  virtual void ShowModel() = 0;
   // Bring the window forward and give it the focus.
   virtual void Focus() {}
   virtual void SetBusy(bool /*busy*/) {}

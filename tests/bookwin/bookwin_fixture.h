@@ -35,7 +35,7 @@ class RecordingBookWindow : public BookWindowModel, public BookWindowHost {
     Unload(p);
     unloaded = true;
   }
-  void Refresh() override {}
+  void ShowModel() override {}
   void Focus() override { ++focus; }
 };
 
