@@ -15,7 +15,7 @@ namespace {
 
 constexpr long kRow = 312;        // height of a box row
 constexpr long kLabelLeft = 60;   // labels and buttons at the left edge of a tab frame
-constexpr long kBoxLeft = 780;    // boxes after them
+constexpr long kBoxLeft = 900;    // boxes after them
 constexpr long kRowTop[3] = {60, 420, 780};
 constexpr long kHeadersTop = 1140, kHeadersHeight = 600;
 constexpr long kChainLabelTop = 2130, kChainRowTop = 2370, kChainListTop = 2730, kChainListHeight = 900;
@@ -64,7 +64,7 @@ void KeyRow(BookLayout& l, long f, long g) {
   l.cboEncrypt1 = R(f - 300 - sign, g - 312, sign, kRow);
   l.lblSign = R(l.cboEncrypt1.left - 420, g - 252, 420, 252);
   l.cmdStar0 = R(l.cboEncrypt1.left - 840, g - 312, 312, kRow);
-  l.lblEncrypt = R(kLabelLeft, g - 252, 720, 252);
+  l.lblEncrypt = R(kLabelLeft, g - 252, 840, 252);
   l.cboEncrypt0 = R(kBoxLeft, g - 312, std::max(0L, l.cboEncrypt1.left - 828 - kBoxLeft), kRow);
   l.message = R(0, kMessageTop, f, std::max(300L, g - 372 - kMessageTop));
   l.rtbRightMargin = f - 400;

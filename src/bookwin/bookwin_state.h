@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zvl {
@@ -15,6 +16,9 @@ struct BookWinState {
   // append, find, paste signature, join lines, quoting and wrapping. Installed by the text
   // tools; unset: the key is taken and nothing happens.
   std::function<void(BookDocument& doc, char letter)> TextKey;
+  // Runs the window's Queue or Replay button (index 0, 1) on the document; unset: ChkQueClick.
+  // Tests put a run in its place that waits for them.
+  std::function<void(const std::shared_ptr<BookDocument>& doc, int index)> QueueButton;
 };
 
 }  // namespace zvl
