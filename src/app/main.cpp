@@ -8,6 +8,7 @@
 #include <string>
 
 #include "book/frm_preview.h"
+#include "bookwin/frm_book.h"
 #include "config/qt_config_dialogs.h"
 #include "core/first_run.h"
 #include "core/frm_adds.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
   zvl::InstallConfigDialogs(windows, &main);
   zvl::InstallViewerWindow(windows);
   zvl::InstallNymBookWindows(windows);
+  zvl::InstallBookWindows(windows, model);
   st.Windows = &windows;
   zvl::InstallScheduler();
   // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval,

@@ -49,18 +49,6 @@ void ShowError(const std::string& description) {
   MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
 }
 
-// While changes are unsaved and the option asks for it: Yes saves (and asks again while the
-// book is still changed), No goes on, Cancel gives false.
-bool SavePrompt(BookDocument& doc) {
-  while (Option(CnfBooks::PromptToSave) && doc.dirty) {
-    int answer = MsgBox(Lang(119), mb::YesNoCancel | mb::Question, doc.Path());
-    if (answer == mb::Cancel) return false;
-    if (answer == mb::No) return true;
-    SaveBook(doc, doc.Path(), 0);
-  }
-  return true;
-}
-
 void Open(BookDocument& doc) {
   if (!SavePrompt(doc)) return;
   std::string chosen =
@@ -169,6 +157,18 @@ void CloseWindow(BookDocument& doc) {
 }
 
 }  // namespace
+
+// While changes are unsaved and the option asks for it: Yes saves (and asks again while the
+// book is still changed), No goes on, Cancel gives false.
+bool SavePrompt(BookDocument& doc) {
+  while (Option(CnfBooks::PromptToSave) && doc.dirty) {
+    int answer = MsgBox(Lang(119), mb::YesNoCancel | mb::Question, doc.Path());
+    if (answer == mb::Cancel) return false;
+    if (answer == mb::No) return true;
+    SaveBook(doc, doc.Path(), 0);
+  }
+  return true;
+}
 
 void MnuDiskClick(BookDocument& doc, int index) {
   if (doc.fraRemEditVisible) doc.CmdRemEditClick(0);

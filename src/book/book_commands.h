@@ -26,6 +26,10 @@ bool OpenBook(BookDocument& doc, const std::string& path);
 // False with `error` when the file cannot be read.
 bool LoadTextFile(BookDocument& doc, const std::string& path, std::string& error);
 
+// The save question: while changes are unsaved and the option asks for it, Yes saves (and
+// asks again while the book is still changed), No goes on; false for Cancel.
+bool SavePrompt(BookDocument& doc);
+
 // The first free numbered book name formed from `path` (letter.BK, letter_01.BK, ...).
 std::string NextFreeBookName(const std::string& path);
 

@@ -123,6 +123,13 @@ enum Cell : std::size_t {
   ExploreFilesRight = 107,
   InputBoxLeft = 110,
   InputBoxTop = 111,
+  // Where the message book windows were last shown (twips; all of them share these cells) and
+  // how the last one was left (0 normal, 1 minimised, 2 maximised).
+  BookLeft = 112,
+  BookTop = 113,
+  BookWidth = 114,
+  BookHeight = 115,
+  BookWindowState = 116,
   // Where the nym book windows were last shown (twips; all of them share these cells). Height
   // and state live in 173 and 174: 120 and 121 belong to the main window.
   NymBookLeft = 117,

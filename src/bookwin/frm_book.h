@@ -1,0 +1,120 @@
+#pragma once
+// frmBook: the message book window. Thin Qt over BookWindowModel and its BookDocument: the
+// widgets mirror the document (ShowModel) and forward the user's edits and clicks to the
+// model, the chain editor and the book commands.
+#include <QMainWindow>
+#include <memory>
+
+#include "bookwin/book_window.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTextEdit;
+
+namespace zvl {
+
+struct ProgramWindows;
+struct MainWindowModel;
+
+class frmBook : public QMainWindow, public BookWindowHost {
+  Q_OBJECT
+
+ public:
+  // A window for `slot`; BookPaths(slot) names the book it reads at its first activation.
+  explicit frmBook(int slot, QWidget* parent = nullptr);
+  ~frmBook() override;
+
+  BookWindowModel& model() { return *model_; }
+  // Shows the window at its stored place and state.
+  void ShowPlaced();
+
+  // BookWindowHost
+  void CloseWindow() override;
+  void ShowModel() override;
+  void Focus() override;
+  void SetBusy(bool busy) override;
+
+  // The widgets tests and the layout reach.
+  QTabBar* tabBook = nullptr;
+  QFrame* fraBook[2] = {};
+  QComboBox* cboTo[3] = {};
+  QComboBox *cboNC = nullptr, *cboNym = nullptr, *cboRemailer = nullptr, *cboLatent = nullptr;
+  QLineEdit* txtSubject = nullptr;
+  QListWidget* lstRemailers = nullptr;
+  QTextEdit* rtbMessage = nullptr;
+  QPlainTextEdit* txtMessage = nullptr;
+  QLabel *lblStat = nullptr, *lblChains = nullptr, *lblAttach = nullptr, *lblNC = nullptr;
+  QPushButton* chkQue[3] = {};
+  QPushButton* chkEncrypt[2] = {};
+  QGroupBox* fraRemEdit = nullptr;
+  QAction* mnuOption[2] = {};
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildMessageTab();
+  void BuildExtraTab();
+  void BuildEditor();
+  void BuildBottomRow();
+  void Connect();
+  void LayOut();
+  void Activated();
+  void Queue(int index, int via, bool menu);
+  void FillCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& text);
+  void ShowProfileMenus();
+  void ShowChain();
+  BookPlacement Placement() const;
+  void AfterChain();
+
+  std::unique_ptr<BookWindowModel> model_;
+  std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
+  bool activated_ = false;
+  bool filling_ = false;
+  bool closed_ = false;
+  int running_ = 0;  // queueing runs started from this window that have not returned
+  QRect normalGeometry_;
+
+  // Widgets without outside users.
+  QWidget* central_ = nullptr;
+  QPushButton* cmdTo[3] = {};
+  QLabel *lblNym = nullptr, *lblSubject = nullptr, *lblAddRemailer = nullptr;
+  QPlainTextEdit* txtHeaders[3] = {};
+  QComboBox* cboHeaders[3] = {};
+  QPushButton* cmdRemailer[3] = {};
+  QLabel *lblEncrypt = nullptr, *lblSign = nullptr;
+  QComboBox* cboEncrypt[2] = {};
+  QPushButton* cmdStar[2] = {};
+  QLabel *lblArchive = nullptr, *lblWork = nullptr, *lblWorkFolder = nullptr, *lblAttachments = nullptr;
+  QLabel *lblBytes = nullptr, *lblHeaders = nullptr, *lblGarbage = nullptr;
+  QComboBox *cboArcType = nullptr, *cboArchive = nullptr, *cboEncode = nullptr, *cboGarbage = nullptr;
+  QLineEdit *txtArchive = nullptr, *txtWork = nullptr, *txtAttach = nullptr, *txtSplit = nullptr;
+  QLineEdit *txtRemEdit = nullptr;
+  QPlainTextEdit* txtCaps = nullptr;
+  QPushButton *cmdBrowse[2] = {}, *cmdAttach[4] = {}, *cmdHeaderClear = nullptr, *cmdRemEdit[3] = {};
+  QListWidget* lstAttach = nullptr;
+  QCheckBox* chkSplit = nullptr;
+  QMenu *mnuQueVia = nullptr, *mnuReplayVia = nullptr, *mnuChain = nullptr;
+  QAction *mnuQue[16] = {}, *mnuReplay[16] = {}, *mnuQueDef = nullptr, *mnuReplayDef = nullptr;
+  QAction *mnuRType = nullptr, *mnuRemixComp = nullptr, *mnuExpire = nullptr, *mnuEditDirectives = nullptr;
+};
+
+// Fills the program's book window hooks for kind 0 (frmBook): create, show and close a slot's
+// window. Other kinds keep whatever the hooks did before.
+void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main);
+
+}  // namespace zvl

@@ -1,0 +1,99 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "bookwin/bookwin_fixture.h"
+#include "bookwin/frm_book.h"
+#include "core/document_opener.h"
+#include "core/main_window.h"
+#include "core/window_menus.h"
+
+using zvl::frmBook;
+using zvl::St;
+
+class FrmBookTest : public QObject {
+  Q_OBJECT
+
+  // The window OpenDocument made for slot 0.
+  static frmBook* Opened() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* book = qobject_cast<frmBook*>(w); book && book->isVisible()) return book;
+    return nullptr;
+  }
+
+ private slots:
+  void openDocumentReachesTheWindowAndShowsTheBook() {
+    zvl::test::BookWinFixture fx;
+    zvl::ProgramWindows windows;
+    St().Windows = &windows;
+    auto& main = zvl::LoadMainWindowModel();
+    zvl::InstallBookWindows(windows, main);
+    const std::string path = fx.SaveBookFile("letter.BK", "Dear reader,\r\nthe text.\r\n", {{5, "True"}});
+    QVERIFY(zvl::OpenDocument(path, false));
+    QPointer<frmBook> w = Opened();
+    QVERIFY(w);
+    QTRY_COMPARE(w->windowTitle(), QString("letter - L121"));
+    QCOMPARE(St().BookPaths[0], path);
+    QCOMPARE(w->rtbMessage->toPlainText(), QString("Dear reader,\nthe text.\n"));
+    QVERIFY(w->cboNC->isVisible());  // Show Advanced is on in this book
+    QCOMPARE(w->lstRemailers->count(), 1);
+    if (const char* shot = std::getenv("ZVL_BOOK_SHOT")) w->grab().save(shot);
+
+    // Opening the same book again brings this window forward; closing frees the slot.
+    QVERIFY(zvl::OpenDocument(path, false));
+    QCOMPARE(Opened(), w.data());
+    main.CloseDocumentWindow(0, 0);
+    QCOMPARE(St().BookPaths[0], std::string());
+    QTRY_VERIFY(!w);
+    St().Windows = nullptr;
+  }
+
+  void closingWhileQueueingWaitsForTheRunBeforeTheWindowGoes() {
+    zvl::test::BookWinFixture fx;
+    zvl::ProgramWindows windows;
+    St().Windows = &windows;
+    auto& main = zvl::LoadMainWindowModel();
+    zvl::InstallBookWindows(windows, main);
+    QVERIFY(zvl::OpenDocument(fx.SaveBookFile("a.BK"), false));
+    QPointer<frmBook> w = Opened();
+    QVERIFY(w);
+    QTRY_VERIFY(w->chkQue[0]->isEnabled());
+
+    bool released = false, runSawClosed = false;
+    std::weak_ptr<zvl::BookDocument> held;
+    St().bookwin.QueueButton = [&](const std::shared_ptr<zvl::BookDocument>& doc, int) {
+      held = doc;
+      St().DocumentBusy[0][0] = 1;
+      main.tmrDOS.SetEnabled(true);
+      St().DosJobTag = "JOB";
+      while (!released) QApplication::processEvents(QEventLoop::AllEvents, 10);
+      runSawClosed = doc->closed;
+    };
+    QTimer::singleShot(0, [&] {
+      fx.ui.msgBoxAnswers = {zvl::mb::Yes};
+      w->close();
+      QVERIFY(w);  // still there: the run is on its stack
+      QVERIFY(!w->isVisible());
+      QCOMPARE(St().BookPaths[0], std::string());
+      QCOMPARE(St().BookWindows[0], nullptr);
+      QCOMPARE(St().DocumentBusy[0][0], 0);
+      QVERIFY(!main.tmrDOS.Enabled());
+      QCOMPARE(St().DosJobTag, std::string());
+      released = true;
+    });
+    w->chkQue[0]->click();
+    QVERIFY(released);
+    QVERIFY(runSawClosed);
+    QTRY_VERIFY(!w);
+    QVERIFY(held.expired());
+    St().bookwin.QueueButton = nullptr;
+    St().Windows = nullptr;
+  }
+};
+
+QTEST_MAIN(FrmBookTest)
+#include "qt_frm_book.moc"
