@@ -16,10 +16,16 @@
 #include "core/main_window.h"
 #include "core/qt_clipboard.h"
 #include "core/qt_ui.h"
+#include "core/tls_trust.h"
 #include "core/startup.h"
 #include "core/state.h"
 #include "core/window_menus.h"
+#include "mail/qt_pop3_socket.h"
+#include "mail/retrieve_mail.h"
+#include "mainwin/dial_up.h"
 #include "mainwin/explorer_tree.h"
+#include "mainwin/phone_book.h"
+#include "mainwin/qt_script_dialer.h"
 #include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/scheduler.h"
@@ -85,6 +91,15 @@ zvl::WindowControl ControlOf(std::function<QWidget*()> show, std::function<QWidg
 
 }  // namespace
 
+namespace {
+
+// The news run dials through the main window's dial-up.
+struct ProgramNewsSeams : zvl::NewsRetrievalSeams {
+  void Dial() override { zvl::DialOrHangUp(true); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A second instance ends at once, without a window or a message.
   zvl::SingleInstanceLock lock;
@@ -147,10 +162,20 @@ int main(int argc, char** argv) {
   // whose positions, downloads and filing start afresh with every run.
   st.mainwin.jobs.LoadDecrypt = [] { zvl::LoadDecryptWindow(); };
   st.mainwin.jobs.GetNews = [] {
-    zvl::NewsRetrievalSeams newsSeams;
+    ProgramNewsSeams newsSeams;
     zvl::RunGetNewsJob(newsSeams);
   };
   st.mainwin.jobs.AbortNntp = [] { zvl::AbortNewsRetrieval(); };
+  // Dialer1 over the phone book's programs; mail retrieval over PopClient1.
+  zvl::ScriptDialer dialer(zvl::ActivePhoneBook(), zvl::DialupFolder());
+  zvl::InstallDialUp(&dialer);
+  zvl::SettingsTrustStore trustStore;
+  zvl::QtPopSocket popSocket;
+  zvl::PopClient popClient(popSocket, &timers);
+  popClient.trustStore = &trustStore;
+  popClient.ui = &ui;
+  zvl::MailRetrieval retrieval(popClient);
+  zvl::InstallMailRetrieval(retrieval);
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
@@ -161,6 +186,8 @@ int main(int argc, char** argv) {
   int rc = app.exec();
   st.Windows = nullptr;
   st.WebBrowser = nullptr;
+  zvl::InstallDialUp(nullptr);
+  st.mainwin.jobs = {};
   st.main.reset();
   return rc;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <filesystem>
+
 #include "core/mail_date.h"
 #include "core/markers.h"
 #include "core/util_file.h"
@@ -98,6 +100,116 @@ void AppendToNewMessageList(const std::string& path) {
   std::string ignored;
   AppendToFile(StripTrailingBackslash(SplitPath(path, 0)) + "/" + NewMessageListName, path + "\r\n",
                ignored);
+}
+
+std::string MboxEscaper::Feed(const std::string& bytes) {
+  static const std::string kFrom = "From ";
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char c : bytes) {
+    if (decided_) {
+      out += c;
+      if (c == '\n') decided_ = false;
+      continue;
+    }
+    head_ += c;
+    if (c == '\n') {
+      out += MboxEscapeLine(head_);
+      head_.clear();
+      continue;
+    }
+    std::size_t quotes = 0;
+    while (quotes < head_.size() && head_[quotes] == '>') ++quotes;
+    const std::size_t rest = head_.size() - quotes;
+    if (rest == 0) continue;
+    const bool prefix = kFrom.compare(0, rest, head_, quotes, rest) == 0;
+    if (prefix && rest < kFrom.size()) continue;
+    out += prefix ? ">" + head_ : head_;
+    head_.clear();
+    decided_ = true;
+  }
+  return out;
+}
+
+std::string MboxEscaper::Finish() {
+  std::string out = MboxEscapeLine(head_);
+  head_.clear();
+  decided_ = false;
+  return out;
+}
+
+MessageFileWriter::~MessageFileWriter() { Abandon(); }
+
+bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string& error) {
+  Abandon();
+  path_ = path;
+  mailbox_ = mailbox;
+  escaper_ = MboxEscaper();
+  struct stat info {};
+  existed_ = ::stat(path.c_str(), &info) == 0;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  oldSize_ = ::fstat(fd_, &info) == 0 ? info.st_size : 0;
+  return true;
+}
+
+bool MessageFileWriter::WriteAll(const std::string& bytes, std::string& error) {
+  if (fd_ < 0) {
+    error = "the message file is not open";
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool MessageFileWriter::WriteOwn(const std::string& bytes, std::string& error) {
+  if (mailbox_ && !WriteAll(escaper_.Finish(), error)) return false;
+  return WriteAll(bytes, error);
+}
+
+bool MessageFileWriter::WriteMessage(const std::string& bytes, std::string& error) {
+  return WriteAll(mailbox_ ? escaper_.Feed(bytes) : bytes, error);
+}
+
+bool MessageFileWriter::Commit(std::string& error) {
+  if (mailbox_ && !WriteAll(escaper_.Finish(), error)) return false;
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) != 0 && errno != EINVAL) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void MessageFileWriter::Abandon() {
+  if (fd_ < 0) return;
+  if (existed_) {
+    if (::ftruncate(fd_, oldSize_) != 0) {
+      // Nothing more can be done; the append stays where it is.
+    }
+    ::fsync(fd_);
+  }
+  ::close(fd_);
+  fd_ = -1;
+  if (!existed_) ::unlink(path_.c_str());
 }
 
 }  // namespace zvl

@@ -33,4 +33,48 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
 // the folder that holds it. A failure is ignored: the message is then only not marked new.
 void AppendToNewMessageList(const std::string& path);
 
+// The mboxrd escape of a message that arrives in pieces: a line may be cut anywhere, so the
+// start of a line is held back until it is plain whether it begins with ">"... + "From ".
+class MboxEscaper {
+ public:
+  std::string Feed(const std::string& bytes);
+  std::string Finish();  // what is held back of a last line without line break
+
+ private:
+  std::string head_;      // start of the current line, not decided yet
+  bool decided_ = false;  // the rest of the current line passes unchanged
+};
+
+// One message being written into the store: a new message file, or an append to a mailbox
+// file whose message lines are escaped (mboxrd). Until Commit the write can be taken back:
+// Abandon deletes a file it made and cuts an existing one back to its old length.
+class MessageFileWriter {
+ public:
+  MessageFileWriter() = default;
+  ~MessageFileWriter();  // abandons an uncommitted write
+  MessageFileWriter(const MessageFileWriter&) = delete;
+  MessageFileWriter& operator=(const MessageFileWriter&) = delete;
+
+  // Opens `path` for appending (made with mode 0600 when missing).
+  bool Open(const std::string& path, bool mailbox, std::string& error);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Existed() const { return existed_; }
+  // Our own lines (line breaks, the pseudo-sender line): never escaped.
+  bool WriteOwn(const std::string& bytes, std::string& error);
+  // The message's bytes: escaped in a mailbox, unchanged in a message file.
+  bool WriteMessage(const std::string& bytes, std::string& error);
+  // Writes what is held back, brings the file to the disk and closes it.
+  bool Commit(std::string& error);
+  void Abandon();
+
+ private:
+  bool WriteAll(const std::string& bytes, std::string& error);
+  int fd_ = -1;
+  std::string path_;
+  bool mailbox_ = false;
+  bool existed_ = false;
+  long long oldSize_ = 0;
+  MboxEscaper escaper_;
+};
+
 }  // namespace zvl

@@ -27,6 +27,7 @@ namespace RetrievalCol {
 enum Col : std::size_t {
   Enabled = 0,
   Automatic = 1,
+  DeleteOnServer = 2,  // 1: each retrieved message is deleted on the server
   FolderMode = 3,  // anything but "False": Target is a folder, else a mailbox file
   Name = 5,
   Server = 6,
@@ -34,6 +35,10 @@ enum Col : std::size_t {
   Password = 8,
   Interval = 9,  // minutes, at least 5
   Target = 10,
+  WantedLines = 11,    // the wanted-message filter's lines (WantedFilter 2)
+  ExcludeLines = 12,   // the exclusion filter's lines
+  WantedFilter = 13,   // 0 all, 1 PGP messages only, 2 messages matching WantedLines
+  ExcludeAction = 14,  // 0 none, 1 leave matching messages on the server, 2 delete them there
   SizeLimitOn = 15,
   SizeLimit = 16,
 };

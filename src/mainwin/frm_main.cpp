@@ -1,5 +1,7 @@
 #include "mainwin/frm_main.h"
 
+#include "mainwin/dial_up.h"
+
 #include <algorithm>
 
 #include <QAction>
@@ -204,7 +206,10 @@ void frmMain::BuildMenus() {
   options->addSeparator();
   const char* dialNames[3] = {"&Verify Connection", "Dial When &Needed", "Hang &Up Automatically"};
   for (int i = 0; i < 3; ++i) {
-    mnuDialOpt[i] = options->addAction(dialNames[i]);
+    mnuDialOpt[i] = options->addAction(dialNames[i], this, [this, i] {
+      ClickDialOpt(i);
+      SyncMenus();
+    });
     mnuDialOpt[i]->setCheckable(true);
   }
   BuildShellMenus();
@@ -263,6 +268,10 @@ void frmMain::BuildToolsMenu() {
   mnuSuspendAuto = mnuTools->addAction(tr("Disable A&uto Functions"), this,
                                        [] { ClickSuspendAuto(); });
   mnuSuspendAuto->setCheckable(true);
+  mnuTools->addSeparator();
+  const char* dialNames[2] = {"&Dial", "&Hang Up"};
+  for (int i = 0; i < 2; ++i)
+    mnuDial[i] = mnuTools->addAction(dialNames[i], this, [i] { ClickDial(i); });
   mnuTools->addSeparator();
   const char* statsNames[4] = {"&Refresh Stats", "View &Stats", "Get CPunk &Keys", "Get &Mix Keys"};
   for (int i = 0; i < 4; ++i)

@@ -67,6 +67,7 @@ class frmMain : public QMainWindow {
   std::array<QAction*, 4> mnuFolder{};
   std::array<QAction*, 6> mnuPopUp{};
   std::array<QAction*, 3> mnuDialOpt{};
+  std::array<QAction*, 2> mnuDial{};  // Dial, Hang Up
   std::array<QAction*, 3> mnuExSHow{};
   std::array<QAction*, 2> mnuEditPatterns{};
   QAction* mnuClearLog = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // The dial-up phone book of the main window's dialer: the entries the user can dial, by
-// number from 0. On Linux the phone book is the set of pppd peers (one file a peer in
-// "/etc/ppp/peers"). Reading it may fail (no dial-up networking installed): the calls then
-// throw, and every caller ignores the error with what it read so far.
+// number from 0. On Linux the phone book is the folder "Dialup" in the user's data folder:
+// each executable file in it is an entry, a program that connects and disconnects the line
+// (see dialer.h). Reading it may fail: the calls then throw, and every caller ignores the
+// error with what it read so far.
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -17,11 +18,12 @@ class PhoneBook {
   virtual std::string DialerEntryName(int index) = 0;
 };
 
-// The peers folder of pppd as the phone book: the names of the regular files in it, sorted;
-// a missing folder is an empty phone book.
-class PppPeersPhoneBook : public PhoneBook {
+// A folder as the phone book: the names of the executable regular files in it, sorted; a
+// missing folder is an empty phone book.
+class FolderPhoneBook : public PhoneBook {
  public:
-  explicit PppPeersPhoneBook(std::filesystem::path folder = "/etc/ppp/peers");
+  explicit FolderPhoneBook(std::filesystem::path folder);
+  const std::filesystem::path& Folder() const { return folder_; }
   int DialerEntryCount() override;
   std::string DialerEntryName(int index) override;
 
@@ -49,7 +51,9 @@ class FixedPhoneBook : public PhoneBook {
   int failAt = -1;
 };
 
-// The phone book in use: St().mainwin.phoneBook when set, else the system's.
+// The phone book in use: St().mainwin.phoneBook when set, else the "Dialup" folder of the
+// user's data folder.
 PhoneBook& ActivePhoneBook();
+std::filesystem::path DialupFolder();
 
 }  // namespace zvl

@@ -141,10 +141,81 @@ bool TestServer::StartFinger(const std::filesystem::path& scripts) {
 
 bool TestServer::StartProxy() { return Run("proxy-server", {work_.path().string()}); }
 
+bool TestServer::StartCutRelay(int target, const std::string& word, int count) {
+  return Run("cut-relay", {std::to_string(target), word, std::to_string(count)});
+}
+
 bool TestServer::StartRaw(const std::string& mode, const std::string& text) {
   std::vector<std::string> args{mode};
   if (!text.empty()) args.push_back(text);
   return Run("raw-server", args);
+}
+
+bool DovecotServer::Start(std::string& why, const std::string& password, const std::string& cert,
+                          const std::string& key) {
+  if (::geteuid() != 0) {
+    why = "Dovecot's mail folder must belong to nobody: the test needs root";
+    return false;
+  }
+  if (std::system("command -v dovecot >/dev/null 2>&1") != 0) {
+    why = "dovecot is not installed (scripts/setup installs dovecot-pop3d)";
+    return false;
+  }
+  std::ofstream(work_ / "password") << password;
+  const int port = FreePort();
+  tlsPort_ = FreePort();
+  while (tlsPort_ == port) tlsPort_ = FreePort();
+  std::vector<std::string> argv{ServerScript("dovecot-server"), std::to_string(port),
+                                std::to_string(tlsPort_), work_.path().string()};
+  if (!cert.empty()) {
+    argv.push_back(cert);
+    argv.push_back(key);
+  }
+  bool ok = process_.Start(argv, port, work_ / "server.log");
+  for (int i = 0; ok && !cert.empty() && !IsListening(tlsPort_) && i < 400; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (!ok || (!cert.empty() && !IsListening(tlsPort_))) {
+    why = "dovecot did not start: " + Log();
+    return false;
+  }
+  return true;
+}
+
+bool DovecotServer::AddMessage(const std::string& bytes) {
+  const auto dir = work_ / "mail" / "alice" / "Maildir";
+  std::filesystem::create_directories(dir / "new");
+  std::filesystem::create_directories(dir / "tmp");
+  char name[64];
+  std::snprintf(name, sizeof name, "%010d.M%dP1.zorvel", 1000000000 + added_, added_);
+  ++added_;
+  const auto tmp = dir / "tmp" / name;
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out << bytes;
+    if (!out) return false;
+  }
+  if (::chown(tmp.c_str(), 65534, 65534) != 0) return false;
+  std::error_code ec;
+  std::filesystem::rename(tmp, dir / "new" / name, ec);
+  return !ec;
+}
+
+int DovecotServer::MessageCount() const {
+  int n = 0;
+  const auto dir = work_.path() / "mail" / "alice" / "Maildir";
+  for (const char* sub : {"new", "cur"}) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir / sub, ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+      ++n;
+  }
+  return n;
+}
+
+std::string DovecotServer::Log() const {
+  std::ifstream in(work_.path() / "log" / "dovecot.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return process_.Log() + text;
 }
 
 bool MakeTestCertificates(const std::filesystem::path& dir) {

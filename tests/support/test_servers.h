@@ -44,7 +44,8 @@ class ServerProcess {
 // (HTTP servers) or the folder of scripts (finger).
 class TestServer {
  public:
-  // script: "http-server", "nginx-server", "finger-server", "proxy-server", "raw-server".
+  // script: "http-server", "nginx-server", "finger-server", "proxy-server", "raw-server",
+  // "cut-relay".
   // extra: arguments after the port and the server's own folder arguments.
   TestServer() = default;
   bool StartHttp(const std::filesystem::path& root);
@@ -53,6 +54,9 @@ class TestServer {
   bool StartFinger(const std::filesystem::path& scripts);
   bool StartProxy();
   bool StartRaw(const std::string& mode, const std::string& text = {});
+  // A relay to 127.0.0.1:target that cuts the connection `count` bytes into the answer to
+  // the first command that begins with `word`.
+  bool StartCutRelay(int target, const std::string& word, int count);
   int port() const { return process_.port(); }
   const TempDir& work() const { return work_; }
   std::string Log() const { return process_.Log(); }
@@ -87,6 +91,29 @@ class InnServer {
   bool started_ = false;
   bool tls_ = false;
   TempDir work_;
+};
+
+// Dovecot's POP3 server on free loopback ports, for the user "alice" with `password`. Messages
+// added before or while it runs are served in the order added. With a certificate, port()
+// offers STLS and tlsPort() is TLS from the first byte. Needs root (its mail belongs to
+// "nobody"); Start() says why it cannot run otherwise.
+class DovecotServer {
+ public:
+  bool Start(std::string& why, const std::string& password = "s3cret",
+             const std::string& cert = {}, const std::string& key = {});
+  int port() const { return process_.port(); }
+  int tlsPort() const { return tlsPort_; }
+  // Puts a message (bytes as stored; Dovecot serves LF line ends as CR LF) into the mailbox.
+  bool AddMessage(const std::string& bytes);
+  // The messages still in the mailbox.
+  int MessageCount() const;
+  std::string Log() const;
+
+ private:
+  TempDir work_;
+  ServerProcess process_;
+  int tlsPort_ = 0;
+  int added_ = 0;
 };
 
 // A self-signed certificate for "localhost" and 127.0.0.1 (cert.pem, key.pem) and one for

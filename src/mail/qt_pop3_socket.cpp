@@ -1,0 +1,113 @@
+#include "mail/qt_pop3_socket.h"
+
+#include <QCryptographicHash>
+#include <QSslConfiguration>
+
+namespace zvl {
+
+QtPopSocket::QtPopSocket(const std::vector<std::string>& extraCaFiles, QObject* parent)
+    : QObject(parent) {
+  for (const auto& f : extraCaFiles)
+    extraCa_ += QSslCertificate::fromPath(QString::fromStdString(f), QSsl::Pem);
+}
+
+QtPopSocket::~QtPopSocket() {
+  events_ = nullptr;
+  Close();
+}
+
+void QtPopSocket::MakeSocket() {
+  Close();
+  socket_ = new QSslSocket(this);
+  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+  auto cas = conf.caCertificates();
+  cas += extraCa_;
+  conf.setCaCertificates(cas);
+  conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  socket_->setSslConfiguration(conf);
+  socket_->setPeerVerifyName(QString::fromStdString(host_));
+  connect(socket_, &QSslSocket::connected, this, [this] {
+    if (!implicitTls_ && events_) events_->OnSocketConnected();
+  });
+  connect(socket_, &QSslSocket::encrypted, this, [this] {
+    if (!events_) return;
+    if (implicitTls_ && !startedTls_)
+      events_->OnSocketConnected();
+    else
+      events_->OnSocketEncrypted();
+  });
+  connect(socket_, &QSslSocket::readyRead, this, [this] {
+    if (!socket_) return;
+    QByteArray data = socket_->readAll();
+    if (events_ && !data.isEmpty()) events_->OnSocketData(data.toStdString());
+  });
+  connect(socket_, &QSslSocket::sslErrors, this, &QtPopSocket::OnSslErrors);
+  connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+    if (!socket_ || failed_) return;
+    failed_ = true;
+    std::string text = socket_->errorString().toStdString();
+    if (e == QAbstractSocket::RemoteHostClosedError) {
+      if (events_) events_->OnSocketClosed();
+    } else if (events_) {
+      events_->OnSocketError(text);
+    }
+  });
+}
+
+void QtPopSocket::Open(const std::string& host, int port, bool tls) {
+  host_ = host;
+  port_ = port;
+  implicitTls_ = tls;
+  startedTls_ = false;
+  failed_ = false;
+  MakeSocket();
+  if (tls)
+    socket_->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
+  else
+    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+}
+
+void QtPopSocket::StartTls() {
+  if (!socket_) return;
+  startedTls_ = true;
+  socket_->startClientEncryption();
+}
+
+void QtPopSocket::OnSslErrors(const QList<QSslError>& errors) {
+  if (!socket_) return;
+  TlsPeerInfo peer;
+  peer.host = host_;
+  peer.port = port_;
+  QSslCertificate cert = socket_->peerCertificate();
+  if (!cert.isNull())
+    peer.fingerprint = cert.digest(QCryptographicHash::Sha256).toHex().toStdString();
+  for (const auto& e : errors) {
+    if (e.error() == QSslError::HostNameMismatch) peer.nameMismatch = true;
+    if (!peer.errors.empty()) peer.errors += "; ";
+    peer.errors += e.errorString().toStdString();
+  }
+  bool accept = events_ && events_->OnSocketUntrusted(peer);
+  if (accept) {
+    socket_->ignoreSslErrors(errors);
+    return;
+  }
+  // The handshake fails with these errors; the text says why.
+  failed_ = true;
+  socket_->abort();
+  if (events_) events_->OnSocketError("TLS: " + peer.errors);
+}
+
+void QtPopSocket::Write(const std::string& bytes) {
+  if (socket_) socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void QtPopSocket::Close() {
+  if (!socket_) return;
+  QSslSocket* s = socket_;
+  socket_ = nullptr;
+  s->disconnect(this);
+  s->abort();
+  s->deleteLater();
+}
+
+}  // namespace zvl

@@ -1,0 +1,93 @@
+// The POP3 reply parser, the line reader and the client's conversation over any server bytes:
+// the first byte cuts the rest into pieces of that size, each handed over when the client
+// writes a command or waits; past the end the server closes the connection.
+#include <string>
+
+#include "core/state.h"
+#include "fuzz_support.h"
+#include "mail/pop3_client.h"
+
+namespace {
+
+class FuzzSocket : public zvl::PopSocket {
+ public:
+  FuzzSocket(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  void SetEvents(zvl::PopSocketEvents* e) override { events_ = e; }
+  void Open(const std::string&, int, bool) override {
+    if (!events_) return;
+    events_->OnSocketConnected();
+    Deliver();
+  }
+  void StartTls() override {
+    if (events_) events_->OnSocketEncrypted();
+  }
+  bool Encrypted() const override { return false; }
+  void Write(const std::string&) override { Deliver(); }
+  void Close() override {}
+  // The next piece, or the end of the connection.
+  void Deliver() {
+    if (!events_) return;
+    if (pos_ >= bytes_.size()) {
+      events_->OnSocketClosed();
+      return;
+    }
+    std::string piece = bytes_.substr(pos_, piece_);
+    pos_ += piece.size();
+    events_->OnSocketData(piece);
+  }
+
+ private:
+  zvl::PopSocketEvents* events_ = nullptr;
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zvl::fuzz::FreshState();
+  std::string bytes = zvl::fuzz::Bytes(data, size);
+  std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 64 + 1;
+
+  zvl::PopLineReader reader;
+  for (std::size_t i = 0; i < bytes.size(); i += piece) {
+    reader.Feed(bytes.substr(i, piece));
+    std::string line;
+    while (reader.Next(line)) {
+      if (line.find('\n') != std::string::npos) zvl::fuzz::Fail("a line holds a line feed");
+      auto status = zvl::ParsePopStatus(line);
+      if (status && line.size() < status->text.size()) zvl::fuzz::Fail("text longer than line");
+      (void)zvl::UnstuffPopLine(line);
+    }
+  }
+
+  FuzzSocket socket(bytes, piece);
+  // Every wait hands over the next piece, so no wait outlasts the bytes.
+  zvl::St().idle = [&socket] { socket.Deliver(); };
+  zvl::St().pump = [] {};
+  zvl::PopClient client(socket, nullptr);
+  client.timeoutMs = 0;
+  if (client.PopConnect("fuzz", 0, "u", "p") != 0) return 0;
+  try {
+    long n = client.PopMessageCount();
+    (void)n;
+    client.PopSendCommand("TOP 1 15");
+    bool more = true, connected = true;
+    while (more && connected) {
+      std::string raw = client.PopReadRaw(1024, more, connected);
+      if (raw.size() > 1024) zvl::fuzz::Fail("raw piece over its length");
+    }
+    client.PopRetrieve(1);
+    for (;;) {
+      std::string block = client.PopReadLine(1024, connected);
+      if (block.size() > 1024) zvl::fuzz::Fail("block over its length");
+      if (block.size() < 1024 || !connected) break;
+    }
+    client.PopDelete(1);
+  } catch (const zvl::PopFailure&) {
+  }
+  client.PopQuit();
+  zvl::St().idle = nullptr;
+  return 0;
+}
