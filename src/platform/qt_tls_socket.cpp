@@ -1,22 +1,22 @@
-#include "news/qt_nntp_socket.h"
+#include "platform/qt_tls_socket.h"
 
 #include <QCryptographicHash>
 #include <QSslConfiguration>
 
 namespace zvl {
 
-QtNntpSocket::QtNntpSocket(const std::vector<std::string>& extraCaFiles, QObject* parent)
+QtTlsSocket::QtTlsSocket(const std::vector<std::string>& extraCaFiles, QObject* parent)
     : QObject(parent) {
   for (const auto& f : extraCaFiles)
     extraCa_ += QSslCertificate::fromPath(QString::fromStdString(f), QSsl::Pem);
 }
 
-QtNntpSocket::~QtNntpSocket() {
+QtTlsSocket::~QtTlsSocket() {
   events_ = nullptr;
   Close();
 }
 
-void QtNntpSocket::MakeSocket() {
+void QtTlsSocket::MakeSocket() {
   Close();
   socket_ = new QSslSocket(this);
   QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -41,7 +41,7 @@ void QtNntpSocket::MakeSocket() {
     QByteArray data = socket_->readAll();
     if (events_ && !data.isEmpty()) events_->OnSocketData(data.toStdString());
   });
-  connect(socket_, &QSslSocket::sslErrors, this, &QtNntpSocket::OnSslErrors);
+  connect(socket_, &QSslSocket::sslErrors, this, &QtTlsSocket::OnSslErrors);
   connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
     if (!socket_ || failed_) return;
     failed_ = true;
@@ -54,7 +54,7 @@ void QtNntpSocket::MakeSocket() {
   });
 }
 
-void QtNntpSocket::Open(const std::string& host, int port, bool tls) {
+void QtTlsSocket::Open(const std::string& host, int port, bool tls) {
   host_ = host;
   port_ = port;
   implicitTls_ = tls;
@@ -67,13 +67,13 @@ void QtNntpSocket::Open(const std::string& host, int port, bool tls) {
     socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
-void QtNntpSocket::StartTls() {
+void QtTlsSocket::StartTls() {
   if (!socket_) return;
   startedTls_ = true;
   socket_->startClientEncryption();
 }
 
-void QtNntpSocket::OnSslErrors(const QList<QSslError>& errors) {
+void QtTlsSocket::OnSslErrors(const QList<QSslError>& errors) {
   if (!socket_) return;
   TlsPeerInfo peer;
   peer.host = host_;
@@ -97,11 +97,11 @@ void QtNntpSocket::OnSslErrors(const QList<QSslError>& errors) {
   if (events_) events_->OnSocketError("TLS: " + peer.errors);
 }
 
-void QtNntpSocket::Write(const std::string& bytes) {
+void QtTlsSocket::Write(const std::string& bytes) {
   if (socket_) socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-void QtNntpSocket::Close() {
+void QtTlsSocket::Close() {
   if (!socket_) return;
   QSslSocket* s = socket_;
   socket_ = nullptr;
