@@ -21,7 +21,9 @@ constexpr int kBookKind = 0;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < 10; }
 
-std::int16_t& Busy(int slot) { return St().DocumentBusy[kBookKind][static_cast<std::size_t>(slot)]; }
+std::int16_t& Busy(int slot) {
+  return St().DocumentBusy[kBookKind][static_cast<std::size_t>(slot)];
+}
 
 int Ask(const std::string& text, int style, const std::string& title) {
   return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
@@ -37,29 +39,14 @@ long CharCount(const std::string& text) {
 
 }  // namespace
 
-BookPlacement ReadBookPlacement() {
-  const auto& pd = St().PData;
-  BookPlacement p;
-  p.left = static_cast<long>(SafeVal(pd[PD::BookLeft]));
-  p.top = static_cast<long>(SafeVal(pd[PD::BookTop]));
-  p.width = static_cast<long>(SafeVal(pd[PD::BookWidth]));
-  p.height = static_cast<long>(SafeVal(pd[PD::BookHeight]));
-  p.sized = p.width != 0 && p.height != 0;
-  int state = static_cast<int>(SafeVal(pd[PD::BookWindowState]));
-  p.state = state == 1 ? 0 : state;
-  return p;
-}
+namespace {
+constexpr PlacementCells kBookPlaceCells{PD::BookLeft, PD::BookTop, PD::BookWidth, PD::BookHeight,
+                                         PD::BookWindowState};
+}  // namespace
 
-void StoreBookPlacement(const BookPlacement& p) {
-  auto& pd = St().PData;
-  if (p.state == 0) {
-    pd[PD::BookLeft] = SignPosition(p.left);
-    pd[PD::BookTop] = SignPosition(p.top);
-    pd[PD::BookWidth] = SignPosition(p.width);
-    pd[PD::BookHeight] = SignPosition(p.height);
-  }
-  pd[PD::BookWindowState] = SignPosition(p.state);
-}
+BookPlacement ReadBookPlacement() { return ReadWindowPlacement(kBookPlaceCells); }
+
+void StoreBookPlacement(const BookPlacement& p) { StoreWindowPlacement(kBookPlaceCells, p); }
 
 BookWindowModel::BookWindowModel(TimerBackend* timers, int slot)
     : doc(std::make_shared<BookDocument>()), inbox(timers, kBookKind, slot), tagSlot(slot) {
@@ -158,10 +145,9 @@ void BookWindowModel::HandleCommand(const std::string& letters) {
     Refresh("");
   } else {
     if (has('C')) return CloseWindow();
-    static const std::pair<char, const char*> kSections[] = {{'H', "HeaderChoice"}, {'A', "Addresses"},
-                                                            {'R', "Remailers"},    {'K', "Keys"},
-                                                            {'P', "Profiles"},     {'M', "Nyms"},
-                                                            {'F', "Fonts"}};
+    static const std::pair<char, const char*> kSections[] = {
+        {'H', "HeaderChoice"}, {'A', "Addresses"}, {'R', "Remailers"}, {'K', "Keys"},
+        {'P', "Profiles"},     {'M', "Nyms"},      {'F', "Fonts"}};
     for (const auto& [letter, section] : kSections)
       if (has(letter) && doc) Refresh(section);
   }
@@ -178,7 +164,8 @@ void BookWindowModel::CommandNew() {
   recipient.swap(cboToTag[1]);
   startBook.swap(inbox.cboNymTag);
   nymBook.swap(cboToTag[2]);
-  if (SafeDir(textFile).empty() || recipient.empty() || signKey.empty() || textFile.empty() || !SavePrompt(*doc)) {
+  if (SafeDir(textFile).empty() || recipient.empty() || signKey.empty() || textFile.empty() ||
+      !SavePrompt(*doc)) {
     DeleteFiles(textFile);
     return;
   }
@@ -238,7 +225,8 @@ void BookWindowModel::LblStatClick() {
   const std::string& line = St().RemStats[static_cast<std::size_t>(doc->chainType)][0];
   const std::size_t colon = line.find(':');
   const std::string date = colon == std::string::npos ? line : line.substr(colon + 1);
-  doc->lblStat = Lang(408) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " + Lang(409) + ":" + date;
+  doc->lblStat =
+      Lang(408) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " + Lang(409) + ":" + date;
 }
 
 }  // namespace zvl

@@ -11,20 +11,14 @@
 #include "book/book_document.h"
 #include "bookwin/book_lists.h"
 #include "core/window_commands.h"
+#include "core/window_placement.h"
 
 namespace zvl {
 
 class TimerBackend;
 
-// Where the window opens and how it was left (twips; state 0 normal, 1 minimised, 2 maximised).
-struct BookPlacement {
-  long left = 0, top = 0, width = 0, height = 0;
-  int state = 0;
-  bool sized = false;  // width and height were stored
-};
-// The stored place; a window left minimised opens normal.
+using BookPlacement = WindowPlacement;
 BookPlacement ReadBookPlacement();
-// A window in normal state stores its place and size; the state is always stored.
 void StoreBookPlacement(const BookPlacement& p);
 
 // What the window does for the model.

@@ -36,29 +36,14 @@ int Ask(const std::string& text, int style, const std::string& title) {
 
 }  // namespace
 
-NymPlacement ReadNymPlacement() {
-  const auto& pd = St().PData;
-  NymPlacement p;
-  p.left = static_cast<long>(SafeVal(pd[PD::NymBookLeft]));
-  p.top = static_cast<long>(SafeVal(pd[PD::NymBookTop]));
-  p.width = static_cast<long>(SafeVal(pd[PD::NymBookWidth]));
-  p.height = static_cast<long>(SafeVal(pd[PD::NymBookHeight]));
-  p.sized = p.width != 0 && p.height != 0;
-  int state = static_cast<int>(SafeVal(pd[PD::NymBookWindowState]));
-  p.state = state == 1 ? 0 : state;
-  return p;
-}
+namespace {
+constexpr PlacementCells kNymPlaceCells{PD::NymBookLeft, PD::NymBookTop, PD::NymBookWidth,
+                                        PD::NymBookHeight, PD::NymBookWindowState};
+}  // namespace
 
-void StoreNymPlacement(const NymPlacement& p) {
-  auto& pd = St().PData;
-  if (p.state == 0) {
-    pd[PD::NymBookLeft] = SignPosition(p.left);
-    pd[PD::NymBookTop] = SignPosition(p.top);
-    pd[PD::NymBookWidth] = SignPosition(p.width);
-    pd[PD::NymBookHeight] = SignPosition(p.height);
-  }
-  pd[PD::NymBookWindowState] = SignPosition(p.state);
-}
+NymPlacement ReadNymPlacement() { return ReadWindowPlacement(kNymPlaceCells); }
+
+void StoreNymPlacement(const NymPlacement& p) { StoreWindowPlacement(kNymPlaceCells, p); }
 
 NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
     : tagSlot(slot), inbox(timers, kNymKind, slot), clipboardClear(timers) {

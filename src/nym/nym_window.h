@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/window_commands.h"
+#include "core/window_placement.h"
 #include "nym/nym_book_file.h"
 #include "nym/nym_editor.h"
 #include "nym/nym_lists.h"
@@ -15,14 +16,8 @@ namespace zvl {
 
 class TimerBackend;
 
-// Where the window opens and how it was left (twips; state 0 normal, 1 minimised, 2 maximised).
-struct NymPlacement {
-  long left = 0, top = 0, width = 0, height = 0;
-  int state = 0;
-  bool sized = false;  // width and height were stored
-};
+using NymPlacement = WindowPlacement;
 NymPlacement ReadNymPlacement();
-// A window in normal state stores its place and size; the state is always stored.
 void StoreNymPlacement(const NymPlacement& p);
 
 // What the window does for the model.
