@@ -10,6 +10,7 @@
 
 #include "book/book_document.h"
 #include "bookwin/book_lists.h"
+#include "bookwin/header_fields.h"
 #include "core/window_commands.h"
 #include "core/window_placement.h"
 
@@ -56,6 +57,8 @@ class BookWindowModel : public BookDocumentListener {
   std::array<std::string, 3> cboToTag;
   // The window is shown maximised / minimised (the Qt side keeps it current).
   int windowState = 0;
+  // Pickers, saved selection, page, address search, attachment selection (header_fields.h).
+  BookFieldsState fields;
 
   int BookSlot() const { return doc ? doc->slot : -1; }
 
