@@ -88,13 +88,14 @@ void BookDocument::MnuOptionClick(int index) {
 }
 
 void BookDocument::CboArcTypeChange() {
-  bool folder = cboArcType == 3 || cboArcType == 4;
-  bool textFile = cboArcType == 5 || cboArcType == 6;
-  if (folder) cboArchiveInFront = true;
-  if (textFile) cboArchiveInFront = false;
+  dirty = true;
+  // A choice outside the list changes no control.
+  if (cboArcType < 0 || cboArcType > 6) return;
+  const bool folder = cboArcType == 3 || cboArcType == 4;
+  const bool textFile = cboArcType == 5 || cboArcType == 6;
+  cboArchiveInFront = folder;  // else the file box, enabled for a text file only
   txtArchiveEnabled = textFile;
   cmdBrowseArchiveEnabled = folder || textFile;
-  dirty = true;
 }
 
 void BookDocument::ChkSplitClick() {
