@@ -48,9 +48,10 @@ void HeaderRows(BookLayout& l, long f) {
 void ChainArea(BookLayout& l, long f) {
   l.txtHeaders0 = R(0, kHeadersTop, f, kHeadersHeight);
   l.cboHeaders0 = R(0, kHeadersTop + kHeadersHeight, f - 230, kRow);
-  l.lblAddRemailer = R(kLabelLeft, kChainLabelTop, 1500, 240);
-  l.lblChains = R(1700, kChainLabelTop, 1100, 240);
-  l.lblAttach = R(2900, kChainLabelTop, 1900, 240);
+  // Wide enough for "Add Mixmaster Remailer:".
+  l.lblAddRemailer = R(kLabelLeft, kChainLabelTop, 2340, 240);
+  l.lblChains = R(2460, kChainLabelTop, 1000, 240);
+  l.lblAttach = R(3540, kChainLabelTop, 1900, 240);
   l.cboLatent = R(f - 3972, kChainRowTop, 1080, kRow);
   l.cboRemailer = R(0, kChainRowTop, std::max(0L, l.cboLatent.left - 48), kRow);
   const long buttons[3] = {f - 2832, f - 1872, f - 912};

@@ -322,6 +322,7 @@ void frmBook::BuildMenus() {
     ShowModel();
   });
   mnuExpire->setCheckable(true);
+  BuildFieldMenus(message, options);
   options->addSeparator();
   options->addAction(tr("&Configuration...\tF7"), this, [] { ShowConfigDialog(2, 0); });
 
@@ -447,7 +448,7 @@ void frmBook::Connect() {
     ChkQueClick(doc_, 2);
     ShowModel();
   });
-  connect(tabBook, &QTabBar::currentChanged, this, [this](int) { LayOut(); });
+  ConnectFields();
 }
 
 void frmBook::Queue(int index, int via, bool menu) {
@@ -547,7 +548,6 @@ void frmBook::ShowModel() {
   SetText(cboNC, d.cboNC);
   SetText(txtSubject, d.txtSubject);
   for (int i = 0; i < 2; ++i) {
-    FillCombo(cboHeaders[i], l.cboHeaders[static_cast<std::size_t>(i)], "");
     SetText(txtHeaders[i], Display(d.txtHeaders[static_cast<std::size_t>(i)]));
     FillCombo(cboEncrypt[i], l.cboEncrypt[static_cast<std::size_t>(i)], d.cboEncrypt[static_cast<std::size_t>(i)]);
     chkEncrypt[i]->setChecked(d.chkEncrypt[static_cast<std::size_t>(i)] != 0);
@@ -556,7 +556,6 @@ void frmBook::ShowModel() {
     f.setBold(d.chkEncrypt[static_cast<std::size_t>(i)] != 0 && !d.cboEncrypt[static_cast<std::size_t>(i)].empty());
     chkEncrypt[i]->setFont(f);
   }
-  FillCombo(cboHeaders[2], l.cboHeaders[2], "");
   lblNC->setVisible(d.cboNCVisible);
   cboNC->setVisible(d.cboNCVisible);
   lblAttach->setText(Q(d.lblAttach));
@@ -579,8 +578,6 @@ void frmBook::ShowModel() {
   }
   cboArcType->setCurrentIndex(d.cboArcType);
   FillCombo(cboArchive, l.cboArchive, d.cboArchive);
-  cboArchive->setVisible(d.cboArchiveInFront || !d.txtArchiveEnabled);
-  txtArchive->setVisible(!cboArchive->isVisible());
   SetText(txtArchive, d.txtArchive);
   txtArchive->setEnabled(d.txtArchiveEnabled);
   cmdBrowse[0]->setEnabled(d.cmdBrowseArchiveEnabled);
@@ -601,6 +598,7 @@ void frmBook::ShowModel() {
   for (int i = 0; i < 2; ++i) mnuOption[i]->setChecked(d.mnuOption[static_cast<std::size_t>(i)]);
   ShowProfileMenus();
   ShowChain();
+  ShowFields();
   filling_ = false;
   LayOut();
 }
@@ -636,8 +634,8 @@ void frmBook::LayOut() {
   Place(cboRemailer, l.cboRemailer);
   Place(cboLatent, l.cboLatent);
   Place(lstRemailers, l.lstRemailers);
-  // The Full Text tab gives the message box the whole frame.
-  const TwipRect message = tab == 2 ? TwipRect{0, 0, l.fraBook.width, l.fraBook.height} : l.message;
+  // The Full Text page gives the message box the frame below a thin top edge.
+  const TwipRect message = tab == 2 ? TwipRect{l.message.left, 60, l.message.width, l.fraBook.height - 60} : l.message;
   Place(rtbMessage, message);
   Place(txtMessage, message);
   for (QWidget* w : fraBook[0]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -788,6 +786,7 @@ void frmBook::SetBusy(bool busy) {
 
 bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   if (closed_ || !doc_) return QMainWindow::eventFilter(watched, event);
+  if (FieldsEvent(watched, event)) return true;
   if (watched == lblStat && event->type() == QEvent::MouseButtonPress) {
     model_->LblStatClick();
     ShowModel();

@@ -80,6 +80,15 @@ class frmBook : public QMainWindow, public BookWindowHost {
   void ShowChain();
   BookPlacement Placement() const;
   void AfterChain();
+  // Header fields, pages and attachments (frm_book_fields.cpp).
+  void BuildFieldMenus(QMenu* message, QMenu* options);
+  void ConnectFields();
+  void ShowFields();
+  void ShowPicker(int i);
+  void ShowHeaderFields(int i);
+  void ShowAttachLabel();
+  void AttachButton(int index);
+  bool FieldsEvent(QObject* watched, QEvent* event);
 
   std::unique_ptr<BookWindowModel> model_;
   std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
@@ -111,6 +120,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   QMenu *mnuQueVia = nullptr, *mnuReplayVia = nullptr, *mnuChain = nullptr;
   QAction *mnuQue[16] = {}, *mnuReplay[16] = {}, *mnuQueDef = nullptr, *mnuReplayDef = nullptr;
   QAction *mnuRType = nullptr, *mnuRemixComp = nullptr, *mnuExpire = nullptr, *mnuEditDirectives = nullptr;
+  QAction *mnuAttSubject = nullptr, *mnuTextEnc[2] = {};
 };
 
 // Fills the program's book window hooks for kind 0 (frmBook): create, show and close a slot's
