@@ -39,9 +39,9 @@ void HeaderRows(BookLayout& l, long f) {
     l.cmdTo[i] = R(l.cboTo[i].left - 540, kRowTop[i], 480, kRow);
   }
   const long nym = std::max(0L, l.cboTo[1].left - 588 - kBoxLeft);
-  l.lblNym = R(kLabelLeft, kRowTop[1] + 60, 700, 252);
+  l.lblNym = R(kLabelLeft, kRowTop[1] + 60, 830, 252);
   l.cboNym = R(kBoxLeft, kRowTop[1], nym, kRow);
-  l.lblSubject = R(kLabelLeft, kRowTop[2] + 60, 700, 252);
+  l.lblSubject = R(kLabelLeft, kRowTop[2] + 60, 830, 252);
   l.txtSubject = R(kBoxLeft, kRowTop[2], nym, kRow);
 }
 
@@ -49,9 +49,9 @@ void ChainArea(BookLayout& l, long f) {
   l.txtHeaders0 = R(0, kHeadersTop, f, kHeadersHeight);
   l.cboHeaders0 = R(0, kHeadersTop + kHeadersHeight, f - 230, kRow);
   // Wide enough for "Add Mixmaster Remailer:".
-  l.lblAddRemailer = R(kLabelLeft, kChainLabelTop, 2340, 240);
-  l.lblChains = R(2460, kChainLabelTop, 1000, 240);
-  l.lblAttach = R(3540, kChainLabelTop, 1900, 240);
+  l.lblAddRemailer = R(kLabelLeft, kChainLabelTop, 2700, 240);
+  l.lblChains = R(2820, kChainLabelTop, 1000, 240);
+  l.lblAttach = R(3900, kChainLabelTop, 1900, 240);
   l.cboLatent = R(f - 3972, kChainRowTop, 1080, kRow);
   l.cboRemailer = R(0, kChainRowTop, std::max(0L, l.cboLatent.left - 48), kRow);
   const long buttons[3] = {f - 2832, f - 1872, f - 912};
@@ -63,7 +63,7 @@ void KeyRow(BookLayout& l, long f, long g) {
   const long sign = static_cast<long>(0.398 * static_cast<double>(f));
   l.cmdStar1 = R(f - 312, g - 312, 312, kRow);
   l.cboEncrypt1 = R(f - 300 - sign, g - 312, sign, kRow);
-  l.lblSign = R(l.cboEncrypt1.left - 420, g - 252, 420, 252);
+  l.lblSign = R(l.cboEncrypt1.left - 480, g - 252, 480, 252);  // room for the colon
   l.cmdStar0 = R(l.cboEncrypt1.left - 840, g - 312, 312, kRow);
   l.lblEncrypt = R(kLabelLeft, g - 252, 840, 252);
   l.cboEncrypt0 = R(kBoxLeft, g - 312, std::max(0L, l.cboEncrypt1.left - 828 - kBoxLeft), kRow);
@@ -107,8 +107,9 @@ void ExtraTab(BookLayout& l, long f, long g) {
   l.lblBytes = R(4060, 2940, 600, 240);
   l.lblHeaders = R(kLabelLeft, 3240, 1000, 240);
   l.cmdHeaderClear = R(1100, 3240, 780, kRow);
-  l.txtHeaders1 = R(kLabelLeft, 3600, f - 120, std::max(0L, g - 3420));
-  l.cboHeaders1 = R(kLabelLeft, l.txtHeaders1.Bottom() - 302 + kRow, std::max(0L, f - 347), kRow);
+  // The header box fills the page down to its picker, which stays inside the frame.
+  l.txtHeaders1 = R(kLabelLeft, 3600, f - 120, std::max(300L, g - 3600 - kRow - 120));
+  l.cboHeaders1 = R(kLabelLeft, l.txtHeaders1.Bottom() + 30, std::max(0L, f - 347), kRow);
 }
 
 }  // namespace

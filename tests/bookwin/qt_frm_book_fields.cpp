@@ -33,6 +33,7 @@ class FrmBookFieldsTest : public QObject {
       auto& main = zvl::LoadMainWindowModel();
       zvl::InstallBookWindows(windows, main);
       St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::DoubleClickOpensWindow] = "1";
+      St().LangText[79] = "Add Cypherpunk Remailer";  // the longest chain label
       zvl::OpenDocument(fx.SaveBookFile("a.BK"), false);
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* book = qobject_cast<frmBook*>(top); book && book->isVisible()) w = book;
@@ -83,13 +84,17 @@ class FrmBookFieldsTest : public QObject {
     QCOMPARE(box1->toPlainText(), QString("X-A: 1\nX-B: 2\n"));
     QVERIFY(o.w->fraBook[1]->isVisible());
     QVERIFY(!o.w->fraBook[0]->isVisible());
+    const char* shot = std::getenv("ZVL_BOOK_SHOT");
+    if (shot) o.w->grab().save(QString(shot) + "-extra.png");
     o.w->tabBook->setCurrentIndex(2);
     QVERIFY(o.w->rtbMessage->isVisible());
     QVERIFY(!o.w->cboTo[0]->isVisible());
+    if (shot) o.w->grab().save(QString(shot) + "-full.png");
     QVERIFY(o.w->rtbMessage->geometry().top() < o.w->cboTo[0]->geometry().bottom());
     o.w->tabBook->setCurrentIndex(0);
     QVERIFY(o.w->cboTo[0]->isVisible());
     QVERIFY(o.w->rtbMessage->geometry().top() > o.w->cboTo[0]->geometry().bottom());
+    if (shot) o.w->grab().save(QString(shot) + "-message.png");
 
     // A double click in the Message page's header box opens the Extra page at the same place,
     // counted through the CR LF text.
