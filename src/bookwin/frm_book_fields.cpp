@@ -81,6 +81,7 @@ void frmBook::BuildFieldMenus(QMenu* message, QMenu* options) {
   }
 }
 
+// The window's filter on the application sees the events of every control (FieldsEvent).
 void frmBook::ConnectFields() {
   const char* names[3] = {"0", "1", "2"};
   auto live = [this] { return !filling_ && doc_ && !closed_; };
@@ -90,8 +91,6 @@ void frmBook::ConnectFields() {
     cmdTo[i]->setObjectName(QString("cmdTo") + names[i]);
     cboHeaders[i]->setEditable(true);
     cboHeaders[i]->setInsertPolicy(QComboBox::NoInsert);
-    cboHeaders[i]->lineEdit()->installEventFilter(this);
-    txtHeaders[i]->viewport()->installEventFilter(this);
     // Typing: the line is rewritten on every keystroke. A choice from the list: routing.
     connect(cboHeaders[i]->lineEdit(), &QLineEdit::textEdited, this, [this, i, live](const QString& text) {
       if (!live()) return;
@@ -115,7 +114,6 @@ void frmBook::ConnectFields() {
       CmdToClick(*model_, i);
       ShowModel();
     });
-    cboTo[i]->installEventFilter(this);
   }
   connect(cmdHeaderClear, &QPushButton::clicked, this, [this, live] {
     if (!live()) return;
@@ -123,7 +121,6 @@ void frmBook::ConnectFields() {
     ShowModel();
   });
   for (int i = 0; i < 2; ++i) {
-    cboEncrypt[i]->lineEdit()->installEventFilter(this);
     connect(cboEncrypt[i], &QComboBox::editTextChanged, this, [this, i, live] {
       if (!live()) return;
       KeyBoxChange(*model_, i);
@@ -146,7 +143,6 @@ void frmBook::ConnectFields() {
     }
     LayOut();
   });
-  lblAttach->installEventFilter(this);
 
   // Attachments.
   lstAttach->setObjectName("lstAttach");
