@@ -74,8 +74,8 @@ void BookTextTools::ReadSelection() {
   if (showing_ || !doc || sender() != ActiveBox()) return;
   const QTextCursor c = CursorOf(ActiveBox());
   const std::string text = Stored(TextOf(ActiveBox()));
-  const std::size_t start = StoredPosition(text, static_cast<std::size_t>(c.selectionStart()));
-  const std::size_t end = StoredPosition(text, static_cast<std::size_t>(c.selectionEnd()));
+  const std::size_t start = DocumentPosition(text, static_cast<std::size_t>(c.selectionStart()));
+  const std::size_t end = DocumentPosition(text, static_cast<std::size_t>(c.selectionEnd()));
   doc->selStart = start;
   doc->selLength = end - start;
 }

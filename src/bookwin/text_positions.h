@@ -1,49 +1,48 @@
 #pragma once
-// Caret and selection positions at the edge of the message widgets. The book keeps its texts
-// with CR LF line ends in UTF-8 and counts positions in that text (a line break counts two);
-// the Qt text boxes hold the same text with LF line ends and count UTF-16 units. These two
-// conversions are the only place where the two counts meet.
+// Caret and selection positions of the book window's text boxes. The book keeps its texts with
+// CR LF line ends and counts a position as a byte offset into that text, so a line break is two
+// positions, as every stored position, limit and search result of the book counts it. The Qt
+// boxes show the same text with LF alone and count UTF-16 units. These two functions are the one
+// conversion between them, used at the widget's edge only.
 #include <cstddef>
 #include <string>
 
 namespace zvl {
 
-// The number of UTF-16 units of the UTF-8 character that begins with `lead`.
-inline std::size_t Utf16Units(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
-inline bool Utf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The widget position of the stored position `stored` in the CR LF text `text`. A position
-// inside a CR LF pair or inside a character counts as the start of it.
-inline std::size_t WidgetPosition(const std::string& text, std::size_t stored) {
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < text.size() && i < stored; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (Utf8Continuation(c)) continue;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      if (i + 1 >= stored) break;
-      continue;
-    }
-    units += Utf16Units(c);
+// The widget position of byte offset `pos` of the CR LF text `text` (clamped to its end). An
+// offset inside a CR LF pair or inside a UTF-8 character maps to the widget position before it.
+inline std::size_t WidgetPosition(const std::string& text, std::size_t pos) {
+  if (pos > text.size()) pos = text.size();
+  std::size_t widget = 0;
+  for (std::size_t i = 0; i < pos;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1, units = 1;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') len = 2;
+    else if (c >= 0xF0) len = 4, units = 2;  // outside the BMP: a surrogate pair
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    if (i + len > pos) break;
+    i += len;
+    widget += units;
   }
-  return units;
+  return widget;
 }
 
-// The stored position in the CR LF text `text` of the widget position `units`; past the end it
-// is the text's length.
-inline std::size_t StoredPosition(const std::string& text, std::size_t units) {
-  std::size_t i = 0, seen = 0;
-  while (i < text.size() && seen < units) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      i += 2;
-      ++seen;
-      continue;
-    }
-    ++i;
-    while (i < text.size() && Utf8Continuation(static_cast<unsigned char>(text[i]))) ++i;
-    seen += Utf16Units(c);
+// The byte offset into the CR LF text `text` of widget position `widget` (clamped to its end).
+inline std::size_t DocumentPosition(const std::string& text, std::size_t widget) {
+  std::size_t i = 0, at = 0;
+  while (i < text.size() && at < widget) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = 1, units = 1;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') len = 2;
+    else if (c >= 0xF0) len = 4, units = 2;
+    else if (c >= 0xE0) len = 3;
+    else if (c >= 0xC0) len = 2;
+    if (at + units > widget) break;
+    i += len;
+    at += units;
   }
-  return i;
+  return i > text.size() ? text.size() : i;
 }
 
 }  // namespace zvl

@@ -93,6 +93,7 @@ class FrmBookTextTest : public QObject {
     QCOMPARE(t.w->cboTo[0]->currentText(), QString("ann@example.org"));
     QCOMPARE(t.doc().txtHeaders[0], std::string("Newsgroups: alt.a,alt.b\r\nReferences: \r\n"));
     QVERIFY(t.doc().dirty);
+    if (const char* shot = std::getenv("ZVL_BOOK_REPLY_SHOT")) t.w->grab().save(shot);
   }
 
   void findSelectsTheMatchInTheWidgetAndWrapsRound() {

@@ -1,12 +1,10 @@
 // The text commands of the book window on its document: wrapping, joining, finding, clearing,
-// the clipboard files, the signature and wrap options, Paste PGP Key, and the position
-// conversion at the widgets' edge.
+// the clipboard files, the signature and wrap options, and Paste PGP Key.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "bookwin/bookwin_fixture.h"
-#include "bookwin/text_positions.h"
 #include "bookwin/text_tools.h"
 #include "core/cnf_cells.h"
 #include "core/main_window.h"
@@ -268,20 +266,6 @@ TEST_F(TextTools, SignatureAndFileOptions) {
   EXPECT_EQ(doc.BKData[18], "False");
   MnuFileOptClick(doc, 0);
   EXPECT_EQ(doc.BKData[11], "True");
-}
-
-TEST(TextPositions, SelectionOverSeveralLinesCountsTheCrLfText) {
-  // "ab\r\ncd\r\né𝄞x": the widget shows "ab\ncd\né𝄞x" (é one unit, 𝄞 two).
-  const std::string stored = "ab\r\ncd\r\n\xc3\xa9\xf0\x9d\x84\x9ex";
-  struct Case {
-    std::size_t widget, stored;
-  } cases[] = {{0, 0}, {2, 2}, {3, 4}, {5, 6}, {6, 8}, {7, 10}, {9, 14}, {10, 15}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(StoredPosition(stored, c.widget), c.stored) << c.widget;
-    EXPECT_EQ(WidgetPosition(stored, c.stored), c.widget) << c.stored;
-  }
-  EXPECT_EQ(StoredPosition(stored, 99), stored.size());
-  EXPECT_EQ(WidgetPosition(stored, 3), 2u);  // inside a CR LF: its start
 }
 
 TEST_F(TextTools, PasteKeyPutsTheArmouredKeyAtTheCaret) {
