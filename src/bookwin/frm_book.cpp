@@ -25,6 +25,7 @@
 #include "book/queue_book.h"
 #include "bookwin/book_layout.h"
 #include "bookwin/chain_editor.h"
+#include "bookwin/frm_book_text.h"
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/qt_window_edge.h"
@@ -125,6 +126,7 @@ frmBook::frmBook(int slot, QWidget* parent)
   BuildExtraTab();
   BuildEditor();
   BuildBottomRow();
+  text_ = new BookTextTools(this);
   BuildMenus();
   Connect();
   qApp->installEventFilter(this);
@@ -257,6 +259,7 @@ void frmBook::BuildMenus() {
     if (index == disk::NameAs) a->setShortcut(Qt::SHIFT | Qt::Key_F5);
     if (index == disk::AutoName) a->setShortcut(Qt::SHIFT | Qt::Key_F6);
   }
+  text_->AddEditMenu(bar->addMenu(tr("&Edit")));
   QMenu* message = bar->addMenu(tr("&Message"));
   mnuQueVia = message->addMenu(tr("&Queue Via"));
   mnuReplayVia = message->addMenu(tr("&Replay Via"));
@@ -276,6 +279,7 @@ void frmBook::BuildMenus() {
     ShowModel();
   });
   message->addAction(tr("&Configuration..."), this, [] { ShowConfigDialog(6, 0); });
+  text_->AddMessageItems(message);
 
   QMenu* remailers = bar->addMenu(tr("&Remailers"));
   mnuRType = remailers->addAction(tr("Mixmast&er"), this, [this] {
@@ -299,6 +303,7 @@ void frmBook::BuildMenus() {
 
   QMenu* tools = bar->addMenu(tr("&Tools"));
   tools->addAction(tr("View Mi&x Keyring..."), this, [] { ShowConfigDialog(3, 3); });
+  text_->AddToolsItems(tools);
 
   QMenu* options = bar->addMenu(tr("&Options"));
   const char* opts[2] = {"Show &Advanced", "Alternate Text &Box"};
@@ -323,6 +328,8 @@ void frmBook::BuildMenus() {
   });
   mnuExpire->setCheckable(true);
   BuildFieldMenus(message, options);
+  options->addSeparator();
+  text_->AddOptionsItems(options);
   options->addSeparator();
   options->addAction(tr("&Configuration...\tF7"), this, [] { ShowConfigDialog(2, 0); });
 
@@ -565,10 +572,7 @@ void frmBook::ShowModel() {
   lblAttach->setFont(af);
   rtbMessage->setVisible(!d.plainActive);
   txtMessage->setVisible(d.plainActive);
-  if (d.plainActive)
-    SetText(txtMessage, Display(d.txtMessage));
-  else if (U(rtbMessage->toPlainText()) != Display(d.rtbMessage))
-    rtbMessage->setPlainText(Q(Display(d.rtbMessage)));
+  text_->ShowText();
   if (!l.textFontName.empty()) {
     QFont tf(Q(l.textFontName));
     if (l.textFontSize > 0) tf.setPointSize(l.textFontSize);
@@ -828,6 +832,7 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main) {
+  InstallBookTextWindows();
   auto open = std::make_shared<std::array<QPointer<frmBook>, 10>>();
   auto previousCreate = windows.CreateDocumentWindow;
   windows.CreateDocumentWindow = [open, previousCreate](int kind, int slot) {

@@ -24,6 +24,7 @@ class QTextEdit;
 namespace zvl {
 
 struct ProgramWindows;
+class BookTextTools;
 struct MainWindowModel;
 
 class frmBook : public QMainWindow, public BookWindowHost {
@@ -35,6 +36,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   ~frmBook() override;
 
   BookWindowModel& model() { return *model_; }
+  BookTextTools* textTools() const { return text_; }
   // Shows the window at its stored place and state.
   void ShowPlaced();
 
@@ -91,6 +93,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   bool FieldsEvent(QObject* watched, QEvent* event);
 
   std::unique_ptr<BookWindowModel> model_;
+  BookTextTools* text_ = nullptr;  // the message text's menus and events
   std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
   bool activated_ = false;
   bool filling_ = false;

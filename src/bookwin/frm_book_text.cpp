@@ -1,0 +1,293 @@
+#include "bookwin/frm_book_text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "book/book_commands.h"
+#include "bookwin/frm_book.h"
+#include "bookwin/reply_quote.h"
+#include "bookwin/text_positions.h"
+#include "core/cnf_cells.h"
+#include "core/language.h"
+#include "core/qt_window_edge.h"
+#include "core/state.h"
+#include "core/util_text.h"
+#include "pgp/key_choice.h"
+
+namespace zvl {
+
+namespace {
+
+// The widget's LF text as the book stores it: CR LF line ends.
+std::string Stored(const QString& text) { return WithCrLf(U(text)); }
+std::string ShownText(const std::string& text) { return ReplaceAll(text, "\r\n", "\n"); }
+
+QTextCursor CursorOf(QWidget* box) {
+  if (auto* rich = qobject_cast<QTextEdit*>(box)) return rich->textCursor();
+  return static_cast<QPlainTextEdit*>(box)->textCursor();
+}
+QString TextOf(QWidget* box) {
+  if (auto* rich = qobject_cast<QTextEdit*>(box)) return rich->toPlainText();
+  return static_cast<QPlainTextEdit*>(box)->toPlainText();
+}
+void SetCursor(QWidget* box, const QTextCursor& c) {
+  if (auto* rich = qobject_cast<QTextEdit*>(box)) return rich->setTextCursor(c);
+  static_cast<QPlainTextEdit*>(box)->setTextCursor(c);
+}
+
+}  // namespace
+
+BookTextTools::BookTextTools(frmBook* window) : QObject(window), w_(window) {
+  for (QWidget* box : {static_cast<QWidget*>(w_->rtbMessage), static_cast<QWidget*>(w_->txtMessage)}) {
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
+      if (w_->model().doc) mnuText_->exec(box->mapToGlobal(at));
+    });
+    static_cast<QAbstractScrollArea*>(box)->viewport()->installEventFilter(this);
+  }
+  w_->rtbMessage->installEventFilter(this);
+  connect(w_->rtbMessage, &QTextEdit::cursorPositionChanged, this, [this] { ReadSelection(); });
+  connect(w_->rtbMessage, &QTextEdit::selectionChanged, this, [this] { ReadSelection(); });
+  connect(w_->txtMessage, &QPlainTextEdit::cursorPositionChanged, this, [this] { ReadSelection(); });
+  connect(w_->txtMessage, &QPlainTextEdit::selectionChanged, this, [this] { ReadSelection(); });
+  BuildPopup();
+}
+
+QWidget* BookTextTools::ActiveBox() const {
+  const auto& doc = w_->model().doc;
+  if (doc && doc->plainActive) return w_->txtMessage;
+  return w_->rtbMessage;
+}
+
+// The box's caret and selection into the document, counted in its CR LF text.
+void BookTextTools::ReadSelection() {
+  auto& doc = w_->model().doc;
+  if (showing_ || !doc || sender() != ActiveBox()) return;
+  const QTextCursor c = CursorOf(ActiveBox());
+  const std::string text = Stored(TextOf(ActiveBox()));
+  const std::size_t start = DocumentPosition(text, static_cast<std::size_t>(c.selectionStart()));
+  const std::size_t end = DocumentPosition(text, static_cast<std::size_t>(c.selectionEnd()));
+  doc->selStart = start;
+  doc->selLength = end - start;
+}
+
+void BookTextTools::ApplySelection() {
+  const auto& doc = w_->model().doc;
+  if (!doc) return;
+  const std::string& text = doc->ActiveText();
+  const std::size_t start = std::min(doc->selStart, text.size());
+  const std::size_t end = std::min(start + doc->selLength, text.size());
+  QTextCursor c = CursorOf(ActiveBox());
+  c.setPosition(static_cast<int>(WidgetPosition(text, start)));
+  c.setPosition(static_cast<int>(WidgetPosition(text, end)), QTextCursor::KeepAnchor);
+  SetCursor(ActiveBox(), c);
+}
+
+void BookTextTools::ShowText() {
+  const auto& doc = w_->model().doc;
+  if (!doc) return;
+  showing_ = true;
+  const QString shown = Q(ShownText(doc->ActiveText()));
+  if (doc->plainActive) {
+    if (w_->txtMessage->toPlainText() != shown) w_->txtMessage->setPlainText(shown);
+  } else if (w_->rtbMessage->toPlainText() != shown) {
+    w_->rtbMessage->setPlainText(shown);
+  }
+  ApplySelection();
+  showing_ = false;
+}
+
+template <typename F>
+void BookTextTools::Run(F command) {
+  auto doc = w_->model().doc;  // the command keeps the document while it runs
+  if (!doc || doc->closed) return;
+  doc->extraTabInFront = w_->tabBook->currentIndex() == 1;
+  command(*doc);
+  w_->ShowModel();
+  ActiveBox()->setFocus();
+}
+
+void BookTextTools::SendEditKey(char key) {
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* combo = qobject_cast<QComboBox*>(focus)) focus = combo->lineEdit();
+  if (!focus || focus->window() != w_) return;
+  const char* slot = key == 'z' ? "undo" : key == 'c' ? "copy" : key == 'x' ? "cut" : "paste";
+  QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
+}
+
+void BookTextTools::Beep() { QApplication::beep(); }
+
+void BookTextTools::TextKey(char letter) {
+  if (letter == 'R') return Run([this](BookDocument&) { MnuClearClick(w_->model(), 0); });
+  const bool busy = letter == 'Y' || letter == 'U';
+  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  Run([this, letter](BookDocument& d) { TextKeyCommand(d, state_, letter, this); });
+  if (busy) QApplication::restoreOverrideCursor();
+}
+
+void BookTextTools::AddEditMenu(QMenu* edit) {
+  const char* captions[] = {"Und&o     [Ctrl+Z]", "&Copy     [Ctrl+C]", "Copy Appen&d\tCtrl+D",
+                            "Cu&t     [Ctrl+X]", "&Paste     [Ctrl+V]"};
+  for (int i = 0; i < 5; ++i) {
+    // Undo, Copy, Cut and Paste act on the focused control: they must not take its focus away.
+    edit->addAction(tr(captions[i]), this, [this, i] {
+      if (auto doc = w_->model().doc) MnuEditArrayClick(*doc, i, this);
+    });
+  }
+  edit->addAction(tr("Paste As &Quote\tCtrl+Q"), this, [this] { TextKey('Q'); });
+  edit->addAction(tr("Paste Signat&ure\tCtrl+H"), this, [this] { TextKey('H'); });
+  edit->addAction(tr("Select &All Text\tCtrl+A"), this, [this] { TextKey('A'); });
+  edit->addSeparator();
+  edit->addAction(tr("&Hard Wrap\tCtrl+W"), this, [this] { TextKey('W'); });
+  edit->addAction(tr("&Join Lines\tCtrl+J"), this, [this] { TextKey('J'); });
+  edit->addAction(tr("&Reformat Quote\tCtrl+T"), this, [this] { TextKey('T'); });
+  edit->addSeparator();
+  edit->addAction(tr("&Find\tCtrl+F"), this, [this] { TextKey('F'); });
+  edit->addAction(tr("Find A&gain\tCtrl+G"), this, [this] { TextKey('G'); });
+  edit->addSeparator();
+  edit->addAction(tr("Clea&r All Text\tCtrl+R"), this, [this] { TextKey('R'); });
+  edit->addAction(tr("Clear Boo&k"), this,
+                  [this] { Run([this](BookDocument&) { MnuClearClick(w_->model(), 1); }); });
+}
+
+void BookTextTools::AddMessageItems(QMenu* message) {
+  message->addSeparator();
+  message->addAction(tr("Repl&y To Clipboard   [Ctrl-Y]"), this, [this] { TextKey('Y'); });
+  message->addAction(tr("&Follow-Up Clipboard   [Ctrl-U]"), this, [this] { TextKey('U'); });
+}
+
+void BookTextTools::AddToolsItems(QMenu* tools) {
+  tools->addAction(tr("&View PGP Keyring..."), this, [] { ChooseKey(Lang(415), ""); });
+  tools->addSeparator();
+  tools->addAction(tr("Paste PGP &Key..."), this, [this] { Run([](BookDocument& d) { PasteKey(d); }); });
+  const char* clip[] = {"Load Clip&board...", "Save Cl&ipboard As...", "App&end Clipboard As..."};
+  for (int i = 0; i < 3; ++i)
+    tools->addAction(tr(clip[i]), this, [this, i] { Run([i](BookDocument& d) { MnuWriteClipClick(d, i); }); });
+}
+
+void BookTextTools::AddOptionsItems(QMenu* options) {
+  QAction* wrap = options->addAction(tr("&Auto Wrap Long Lines..."));
+  QAction* sig = options->addAction(tr("&Set Signature..."));
+  const char* files[] = {"Auto-Sa&ve Book On Queue", "Save &Replay", "Auto-Name On Loa&d", "C&lose Window On Queue"};
+  QAction* file[4];
+  for (int i = 0; i < 4; ++i) {
+    file[i] = options->addAction(tr(files[i]), this, [this, i] { Run([i](BookDocument& d) { MnuFileOptClick(d, i); }); });
+    file[i]->setCheckable(true);
+  }
+  wrap->setCheckable(true);
+  sig->setCheckable(true);
+  connect(wrap, &QAction::triggered, this, [this] { Run([](BookDocument& d) { MnuWrapOptClick(d); }); });
+  connect(sig, &QAction::triggered, this, [this] { Run([](BookDocument& d) { MnuSetSigClick(d); }); });
+  // The check marks follow the book whenever the menu opens.
+  connect(options, &QMenu::aboutToShow, this, [this, wrap, sig, file] {
+    const auto& doc = w_->model().doc;
+    if (!doc) return;
+    wrap->setChecked(doc->mnuWrapOpt);
+    sig->setChecked(doc->mnuSetSig);
+    for (int i = 0; i < 4; ++i) file[i]->setChecked(doc->mnuFileOpt[static_cast<std::size_t>(i)]);
+  });
+}
+
+void BookTextTools::BuildPopup() {
+  mnuText_ = new QMenu(w_);
+  const char* edits[] = {"Und&o", "&Copy", "Copy App&end", "Cu&t", "&Paste"};
+  for (int i = 0; i < 5; ++i)
+    mnuText_->addAction(tr(edits[i]), this, [this, i] {
+      ActiveBox()->setFocus();
+      if (auto doc = w_->model().doc) MnuEditArrayClick(*doc, i, this);
+    });
+  mnuText_->addAction(tr("Paste As &Quote"), this, [this] { TextKey('Q'); });
+  mnuText_->addAction(tr("Paste Signat&ure"), this, [this] { TextKey('H'); });
+  mnuText_->addSeparator();
+  mnuText_->addAction(tr("&Find"), this, [this] { TextKey('F'); });
+  mnuText_->addAction(tr("Find &Next"), this, [this] { TextKey('G'); });
+  mnuText_->addSeparator();
+  mnuText_->addAction(tr("&Hard Wrap"), this, [this] { TextKey('W'); });
+  mnuText_->addAction(tr("&Join Lines"), this, [this] { TextKey('J'); });
+  mnuText_->addAction(tr("Select &All Text"), this, [this] { TextKey('A'); });
+  mnuText_->addAction(tr("Clea&r All Text"), this, [this] { TextKey('R'); });
+  mnuText_->addSeparator();
+  const std::pair<int, const char*> disk[] = {{disk::LoadText, "&Load Text File"},
+                                              {disk::InsertText, "&Insert Text File"},
+                                              {disk::SaveTextAs, "Save Te&xt As..."},
+                                              {disk::PrintText, "&Print Text"}};
+  for (const auto& [index, caption] : disk)
+    mnuText_->addAction(tr(caption), this, [this, index = index] {
+      Run([index](BookDocument& d) { MnuDiskClick(d, index); });
+    });
+}
+
+// Left at the start, Right at the end, Up on the first line and Down on the last line go
+// nowhere: the box takes them without moving.
+bool BookTextTools::EdgeKey(int key) const {
+  const QTextCursor c = w_->rtbMessage->textCursor();
+  const int length = w_->rtbMessage->document()->characterCount() - 1;
+  switch (key) {
+    case Qt::Key_Left: return c.position() == 0 && !c.hasSelection();
+    case Qt::Key_Right: return c.position() >= length;
+    case Qt::Key_Up: return c.block() == w_->rtbMessage->document()->firstBlock() && !c.hasSelection();
+    case Qt::Key_Down: return c.block() == w_->rtbMessage->document()->lastBlock();
+    default: return false;
+  }
+}
+
+bool BookTextTools::eventFilter(QObject* watched, QEvent* event) {
+  const auto& doc = w_->model().doc;
+  if (!doc) return false;
+  if (watched == w_->rtbMessage && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    return key->modifiers() == Qt::NoModifier && EdgeKey(key->key());
+  }
+  QWidget* box = ActiveBox();
+  if (watched != static_cast<QAbstractScrollArea*>(box)->viewport()) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::RightButton) {
+        const QTextCursor c = CursorOf(box);
+        SavedSelStart = c.selectionStart();
+        SavedSelLength = c.selectionEnd() - c.selectionStart();
+      }
+      return false;
+    case QEvent::MouseButtonRelease:
+      if (RestoreSelection) {
+        RestoreSelection = false;
+        QTextCursor c = CursorOf(box);
+        c.setPosition(static_cast<int>(SavedSelStart));
+        c.setPosition(static_cast<int>(SavedSelStart + SavedSelLength), QTextCursor::KeepAnchor);
+        SetCursor(box, c);
+        return true;
+      }
+      return false;
+    case QEvent::MouseButtonDblClick:
+      if (St().Cnf[CnfSec::Books][CnfBooks::DoubleClickOpensWindow] != "1" || !w_->tabBook->isEnabled()) return false;
+      w_->tabBook->setCurrentIndex(w_->tabBook->currentIndex() == 0 ? 2 : 0);
+      box->setFocus();
+      RestoreSelection = true;
+      return true;
+    default: return false;
+  }
+}
+
+void InstallBookTextWindows() {
+  InstallBookTextTools();
+  St().bookwin.TextKey = [](BookDocument& doc, char letter) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* w = qobject_cast<frmBook*>(top);
+      if (w && w->model().doc.get() == &doc && w->textTools()) return w->textTools()->TextKey(letter);
+    }
+    TextToolState none;
+    TextKeyCommand(doc, none, letter, nullptr);
+  };
+}
+
+}  // namespace zvl
