@@ -78,6 +78,8 @@ class ConfigMessageFixture : public NymBookFixture {
     window->editor.LoadBlockControls();
   }
 
+  void Create() { ChkQueClick(*window, 0, true); }
+
   // The message handed to the book window of `slot` (empty when none was).
   std::string HandedMessage(int slot = 0) {
     auto& inbox = bookInboxes[static_cast<std::size_t>(slot)];

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 class ConfigMessage : public ::testing::Test, public ConfigMessageFixture {
  protected:
-  void Create() { ChkQueClick(*window, 0, true); }
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> out;
     for (const auto& f : fs::directory_iterator(work)) out.push_back(f.path().filename().string());
