@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "chain/chain_fixture.h"
 #include "config_message_fixture.h"
+#include "core/program_clock.h"
 #include "core/cnf_cells.h"
 #include "core/util_text.h"
 #include "support/temp_dir.h"
@@ -299,6 +301,43 @@ TEST_F(ConfigMessage, PreviewAndCryptrecvButtons) {
   ChkNymCommClick(w, 2, false);
   ChkNymCommClick(w, 0, false);
   EXPECT_EQ(ui.asked.size(), 2u) << "neither filling the controls nor other boxes ask";
+}
+
+TEST_F(ConfigMessage, AutoHopsAskAboutOldStatisticsOncePerWindowAndPreviewRedraws) {
+  auto& s = St();
+  s.RString[0] = CapLine("alpha", "cpunk pgp latent");
+  s.RString[1] = CapLine("beta", "cpunk pgp latent");
+  s.RemStats[0][0] = "Last update: Mon 1 Jan 2024";
+  s.RemStats[0][1] = StatsRow("alpha", "0:30", "99.0");
+  s.RemStats[0][2] = StatsRow("beta", "0:30", "99.0");
+  s.KeepDate[3] = SafeNow() - 2;
+  NymWindowModel& w = Window();
+  Block(1, "Anon-To:", "me@real.example", {"auto"}, {"Anon-To: $next\r\n", ""});
+  w.chkPreview = 1;
+  ui.msgBoxAnswers = {mb::OK, mb::No, mb::Cancel};
+  Create();
+  std::vector<std::string> asked;
+  for (const auto& a : ui.asked) asked.push_back(a.title);
+  EXPECT_EQ(asked, (std::vector<std::string>{"L148", "L240", "L240"}));
+  EXPECT_EQ(ui.asked[0].text, "L428");
+  const std::string& confirm = ui.asked[1].text;
+  EXPECT_EQ(confirm.rfind("L238:\rL257 1:\r\r     Config@nym.example.net \r\n     ", 0), 0u) << confirm;
+  EXPECT_NE(confirm.find(" *\r\n\rL239"), std::string::npos) << confirm;
+  const std::string& chain = w.editor.book.BlockChains[1];
+  EXPECT_TRUE(chain == "Alpha*" || chain == "Beta*") << chain;
+  EXPECT_EQ(HandedMessage(), "");
+
+  // The next run asks no more about the statistics; with no remailer left, four draws fail
+  // and Retry/Cancel is asked.
+  s.RString[0] = s.RString[1] = "";
+  ui.asked.clear();
+  ui.msgBoxAnswers = {mb::Retry, mb::Cancel};
+  Create();
+  ASSERT_EQ(ui.asked.size(), 2u);
+  EXPECT_EQ(ui.asked[0].text, "L177 1, 2\r\rL411");
+  EXPECT_EQ(ui.asked[0].style, mb::RetryCancel | mb::Critical | mb::DefaultButton2);
+  EXPECT_EQ(ui.asked[0].title, "L4");
+  EXPECT_EQ(w.editor.lblStat, "L207");
 }
 
 TEST(ConfigMessageLog, PassphrasesAreMaskedInTheSummary) {
