@@ -159,11 +159,11 @@ void BookWindowModel::HandleCommand(const std::string& letters) {
 
 void BookWindowModel::CommandNew() {
   std::string textFile, signKey, recipient, startBook, nymBook;
-  textFile.swap(txtSubjectTag);
-  signKey.swap(cboNCTag);
-  recipient.swap(cboToTag[1]);
+  textFile.swap(inbox.txtSubjectTag);
+  signKey.swap(inbox.cboNCTag);
+  recipient.swap(inbox.cboToTag[1]);
   startBook.swap(inbox.cboNymTag);
-  nymBook.swap(cboToTag[2]);
+  nymBook.swap(inbox.cboToTag[2]);
   if (SafeDir(textFile).empty() || recipient.empty() || signKey.empty() || textFile.empty() ||
       !SavePrompt(*doc)) {
     DeleteFiles(textFile);
@@ -208,8 +208,8 @@ bool BookWindowModel::CommandLoad() {
 
 void BookWindowModel::CommandReply() {
   std::string file, modeText;
-  file.swap(txtSubjectTag);
-  modeText.swap(cboNCTag);
+  file.swap(inbox.txtSubjectTag);
+  modeText.swap(inbox.cboNCTag);
   const double mode = std::floor(std::fabs(SafeVal(modeText)));
   if ((mode != 0 && mode != 1) || file.empty()) return;
   BookDocument& d = *doc;

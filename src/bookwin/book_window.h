@@ -52,9 +52,6 @@ class BookWindowModel : public BookDocumentListener {
   std::string ReplayDateText;
   // Set while the window itself writes the latency box: its change handling does nothing.
   bool IgnoreEditEvents = false;
-  // The data tags of the inbox commands.
-  std::string txtSubjectTag, cboNCTag;
-  std::array<std::string, 3> cboToTag;
   // The window is shown maximised / minimised (the Qt side keeps it current).
   int windowState = 0;
   // Pickers, saved selection, page, address search, attachment selection (header_fields.h).

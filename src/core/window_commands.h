@@ -5,6 +5,7 @@
 // NymBookCommand) and of the statistics browser (WebLoadRequest) in a plain form the windows
 // own, the two senders RunWebCommand and BroadcastBookCommand, the help page names and what
 // bringing a window forward means.
+#include <array>
 #include <functional>
 #include <string>
 
@@ -45,7 +46,12 @@ struct DocumentInbox {
   int kind;
   int slot;
   Timer tmrReload;
-  std::string cboNymTag;  // the path the "L" command loads
+  std::string cboNymTag;  // the path the "L" command loads; the template book of "N"
+  // The other data tags of a message book window's commands, written by the sender: "N" the
+  // message file, the signing key, the recipient (1) and the nym book (2); "Y" the file to
+  // quote and the quoting mode.
+  std::string txtSubjectTag, cboNCTag;
+  std::array<std::string, 3> cboToTag;
   std::function<void(const std::string& letters)> OnCommand;
 
   void Tick();

@@ -85,10 +85,15 @@ frmNBook::frmNBook(int slot, QWidget* parent) : QMainWindow(parent), model(St().
   chkQue[1] = Named(new QPushButton("Prev&iew"), "chkQue1");
   bottom->addWidget(lblStat, 1);
   bottom->addWidget(ProgressBar1);
-  // The configuration message they start is not part of this window yet.
-  for (auto* b : chkQue) {
-    b->setEnabled(false);
-    bottom->addWidget(b);
+  for (int i = 0; i < 2; ++i) {
+    chkQue[i]->setCheckable(true);
+    bottom->addWidget(chkQue[i]);
+    connect(chkQue[i], &QPushButton::clicked, this, [this, i](bool on) {
+      RunNested([&] {
+        ChkQueClick(model, i, on);
+        Sync();
+      });
+    });
   }
   v->addLayout(bottom);
   BuildMenus();

@@ -121,7 +121,7 @@ void frmNBook::ConnectAccount() {
   for (int i = 0; i < 7; ++i)
     connect(chkNymComm[i], &QCheckBox::clicked, this, [this, &e, i, changed](bool on) {
       Edit([&] {
-        e.chkNymComm[i] = on ? 1 : 0;
+        ChkNymCommClick(model, i, on);
         changed();
       });
     });

@@ -76,6 +76,10 @@ void frmNBook::Sync() {
   ProgressBar1->setVisible(e.progressVisible);
   ProgressBar1->setValue(e.progressValue);
   cmdRandom->setEnabled(e.cmdRandomEnabled);
+  SetChecked(chkQue[0], model.config.chkCreate != 0);
+  SetChecked(chkQue[1], model.chkPreview != 0);
+  chkQue[0]->setEnabled(model.config.chkCreateEnabled);
+  centralWidget()->setEnabled(model.config.windowEnabled);
   for (int i = 0; i < 5; ++i)
     if (mnuOption[i]) mnuOption[i]->setChecked(e.mnuOption[static_cast<std::size_t>(i)]);
   syncing_ = was;

@@ -8,6 +8,7 @@
 
 #include "core/window_commands.h"
 #include "core/window_placement.h"
+#include "nym/config_message.h"
 #include "nym/nym_book_file.h"
 #include "nym/nym_editor.h"
 #include "nym/nym_lists.h"
@@ -50,6 +51,7 @@ class NymWindowModel : public NymBookView, public NymEditorHost {
   // Set when the window is closed while its configuration message is built: the build stops
   // at its next step.
   bool buildStopRequested = false;
+  ConfigMessageFields config;  // the Create button and the configuration message's build
   DocumentInbox inbox;
   Timer clipboardClear;  // empties the clipboard of copied passphrases after a minute
   std::string secretOnClipboard;

@@ -48,11 +48,11 @@ TEST_P(InboxTest, Letters) {
 // The data tags of an "N" command: text file, sign key, recipient, start book, nym book.
 void FillNewMessage(BookWindowTest& t, RecordingBookWindow& w) {
   t.dir.Write("config.tmj", "nym config text\r\n");
-  w.txtSubjectTag = t.Path("config.tmj");
-  w.cboNCTag = "0xKEY";
-  w.cboToTag[1] = "config@nym.example";
+  w.inbox.txtSubjectTag = t.Path("config.tmj");
+  w.inbox.cboNCTag = "0xKEY";
+  w.inbox.cboToTag[1] = "config@nym.example";
   w.inbox.cboNymTag = t.SaveBookFile("start.BK", "start text");
-  w.cboToTag[2] = t.Path("alice.NBK");
+  w.inbox.cboToTag[2] = t.Path("alice.NBK");
 }
 
 const InboxCase kInboxCases[] = {
@@ -92,7 +92,7 @@ const InboxCase kInboxCases[] = {
     {"N_WithoutRecipientDeletesTheTextFileOnly", "N",
      [](BookWindowTest& t, RecordingBookWindow& w) {
        FillNewMessage(t, w);
-       w.cboToTag[1].clear();
+       w.inbox.cboToTag[1].clear();
      },
      [](BookWindowTest& t, RecordingBookWindow& w) {
        EXPECT_FALSE(std::filesystem::exists(t.Path("config.tmj")));
@@ -103,8 +103,8 @@ const InboxCase kInboxCases[] = {
     {"LY_WithAMissingBookNeitherLoadsNorQuotes", "LY",
      [](BookWindowTest& t, RecordingBookWindow& w) {
        w.inbox.cboNymTag = t.Path("missing.BK");
-       w.txtSubjectTag = t.dir.Write("msg.tmj", "x").string();
-       w.cboNCTag = "0";
+       w.inbox.txtSubjectTag = t.dir.Write("msg.tmj", "x").string();
+       w.inbox.cboNCTag = "0";
      },
      [](BookWindowTest& t, RecordingBookWindow& w) {
        EXPECT_TRUE(t.quoted.empty());
@@ -115,8 +115,8 @@ const InboxCase kInboxCases[] = {
     {"LY_LoadsThenQuotes", "LY",
      [](BookWindowTest& t, RecordingBookWindow& w) {
        w.inbox.cboNymTag = t.SaveBookFile("reply.TBK", "template");
-       w.txtSubjectTag = t.dir.Write("msg.txt", "x").string();
-       w.cboNCTag = "1";
+       w.inbox.txtSubjectTag = t.dir.Write("msg.txt", "x").string();
+       w.inbox.cboNCTag = "1";
      },
      [](BookWindowTest& t, RecordingBookWindow& w) {
        EXPECT_EQ(St().BookPaths[0], t.Path("reply.BK"));
@@ -126,21 +126,21 @@ const InboxCase kInboxCases[] = {
      }},
     {"Y_Mode2OnlyEmptiesTheTags", "Y",
      [](BookWindowTest& t, RecordingBookWindow& w) {
-       w.txtSubjectTag = t.dir.Write("msg.tmj", "x").string();
-       w.cboNCTag = "2";
+       w.inbox.txtSubjectTag = t.dir.Write("msg.tmj", "x").string();
+       w.inbox.cboNCTag = "2";
        w.doc->dirty = true;
      },
      [](BookWindowTest& t, RecordingBookWindow& w) {
        EXPECT_TRUE(t.quoted.empty());
-       EXPECT_TRUE(w.txtSubjectTag.empty());
-       EXPECT_TRUE(w.cboNCTag.empty());
+       EXPECT_TRUE(w.inbox.txtSubjectTag.empty());
+       EXPECT_TRUE(w.inbox.cboNCTag.empty());
        EXPECT_TRUE(std::filesystem::exists(t.Path("msg.tmj")));
        EXPECT_TRUE(w.doc->dirty);
      }},
     {"Y_OfACapitalTmjFileQuotesThenDeletesIt", "Y",
      [](BookWindowTest& t, RecordingBookWindow& w) {
-       w.txtSubjectTag = t.dir.Write("X.TMJ", "x").string();
-       w.cboNCTag = "-0.7";  // the integer part of the absolute value: a reply
+       w.inbox.txtSubjectTag = t.dir.Write("X.TMJ", "x").string();
+       w.inbox.cboNCTag = "-0.7";  // the integer part of the absolute value: a reply
        w.doc->dirty = true;
      },
      [](BookWindowTest& t, RecordingBookWindow& w) {
