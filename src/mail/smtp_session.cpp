@@ -240,6 +240,7 @@ void SmtpSession::SmtpWriteData(const std::string& text) {
     Send(data_.Encode(text));
     // No answer comes before the final ".": let the socket report a lost connection now.
     PumpEvents();
+    if (cancelled_) Fail(smtp::ErrCancelled, "cancelled");
     if (closed_) lost();
   });
 }

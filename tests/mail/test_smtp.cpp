@@ -333,6 +333,20 @@ TEST_F(SmtpConversation, CancelFromAPumpedEventEndsTheCallAndAnAbortedMessageIsN
   client.SmtpClose();
   EXPECT_EQ(socket.written, "");
   EXPECT_FALSE(client.Connected());
+
+  // Abort clicked in the events pumped while a piece is handed over: cancelled, not "lost".
+  Connect();
+  Envelope();
+  socket.answers = {"354 go\r\n"};
+  auto pump = St().pump;
+  St().pump = [&] {
+    pump();
+    client.SmtpCancel();
+  };
+  client.SmtpWriteData("piece\r\n");
+  St().pump = pump;
+  EXPECT_EQ(events.errors.back().first, smtp::ErrCancelled);
+  EXPECT_FALSE(client.Connected());
 }
 
 TEST_F(SmtpConversation, SilentServerTimesOut) {
