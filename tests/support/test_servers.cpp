@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,48 @@ bool TestServer::StartProxy() { return Run("proxy-server", {work_.path().string(
 
 bool TestServer::StartCutRelay(int target, const std::string& word, int count) {
   return Run("cut-relay", {std::to_string(target), word, std::to_string(count)});
+}
+
+bool TestServer::StartSmtpd(bool catchAll) {
+  return Run("smtpd-server", {work_.path().string(), catchAll ? "catchall" : "strict"});
+}
+
+bool TestServer::StartTlsFront(int target, const std::string& cert, const std::string& key) {
+  return Run("tls-front", {std::to_string(target), cert, key});
+}
+
+bool TestServer::StartStartTlsSmtp(const std::string& cert, const std::string& key) {
+  return Run("starttls-smtp", {work_.path().string(), cert, key});
+}
+
+std::string SmtpUnusable() {
+  if (::geteuid() != 0) return "the SMTP test servers need root (mount namespaces, nobody's Maildir)";
+  if (std::system("command -v smtpd >/dev/null 2>&1") != 0)
+    return "OpenSMTPD is not installed (scripts/setup installs opensmtpd)";
+  if (std::system("/usr/bin/python3 -c 'import aiosmtpd' >/dev/null 2>&1") != 0)
+    return "aiosmtpd is not installed (scripts/setup installs python3-aiosmtpd)";
+  return {};
+}
+
+std::vector<std::string> MaildirMessages(const std::filesystem::path& maildir, std::size_t count,
+                                         int waitMs) {
+  std::vector<std::filesystem::path> names;
+  for (int waited = 0;; waited += 20) {
+    names.clear();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(maildir / "new", ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+      names.push_back(it->path());
+    if (names.size() >= count || waited >= waitMs) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> out;
+  for (const auto& n : names) {
+    std::ifstream in(n, std::ios::binary);
+    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return out;
 }
 
 bool TestServer::StartRaw(const std::string& mode, const std::string& text) {

@@ -57,6 +57,15 @@ class TestServer {
   // A relay to 127.0.0.1:target that cuts the connection `count` bytes into the answer to
   // the first command that begins with `word`.
   bool StartCutRelay(int target, const std::string& word, int count);
+  // OpenSMTPD (smtpd-server): `catchAll` accepts every recipient, else every one is refused.
+  // Needs root (a mount namespace of its own); SmtpUnusable says why it cannot run.
+  bool StartSmtpd(bool catchAll = true);
+  // TLS from the first byte in front of a plain server (tls-front).
+  bool StartTlsFront(int target, const std::string& cert, const std::string& key);
+  // aiosmtpd requiring STARTTLS (starttls-smtp).
+  bool StartStartTlsSmtp(const std::string& cert, const std::string& key);
+  // Where smtpd-server and starttls-smtp store what they received.
+  std::filesystem::path Maildir() const { return work_.path() / "Maildir"; }
   int port() const { return process_.port(); }
   const TempDir& work() const { return work_; }
   std::string Log() const { return process_.Log(); }
@@ -115,6 +124,14 @@ class DovecotServer {
   int tlsPort_ = 0;
   int added_ = 0;
 };
+
+// Why the SMTP servers of TestServer cannot run here ("" when they can).
+std::string SmtpUnusable();
+// The messages in maildir/new, oldest name first, once there are at least `count` of them
+// (a server delivers after its answer, so the files come a moment later); fewer when
+// `waitMs` ran out first.
+std::vector<std::string> MaildirMessages(const std::filesystem::path& maildir, std::size_t count,
+                                         int waitMs = 10000);
 
 // A self-signed certificate for "localhost" and 127.0.0.1 (cert.pem, key.pem) and one for
 // "wrong.example" (wrongcert.pem, wrongkey.pem), made by openssl in `dir`.
