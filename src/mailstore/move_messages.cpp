@@ -78,13 +78,19 @@ bool BusyWithDecryption(const std::string& path, bool mlMessage) {
 
 // The name a file of the folder shown has on disk, found without regard to case; empty when
 // there is none.
-std::string OnDisk(const std::string& name) { return SafeDir(Current() + "/" + name); }
+std::string OnDisk(const std::string& name) {
+  std::error_code ec;
+  if (fs::is_regular_file(Current() + "/" + name, ec)) return name;
+  // A name with "*" or "?" is never looked up as a pattern.
+  if (name.find_first_of("*?") != std::string::npos) return {};
+  return SafeDir(Current() + "/" + name);
+}
 
 // The replay files of a stem ("stem._*") in the folder shown.
 std::vector<std::string> ReplayFiles(const std::string& stem) {
   std::vector<std::string> found;
   for (const auto& name : ListFolderFiles(Current()))
-    if (WildcardMatch(stem + "._*", name)) found.push_back(name);
+    if (Upper(name).rfind(Upper(stem) + "._", 0) == 0) found.push_back(name);  // literal stem
   return found;
 }
 
@@ -266,11 +272,17 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
 
 namespace {
 
-// Deletes or wipes one file of the folder shown; a file that stays gets a message box.
+// Deletes or wipes one file of the folder shown. A deleted file that stays gets a message
+// box; the wipe asks its own Retry/Cancel question.
 void RemoveFile(const std::string& path, bool wipe, const std::string& shownPath) {
-  if (wipe) WipeFile(path);
-  else DeleteFiles(path);
-  if (fs::exists(path))
+  if (wipe) {
+    WipeFile(path);
+    return;
+  }
+  // The exact file: a name with "*" or "?" in it is not read as a pattern.
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec || fs::exists(path))
     St().ui->MsgBox(Lang(kLangCannotDelete) + " " + shownPath, mb::Critical, Lang(4));
 }
 
@@ -294,8 +306,13 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
   if (variant != 1) RemoveIfThere(stem + ".ML1", wipe, stemPath + ".ML1");
   if (variant == 2) return;
   RemoveIfThere(stem + ".BK", wipe, stemPath + ".BK");
-  if (!ReplayFiles(stem).empty() && !DeleteFiles(stemPath + "._*"))
-    St().ui->MsgBox(Lang(kLangCannotDelete) + " " + stemPath + "._*", mb::Critical, Lang(4));
+  bool left = false;
+  for (const auto& name : ReplayFiles(stem)) {
+    std::error_code ec;
+    fs::remove(Current() + "/" + name, ec);
+    left = left || ec || fs::exists(Current() + "/" + name);
+  }
+  if (left) St().ui->MsgBox(Lang(kLangCannotDelete) + " " + stemPath + "._*", mb::Critical, Lang(4));
 }
 
 bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {

@@ -154,6 +154,15 @@ TEST_F(MoveTest, AnotherFileKeepsItsNameAndReplacesItsNamesake) {
   EXPECT_TRUE(Files("Inbox").empty());
 }
 
+TEST_F(MoveTest, ANameWithWildcardsStandsForItselfOnly) {
+  Put("Inbox/x*.txt", "star");
+  Put("Inbox/xa.txt", "other");
+  Select({"X*.TXT"});
+  fx.ui.msgBoxAnswers = {mb::OK};
+  DeleteSelectedMessages(viewer, 0);
+  EXPECT_EQ(Files("Inbox"), std::set<std::string>{"xa.txt"});
+}
+
 // File operations that fail on request.
 class FailingOps : public MailFileOps {
  public:
