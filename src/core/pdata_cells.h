@@ -154,7 +154,11 @@ enum Cell : std::size_t {
   ViewerColumnWidthFirst = 147,  // 147 to 151
   ViewerSortColumn = 153,
   ViewerSortOrder = 154,
+  ImportPath = 155,         // the file last imported into a mail folder
+  SavedMessagesPath = 156,  // the file selected messages were last saved or appended to
   MailFolderHistory = 157,  // the folders picked in the viewer's Open Mail Folder
+  TextLoadPath = 158,       // the text file last loaded into or inserted in the viewer's pane
+  TextSavePath = 159,       // the file the viewer's pane text was last saved to
   ViewerShortList = 160,
   ViewerLeft = 161,
   ViewerTop = 162,

@@ -97,6 +97,10 @@ QStringList QtFileFilters(const std::string& filter) {
 }
 
 std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
+  return ChooseFileAndFilter(request).path;
+}
+
+FileChoiceAnswer QtUi::ChooseFileAndFilter(const FileChoiceRequest& request) {
   QStringList filters = QtFileFilters(request.filter);
   QString selected;
   if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
@@ -108,7 +112,9 @@ std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
       request.kind == FileChoice::Open
           ? QFileDialog::getOpenFileName(nullptr, Q(request.title), start, joined, &selected)
           : QFileDialog::getSaveFileName(nullptr, Q(request.title), start, joined, &selected);
-  return U(r);
+  // Several filters may read alike ("(*.*)"): the first with the chosen text is the one.
+  const int index = static_cast<int>(filters.indexOf(selected)) + 1;
+  return {U(r), index >= 1 ? index : request.filterIndex};
 }
 
 std::string QtUi::ChooseFolder(const std::string& title, const std::string& initialFolder) {

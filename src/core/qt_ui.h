@@ -15,6 +15,7 @@ class QtUi : public Ui {
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) override;
   bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
   std::string ChooseFile(const FileChoiceRequest& request) override;
+  FileChoiceAnswer ChooseFileAndFilter(const FileChoiceRequest& request) override;
   std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
   MultiInputAnswer AskInput(MultiInputRequest& request) override;
   std::string FolderWindow(FolderRequest& request) override;

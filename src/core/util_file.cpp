@@ -163,7 +163,8 @@ namespace {
 
 std::string ShowFileDialog(FileChoice kind, const std::string& initialFolder,
                            const std::string& fileName, const std::string& title,
-                           const std::string& filter, int filterIndex) {
+                           const std::string& filter, int filterIndex, int* chosenFilter = nullptr) {
+  if (chosenFilter) *chosenFilter = filterIndex;
   Ui* ui = St().ui;
   if (!ui) return {};
   FileChoiceRequest r;
@@ -174,7 +175,10 @@ std::string ShowFileDialog(FileChoice kind, const std::string& initialFolder,
   r.filter = filter;
   r.filterIndex = filterIndex;
   try {
-    return ui->ChooseFile(r);
+    if (!chosenFilter) return ui->ChooseFile(r);
+    FileChoiceAnswer answer = ui->ChooseFileAndFilter(r);
+    *chosenFilter = answer.filterIndex;
+    return answer.path;
   } catch (...) {
     return {};
   }
@@ -186,6 +190,13 @@ std::string ShowOpenDialog(const std::string& initialFolder, const std::string& 
                            const std::string& title, long /*flags*/, const std::string& filter,
                            int filterIndex) {
   return ShowFileDialog(FileChoice::Open, initialFolder, fileName, title, filter, filterIndex);
+}
+
+std::string ShowOpenDialog(const std::string& initialFolder, const std::string& fileName,
+                           const std::string& title, long /*flags*/, const std::string& filter,
+                           int filterIndex, int& chosenFilter) {
+  return ShowFileDialog(FileChoice::Open, initialFolder, fileName, title, filter, filterIndex,
+                        &chosenFilter);
 }
 
 std::string ShowSaveDialog(const std::string& initialFolder, const std::string& fileName,

@@ -58,6 +58,10 @@ std::string TempFileName(const std::string& folder);
 std::string ShowOpenDialog(const std::string& initialFolder, const std::string& fileName,
                            const std::string& title, long flags, const std::string& filter,
                            int filterIndex);
+// The open dialog that also tells which filter (1-based) the user had chosen.
+std::string ShowOpenDialog(const std::string& initialFolder, const std::string& fileName,
+                           const std::string& title, long flags, const std::string& filter,
+                           int filterIndex, int& chosenFilter);
 std::string ShowSaveDialog(const std::string& initialFolder, const std::string& fileName,
                            const std::string& title, long flags, const std::string& filter,
                            int filterIndex);

@@ -159,6 +159,8 @@ void frmViewer::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   mnuSelected = new QMenu("Selected Messa&ges", this);
   file->addMenu(mnuSelected);
+  BuildMessageCommands(file);
+  BuildFileCommands(file);
   file->addSeparator();
   connect(file->addAction("&Default Inbox"), &QAction::triggered, this, [this] {
     viewer.DefaultInbox();
@@ -175,6 +177,7 @@ void frmViewer::BuildMenus() {
   mnuEdit = menuBar()->addMenu("&Edit");
   connect(mnuEdit->addAction("&Select All Messages\tCtrl+T"), &QAction::triggered, this,
           &frmViewer::SelectAllMessages);
+  BuildEditCommands();
 
   QMenu* viewMenu = menuBar()->addMenu("&View");
   const char* views[] = {"&Short List", "&Long List\tCtrl+L", "&Full Text\tCtrl+U"};
@@ -192,6 +195,7 @@ void frmViewer::BuildMenus() {
   QMenu* decrypt = tools->addMenu("&Decrypt");
   mnuDiagnostic = decrypt->addAction("&Diagnostic Mode");
   mnuDiagnostic->setCheckable(true);
+  BuildClipboardCommands(tools);
 
   AddWindowMenu(menuBar(), this);
   AddHelpMenu(menuBar(), this, "", "");

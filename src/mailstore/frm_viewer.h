@@ -5,11 +5,13 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "mailstore/mail_viewer.h"
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_shell.h"
+#include "platform/printer.h"
 #include "platform/timer.h"
 
 class QAction;
@@ -78,9 +80,24 @@ class frmViewer : public QMainWindow, public ViewerHost {
   QAction* mnuDiagnostic;
   QMenu* mnuSelected;
   QMenu* mnuEdit;
+  std::array<QAction*, 7> mnuDeleteSel{};  // item 3 is the separator: null
+  std::array<QAction*, 2> mnuSave{};
+  std::array<QAction*, 4> mnuText{};
+  QAction* mnuPrint = nullptr;
+  QAction* mnuClipMsg = nullptr;
+  std::string FindText;  // the last search text
+  int FindMode = 0;      // where Find Again searches: 0 the pane, 1 the messages of the folder
+  std::unique_ptr<Printer> printer;  // made on first use: the default printer
+
+  // The file, text and edit commands (also run by tests).
+  void TextCommand(int item);
+  void Print();
+  void EditKey(int item);
+  void Find(int item);
 
   // ViewerHost
   void ShowMessage(int position) override;
+  void MoveSelectedMessages(const std::string& folder, int mode) override;
   void CloseViewer() override;
   void BusyPointer(bool busy) override;
   void Refreshed() override;
@@ -95,6 +112,14 @@ class frmViewer : public QMainWindow, public ViewerHost {
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildMessageCommands(QMenu* file);
+  void BuildFileCommands(QMenu* file);
+  void BuildEditCommands();
+  void BuildClipboardCommands(QMenu* tools);
+  template <typename Action>
+  QAction* AddCommand(QMenu* menu, const char* caption, Action action);
+  void TakePaneText();
+  void RunOnSelection(const std::function<void()>& command);
   void Load();
   void Unload();
   void LayOut();

@@ -23,6 +23,7 @@
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
+#include "mailstore/viewer_file_cmds.h"
 #include "mailstore/qt_folder_tree.h"
 #include "mailstore/qt_mail_images.h"
 
@@ -311,6 +312,21 @@ bool frmViewer::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
       case Qt::Key_L: ChooseView(1); return true;
       case Qt::Key_U: ChooseView(2); return true;
       case Qt::Key_T: SelectAllMessages(); return true;
+      case Qt::Key_Insert: cmdTrash[0]->click(); return true;
+      case Qt::Key_Delete: cmdTrash[1]->click(); return true;
+      case Qt::Key_S:
+        RunOnSelection([this] {
+          TakePaneText();
+          SaveShownMessage(viewer, display, false);
+        });
+        return true;
+      case Qt::Key_O: mnuText[1]->trigger(); return true;
+      case Qt::Key_P: Print(); return true;
+      case Qt::Key_D: EditKey(2); return true;
+      case Qt::Key_Y: mnuClipMsg->trigger(); return true;
+      case Qt::Key_F: Find(0); return true;
+      case Qt::Key_M: Find(1); return true;
+      case Qt::Key_G: Find(2); return true;
     }
     return false;
   }

@@ -32,6 +32,8 @@ class ViewerHost {
 class MailViewer {
  public:
   explicit MailViewer(ViewerHost* host = nullptr);
+  // The window this logic works for, for the commands built beside it.
+  ViewerHost& Host() { return *host_; }
 
   // --- the folder shown and its list ---
   std::vector<MailIndexEntry> MailIndex;  // size() is MailIndexCount; free slots have no name

@@ -44,6 +44,13 @@ struct FileChoiceRequest {
   int filterIndex = 1;
 };
 
+// What the file dialog answered: the chosen path (empty on cancel) and the 1-based index of
+// the filter the user had chosen.
+struct FileChoiceAnswer {
+  std::string path;
+  int filterIndex = 1;
+};
+
 // The window of AskInput: a multi-line text to edit, or a list of entries to tick.
 struct MultiInputRequest {
   std::string message, title;
@@ -83,6 +90,10 @@ class Ui {
   virtual bool InputBox(const std::string& prompt, const std::string& title, std::string& value) = 0;
   // The chosen path, or empty on cancel.
   virtual std::string ChooseFile(const FileChoiceRequest& request) = 0;
+  // The same with the filter chosen; a Ui that cannot tell answers the request's own.
+  virtual FileChoiceAnswer ChooseFileAndFilter(const FileChoiceRequest& request) {
+    return {ChooseFile(request), request.filterIndex};
+  }
   virtual std::string ChooseFolder(const std::string& title, const std::string& initialFolder) = 0;
   // The multi-line input window (frmMultiBox); the request's size is written back.
   virtual MultiInputAnswer AskInput(MultiInputRequest& request) = 0;

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
 #include "mailstore/mailstore_state.h"
+#include "platform/qt_printer.h"
 #include "platform/timer.h"
 #include "support/state_fixture.h"
 
@@ -70,6 +72,34 @@ class FrmViewerTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void findWrapsPrintGoesToTheDefaultPrinterAndTheTrashButtonMoves() {
+    Store st;
+    st.Put("Inbox/A.ML0", Msg("alpha", "Tue, 05 Dec 2023 14:07:09 +0000"));
+    st.Put("Inbox/B.ML0", Msg("beta", "Tue, 05 Dec 2023 14:07:09 +0000"));
+    zvl::frmViewer* w = st.Open();
+    w->viewer.ShowListItem(st.Row(w, "A.ML0"));
+    st.fx.ui.inputAnswers = {{true, "BODY"}};
+    w->Find(0);
+    QCOMPARE(w->rtbView->textCursor().selectedText(), QString("body"));
+    const int found = w->rtbView->textCursor().selectionStart();
+    w->Find(2);  // the only occurrence: the search wraps back to it
+    QCOMPARE(w->rtbView->textCursor().selectionStart(), found);
+    QCOMPARE(w->FindMode, 0);
+
+    const std::string pdf = (st.fx.dir / "out.pdf").string();
+    w->printer = zvl::MakeQtPrinter(pdf);
+    w->Print();
+    QVERIFY(fs::exists(pdf) && fs::file_size(pdf) > 0);
+
+    for (int i = 1; i <= w->viewer.lstMail.Count(); ++i)
+      w->lstMail->topLevelItem(i - 1)->setSelected(w->viewer.lstMail.Row(i).key == "B.ML0");
+    w->cmdTrash[0]->click();
+    QVERIFY(!fs::exists(st.root + "/Inbox/B.ML0"));
+    QVERIFY(fs::exists(st.root + "/Inbox/A.ML0"));
+    QCOMPARE(static_cast<int>(std::distance(fs::directory_iterator(st.root + "/Trash"), fs::directory_iterator())), 1);
+    QCOMPARE(w->lstMail->topLevelItemCount(), 1);
+  }
+
   void firstRunPlacesTheWindowAndF5ShowsIt() {
     Store st;
     int key = 116, shift = 0;  // F5 in any window

@@ -50,6 +50,13 @@ std::string ScriptedUi::ChooseFile(const FileChoiceRequest& request) {
   return Take(fileAnswers, std::string());
 }
 
+FileChoiceAnswer ScriptedUi::ChooseFileAndFilter(const FileChoiceRequest& request) {
+  FileChoiceAnswer answer;
+  answer.path = ChooseFile(request);
+  answer.filterIndex = Take(filterAnswers, request.filterIndex);
+  return answer;
+}
+
 std::string ScriptedUi::ChooseFolder(const std::string& title, const std::string& initialFolder) {
   asked.push_back(Record("ChooseFolder", initialFolder, title, 0));
   return Take(folderAnswers, std::string());

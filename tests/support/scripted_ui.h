@@ -35,6 +35,7 @@ class ScriptedUi : public Ui {
   std::deque<TimedBoxAnswer> timedAnswers;
   std::deque<std::pair<bool, std::string>> inputAnswers;
   std::deque<std::string> fileAnswers;
+  std::deque<int> filterAnswers;  // ChooseFileAndFilter; none left: the request's own
   std::deque<std::string> folderAnswers;  // ChooseFolder and FolderWindow
   std::deque<InputWindowAnswer> inputWindowAnswers;
   std::deque<std::string> passphraseAnswers;
@@ -44,6 +45,7 @@ class ScriptedUi : public Ui {
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) override;
   bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
   std::string ChooseFile(const FileChoiceRequest& request) override;
+  FileChoiceAnswer ChooseFileAndFilter(const FileChoiceRequest& request) override;
   std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
   MultiInputAnswer AskInput(MultiInputRequest& request) override;
   // Takes the next folder answer; the request's `accept` is asked, as the window's OK asks it,

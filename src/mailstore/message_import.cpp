@@ -1,0 +1,149 @@
+// Importing messages into the mail folder shown.
+#include "mailstore/message_import.h"
+
+#include "core/language.h"
+#include "core/mail_date.h"
+#include "core/main_window.h"
+#include "core/markers.h"
+#include "core/message_file.h"
+#include "core/program_clock.h"
+#include "core/state.h"
+#include "core/util_file.h"
+#include "core/util_text.h"
+#include "mailstore/mail_viewer.h"
+#include "platform/files.h"
+
+namespace zvl {
+
+namespace {
+
+constexpr int kLangImportTitle = 491;
+constexpr int kLangReadingMailbox = 492;
+constexpr int kLangReadingPgp = 493;
+constexpr int kLangImporting = 494;
+constexpr int kLangNothingFoundIn = 495;
+constexpr int kLangImportWhole = 496;
+constexpr int kLangImportFailed = 497;
+constexpr char kImportFilter[] =
+    "All Files (*.*)|*.*|UNIX Message Files (*.*)|*.*|PGP Messages (*.*)|*.*|"
+    "Single Message Files (*.*)|*.*";
+constexpr char kPgpBegin[] = "-----BEGIN PGP MESSAGE-----";
+constexpr char kPgpEnd[] = "-----END PGP MESSAGE-----";
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool Opens(const std::string& line, int pass) {
+  return pass == importpass::Mailbox ? StartsWith(line, "From ") : StartsWith(line, kPgpBegin);
+}
+
+void SetStatus0(const std::string& text) {
+  if (auto* m = St().main.get()) m->viewerStat[0] = text;
+}
+
+struct ImportFailure {
+  std::string error;
+};
+
+// Writes one message file under a new stem in the folder shown.
+void WriteMessageFile(const std::string& folder, const std::string& bytes) {
+  const std::string path = folder + "/" + NewMessageStem(folder) + ".ML0";
+  MessageFileWriter writer;
+  std::string error;
+  if (!writer.Open(path, false, error) || !writer.WriteOwn(bytes, error) || !writer.Commit(error))
+    throw ImportFailure{error};
+}
+
+}  // namespace
+
+std::vector<std::string> ImportLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<std::vector<std::string>> SplitImport(const std::vector<std::string>& lines, int pass) {
+  std::vector<std::vector<std::string>> messages;
+  if (pass == importpass::Single) {
+    if (!lines.empty()) messages.push_back(lines);
+    return messages;
+  }
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    if (Opens(lines[i], pass) && !last) {
+      messages.emplace_back();
+      inside = true;
+    }
+    if (!inside) continue;
+    messages.back().push_back(lines[i]);
+    if (pass == importpass::Pgp && lines[i] == kPgpEnd) inside = false;
+  }
+  return messages;
+}
+
+int FirstImportPass(int filterIndex) {
+  return filterIndex == 3 ? importpass::Pgp : filterIndex == 4 ? importpass::Single : importpass::Mailbox;
+}
+
+std::string ImportedMessageFile(const std::vector<std::string>& lines, int pass, double date) {
+  std::string out;
+  if (pass != importpass::Mailbox) {
+    out += PseudoSenderLine(ImportSenderAddress, date) + "\r\n";
+    out += "From: Imported Message\r\n";
+    out += "Date: " + FormatMailDate(0, date) + "\r\n\r\n";
+  }
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+void ImportMessages(MailViewer& viewer) {
+  auto& P = St().PData;
+  const std::string remembered = P[PD::ImportPath];
+  int filter = 1;
+  const std::string path = ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
+                                          Lang(kLangImportTitle), 4100, kImportFilter, 1, filter);
+  if (path.empty()) return;
+  P[PD::ImportPath] = path;
+  const std::string folder = St().mailstore.CurrentMailFolder;
+  viewer.Host().BusyPointer(true);
+  try {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) throw ImportFailure{"Cannot read " + path};
+    const auto lines = ImportLines(bytes);
+    for (int pass = FirstImportPass(filter); pass <= importpass::Single; ++pass) {
+      SetStatus0(Lang(pass == importpass::Mailbox ? kLangReadingMailbox : kLangReadingPgp));
+      viewer.Host().Refreshed();
+      const auto messages = SplitImport(lines, pass);
+      const double now = SafeNow();
+      for (std::size_t n = 0; n < messages.size(); ++n) {
+        SetStatus0(Lang(kLangImporting) + " " + std::to_string(n + 1) + "...");
+        WriteMessageFile(folder, ImportedMessageFile(messages[n], pass, now));
+      }
+      if (!messages.empty()) break;
+      if (pass == importpass::Pgp) {
+        const int style = mb::YesNo | mb::Question | mb::DefaultButton1;
+        const std::string ask = Lang(kLangNothingFoundIn) + " " + path + "\r" + Lang(kLangImportWhole);
+        if (St().ui->MsgBox(ask, style, Lang(kLangImportTitle)) != mb::Yes) break;
+      }
+      PumpEvents();
+    }
+  } catch (const ImportFailure& f) {
+    St().ui->MsgBox(Lang(kLangImportFailed) + "\r\n" + f.error, mb::Critical, Lang(4));
+  }
+  SetStatus0("");
+  viewer.LoadMessageList(false);
+  viewer.Host().BusyPointer(false);
+}
+
+}  // namespace zvl

@@ -1,0 +1,252 @@
+// The viewer's file, clipboard and folder commands.
+#include "mailstore/viewer_file_cmds.h"
+
+#include <filesystem>
+
+#include "core/language.h"
+#include "core/message_file.h"
+#include "core/state.h"
+#include "core/util_file.h"
+#include "core/util_text.h"
+#include "mailstore/mail_viewer.h"
+#include "mailstore/message_display.h"
+#include "mailstore/message_import.h"
+#include "platform/files.h"
+
+namespace zvl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLangOpenDocument = 67;
+constexpr int kLangSaveText = 117;
+constexpr int kLangFileGone = 480;
+constexpr int kLangProtectedFolder = 481;
+constexpr int kLangFolderName = 482;
+constexpr int kLangNewFolder = 483;
+constexpr int kLangNewFolderName = 484;
+constexpr int kLangRenameFolder = 485;
+constexpr int kLangFolderNotEmpty = 486;
+constexpr int kLangSaveMessageAs = 487;
+constexpr int kLangSaveSelected = 488;
+constexpr int kLangAppendSelected = 489;
+constexpr int kLangSaveSelectedFailed = 490;
+constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kAskReplace = 2;
+constexpr char kAllFiles[] = "All Files (*.*)|*.*";
+constexpr char kTextFiles[] = "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT";
+
+std::string& Current() { return St().mailstore.CurrentMailFolder; }
+
+struct CommandFailure {
+  std::string error;
+};
+
+void Critical(const std::string& text) { St().ui->MsgBox(text, mb::Critical, Lang(4)); }
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::string error;
+  if (!WriteFileAtomic(path, bytes, &error, 0600)) throw CommandFailure{error};
+}
+
+void Append(const std::string& path, const std::string& bytes) {
+  std::string error;
+  if (!AppendToFile(path, bytes, error)) throw CommandFailure{error};
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) throw CommandFailure{"Cannot read " + path};
+  return bytes;
+}
+
+// A save dialog that opens where the remembered path points.
+std::string AskSavePath(const std::string& remembered, int title, bool askReplace, const char* filter) {
+  return ShowSaveDialog(SplitPath(remembered, 0), SplitPath(remembered, 1), Lang(title),
+                        kSaveFlags + (askReplace ? kAskReplace : 0), filter, 1);
+}
+
+}  // namespace
+
+std::string ShownMessageFile(const MailViewer& viewer, const MessageDisplay& display) {
+  const int shown = viewer.ShownItemIndex;
+  if (shown < 1 || shown > viewer.lstMail.Count() || !display.pane.textPageVisible) return {};
+  if (display.selectedTab != 1 && display.selectedTab != 2) return {};
+  const int slot = viewer.lstMail.Row(shown).slot;
+  if (slot < 0 || slot >= static_cast<int>(viewer.MailIndex.size())) return {};
+  std::string name = viewer.MailIndex[static_cast<std::size_t>(slot)].FileName;
+  if (display.selectedTab == 1 && Upper(SplitPath(name, 3)) == "ML1")
+    name = name.substr(0, name.size() - 3) + "ML0";
+  return Current() + "/" + name;
+}
+
+void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) {
+  const std::string source = ShownMessageFile(viewer, display);
+  if (source.empty() || (!saveAs && !display.chkRaw)) return;
+  try {
+    std::string target = source;
+    if (saveAs) {
+      target = ShowSaveDialog(Current(), SplitPath(source, 1), Lang(kLangSaveMessageAs),
+                              kSaveFlags + kAskReplace, kTextFiles, 1);
+      if (target.empty()) return;
+    }
+    if (display.chkRaw) {
+      WriteWhole(target, display.pane.text);
+    } else {
+      std::string bytes;
+      if (!ReadFileBytes(source, bytes)) {
+        Critical(Lang(kLangFileGone));
+        viewer.LoadMessageList(false);
+        return;
+      }
+      WriteWhole(target, bytes);
+    }
+  } catch (const CommandFailure& f) {
+    Critical(f.error);
+  }
+  viewer.LoadMessageList(false);
+}
+
+void SaveSelectedMessages(MailViewer& viewer, bool append) {
+  std::vector<std::string> names;
+  for (int pos = 1; pos <= viewer.lstMail.Count(); ++pos) {
+    const MailListRow& row = viewer.lstMail.Row(pos);
+    if (row.selected && row.slot >= 0 && row.slot < static_cast<int>(viewer.MailIndex.size()))
+      names.push_back(viewer.MailIndex[static_cast<std::size_t>(row.slot)].FileName);
+  }
+  if (names.empty()) return;
+  auto& remembered = St().PData[PD::SavedMessagesPath];
+  const std::string path =
+      AskSavePath(remembered, append ? kLangAppendSelected : kLangSaveSelected, !append, kTextFiles);
+  if (path.empty()) return;
+  remembered = path;
+  viewer.Host().BusyPointer(true);
+  try {
+    std::string out;
+    for (const auto& name : names) {
+      for (const auto& line : ImportLines(ReadWhole(Current() + "/" + name))) out += line + "\r\n";
+      out += "\r\n\r\n\r\n";
+    }
+    // Written whole or not at all: a failed save leaves the old file, a failed append cuts
+    // the file back to its old length.
+    if (append) Append(path, out);
+    else WriteWhole(path, out);
+  } catch (const CommandFailure& f) {
+    Critical(Lang(kLangSaveSelectedFailed) + "\r" + f.error);
+  }
+  viewer.LoadMessageList(false);
+  viewer.Host().BusyPointer(false);
+}
+
+void CopyShownMessage(MailViewer& viewer, MessageDisplay& display) {
+  const std::string file = ShownMessageFile(viewer, display);
+  if (file.empty()) return;
+  std::string text = display.pane.text;
+  if (!display.chkRaw && !ReadFileBytes(file, text)) {
+    Critical(Lang(kLangFileGone));
+    viewer.LoadMessageList(false);
+    return;
+  }
+  St().clipboard->SetText(text);
+}
+
+void ClipboardFileCommand(int item) {
+  auto& remembered = St().PData[PD::LastTextFile];
+  try {
+    if (item == 0) {
+      const std::string path = ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
+                                              Lang(kLangOpenDocument), kOpenFlags, kAllFiles, 1);
+      if (path.empty()) return;
+      remembered = path;
+      St().clipboard->SetText(ReadWhole(path));
+      return;
+    }
+    const std::string path = AskSavePath(remembered, kLangSaveText, item == 1, kAllFiles);
+    if (path.empty()) return;
+    const std::string text = St().clipboard->Text();
+    if (item == 1) WriteWhole(path, text);
+    else Append(path, text);
+    remembered = path;
+  } catch (const CommandFailure& f) {
+    Critical(f.error);
+  }
+}
+
+namespace {
+
+// A folder name typed by the user: a bare name (or a relative path) lies below the mail root,
+// an absolute path stands as it is.
+std::string CompleteFolder(const MailViewer& viewer, const std::string& answer) {
+  const std::string a = StripTrailingBackslash(answer);
+  return a.front() == '/' ? a : viewer.MailRoot + "/" + a;
+}
+
+bool IsProtected(const std::string& folder) {
+  const std::string root = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
+  for (const char* name : {"/Inbox", "/Multi", "/Trash"})
+    if (Upper(folder) == Upper(root + name)) return true;
+  return false;
+}
+
+void MakeFolder(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) throw CommandFailure{"The folder already exists: " + path};
+  fs::create_directories(path, ec);
+  if (ec) throw CommandFailure{ec.message() + ": " + path};
+}
+
+void RenameFolder(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (fs::exists(to, ec)) throw CommandFailure{"The folder already exists: " + to};
+  fs::rename(from, to, ec);
+  if (ec) throw CommandFailure{ec.message() + ": " + to};
+}
+
+// The folder is removed only when nothing but its index files is in it; a refused delete
+// leaves the index files and with them the new-message marks.
+bool DeleteFolder(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (!WildcardMatch("ZVL*.IDX", entry.path().filename().string()) || !entry.is_regular_file()) {
+      St().ui->MsgBox(Lang(kLangFolderNotEmpty), mb::Information, Lang(6));
+      return false;
+    }
+  DeleteFiles(folder + "/ZVL*.IDX");
+  std::error_code ec;
+  fs::remove(folder, ec);
+  if (ec) throw CommandFailure{ec.message() + ": " + folder};
+  return true;
+}
+
+}  // namespace
+
+void FolderCommand(MailViewer& viewer, int item) {
+  if (item != 0 && IsProtected(Current())) {
+    St().ui->MsgBox(Lang(kLangProtectedFolder), mb::Information, Lang(6));
+    return;
+  }
+  try {
+    if (item == 0) {
+      std::string answer = Current() + "/NewFolder";
+      if (St().ui->InputBox(Lang(kLangFolderName) + ":", Lang(kLangNewFolder), answer) &&
+          !Trim(answer).empty())
+        MakeFolder(CompleteFolder(viewer, answer));
+    } else if (item == 1) {
+      const std::string from = Current();
+      std::string answer = from;
+      const bool ok = St().ui->InputBox(Lang(kLangNewFolderName) + ":", Lang(kLangRenameFolder), answer);
+      Current() = viewer.MailRoot + "/Inbox";
+      if (ok && !Trim(answer).empty()) RenameFolder(from, CompleteFolder(viewer, answer));
+    } else if (item == 2) {
+      if (!DeleteFolder(Current())) return;
+      Current() = viewer.MailRoot + "/Inbox";
+    }
+  } catch (const CommandFailure& f) {
+    Critical(f.error);
+  } catch (const std::exception& e) {
+    Critical(e.what());
+  }
+  // After a rename or delete the view is on another folder: its list is read afresh.
+  viewer.BuildFolderTree(viewer.MailRoot, item != 0);
+}
+
+}  // namespace zvl
