@@ -29,6 +29,8 @@
 #include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/scheduler.h"
+#include "mainwin/queue_commands.h"
+#include "mainwin/send_loop.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/frm_keys.h"
 #include "incoming/decrypt_window.h"
@@ -166,6 +168,15 @@ int main(int argc, char** argv) {
     zvl::RunGetNewsJob(newsSeams);
   };
   st.mainwin.jobs.AbortNntp = [] { zvl::AbortNewsRetrieval(); };
+  // The send job; each SMTP connection it opens comes from st.mainwin.MakeSmtpClient.
+  st.mainwin.jobs.SendQueue = [] { zvl::SendQueue(); };
+  st.mainwin.jobs.AbortSmtp = [] { zvl::AbortSmtp(); };
+  // The Delete key on the Queue tab runs the Queue menu's Delete while it is enabled.
+  model.QueueDeleteEnabled = [] {
+    zvl::OpenQueueMenu();
+    return zvl::St().main->mnuMultiQueEnabled[1];
+  };
+  model.QueueDelete = [] { zvl::ClickMultiQue(1); };
   // Dialer1 over the phone book's programs; mail retrieval over PopClient1.
   zvl::ScriptDialer dialer(zvl::ActivePhoneBook(), zvl::DialupFolder());
   zvl::InstallDialUp(&dialer);

@@ -128,7 +128,7 @@ std::string QueueProfileLabel(int profile) {
   const std::string nick = profile >= 0 && profile < kUnixProfile
                                ? St().UserProf[static_cast<std::size_t>(15 + profile)][1]
                                : std::string();
-  return nick.empty() ? std::to_string(profile + 1) : nick;
+  return Trim(nick).empty() ? std::to_string(profile + 1) : nick;
 }
 
 std::string QueueControlText(double created, const std::string& label, const std::string& origin,

@@ -17,7 +17,7 @@ constexpr int MixmasterOut = 1;  // any other value: the Mixmaster outputs p, or
 }  // namespace queuesource
 
 // The label of a send profile on line 3 of a control file: "UNIX" for profile 15, else the
-// profile's nickname, else the profile number plus 1.
+// profile's nickname when it is not blank, else the profile number plus 1.
 std::string QueueProfileLabel(int profile);
 
 // A control file: the "ZVL2_QMAIL" marker, "#" creation time "#" (the date alone at

@@ -16,6 +16,7 @@ namespace zvl {
 namespace {
 
 constexpr std::size_t kLogLimit = 30000;
+constexpr int kNotConnectedText = 294;
 const char* const kCrLf = "\r\n";
 
 // Pop-up titles of the six log categories, as language text numbers.
@@ -87,6 +88,14 @@ void ClickRLatent() {
 void ClickSend() {
   auto* m = Main();
   if (!m) return;
+  auto& st = St();
+  if (m->chkSend == 1) {
+    if (st.pgp.IsConnected && !st.pgp.IsConnected())
+      SetStatus(Lang(kNotConnectedText), st.StatusText2);
+    // Switching Send on ends every profile's rest and allows a dial at once.
+    st.mainwin.LastSendFailure.fill(0);
+    st.KeepDate[16] = 0;
+  }
   m->tabTags[1] = Lang(LangId::QueueTab) + (m->chkSend == 1 ? "*" : "");
   m->Changed();
   if (m->chkSend == 1) RequestSchedulerJob(1);

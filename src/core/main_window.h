@@ -23,6 +23,7 @@ struct QueueColumn {
 struct QueueItem {
   std::string key;
   std::array<std::string, 11> cells;
+  bool selected = false;  // as the window reports it
 };
 
 struct SendToItem {
@@ -49,6 +50,14 @@ struct MainWindowModel {
   std::vector<QueueItem> lstQItems;  // in the list's order
   int lstQRefresh = 0;               // raised when lstQItems changed: the window shows them anew
   std::string cmdAbortTag;           // "True": the send loop stops
+  bool chkSendAlert = false;  // the Send box's text shows red while a send job holds a connection
+  bool busyPointer = false;   // the arrow with hourglass over the window
+  // The Queue menu (its entries' enabled states, set as it opens) and lstQ's current item.
+  std::string lstQCurrent;  // the key of the item in focus; empty: none
+  std::array<bool, 2> mnuMultiQueEnabled{};    // Give Priority, Delete
+  bool mnuChangeProfileEnabled = false;
+  bool mnuViewQueEnabled = false;
+  std::array<bool, 2> mnuRefreshQueEnabled{};  // Refresh, Clear Que
   int SendProfileInUse = -1;
 
   // tabMain: tabs 1..3 are items 0..2; their Tags carry the captions the main window sets.

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -38,7 +39,9 @@
 #include "mainwin/frm_main_parts.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/main_menus.h"
+#include "mainwin/queue_commands.h"
 #include "mainwin/queue_list.h"
+#include "mainwin/send_loop.h"
 
 namespace zvl {
 
@@ -141,6 +144,12 @@ QWidget* frmMain::BuildQueuePanel() {
   lstQ->setRootIsDecorated(false);
   chkSend = new QCheckBox(tr("&Send"), panel);
   chkSend->setObjectName("chkSend");
+  cmdAbort = new QPushButton(tr("&Abort"), panel);
+  cmdAbort->setObjectName("cmdAbort");
+  connect(cmdAbort, &QPushButton::clicked, this, [this] {
+    txtLog->setFocus();
+    ClickAbort();
+  });
   chkRLatent = new QCheckBox(tr("Add random latency:"), panel);
   chkRLatent->setObjectName("chkRLatent");
   chkROrder = new QCheckBox(tr("Send in random order"), panel);
@@ -153,6 +162,27 @@ QWidget* frmMain::BuildQueuePanel() {
     connect(txtRLatent[k], &QLineEdit::editingFinished, this, [] { NormalizeLatencyBoxes(); });
   }
   lstQ->setSortingEnabled(false);  // the model keeps the list's order
+  lstQ->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lstQ->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstQ->header()->setSectionsClickable(true);
+  lstQ->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lstQ, &QTreeWidget::itemSelectionChanged, this, [this] { QueueSelectionChanged(); });
+  connect(lstQ, &QTreeWidget::currentItemChanged, this, [this] { QueueSelectionChanged(); });
+  connect(lstQ, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    OpenQueueMenu();
+    SyncQueueMenu();
+    mnuQue->popup(lstQ->viewport()->mapToGlobal(at));
+  });
+  connect(lstQ->header(), &QHeaderView::sectionClicked, this,
+          [](int c) { ClickQueueColumn(c + 1); });
+  connect(lstQ, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (syncing_ || column != 0 || editingKey_.isEmpty() ||
+        item->data(0, Qt::UserRole).toString() != editingKey_)
+      return;
+    editingKey_.clear();
+    const std::string typed = U(item->text(0));
+    if (!QueueLabelEdited(typed)) SyncFromModel();
+  });
   connect(chkSend, &QCheckBox::clicked, this, [this](bool on) {
     if (syncing_) return;
     model_.chkSend = on ? 1 : 0;
@@ -190,8 +220,20 @@ void frmMain::BuildMenus() {
 
   mnuQue = menuBar()->addMenu(tr("Q&ueue"));
   mnuQue->setObjectName("mnuQue");
+  connect(mnuQue, &QMenu::aboutToShow, this, [this] {
+    OpenQueueMenu();
+    SyncQueueMenu();
+  });
+  mnuMultiQue[0] = mnuQue->addAction(tr("Give &Priority"), this, [] { ClickMultiQue(0); });
+  mnuMultiQue[1] = mnuQue->addAction(tr("Delete"), this, [] { ClickMultiQue(1); });
+  mnuChangeProfile = mnuQue->addAction(tr("Change Pro&file"), this, [this] { StartLabelEdit(); });
+  mnuViewQue = mnuQue->addAction(tr("&View Message"), this, [] { ClickViewQue(); });
+  mnuQue->addSeparator();
   mnuPrevDumm = mnuQue->addAction(tr("Previe&w Dummies"), this, [] { ClickPrevDumm(); });
   mnuPrevDumm->setCheckable(true);
+  mnuQue->addSeparator();
+  mnuRefreshQue[0] = mnuQue->addAction(tr("Refresh"), this, [] { ClickRefreshQue(0); });
+  mnuRefreshQue[1] = mnuQue->addAction(tr("&Clear Que"), this, [] { ClickRefreshQue(1); });
 
   BuildToolsMenu();
 
@@ -337,6 +379,11 @@ void frmMain::SyncQueue() {
     if (cols[c].width > 0) lstQ->setColumnWidth(static_cast<int>(c), cols[c].width);
   }
   chkSend->setChecked(model_.chkSend == 1);
+  chkSend->setStyleSheet(model_.chkSendAlert ? "color: rgb(255, 0, 0)" : "");
+  if (model_.busyPointer)
+    setCursor(Qt::BusyCursor);
+  else
+    unsetCursor();
   chkSend->setEnabled(St().pgp.SendSwitchEnabled);  // off while no profile can send
   chkRLatent->setChecked(model_.chkRLatent == 1);
   chkROrder->setChecked(model_.chkROrder == 1);
@@ -352,12 +399,45 @@ void frmMain::SyncQueue() {
       auto* item = new QTreeWidgetItem;
       for (int c = 0; c < 11; ++c) item->setText(c, Q(row.cells[static_cast<std::size_t>(c)]));
       item->setData(0, Qt::UserRole, Q(row.key));
+      item->setFlags(item->flags() | Qt::ItemIsEditable);
       items << item;
     }
     lstQ->addTopLevelItems(items);
+    for (int i = 0; i < items.size(); ++i) {
+      const auto& row = model_.lstQItems[static_cast<std::size_t>(i)];
+      items[i]->setSelected(row.selected);
+      if (row.key == model_.lstQCurrent)
+        lstQ->setCurrentItem(items[i], 0, QItemSelectionModel::NoUpdate);
+    }
   }
   const std::string queueTag = QueueTabCaption();
   tabMain->setTabText(1, model_.tabTags[1].empty() ? tr("Queue") : Q(queueTag).remove('&'));
+}
+
+void frmMain::QueueSelectionChanged() {
+  if (syncing_) return;
+  auto& items = model_.lstQItems;
+  for (int i = 0; i < lstQ->topLevelItemCount() && i < static_cast<int>(items.size()); ++i)
+    items[static_cast<std::size_t>(i)].selected = lstQ->topLevelItem(i)->isSelected();
+  const QTreeWidgetItem* current = lstQ->currentItem();
+  model_.lstQCurrent = current ? U(current->data(0, Qt::UserRole).toString()) : std::string();
+}
+
+void frmMain::StartLabelEdit() {
+  QTreeWidgetItem* item = lstQ->currentItem();
+  lstQ->setFocus();
+  if (!item) return;
+  editingKey_ = item->data(0, Qt::UserRole).toString();
+  lstQ->editItem(item, 0);
+}
+
+void frmMain::SyncQueueMenu() {
+  for (int i = 0; i < 2; ++i) {
+    mnuMultiQue[i]->setEnabled(model_.mnuMultiQueEnabled[static_cast<std::size_t>(i)]);
+    mnuRefreshQue[i]->setEnabled(model_.mnuRefreshQueEnabled[static_cast<std::size_t>(i)]);
+  }
+  mnuChangeProfile->setEnabled(model_.mnuChangeProfileEnabled);
+  mnuViewQue->setEnabled(model_.mnuViewQueEnabled);
 }
 
 void frmMain::SyncMenus() {

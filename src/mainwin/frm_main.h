@@ -45,6 +45,7 @@ class frmMain : public QMainWindow {
   QTreeWidget* lstQ = nullptr;
   QPlainTextEdit* txtLog = nullptr;
   QCheckBox* chkSend = nullptr;
+  QPushButton* cmdAbort = nullptr;
   QCheckBox* chkRLatent = nullptr;
   QCheckBox* chkROrder = nullptr;
   std::array<QLineEdit*, 2> txtRLatent{};
@@ -77,6 +78,10 @@ class frmMain : public QMainWindow {
   QAction* mnuClipKey = nullptr;
   std::array<QAction*, 2> mnuViewRing{};
   QAction* mnuPrevDumm = nullptr;
+  std::array<QAction*, 2> mnuMultiQue{};  // Give Priority, Delete
+  QAction* mnuChangeProfile = nullptr;
+  QAction* mnuViewQue = nullptr;
+  std::array<QAction*, 2> mnuRefreshQue{};  // Refresh, Clear Que
   QAction* mnuSuspendAuto = nullptr;
   QMenu* mnuSelectSendTo = nullptr;
   QAction* mnuExit = nullptr;
@@ -112,12 +117,16 @@ class frmMain : public QMainWindow {
   void PlaceLog();
   void TabClicked(int index);
   void FileListSelectionChanged(int list);
+  void QueueSelectionChanged();
+  void StartLabelEdit();
+  void SyncQueueMenu();
   bool KeyEvent(QEvent* event);
 
   MainWindowModel& model_;
   std::vector<QTreeWidgetItem*> folderItems_;
   int shownTreeBuild_ = -1;
   int shownFilRefresh_ = -1;
+  QString editingKey_;  // the lstQ item whose label Change Profile edits
   int shownQueue_ = -1;
   std::array<QString, 2> shownFilter_;
   QString shownFolder_;

@@ -340,7 +340,9 @@ void frmMain::LayOut() {
     // Send, the latency switch and boxes and the order switch stand in the column left of
     // the log, one row each.
     const long row = kRowHeight;
-    place(chkSend, L.send);
+    // Abort shares the Send row: the rows below hold the latency and order switches.
+    place(chkSend, {L.send.left, L.send.top, L.send.width / 2, row});
+    place(cmdAbort, {L.send.width / 2, L.send.top, L.send.width / 2 - 30, row});
     place(chkRLatent, {L.send.left, L.send.top + row, L.send.width, row});
     place(txtRLatent[0], {L.send.left, L.send.top + 2 * row, L.send.width / 2 - 30, row - 30});
     place(txtRLatent[1], {L.send.width / 2, L.send.top + 2 * row, L.send.width / 2 - 30, row - 30});

@@ -1,8 +1,12 @@
 #pragma once
+#include <array>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "mail/smtp_client.h"
 
 namespace zvl {
 
@@ -71,6 +75,18 @@ struct MainWinState {
   std::vector<QueueEntry> QueueList = std::vector<QueueEntry>(1501);
   bool QueueLock = false;
   int SendingIndex = -1;
+  // The send job (send_loop.h). Per send profile p (15 to 30, cell p - 15) the time of its last
+  // failed connection or transmission, 0 none: the profile rests 10 minutes after it.
+  std::array<double, 16> LastSendFailure{};
+  // Code and text of the last error event of the SMTP connection; 0 and empty: none.
+  int LastSmtpError = 0;
+  std::string LastSmtpErrorText;
+  // Makes the client of one SMTP connection; set by the program (tests put a fake in its place).
+  // Unset: SMTP profiles cannot connect.
+  std::function<std::unique_ptr<SmtpClient>()> MakeSmtpClient;
+  // The connection of the profile being served; null between profiles.
+  std::unique_ptr<SmtpClient> smtp;
+
   // Control files that could not be read, each reported once a run.
   std::set<std::string> QueueUnreadableShown;
 

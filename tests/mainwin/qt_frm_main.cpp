@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "mainwin/frm_main.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/main_menus.h"
+#include "platform/ui.h"
 #include "support/state_fixture.h"
 
 using namespace zvl;
@@ -96,6 +98,43 @@ class FrmMainTest : public QObject {
     w.chkROrder->setFocus();  // the upper box loses the focus
     QTRY_COMPARE(w.txtRLatent[0]->text(), QString("2:00"));
     QCOMPARE(w.txtRLatent[1]->text(), QString("2:00"));
+  }
+
+  void queueMenuDeletesTheSelectionAndTheSizeHeaderSortsByValue() {
+    auto& m = *St().main;
+    const auto queue = fx->dir.path() / "Queue";
+    std::filesystem::create_directories(queue);
+    St().Cnf[0][1] = queue.string();
+    const std::pair<const char*, int> pairs[] = {
+        {"AAAA0001", 1000}, {"BBBB0001", 9}, {"CCCC0001", 10}, {"DDDD0001", 5}};
+    for (const auto& [name, size] : pairs) {
+      std::ofstream(queue / (std::string(name) + ".Q0"))
+          << "ZVL2_QMAIL\r\n#2020-01-01 10:00:00#\r\nHome\r\nbook\r\n\r\nTo: bob@x.org\r\n";
+      std::ofstream(queue / (std::string(name) + ".Q1")) << std::string(size, 'x');
+    }
+    RestoreMainWindowFirst();
+    frmMain w(m);
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.tabMain->setCurrentIndex(1);
+    RefreshQueue();
+    QCOMPARE(w.lstQ->topLevelItemCount(), 4);
+
+    auto* header = w.lstQ->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(5) + 4, header->height() / 2));
+    QTRY_COMPARE(w.lstQ->headerItem()->text(5), QString("Size*"));
+    QStringList order;
+    for (int i = 0; i < 4; ++i) order << w.lstQ->topLevelItem(i)->text(7);
+    QCOMPARE(order, QStringList({"DDDD0001", "BBBB0001", "CCCC0001", "AAAA0001"}));
+
+    for (int i = 0; i < 3; ++i) w.lstQ->topLevelItem(i)->setSelected(true);
+    fx->ui.msgBoxAnswers = {mb::OK};
+    w.mnuMultiQue[1]->trigger();
+    QCOMPARE(w.lstQ->topLevelItemCount(), 1);
+    QCOMPARE(w.lstQ->topLevelItem(0)->text(7), QString("AAAA0001"));
+    for (const char* gone : {"BBBB0001", "CCCC0001", "DDDD0001"})
+      QVERIFY(!std::filesystem::exists(queue / (std::string(gone) + ".Q0")));
   }
 
   void autoFunctionsAndDummyPreviewSurviveARestart() {
