@@ -346,6 +346,7 @@ void frmNBook::BuildMenus() {
   rem->addAction("Show &AUTO", this, [this] { Edit([this] { model.ShowAuto(); }); });
   rem->addSeparator();
   rem->addAction("&Configuration...", this, [] { ShowConfigDialog(3, 0); });
+  BuildToolsMenu();
   AddWindowMenu(menuBar(), this);
   AddHelpMenu(menuBar(), this, std::function<std::string()>([this] { return model.HelpAnchor(); }),
               "")
