@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,14 +92,12 @@ void frmCfNym::BuildAccounts(QWidget* page) {
   g->addWidget(lstNym, 0, 0, 6, 1);
   const char* nymCaptions[] = {"&New", "D&elete"};
   const char* moveCaptions[] = {"&Up", "&Down"};
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = new QGridLayout;
   for (int i = 0; i < 2; ++i) {
     cmdNym[i] = Button(nymCaptions[i], QString("cmdNym%1").arg(i));
-    buttons->addWidget(cmdNym[i]);
-  }
-  for (int i = 0; i < 2; ++i) {
     cmdUpDown[i] = Button(moveCaptions[i], QString("cmdUpDown%1").arg(i));
-    buttons->addWidget(cmdUpDown[i]);
+    buttons->addWidget(cmdNym[i], 0, i);
+    buttons->addWidget(cmdUpDown[i], 1, i);
   }
   g->addLayout(buttons, 6, 0);
   txtAddress = Named(new QLineEdit, "txtAccount0");

@@ -56,6 +56,12 @@ class FrmCfNymTest : public QObject {
     QVERIFY(St().nym.NymConfigOpen);
     QCOMPARE(w->lstNym->count(), 3);
     QCOMPARE(w->txtAddress->text(), QString("a@nym.example"));
+    if (const QString shot = qEnvironmentVariable("ZVL_CFNYM_SHOT"); !shot.isEmpty()) {
+      w->grab().save(shot);
+      w->SelectTab(1);
+      w->grab().save(QString(shot).replace(".png", "-keys.png"));
+      w->SelectTab(0);
+    }
     // The first cannot go up, the last cannot go down; the shown account stays editable.
     QTest::mouseClick(w->cmdUpDown[0], Qt::LeftButton);
     Type(w->txtAddress, "  a2@nym.example ");
