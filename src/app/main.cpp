@@ -37,6 +37,7 @@
 #include "news/frm_get_news.h"
 #include "news/news_download.h"
 #include "news/news_run.h"
+#include "nym/frm_cf_nym.h"
 #include "nym/frm_nbook.h"
 #include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
       QApplication::restoreOverrideCursor();
   };
   zvl::InstallConfigDialogs(windows, &main);
+  zvl::InstallNymAccountsWindow(windows, &main);  // frmCfNym lives with the nym windows
   zvl::InstallViewerWindow(windows);
   zvl::InstallNymBookWindows(windows);
   zvl::InstallBookWindows(windows, model);

@@ -24,6 +24,8 @@ const std::vector<ConfigDialogSpec>& ConfigDialogSpecs() {
        true, "tabStats", {"O&ptions", "C&ypherpunk", "&Mixmaster", "&Bookmarks"},
        {"#CfgStatsOptions", "#CfgStatsCPunk", "#CfgStatsMix", "#CfgStatsBookmarks"}},
       {"frmCfProf", 6, "", "Send", 3, "fraProf", 4, "cmdProf", PD::ConfigProfilesLeft, PD::ConfigProfilesTop, true, "tabProf", {}, {}},
+      {"frmCfNym", 9, "Nym Accounts - Configuration", "Nyms", 2, "fraNym", 2, "cmdOK", PD::ConfigNymLeft, PD::ConfigNymTop,
+       true, "tabNym", {"&Nym Accounts", "&Key Passphrases"}, {"#CfgNymsAccounts", "#CfgNymsPass"}},
   };
   // clang-format on
   return kSpecs;

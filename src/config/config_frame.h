@@ -27,7 +27,7 @@ struct ConfigDialogSpec {
   std::vector<std::string> helpAnchors;  // help anchor by tab on top
 };
 
-// The table of the six dialogs; nullptr for a name that is none of them.
+// The table of the seven dialogs; nullptr for a name that is none of them.
 const ConfigDialogSpec* FindConfigDialogSpec(const std::string& form);
 const std::vector<ConfigDialogSpec>& ConfigDialogSpecs();
 

@@ -34,9 +34,9 @@ ConfigDialog* Open(const std::string& form) {
 }  // namespace
 
 ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::string& tag,
-                               QWidget* parent) {
+                               QWidget* parent, const ConfigDialogMaker& make) {
   ConfigDialog* dialog = Open(form);
-  if (!dialog) dialog = Make(form, parent);
+  if (!dialog) dialog = make ? make(parent) : Make(form, parent);
   if (!dialog) return nullptr;
   if (tab != 0) dialog->SelectTab(tab - 1);
   if (!tag.empty()) dialog->SetTag(tag);

@@ -109,6 +109,8 @@ enum Cell : std::size_t {
   ConfigBooksTop = 93,
   ConfigGlobalLeft = 94,
   ConfigGlobalTop = 95,
+  ConfigNymLeft = 96,
+  ConfigNymTop = 97,
   ConfigProfilesLeft = 98,
   ConfigProfilesTop = 99,
   ConfigRemailersLeft = 100,

@@ -1,5 +1,7 @@
 #include "nym/frm_nbook.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kMinWidthTwips = 4152;
 constexpr int kMinHeightTwips = 5304;
+constexpr int kHopRowsShown = 4;  // the hop list never shrinks below this many rows
 
 template <typename W>
 W* Named(W* w, const char* name) {
@@ -100,7 +103,12 @@ frmNBook::frmNBook(int slot, QWidget* parent) : QMainWindow(parent), model(St().
   ConnectAccount();
   ConnectReplyBlocks();
   ConnectDirectiveEditor();
-  setMinimumSize(TwipsToPx(this, kMinWidthTwips), TwipsToPx(this, kMinHeightTwips));
+  // The window is never lower than its tallest tab needs (the hop list with its rows), so the
+  // layout never squeezes the list or lets controls overlap; its width stays free.
+  const int needed = v->minimumSize().height();
+  central->setMinimumSize(1, needed);
+  setMinimumSize(TwipsToPx(this, kMinWidthTwips),
+                 std::max(TwipsToPx(this, kMinHeightTwips), needed + menuBar()->sizeHint().height()));
   PlaceFromCells();
   model.Load();
   RegisterSlot();
@@ -209,6 +217,8 @@ QWidget* frmNBook::BuildHopControls() {
   g->setContentsMargins(0, 0, 0, 0);
   lstRemailers = Named(new QListWidget, "lstRemailers");
   lstRemailers->setContextMenuPolicy(Qt::CustomContextMenu);
+  lstRemailers->setMinimumHeight(kHopRowsShown * (lstRemailers->fontMetrics().height() + 2) +
+                                 2 * lstRemailers->frameWidth());
   cboRemailer = Combo("cboRemailer");
   const char* buttons[3] = {"&Add", "Remo&ve", "C&lear"};
   auto* row = new QHBoxLayout;
@@ -351,6 +361,7 @@ void frmNBook::BuildMenus() {
   rem->addAction("Show &AUTO", this, [this] { Edit([this] { model.ShowAuto(); }); });
   rem->addSeparator();
   rem->addAction("&Configuration...", this, [] { ShowConfigDialog(3, 0); });
+  BuildToolsMenu();
   AddWindowMenu(menuBar(), this);
   AddHelpMenu(menuBar(), this, std::function<std::string()>([this] { return model.HelpAnchor(); }),
               "")

@@ -111,6 +111,9 @@ class frmNBook : public QMainWindow, public NymWindowHost {
   std::array<QAction*, 5> mnuOption{};
   QMenu* mnuChain;
   QAction* mnuEditDirectives;
+  std::array<QAction*, 2> mnuPGPRing{};
+  QMenu* mnuExport = nullptr;
+  std::array<QAction*, 15> mnuExportSub{};
 
   // The Edit menu's Copy Append: the focused control's selection added to the clipboard text.
   void CopyAppend();
@@ -137,6 +140,9 @@ class frmNBook : public QMainWindow, public NymWindowHost {
   QGroupBox* BuildDirectiveEditor();
   void BuildMenus();
   void BuildEditMenu();
+  // frm_nbook_tools.cpp: the Tools menu
+  void BuildToolsMenu();
+  void ShowToolsMenu();
   void PlaceFromCells();
   // frm_nbook_events.cpp: forwarding the controls' events
   void ConnectAccount();

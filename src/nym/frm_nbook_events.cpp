@@ -28,6 +28,7 @@
 #include "core/util_text.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "nym/frm_cf_nym.h"
 #include "nym/frm_nbook.h"
 #include "pgp/key_choice.h"
 
@@ -355,6 +356,10 @@ bool frmNBook::HandleControlKey(QObject* watched, QKeyEvent* event) {
       Edit([&] { model.editor.ToggleDirectiveEditor(); });
       return true;
     }
+  }
+  if (watched == cboUserID || watched == cboUserID->lineEdit()) {
+    if (!event->text().isEmpty()) model.editor.book.BookChanged = true;
+    return FilterKeyBoxKey(cboUserID, event);
   }
   if ((watched == cboHeaders2 || watched == cboHeaders2->lineEdit()) && enter) {
     if (cboHeaders2->currentText().contains(':')) cboHeaders2->setEditText("");

@@ -80,6 +80,7 @@ void NymLists::Reload(const std::string& kind, NymEditor& editor) {
   if (all || kind == "Nyms") ReloadNyms();
   if (all || kind == "Remailers") editor.cboRemailer = FillRemailerCombo(0);
   if (all || kind == "Keys") ReloadKeys(editor, kind == "Keys");
+  if (all || kind == "Profiles") exportMenu = BuildExportMenu();
 }
 
 void NymLists::ReloadHeaderChoice() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "nym/nym_tools.h"
+
 namespace zvl {
 
 class NymEditor;
@@ -24,10 +26,10 @@ struct NymLists {
   std::vector<std::string> to;        // the address book
   std::vector<std::string> nyms;      // registered accounts, then one sample per nym server
   std::vector<std::string> userIds;   // secret keys
+  ExportMenu exportMenu;              // the Tools menu's Export Subject items
 
-  // One kind: "HeaderChoice", "Addresses", "Nyms", "Remailers", "Keys"; "" all of them.
-  // "Remailers" refills the editor's remailer picker; kinds handled by the window ("Fonts",
-  // "Profiles") are ignored here.
+  // One kind: "HeaderChoice", "Addresses", "Nyms", "Remailers", "Keys", "Profiles"; "" all of
+  // them. "Remailers" refills the editor's remailer picker; "Fonts" is the window's.
   void Reload(const std::string& kind, NymEditor& editor);
 
   static const std::vector<std::string>& DefaultLatencies();

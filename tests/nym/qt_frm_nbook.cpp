@@ -131,6 +131,43 @@ class NymBookWindowTest : public QObject {
     }
   }
 
+  // At its first size the Reply-Blocks tab shows several hops and nothing overlaps the list;
+  // a stored size below what the tab needs is not taken.
+  void hopListKeepsItsRowsAtTheFirstSize() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->lstRemailers->viewport()->height() >= 4 * w->lstRemailers->fontMetrics().height());
+    auto at = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint()), c->size()); };
+    QVERIFY(!at(w->lstRemailers).intersects(at(w->cboRemailer)));
+    QVERIFY(at(w->cboRemailer).bottom() < at(w->txtXHeaders).top());
+    w->resize(w->width(), 10);
+    QVERIFY(w->height() >= w->minimumHeight());
+  }
+
+  void toolsMenuExportsTheShownBlocksSubject() {
+    Setup s;
+    St().UserProf[31][6] = "news.example:119";
+    St().UserProf[31][5] = "Home";
+    zvl::frmNBook* w = s.Open();
+    w->model.ReloadLists("Profiles");
+    auto* tools = w->findChild<QMenu*>("mnuTools");
+    QVERIFY(tools);
+    emit tools->aboutToShow();
+    QVERIFY(!w->mnuExport->isEnabled());  // the Account tab is on top
+    w->model.editor.TabNymClick(zvl::NymTab::ReplyBlocks);
+    w->model.editor.txtXHeaders = "Subject: my replies\r\nNewsgroups: alt.a\r\n";
+    emit tools->aboutToShow();
+    QVERIFY(w->mnuExport->isEnabled());
+    QCOMPARE(w->mnuExportSub[0]->text(), QString("Home"));
+    QVERIFY(!w->mnuExportSub[1]->isVisible());
+    w->mnuExportSub[0]->trigger();
+    QCOMPARE(St().UserProf[31][12], std::string("my replies\r\n"));
+    QCOMPARE(St().UserProf[31][11], std::string("alt.a\r\n"));
+  }
+
   // OpenDocument of another book with an open window sends "L": the window shows that book.
   void anotherBookOpenedIntoTheWindowIsShown() {
     Setup s;
@@ -154,7 +191,8 @@ class NymBookWindowTest : public QObject {
     pd[PD::NymBookHeight] = " 7000";
     zvl::frmNBook* w = s.Open();
     QCOMPARE(w->width(), zvl::TwipsToPx(w, 6000));
-    QCOMPARE(w->height(), zvl::TwipsToPx(w, 7000));
+    // The stored height, unless the tabs need more.
+    QCOMPARE(w->height(), std::max(zvl::TwipsToPx(w, 7000), w->minimumHeight()));
     w->resize(zvl::TwipsToPx(w, 4000), zvl::TwipsToPx(w, 5000));
     QVERIFY(w->width() >= zvl::TwipsToPx(w, 4152) - 1);
     QVERIFY(w->height() >= zvl::TwipsToPx(w, 5304) - 1);
