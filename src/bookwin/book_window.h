@@ -52,7 +52,8 @@ class BookWindowModel : public BookDocumentListener {
   // Set while the window itself writes the latency box: its change handling does nothing.
   bool IgnoreEditEvents = false;
   // The data tags of the inbox commands.
-  std::string txtSubjectTag, cboNCTag;
+  std::string& txtSubjectTag = inbox.txtSubjectTag;
+  std::string& cboNCTag = inbox.cboNCTag;
   std::array<std::string, 3> cboToTag;
   // The window is shown maximised / minimised (the Qt side keeps it current).
   int windowState = 0;

@@ -46,6 +46,9 @@ struct DocumentInbox {
   int slot;
   Timer tmrReload;
   std::string cboNymTag;  // the path the "L" command loads
+  // The reply command "Y" of a message book window: the message file to quote and the reply
+  // mode ("0" reply, "1" follow-up).
+  std::string txtSubjectTag, cboNCTag;
   std::function<void(const std::string& letters)> OnCommand;
 
   void Tick();

@@ -95,6 +95,12 @@ class frmViewer : public QMainWindow, public ViewerHost {
  private:
   void BuildControls();
   void BuildMenus();
+  // frm_viewer_commands.cpp: the Tools menu and the controls that hand the message on.
+  void BuildToolsMenu(QMenu* tools);
+  void ConnectCommandControls();
+  void RunDecryptMenu(int index);
+  void RunReplyVia(bool typed);
+  void SyncReplyList();
   void Load();
   void Unload();
   void LayOut();
