@@ -20,6 +20,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "core/window_menus.h"
+#include "mail/qt_smtp_client.h"
 #include "mail/qt_pop3_socket.h"
 #include "mail/retrieve_mail.h"
 #include "mainwin/dial_up.h"
@@ -189,6 +190,10 @@ int main(int argc, char** argv) {
   popClient.ui = &ui;
   zvl::MailRetrieval retrieval(popClient);
   zvl::InstallMailRetrieval(retrieval);
+  // SmtpClient1: a fresh client on the shared socket for each connection the send loop opens.
+  st.mainwin.MakeSmtpClient = [&timers, &trustStore, &ui]() -> std::unique_ptr<zvl::SmtpClient> {
+    return zvl::MakeQtSmtpClient(&timers, &trustStore, &ui);
+  };
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
@@ -201,6 +206,8 @@ int main(int argc, char** argv) {
   st.WebBrowser = nullptr;
   zvl::InstallDialUp(nullptr);
   st.mainwin.jobs = {};
+  st.mainwin.smtp.reset();
+  st.mainwin.MakeSmtpClient = nullptr;
   st.main.reset();
   return rc;
 }

@@ -170,6 +170,7 @@ enum Cell : std::size_t {
   ConfigRetrievalLeft = 166,
   ConfigRetrievalTop = 167,
 
+  DecryptFileLast = 168,  // the file last chosen with the viewer's Decrypt File
   DecryptDiagnosticMode = 169,  // "True": the decryption pass previews every sweep
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window

@@ -153,6 +153,7 @@ void frmViewer::BuildControls() {
                      rtbView->viewport(), static_cast<QWidget*>(trvFolder), static_cast<QWidget*>(lstAttach),
                      static_cast<QWidget*>(lblReply)})
     w->installEventFilter(this);
+  ConnectCommandControls();
 }
 
 void frmViewer::BuildMenus() {
@@ -192,13 +193,11 @@ void frmViewer::BuildMenus() {
   menuBar()->addMenu(trvFolder->mnuFolder);
 
   QMenu* tools = menuBar()->addMenu("&Tools");
-  QMenu* decrypt = tools->addMenu("&Decrypt");
-  mnuDiagnostic = decrypt->addAction("&Diagnostic Mode");
-  mnuDiagnostic->setCheckable(true);
+  BuildToolsMenu(tools);
   BuildClipboardCommands(tools);
 
   AddWindowMenu(menuBar(), this);
-  AddHelpMenu(menuBar(), this, "", "");
+  AddHelpMenu(menuBar(), this, "#ViewMail", "2");
 }
 
 void frmViewer::Load() {

@@ -120,6 +120,12 @@ class frmViewer : public QMainWindow, public ViewerHost {
   QAction* AddCommand(QMenu* menu, const char* caption, Action action);
   void TakePaneText();
   void RunOnSelection(const std::function<void()>& command);
+  // frm_viewer_commands.cpp: the Tools menu and the controls that hand the message on.
+  void BuildToolsMenu(QMenu* tools);
+  void ConnectCommandControls();
+  void RunDecryptMenu(int index);
+  void RunReplyVia(bool typed);
+  void SyncReplyList();
   void Load();
   void Unload();
   void LayOut();

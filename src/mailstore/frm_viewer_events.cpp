@@ -63,6 +63,7 @@ void frmViewer::Sync() {
   for (int i = 0; i < 5; ++i)
     lstMail->headerItem()->setText(i, Q(ColumnCaption(i + 1, sortKey, sortOrder == 1)));
   trvFolder->ShowTree();
+  SyncReplyList();
   syncing_ = false;
   LayOut();
 }

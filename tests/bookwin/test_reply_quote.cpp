@@ -330,8 +330,8 @@ TEST_F(ReplyQuote, LY_FromAViewerMessageFileReadsPastThePseudoSenderLine) {
                                 "\r\nFrom: Ann <ann@example.org>\r\nSubject: hello\r\nDate: Tue, 15 Dec 2026 "
                                 "15:58:44 +0000\r\n\r\nfirst line\r\n");
   auto w = Open(0, SaveBookFile("reply.BK", ""));
-  w->txtSubjectTag = file;
-  w->cboNCTag = "0";
+  w->inbox.txtSubjectTag = file;
+  w->inbox.cboNCTag = "0";
   w->inbox.cboNymTag = Path("reply.BK");
   Send(*w, "LY");
   const BookDocument& d = *w->doc;
