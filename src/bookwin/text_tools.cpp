@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "bookwin/attachments.h"
 #include "bookwin/book_window.h"
 #include "bookwin/bookwin_state.h"
 #include "bookwin/chain_editor.h"
+#include "bookwin/header_fields.h"
 #include "bookwin/reply_quote.h"
 #include "core/cnf_cells.h"
 #include "core/language.h"
@@ -89,28 +91,6 @@ std::size_t FindNoCase(const std::string& text, const std::string& what, std::si
   const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(), what.end(),
                               [](char a, char b) { return Lower(std::string(1, a)) == Lower(std::string(1, b)); });
   return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
-}
-
-// The header fields cleared as the Extra page's Clear button does: the header names stay.
-void ClearHeaderFields(BookDocument& doc) {
-  std::string names;
-  std::string text = doc.extraTabInFront ? doc.txtHeaders[1] : doc.txtHeaders[0];
-  std::size_t pos = 0;
-  for (int lines = 0; pos < text.size() && lines < 1001;) {
-    const std::size_t end = std::min(text.find("\r\n", pos), text.size());
-    const std::string line = Trim(text.substr(pos, end - pos));
-    pos = end + 2;
-    if (line.empty()) continue;
-    ++lines;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos || line.substr(0, colon).find(' ') != std::string::npos) continue;
-    names += Trim(line.substr(0, colon)) + ": \r\n";
-  }
-  doc.txtHeaders[0] = doc.txtHeaders[1] = names;
-  for (auto& to : doc.cboTo) to.clear();
-  doc.cboNC.clear();
-  doc.txtSubject.clear();
-  doc.cboNym.clear();
 }
 
 // Clear All Text (0) and the text part of Clear Book (1), after the question when the
@@ -216,8 +196,8 @@ void MnuClearClick(BookWindowModel& m, int index) {
   if (d.fraRemEditVisible) CmdRemEditClick(m, 0);
   if (!ClearText(d, index)) return;
   if (index == 1) {
-    d.lstAttach = {""};
-    ClearHeaderFields(d);
+    CmdAttachClick(m, 3);
+    CmdHeaderClearClick(m);
     CmdRemailerClick(m, 2);  // the whole chain, as everything else of the book
     d.cboEncrypt = {};
     d.BKData[0] = "1";
