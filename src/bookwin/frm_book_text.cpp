@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include "book/book_commands.h"
+#include "bookwin/attachments.h"
 #include "bookwin/frm_book.h"
 #include "bookwin/reply_quote.h"
 #include "bookwin/text_positions.h"
@@ -224,6 +225,23 @@ void BookTextTools::BuildPopup() {
     mnuText_->addAction(tr(caption), this, [this, index = index] {
       Run([index](BookDocument& d) { MnuDiskClick(d, index); });
     });
+  // The Text Encoding menu's two items, with its check marks.
+  mnuText_->addSeparator();
+  const char* encodings[2] = {"MIME Quoted Printable", "MIME 8-bit"};
+  QAction* encoding[2];
+  for (int i = 0; i < 2; ++i) {
+    encoding[i] = mnuText_->addAction(tr(encodings[i]), this, [this, i] {
+      if (!w_->model().doc) return;
+      MnuTextEncClick(w_->model(), i);
+      w_->ShowModel();
+    });
+    encoding[i]->setCheckable(true);
+  }
+  connect(mnuText_, &QMenu::aboutToShow, this, [this, encoding] {
+    const auto& doc = w_->model().doc;
+    for (int i = 0; i < 2; ++i)
+      encoding[i]->setChecked(doc && doc->mnuTextEnc[static_cast<std::size_t>(i)]);
+  });
 }
 
 // Left at the start, Right at the end, Up on the first line and Down on the last line go

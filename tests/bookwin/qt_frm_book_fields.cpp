@@ -42,6 +42,8 @@ class FrmBookFieldsTest : public QObject {
       if (w) {
         w->model().doc->dirty = false;
         w->close();
+        // The closed window deletes itself later: let it go while the fixture's timers live.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       }
       St().Windows = nullptr;
     }
