@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
@@ -18,24 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxPastedLines = 1001;
-
-// Lines ended by CR LF, a lone CR or a lone LF; the last line need not be ended.
-std::vector<std::string> AnyEndLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    lines.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 std::string SystemError() { return std::strerror(errno); }
 

@@ -53,6 +53,23 @@ std::vector<std::string> FileLines(const std::string& bytes) {
   return lines;
 }
 
+std::vector<std::string> AnyEndLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::string MboxEscapeLine(const std::string& line) {
   return IsFromAfterQuotes(line, 0) ? ">" + line : line;
 }

@@ -19,6 +19,10 @@ std::string PseudoSenderLine(const std::string& address, double date);
 // an LF at the very end opens no empty line.
 std::vector<std::string> FileLines(const std::string& bytes);
 
+// The lines of bytes from anywhere (a pasted page, a file to import): ended by CR LF, a lone CR
+// or a lone LF; the last line need not be ended, and an end at the very end opens no empty line.
+std::vector<std::string> AnyEndLines(const std::string& bytes);
+
 // mboxrd: a body line that begins with "From " after any run of ">" gets one more ">", so it
 // can never pass for a message boundary; the reader takes exactly one off again.
 std::string MboxEscapeLine(const std::string& line);

@@ -55,22 +55,7 @@ void WriteMessageFile(const std::string& folder, const std::string& bytes) {
 
 }  // namespace
 
-std::vector<std::string> ImportLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    lines.push_back(std::move(line));
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
-}
+std::vector<std::string> ImportLines(const std::string& bytes) { return AnyEndLines(bytes); }
 
 std::vector<std::vector<std::string>> SplitImport(const std::vector<std::string>& lines, int pass) {
   std::vector<std::vector<std::string>> messages;

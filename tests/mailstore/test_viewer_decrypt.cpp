@@ -10,6 +10,7 @@
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_decrypt.h"
 #include "mailstore/viewer_fixture.h"
+#include "support/temp_dir.h"
 #include "mainwin/scheduler.h"
 #include "pgp/decrypt_queue.h"
 #include "support/fake_clipboard.h"
@@ -19,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Message;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ViewerDecrypt : public test::ViewerFixture, public ::testing::Test {
  protected:
@@ -115,7 +111,7 @@ TEST_F(ViewerDecrypt, DecryptNowQueuesTheShownFileOrAPaneTextCopyAndNothingForAn
   DecryptNow(viewer, display);
   ASSERT_EQ(Queue().size(), 1u);
   EXPECT_EQ(fs::path(Queue()[0]).parent_path(), fs::path(work));
-  EXPECT_EQ(Slurp(Queue()[0]), display.pane.text);  // no line break added
+  EXPECT_EQ(test::FileText(Queue()[0]), display.pane.text);  // no line break added
   EXPECT_TRUE(Kicked());
 }
 
@@ -139,7 +135,7 @@ TEST_F(ViewerDecrypt, DecryptSelectedQueuesReceivedFilesAndPutsOldDecryptedCopie
   ASSERT_EQ(trash.size(), 1u);
   EXPECT_EQ(trash[0].size(), 12u);  // a new 8-character stem
   EXPECT_EQ(fs::path(trash[0]).extension(), ".ML1");
-  EXPECT_EQ(Slurp(root + "/Trash/" + trash[0]), Message("old decryption"));
+  EXPECT_EQ(test::FileText(root + "/Trash/" + trash[0]), Message("old decryption"));
 }
 
 TEST_F(ViewerDecrypt, DecryptSelectedKeepsTheDecryptedCopyAndQueuesNothingWhenItCannotGoToTheTrash) {
@@ -185,9 +181,9 @@ TEST_F(ViewerDecrypt, DecryptFileQueuesTheCopyOrOneFilePerBlockAndLeavesTheChose
     fx.ui.fileAnswers.push_back(chosen);
     DecryptMenu(1, viewer, Rename);
     EXPECT_EQ(St().PData[PD::DecryptFileLast], chosen);
-    EXPECT_EQ(Slurp(chosen), c.content);
+    EXPECT_EQ(test::FileText(chosen), c.content);
     std::vector<std::string> contents;
-    for (const auto& q : Queue()) contents.push_back(Slurp(q));
+    for (const auto& q : Queue()) contents.push_back(test::FileText(q));
     EXPECT_EQ(contents, c.queued);
     EXPECT_EQ(WorkFiles().size(), c.queued.size());  // the copy goes when parts are queued
     EXPECT_TRUE(Kicked());
@@ -214,14 +210,14 @@ TEST_F(ViewerDecrypt, DecryptClipboardQueuesTrimmedLines) {
   clipboard.text = "  -----BEGIN PGP MESSAGE-----  \n\n  hQEMA  \r-----END PGP MESSAGE-----";
   DecryptMenu(0, viewer, Rename);
   ASSERT_EQ(Queue().size(), 1u);
-  EXPECT_EQ(Slurp(Queue()[0]), "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
+  EXPECT_EQ(test::FileText(Queue()[0]), "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
   EXPECT_TRUE(Kicked());
 
   EmptyDecryptQueue();
   clipboard.text.clear();
   DecryptMenu(0, viewer, Rename);  // an empty clipboard is one empty line, not a failure
   ASSERT_EQ(Queue().size(), 1u);
-  EXPECT_EQ(Slurp(Queue()[0]), "\r\n");
+  EXPECT_EQ(test::FileText(Queue()[0]), "\r\n");
   EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
 }
 

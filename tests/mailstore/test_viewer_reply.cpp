@@ -11,17 +11,13 @@
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_fixture.h"
 #include "mailstore/viewer_reply.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Message;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ReplyCommands : public test::ViewerFixture, public ::testing::Test {
  protected:
@@ -76,7 +72,7 @@ TEST_F(ReplyCommands, ReplyGoesToTheLowestOpenBookWindowWithTheShownMessage) {
   EXPECT_EQ(two.cboNymTag, books + "/Answer.TBK");
   EXPECT_EQ(two.cboNCTag, "0");
   EXPECT_EQ(fs::path(two.txtSubjectTag).extension(), ".tmj");
-  EXPECT_EQ(Slurp(two.txtSubjectTag), "Subject: s\r\nFrom: a@b.org\r\nthe body\r\n");
+  EXPECT_EQ(test::FileText(two.txtSubjectTag), "Subject: s\r\nFrom: a@b.org\r\nthe body\r\n");
   EXPECT_EQ(five.tmrReload.Tag, "");
   EXPECT_TRUE(created.empty());
 }
