@@ -831,6 +831,16 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// The book window open in a slot, or null for another kind of window or an empty slot.
+frmBook* OpenBookWindow(const std::array<QPointer<frmBook>, 10>& open, int kind, int slot) {
+  if (kind != 0 || slot < 0 || slot > 9) return nullptr;
+  return open[static_cast<std::size_t>(slot)].data();
+}
+
+}  // namespace
+
 void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main) {
   InstallBookTextWindows();
   auto open = std::make_shared<std::array<QPointer<frmBook>, 10>>();
@@ -846,7 +856,7 @@ void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main) {
   };
   auto previousShow = windows.ShowDocumentWindow;
   windows.ShowDocumentWindow = [open, previousShow](int kind, int slot) {
-    frmBook* w = kind == 0 && slot >= 0 && slot < 10 ? (*open)[static_cast<std::size_t>(slot)].data() : nullptr;
+    frmBook* w = OpenBookWindow(*open, kind, slot);
     if (!w) {
       if (previousShow && kind != 0) previousShow(kind, slot);
       return;
@@ -858,7 +868,7 @@ void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main) {
   };
   auto previousClose = main.CloseDocumentWindow;
   main.CloseDocumentWindow = [open, previousClose](int kind, int slot) {
-    frmBook* w = kind == 0 && slot >= 0 && slot < 10 ? (*open)[static_cast<std::size_t>(slot)].data() : nullptr;
+    frmBook* w = OpenBookWindow(*open, kind, slot);
     if (!w) {
       if (previousClose && kind != 0) previousClose(kind, slot);
       return;

@@ -4,44 +4,13 @@
 #include <string>
 
 #include "core/state.h"
+#include "fuzz_socket.h"
 #include "fuzz_support.h"
 #include "mail/pop3_client.h"
 
 namespace {
 
-class FuzzSocket : public zvl::PopSocket {
- public:
-  FuzzSocket(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  void SetEvents(zvl::PopSocketEvents* e) override { events_ = e; }
-  void Open(const std::string&, int, bool) override {
-    if (!events_) return;
-    events_->OnSocketConnected();
-    Deliver();
-  }
-  void StartTls() override {
-    if (events_) events_->OnSocketEncrypted();
-  }
-  bool Encrypted() const override { return false; }
-  void Write(const std::string&) override { Deliver(); }
-  void Close() override {}
-  // The next piece, or the end of the connection.
-  void Deliver() {
-    if (!events_) return;
-    if (pos_ >= bytes_.size()) {
-      events_->OnSocketClosed();
-      return;
-    }
-    std::string piece = bytes_.substr(pos_, piece_);
-    pos_ += piece.size();
-    events_->OnSocketData(piece);
-  }
-
- private:
-  zvl::PopSocketEvents* events_ = nullptr;
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+using zvl::fuzz::FuzzSocket;
 
 }  // namespace
 

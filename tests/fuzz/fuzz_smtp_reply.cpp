@@ -5,43 +5,13 @@
 #include <string>
 
 #include "core/state.h"
+#include "fuzz_socket.h"
 #include "fuzz_support.h"
 #include "mail/smtp_session.h"
 
 namespace {
 
-class FuzzSocket : public zvl::TlsSocket {
- public:
-  FuzzSocket(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  void SetEvents(zvl::TlsSocketEvents* e) override { events_ = e; }
-  void Open(const std::string&, int, bool) override {
-    if (!events_) return;
-    events_->OnSocketConnected();
-    Deliver();
-  }
-  void StartTls() override {
-    if (events_) events_->OnSocketEncrypted();
-  }
-  bool Encrypted() const override { return false; }
-  void Write(const std::string&) override { Deliver(); }
-  void Close() override {}
-  void Deliver() {
-    if (!events_) return;
-    if (pos_ >= bytes_.size()) {
-      events_->OnSocketClosed();
-      return;
-    }
-    std::string piece = bytes_.substr(pos_, piece_);
-    pos_ += piece.size();
-    events_->OnSocketData(piece);
-  }
-
- private:
-  zvl::TlsSocketEvents* events_ = nullptr;
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+using zvl::fuzz::FuzzSocket;
 
 struct NoEvents : zvl::SmtpEvents {
   void OnSmtpError(int code, const std::string&) override {
