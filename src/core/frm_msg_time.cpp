@@ -62,8 +62,7 @@ frmMsgTime::frmMsgTime(const TimedBoxRequest& request, QWidget* parent)
   setWindowTitle(Q(r.title));
   LayOut();
 
-  model_->OnChanged = [this] { SyncCaptions(); };
-  model_->OnHide = [this] { done(0); };
+  model_->SetView(this);
   model_->Start();
 }
 

@@ -18,7 +18,7 @@ class QtTimerBackend;
 // count-down on the default button that closes the box when it runs out. The logic lives in
 // TimedBoxModel; this window shows it and forwards clicks and keys. Esc stops the count-down;
 // the close box is refused, so the box ends only by a button or the count-down.
-class frmMsgTime : public QDialog {
+class frmMsgTime : public QDialog, private TimedBoxModel::View {
   Q_OBJECT
  public:
   explicit frmMsgTime(const TimedBoxRequest& request, QWidget* parent = nullptr);
@@ -43,6 +43,9 @@ class frmMsgTime : public QDialog {
   void reject() override;
 
  private:
+  // The model's view: the captions again, or the end of the modal show.
+  void Refresh() override { SyncCaptions(); }
+  void Hide() override { done(0); }
   void SyncCaptions();
   void SizeLabel();
   void LayOut();

@@ -87,13 +87,32 @@ TimedBoxLayout LayoutTimedBox(int labelWidth, int labelHeight, bool hasCheck,
   return l;
 }
 
+namespace {
+
+// The view of a box no window shows.
+class NoTimedBoxView final : public TimedBoxModel::View {
+ public:
+  void Refresh() override {}
+  void Hide() override {}
+};
+
+TimedBoxModel::View& NoView() {
+  static NoTimedBoxView none;
+  return none;
+}
+
+}  // namespace
+
 TimedBoxModel::TimedBoxModel(const TimedBoxRequest& request, TimerBackend* timers)
     : request_(PrepareTimedBox(request)),
       captions_{request_.caption1, request_.caption2, request_.caption3},
       chosen_(request_.defaultButton - 1),
+      view_(&NoView()),
       tmrTime(timers, [this] { Tick(); }) {
   checkValue = request_.checkValue;
 }
+
+void TimedBoxModel::SetView(View* view) { view_ = view ? view : &NoView(); }
 
 int TimedBoxModel::ShownCount() const {
   int n = 0;
@@ -116,7 +135,7 @@ void TimedBoxModel::Tick() {
   tmrTime.Tag = std::to_string(n);
   int d = DefaultIndex();
   captions_[d] = CountdownCaption(captions_[d], n);
-  if (OnChanged) OnChanged();
+  view_->Refresh();
   if (n <= 0) Hide();
 }
 
@@ -132,7 +151,7 @@ void TimedBoxModel::StopCountdown() { tmrTime.SetEnabled(false); }
 void TimedBoxModel::Hide() {
   tmrTime.SetEnabled(false);
   closed_ = true;
-  if (OnHide) OnHide();
+  view_->Hide();
 }
 
 TimedBoxAnswer TimedBoxModel::Answer() const {

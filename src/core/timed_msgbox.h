@@ -62,10 +62,17 @@ TimedBoxLayout LayoutTimedBox(int labelWidth, int labelHeight, bool hasCheck,
                               int screenHeight);
 
 // The state of one shown box: captions, default, the count-down on tmrTime, and the answer.
-// The window shows it and forwards clicks and keys; OnChanged asks it to refresh captions and
-// OnHide to end the modal show.
+// The window shows it and forwards clicks and keys; the model asks it through its View.
 class TimedBoxModel {
  public:
+  // What the model asks of the window that shows it.
+  class View {
+   public:
+    virtual ~View() = default;
+    virtual void Refresh() = 0;  // the captions changed
+    virtual void Hide() = 0;     // the box is done: end the modal show
+  };
+
   TimedBoxModel(const TimedBoxRequest& request, TimerBackend* timers);
   TimedBoxModel(const TimedBoxModel&) = delete;
   TimedBoxModel& operator=(const TimedBoxModel&) = delete;
@@ -89,8 +96,8 @@ class TimedBoxModel {
   int checkValue = 0;
   TimedBoxAnswer Answer() const;
 
-  std::function<void()> OnChanged;
-  std::function<void()> OnHide;
+  // nullptr: no window shows the model.
+  void SetView(View* view);
 
  private:
   void Tick();
@@ -100,6 +107,7 @@ class TimedBoxModel {
   int chosen_;             // the window's Tag: the default, then the clicked button
   bool clicked_ = false;   // the Tag of cmdTime(0)
   bool closed_ = false;
+  View* view_;
   Timer tmrTime;
 };
 

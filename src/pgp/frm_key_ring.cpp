@@ -48,22 +48,20 @@ frmKeyRing::frmKeyRing(KeyRingModel& model, QWidget* parent)
   BuildControls();
   setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
   if (model_.WindowState == 0) MoveToStoredPlace(this, QPoint(Px(model_.Left), Px(model_.Top)));
-  model_.OnChanged = [this] { Refresh(); };
-  model_.OnHide = [this] {
-    KeepPosition();
-    accept();
-  };
-  model_.OnBeep = [] { QApplication::beep(); };
-  model_.OnFocusList = [this] { List1->setFocus(); };
+  model_.SetView(this);
   Refresh();
 }
 
-frmKeyRing::~frmKeyRing() {
-  model_.OnChanged = nullptr;
-  model_.OnHide = nullptr;
-  model_.OnBeep = nullptr;
-  model_.OnFocusList = nullptr;
+frmKeyRing::~frmKeyRing() { model_.SetView(nullptr); }
+
+void frmKeyRing::Hide() {
+  KeepPosition();
+  accept();
 }
+
+void frmKeyRing::Beep() { QApplication::beep(); }
+
+void frmKeyRing::FocusList() { List1->setFocus(); }
 
 int frmKeyRing::Px(long twips) const { return TwipsToPx(this, twips); }
 

@@ -17,14 +17,14 @@ namespace zvl {
 
 // The key ring window of the PGP library back end: the keys, their properties, copy, delete
 // and find. Shows a KeyRingModel and forwards the user's actions to it.
-class frmKeyRing : public QDialog {
+class frmKeyRing : public QDialog, private KeyRingModel::View {
   Q_OBJECT
  public:
   explicit frmKeyRing(KeyRingModel& model, QWidget* parent = nullptr);
   ~frmKeyRing() override;
 
   // Shows the model again.
-  void Refresh();
+  void Refresh() override;
 
   QListWidget* List1 = nullptr;
   QLabel* lblMultiple = nullptr;
@@ -45,6 +45,10 @@ class frmKeyRing : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The rest of the model's view.
+  void Hide() override;
+  void Beep() override;
+  void FocusList() override;
   void BuildControls();
   void TakeSelection();
   void KeepPosition();

@@ -78,20 +78,18 @@ frmKeys::frmKeys(KeyChooserModel& model, QWidget* parent)
   connect(cmdOK[0], &QPushButton::clicked, this, [this] { Confirm(); });
   connect(cmdOK[1], &QPushButton::clicked, this, [this] { model_.Cancel(); });
 
-  model_.OnChanged = [this] { Refresh(); };
-  model_.OnHide = [this] {
-    KeepPlace();
-    if (!closing_) done(model_.Unloaded ? Rejected : Accepted);
-  };
-  model_.OnFocusCombo = [this] { cboID->setFocus(); };
+  model_.SetView(this);
   Refresh();
 }
 
-frmKeys::~frmKeys() {
-  model_.OnChanged = nullptr;
-  model_.OnHide = nullptr;
-  model_.OnFocusCombo = nullptr;
+frmKeys::~frmKeys() { model_.SetView(nullptr); }
+
+void frmKeys::Hide() {
+  KeepPlace();
+  if (!closing_) done(model_.Unloaded ? Rejected : Accepted);
 }
+
+void frmKeys::FocusCombo() { cboID->setFocus(); }
 
 int frmKeys::Px(long twips) const { return TwipsToPx(this, twips); }
 

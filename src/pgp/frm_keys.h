@@ -15,13 +15,14 @@ namespace zvl {
 // The key chooser of our pgp program's back end. Shows a KeyChooserModel (which outlives the
 // window: list, Details, history and place are kept between choices) and forwards the user's
 // actions to it.
-class frmKeys : public QDialog {
+class frmKeys : public QDialog, private KeyChooserModel::View {
   Q_OBJECT
  public:
   explicit frmKeys(KeyChooserModel& model, QWidget* parent = nullptr);
   ~frmKeys() override;
 
-  void Refresh();
+  // Shows the model again.
+  void Refresh() override;
 
   QLabel* lblUserID = nullptr;
   QComboBox* cboID = nullptr;
@@ -39,6 +40,9 @@ class frmKeys : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The rest of the model's view.
+  void Hide() override;
+  void FocusCombo() override;
   // OK, Enter or a double click: the combo box's text is the result.
   void Confirm();
   void TakeSelection();

@@ -103,9 +103,19 @@ std::string ChooseKey(const std::string& caption, const std::string& preset) {
 
 // --- frmKeyRing ---
 
-void KeyRingModel::Changed() const {
-  if (OnChanged) OnChanged();
+KeyRingModel::View& KeyRingModel::NoView() {
+  class None final : public View {
+   public:
+    void Refresh() override {}
+    void Hide() override {}
+    void Beep() override {}
+    void FocusList() override {}
+  };
+  static None none;
+  return none;
 }
+
+void KeyRingModel::Changed() const { view_->Refresh(); }
 
 void KeyRingModel::Load() {
   auto& s = St();
@@ -206,11 +216,11 @@ std::string KeyRingModel::SelectionResult() const {
 void KeyRingModel::OK() {
   Tag = SelectionResult();
   Accepted = true;
-  if (OnHide) OnHide();
+  view_->Hide();
 }
 
 void KeyRingModel::CopyKey(int index) {
-  if (OnFocusList) OnFocusList();
+  view_->FocusList();
   if (ListIndex < 0 || SelectedCount() == 0) return;
   std::vector<int> selected;
   for (int i = 0; i < static_cast<int>(List1.size()); ++i)
@@ -334,7 +344,7 @@ void KeyRingModel::FindKey(int index) {
     }
   }
   Changed();
-  if (OnBeep) OnBeep();
+  view_->Beep();
 }
 
 void KeyRingModel::Unload() {

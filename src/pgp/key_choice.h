@@ -4,7 +4,6 @@
 // our pgp program) modally. The window's behaviour lives in its model here; the Qt window
 // only shows the model and forwards the user's actions.
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,16 @@ enum KeyProperty {
 // frmKeyRing: the key ring window of the PGP library back end. One instance per ChooseKey.
 class KeyRingModel {
  public:
+  // What the model asks of the window that shows it.
+  class View {
+   public:
+    virtual ~View() = default;
+    virtual void Refresh() = 0;  // show the model again
+    virtual void Hide() = 0;     // OK: end the modal show
+    virtual void Beep() = 0;
+    virtual void FocusList() = 0;
+  };
+
   struct Item {
     std::string text;  // key id, TAB, user id
     bool selected = false;
@@ -70,12 +79,11 @@ class KeyRingModel {
   std::string SelectionResult() const;
   int SelectedCount() const;
 
-  std::function<void()> OnChanged;  // the window shows the model again
-  std::function<void()> OnHide;     // OK: end the modal show
-  std::function<void()> OnBeep;
-  std::function<void()> OnFocusList;
+  // nullptr: no window shows the model.
+  void SetView(View* view) { view_ = view ? view : &NoView(); }
 
  private:
+  static View& NoView();
   void FillList();
   void ClearProperties();
   void ShowProperties(const std::string& keyId);
@@ -83,6 +91,8 @@ class KeyRingModel {
   void CopySelected(const std::vector<int>& selected);
   void SaveWithPrivateKeys(std::string& copyText, int copied, const std::string& oneItem);
   void Changed() const;
+
+  View* view_ = &NoView();
 };
 
 }  // namespace zvl

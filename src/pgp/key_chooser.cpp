@@ -34,9 +34,18 @@ std::string FromColumn(const std::string& line, int column) {
 
 }  // namespace
 
-void KeyChooserModel::Changed() const {
-  if (OnChanged) OnChanged();
+KeyChooserModel::View& KeyChooserModel::NoView() {
+  class None final : public View {
+   public:
+    void Refresh() override {}
+    void Hide() override {}
+    void FocusCombo() override {}
+  };
+  static None none;
+  return none;
 }
+
+void KeyChooserModel::Changed() const { view_->Refresh(); }
 
 int KeyChooserModel::UserIdColumn() {
   const std::string line = LineAt(0);
@@ -99,7 +108,7 @@ void KeyChooserModel::Activate() {
       if (!PresetText.empty()) SelectPresetKey();
     }
     FillPending = false;
-    if (OnFocusCombo) OnFocusCombo();
+    view_->FocusCombo();
   }
   if (std::any_of(lstKeys.begin(), lstKeys.end(), [](const Item& i) { return i.selected; }))
     SelectionChanged();
@@ -197,19 +206,19 @@ void KeyChooserModel::OK() {
   }
   Hidden = true;
   Changed();
-  if (OnHide) OnHide();
+  view_->Hide();
 }
 
 void KeyChooserModel::Cancel() {
   Tag.clear();
   Hidden = true;
-  if (OnHide) OnHide();
+  view_->Hide();
 }
 
 void KeyChooserModel::Close() {
   Unloaded = true;
   Tag.clear();
-  if (OnHide) OnHide();
+  view_->Hide();
 }
 
 KeyChooserLayout LayoutKeyChooser(long w, long h) {

@@ -4,7 +4,6 @@
 // key ring file, and keeps a history of earlier choices. The user may type any text, "-c"
 // among them (conventional encryption); the combo box's text is the result as it stands.
 // The model stays loaded between choices (St().pgp.KeyChooser); the Qt window shows it.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,15 @@ namespace zvl {
 
 class KeyChooserModel {
  public:
+  // What the model asks of the window that shows it.
+  class View {
+   public:
+    virtual ~View() = default;
+    virtual void Refresh() = 0;  // show the model again
+    virtual void Hide() = 0;     // OK, Cancel or the close box: end the modal show
+    virtual void FocusCombo() = 0;
+  };
+
   struct Item {
     std::string text;
     int index = 0;  // the PubKeys line it shows
@@ -56,14 +64,16 @@ class KeyChooserModel {
   // The column (1-based) at which user ids begin in the listing lines.
   static int UserIdColumn();
 
-  std::function<void()> OnChanged;
-  std::function<void()> OnHide;
-  std::function<void()> OnFocusCombo;
+  // nullptr: no window shows the model.
+  void SetView(View* view) { view_ = view ? view : &NoView(); }
 
  private:
+  static View& NoView();
   void ListAgain();
   bool KeyRingChanged() const;
   void Changed() const;
+
+  View* view_ = &NoView();
 };
 
 // Where frmKeys' controls stand for an inner width and height (twips).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/timed_msgbox.h"
+#include "support/fake_model_views.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -89,19 +90,19 @@ TEST(TimedBoxModel, CountsDownOnTheProgramTimers) {
   r.defaultButton = 2;
   r.seconds = 2;
   TimedBoxModel m(r, &f.clock);
-  int hidden = 0;
-  m.OnHide = [&] { ++hidden; };
+  test::FakeTimedBoxView view;
+  m.SetView(&view);
   m.Start();
   f.clock.AdvanceMs(50);
   EXPECT_EQ(m.Caption(1), "&No  [2]");
   f.clock.AdvanceMs(1000);
   EXPECT_EQ(m.Caption(1), "&No  [1]");
   f.clock.AdvanceMs(1000);
-  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(view.hides, 1);
   EXPECT_EQ(m.Answer().button, 2);
   EXPECT_FALSE(m.Answer().answered);
   f.clock.AdvanceMs(5000);
-  EXPECT_EQ(hidden, 1);  // stopped for good
+  EXPECT_EQ(view.hides, 1);  // stopped for good
   m.Click(0);            // too late: the box is gone
   EXPECT_EQ(m.Answer().button, 2);
 }

@@ -14,6 +14,7 @@
 #include "pgp/key_list.h"
 #include "pgp/spgp.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_model_views.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -53,7 +54,7 @@ class KeyRingWindow : public ::testing::Test {
   test::FakeClipboard fakeClipboard;
   std::string& clipboard = fakeClipboard.text;
   int& clipboardWrites = fakeClipboard.writes;
-  int beeps = 0;
+  test::FakeKeyRingView view;  // counts the beeps
 
   void SetUp() override {
     auto& s = St();
@@ -77,7 +78,7 @@ class KeyRingWindow : public ::testing::Test {
   // ChooseKey with the window replaced by `user`, which acts on the loaded, activated model.
   std::string Choose(const std::string& preset, std::function<void(KeyRingModel&)> user) {
     St().pgp.ShowKeyRingWindow = [user, this](KeyRingModel& m) {
-      m.OnBeep = [this] { ++beeps; };
+      m.SetView(&view);
       m.Activate();
       user(m);
     };
@@ -234,7 +235,7 @@ TEST_F(KeyRingWindow, PrivateKeysAreSavedToAPrivateFileNeverToTheClipboard) {
 
 TEST_F(KeyRingWindow, FindWrapsRoundTheListAndBeepsWhenNothingMatches) {
   KeyRingModel m;
-  m.OnBeep = [this] { ++beeps; };
+  m.SetView(&view);
   m.Load();
   const int remailer = IndexOf(m, keys.remailer);
   // Find Next before any search asks for the text.
@@ -249,11 +250,11 @@ TEST_F(KeyRingWindow, FindWrapsRoundTheListAndBeepsWhenNothingMatches) {
   m.FindKey(1);
   EXPECT_EQ(state.ui.Count("InputBox"), 1);
   EXPECT_EQ(m.ListIndex, remailer);
-  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(view.beeps, 0);
   // Nowhere: a beep, nothing selected, the buttons off.
   state.ui.inputAnswers = {{true, "nobody-has-this"}};
   m.FindKey(0);
-  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(view.beeps, 1);
   EXPECT_TRUE(Selected(m).empty());
   EXPECT_FALSE(m.CopyDeleteEnabled);
   EXPECT_EQ(m.Properties[kPropFingerprint], "");
