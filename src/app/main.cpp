@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     return zvl::FindRemailer(search, zvl::rk::Any, info);
   };
 
-  zvl::InstallDosRunnerForPgp();
+  zvl::DosPgpProgramRunner pgpRunner;
+  st.pgp.programRunner = &pgpRunner;
   zvl::InstallSecureMode();
   zvl::InstallPassphraseWindow(ui);
 

@@ -179,23 +179,21 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
 
 bool RunPgpCommandLine(char windowLetter, const std::string& command,
                        const std::string& outputFile) {
-  auto& run = St().pgp.RunCommandLine;
-  return run ? run(windowLetter, command, outputFile)
-             : RunPgpCommandDirect(windowLetter, command, outputFile);
+  PgpProgramRunner* runner = St().pgp.programRunner;
+  return runner ? runner->Run(windowLetter, command, outputFile)
+                : RunPgpCommandDirect(windowLetter, command, outputFile);
 }
 
-void InstallDosRunnerForPgp() {
-  St().pgp.RunCommandLine = [](char letter, const std::string& command,
-                               const std::string& outputFile) {
-    int style = letter == 'P' || letter == 'p'
-                    ? dos::Paused
-                    : static_cast<int>(SafeVal(St().PData[PD::DosWindowMode]));
-    std::string line = command;
-    if (!outputFile.empty()) line += " >>" + ShellQuote(outputFile) + " 2>&1";
-    std::string noOutput = "NUL";
-    RunDosCommand(line, style, noOutput, "", "", style == dos::Paused ? dos::WaitJob : dos::Wait);
-    return true;
-  };
+bool DosPgpProgramRunner::Run(char letter, const std::string& command,
+                              const std::string& outputFile) {
+  int style = letter == 'P' || letter == 'p'
+                  ? dos::Paused
+                  : static_cast<int>(SafeVal(St().PData[PD::DosWindowMode]));
+  std::string line = command;
+  if (!outputFile.empty()) line += " >>" + ShellQuote(outputFile) + " 2>&1";
+  std::string noOutput = "NUL";
+  RunDosCommand(line, style, noOutput, "", "", style == dos::Paused ? dos::WaitJob : dos::Wait);
+  return true;
 }
 
 bool RunPgpCommandDirect(char /*windowLetter: there is no window to show here*/,

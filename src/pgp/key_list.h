@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/dos_runner.h"
+#include "pgp/pgp_program_runner.h"
 
 namespace zvl {
 
@@ -27,14 +28,17 @@ std::string ListKeysWithPgp(const std::string& keyRingFile);
 // "*.*" is a file named so); false when it is not a regular file that can be looked at.
 bool KeyRingFileDate(const std::string& path, double& date);
 
-// Runs one command line of the PGP 2.6 back end through St().pgp.RunCommandLine, or
+// Runs one command line of the PGP 2.6 back end through St().pgp.programRunner, or
 // RunPgpCommandDirect when none is set.
 bool RunPgpCommandLine(char windowLetter, const std::string& command,
                        const std::string& outputFile);
 
-// Makes the PGP 2.6 command lines run through the DOS helper (RunDosCommand, waited, in the
-// window style of the DOS Mode setting; the "P" letter runs paused), as the program does.
-void InstallDosRunnerForPgp();
+// The program's runner: the line goes through the DOS helper (RunDosCommand, waited, in the
+// window style of the DOS Mode setting; the "P" letter runs paused).
+class DosPgpProgramRunner final : public PgpProgramRunner {
+ public:
+  bool Run(char windowLetter, const std::string& command, const std::string& outputFile) override;
+};
 
 // The default runner: /bin/sh -c command, waited for at most 300 s (not killed after); its
 // standard output and error appended to `outputFile` unless that is empty (then inherited).

@@ -11,6 +11,7 @@ namespace zvl {
 
 class KeyRingModel;
 class KeyChooserModel;
+class PgpProgramRunner;
 
 // Run-time state owned by the PGP layer, keys and remailer directory; part of the one State object (core/state.h).
 struct PgpState {
@@ -18,10 +19,9 @@ struct PgpState {
   // The PGP library back end's key list (key_list.h): entries 0..KeyListCount-1 are filled.
   std::vector<KeyInfo> KeyList;
   int KeyListCount = 0;
-  // Runs one command line of the PGP 2.6 back end: window letter ("P", "D", lower case when
-  // the line carries a display text), command, output file ("" for none); true on success.
-  // Unset: RunPgpCommandDirect (key_list.h), through RunPgpCommandLine.
-  std::function<bool(char, const std::string&, const std::string&)> RunCommandLine;
+  // Runs the command lines of the PGP 2.6 back end (pgp_program_runner.h). Null: they run
+  // directly (RunPgpCommandDirect, key_list.h), through RunPgpCommandLine.
+  PgpProgramRunner* programRunner = nullptr;
   // The output file of the last PGP or Mixmaster command line that failed, kept for the DOS
   // error window; replacing it deletes the file it named (pgp_encrypt.h, KeepDosErrorFile).
   std::string DosErrorFile;

@@ -10,6 +10,7 @@
 #include "pgp/key_combo.h"
 #include "pgp/key_list.h"
 #include "pgp/key_lookup.h"
+#include "support/fake_pgp_program_runner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvl::fuzz::FreshState();
@@ -18,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.PData[zvl::PD::PgpBackEnd] = "0";  // our pgp program as the back end
   s.PData[zvl::PD::WorkFolder] = zvl::fuzz::Scratch().string();
   const auto listing = zvl::fuzz::Scratch() / "KeyRing.tmj";
-  s.pgp.RunCommandLine = [&](char, const std::string&, const std::string&) {
+  zvl::test::FakePgpProgramRunner runner([&](char, const std::string&, const std::string&) {
     std::ofstream(listing, std::ios::binary | std::ios::app) << bytes;
     return true;
-  };
+  });
+  s.pgp.programRunner = &runner;
   (void)zvl::ListKeysWithPgp("");
   if (std::filesystem::exists(listing)) zvl::fuzz::Fail("the listing file was left behind");
   const double count = zvl::SafeVal(s.PData[zvl::PD::KeyListCount]);

@@ -4,6 +4,7 @@
 #include "mainwin/main_menus.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
+#include "support/fake_pgp_program_runner.h"
 
 namespace zvl::test {
 namespace {
@@ -135,7 +136,8 @@ TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   St().PData[PD::PgpBackEnd] = "0";
   St().PData[PD::WorkFolder] = base.string();
   std::string shown;
-  St().pgp.RunCommandLine = [](char, const std::string&, const std::string&) { return true; };
+  test::FakePgpProgramRunner pgp;
+  St().pgp.programRunner = &pgp;
   St().pgp.ShowKeyChooserWindow = [&shown](KeyChooserModel& m) { shown = "chooser:" + m.Caption; };
   ClickViewRing(0);
   EXPECT_EQ(shown, "chooser:L415");

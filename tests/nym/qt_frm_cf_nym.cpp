@@ -13,12 +13,15 @@
 #include "nym/frm_cf_nym.h"
 #include "nym/nym_state.h"
 #include "pgp/pgp_encrypt.h"
+#include "support/fake_pgp_program_runner.h"
 
 using zvl::St;
 
 class FrmCfNymTest : public QObject {
   Q_OBJECT
   std::unique_ptr<zvl::test::ConfigFixture> f;
+  zvl::test::FakePgpProgramRunner failingPgp{
+      [](char, const std::string&, const std::string&) { return false; }};
 
   QPointer<zvl::frmCfNym> Open() {
     St().Windows->ShowConfig("frmCfNym", 0, "");
@@ -42,7 +45,7 @@ class FrmCfNymTest : public QObject {
     f = std::make_unique<zvl::test::ConfigFixture>();
     zvl::InstallNymAccountsWindow(f->windows, nullptr);
     // No key ring here: listing it finds nothing rather than running a program.
-    St().pgp.RunCommandLine = [](char, const std::string&, const std::string&) { return false; };
+    St().pgp.programRunner = &failingPgp;
   }
   void cleanup() { f.reset(); }
 

@@ -18,6 +18,7 @@
 #include "pgp/frm_keys.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
+#include "support/fake_pgp_program_runner.h"
 #include "support/state_fixture.h"
 
 using namespace zvl;
@@ -27,6 +28,7 @@ class FrmKeysTest : public QObject {
 
   std::unique_ptr<test::StateFixture> fx;
   int listings = 0;
+  test::FakePgpProgramRunner runner;
 
   void WhenShown(std::function<void(frmKeys&)> act) {
     auto* timer = new QTimer(this);
@@ -60,11 +62,12 @@ class FrmKeysTest : public QObject {
                           "'\r\npub  1024/AAAA1111 1996/05/01 Zed Remailer <zed@x.org>\r\n"
                           "pub  2048/BBBB2222 1997/01/01 adam <adam@x.org>\r\n"
                           "sec   512/CCCC3333 1995/01/01 Me Myself <me@y.org>\r\n";
-    s.pgp.RunCommandLine = [this, listing](char, const std::string&, const std::string&) {
+    runner.run = [this, listing](char, const std::string&, const std::string&) {
       ++listings;
       std::ofstream(fx->dir.path() / "work" / "KeyRing.tmj") << listing;
       return true;
     };
+    s.pgp.programRunner = &runner;
     InstallKeyChooserWindow();
   }
 

@@ -15,6 +15,7 @@
 #include "pgp/spgp.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_model_views.h"
+#include "support/fake_pgp_program_runner.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -321,6 +322,7 @@ class KeyChooserWindow : public ::testing::Test {
   fs::path ring;
   std::string listing;
   std::vector<std::string> commands;
+  test::FakePgpProgramRunner runner;
   std::function<void(KeyChooserModel&)> user;
 
   void SetUp() override {
@@ -331,11 +333,12 @@ class KeyChooserWindow : public ::testing::Test {
     UseLanguageMarkers();
     ring = state.dir.Write("PUBRING.PGP", "ring");
     listing = Listing("'" + ring.string() + "'");
-    s.pgp.RunCommandLine = [this](char, const std::string& command, const std::string&) {
+    runner.run = [this](char, const std::string& command, const std::string&) {
       commands.push_back(command);
       std::ofstream(state.dir / "work" / "KeyRing.tmj") << listing;
       return true;
     };
+    s.pgp.programRunner = &runner;
     s.pgp.ShowKeyChooserWindow = [this](KeyChooserModel& m) {
       m.Activate();
       if (user) user(m);

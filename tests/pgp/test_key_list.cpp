@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "test_spgp_keys.h"
+#include "support/fake_pgp_program_runner.h"
 
 namespace zvl {
 namespace {
@@ -24,6 +25,7 @@ class ProgramKeyList : public ::testing::Test {
   test::StateFixture state;
   std::string listing;         // what the next run writes to KeyRing.tmj ("\x01": nothing)
   std::vector<std::string> commands;
+  test::FakePgpProgramRunner runner;
   fs::path ring;
 
   void SetUp() override {
@@ -33,11 +35,12 @@ class ProgramKeyList : public ::testing::Test {
     fs::create_directory(state.dir / "work");
     for (int n : {32, 33, 34}) s.LangText[n] = "L" + std::to_string(n);
     ring = state.dir.Write("PUBRING.PGP", "ring");
-    s.pgp.RunCommandLine = [this](char, const std::string& command, const std::string&) {
+    runner.run = [this](char, const std::string& command, const std::string&) {
       commands.push_back(command);
       if (listing != "\x01") std::ofstream(state.dir / "work" / "KeyRing.tmj") << listing;
       return true;
     };
+    s.pgp.programRunner = &runner;
   }
   std::string Header() { return "\r\nKey ring: '" + ring.string() + "'\r\nType Bits/KeyID    Date       User ID\r\n"; }
   int Count() { return static_cast<int>(SafeVal(St().PData[PD::KeyListCount])); }

@@ -14,6 +14,7 @@
 #include "pgp/mix_keys.h"
 #include "platform/files.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_pgp_program_runner.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -128,11 +129,9 @@ TEST_F(KeyTransfer, ProgramExportFailureShowsTheOutputAndNeverAnOldKeyFile) {
 
 TEST_F(KeyTransfer, ProgramCommandNamesTheKeyRingAndQuotesEveryValue) {
   St().PData[PD::PgpBackEnd] = "0";
-  std::vector<std::string> commands;
-  St().pgp.RunCommandLine = [&](char, const std::string& command, const std::string&) {
-    commands.push_back(command);
-    return true;
-  };
+  test::FakePgpProgramRunner runner;
+  St().pgp.programRunner = &runner;
+  const std::vector<std::string>& commands = runner.commands;
   std::string err;
   ExtractPublicKey("0x12345678 trailing (" + state.dir.path().string() + "/my ring.pgp )", err);
   ExtractPublicKey("0x12345678 (/keys/ring.pgp)   \"Someone\"", err);
@@ -262,10 +261,12 @@ TEST_F(KeyImport, ClipboardImportThatFailsShowsNoSuccessAndRunsNoCheck) {
 TEST_F(KeyImport, ProgramImportAsksForAKeyAndRunsPgpOnTheFile) {
   UseProgram();
   std::vector<std::string> commands;
-  St().pgp.RunCommandLine = [&](char letter, const std::string& command, const std::string& out) {
+  auto direct = [&](char letter, const std::string& command, const std::string& out) {
     commands.push_back(std::string(1, letter) + " " + command);
     return RunPgpCommandDirect(letter, command, out);
   };
+  test::FakePgpProgramRunner runner(direct);
+  St().pgp.programRunner = &runner;
   fs::path file = state.dir.Write("new keys.asc", Public(keys.remailer));
   // Yes, then a key choice that is cancelled: nothing runs.
   state.ui.msgBoxAnswers = {mb::Yes};
@@ -277,7 +278,7 @@ TEST_F(KeyImport, ProgramImportAsksForAKeyAndRunsPgpOnTheFile) {
 
   // Yes and a key: "-u" names it.
   state.ui.msgBoxAnswers = {mb::Yes};
-  St().pgp.RunCommandLine = [&](char letter, const std::string& command, const std::string&) {
+  runner.run = [&](char letter, const std::string& command, const std::string&) {
     commands.push_back(std::string(1, letter) + " " + command);
     return true;
   };
@@ -291,10 +292,7 @@ TEST_F(KeyImport, ProgramImportAsksForAKeyAndRunsPgpOnTheFile) {
 
   // No: pgp adds the keys with its defaults, and the log names them.
   commands.clear();
-  St().pgp.RunCommandLine = [&](char letter, const std::string& command, const std::string& out) {
-    commands.push_back(std::string(1, letter) + " " + command);
-    return RunPgpCommandDirect(letter, command, out);
-  };
+  runner.run = direct;
   state.ui.msgBoxAnswers = {mb::No};
   EXPECT_TRUE(ImportKeyFile(file.string()));
   EXPECT_EQ(commands, std::vector<std::string>{"P pgp " + ShellQuote(file.string())});

@@ -19,6 +19,7 @@
 #include "pgp/settings_check.h"
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
+#include "support/fake_pgp_program_runner.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -128,7 +129,8 @@ TEST_F(SettingsCheck, PgpProgramChecks) {
   const std::string broken = "$remailer{\"nobrackets\"} = \"none cpunk pgp\";";
   St().RString[0] = broken;  // the remailer key check reports it when it runs
   const std::string keyCheckLine = T(37) + ":\r\n      " + broken + "\r\n";
-  St().pgp.RunCommandLine = [](char, const std::string&, const std::string&) { return false; };
+  test::FakePgpProgramRunner failing([](char, const std::string&, const std::string&) { return false; });
+  St().pgp.programRunner = &failing;
   struct Case {
     const char* name;
     std::string pgpPath, searchPath;
