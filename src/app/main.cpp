@@ -32,8 +32,6 @@
 #include "mainwin/scheduler.h"
 #include "mainwin/queue_commands.h"
 #include "mainwin/send_loop.h"
-#include "pgp/frm_key_ring.h"
-#include "pgp/frm_keys.h"
 #include "incoming/decrypt_window.h"
 #include "news/frm_get_news.h"
 #include "news/news_download.h"
@@ -42,6 +40,7 @@
 #include "nym/frm_nbook.h"
 #include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
+#include "pgp/qt_key_windows.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/secure_mode.h"
 #include "pgp/settings_check.h"
@@ -119,8 +118,8 @@ int main(int argc, char** argv) {
   st.idle = zvl::QtWaitForEvents;
   zvl::InstallDosErrorWindow();
   // The key windows and the clipboard the key export and import use.
-  zvl::InstallKeyRingWindow();
-  zvl::InstallKeyChooserWindow();
+  zvl::QtKeyWindows keyWindows;
+  st.pgp.keyWindows = &keyWindows;
   zvl::QtClipboard clipboard;
   st.clipboard = &clipboard;
   // Saving the program data file keeps only the remailers the directory still knows.

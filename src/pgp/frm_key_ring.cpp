@@ -236,11 +236,4 @@ bool frmKeyRing::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void InstallKeyRingWindow() {
-  St().pgp.ShowKeyRingWindow = [](KeyRingModel& model) {
-    frmKeyRing window(model, QApplication::activeWindow());
-    window.exec();
-  };
-}
-
 }  // namespace zvl

@@ -59,7 +59,4 @@ class frmKeyRing : public QDialog, private KeyRingModel::View {
   bool activated_ = false;
 };
 
-// Makes St().pgp.ShowKeyRingWindow show this window modally.
-void InstallKeyRingWindow();
-
 }  // namespace zvl

@@ -1,6 +1,5 @@
 #include "pgp/frm_keys.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -211,13 +210,6 @@ void frmKeys::resizeEvent(QResizeEvent* event) {
   place(cmdOK[0], l.cmdOK);
   place(cmdRead, l.cmdRead);
   place(cmdOK[1], l.cmdCancel);
-}
-
-void InstallKeyChooserWindow() {
-  St().pgp.ShowKeyChooserWindow = [](KeyChooserModel& model) {
-    frmKeys window(model, QApplication::activeWindow());
-    window.exec();
-  };
 }
 
 }  // namespace zvl

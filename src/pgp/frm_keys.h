@@ -55,7 +55,4 @@ class frmKeys : public QDialog, private KeyChooserModel::View {
   bool closing_ = false;
 };
 
-// Makes St().pgp.ShowKeyChooserWindow show this window modally.
-void InstallKeyChooserWindow();
-
 }  // namespace zvl

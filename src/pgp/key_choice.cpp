@@ -49,16 +49,13 @@ void Wipe(std::string& secret) {
 }
 
 std::string ChooseWithKeyRing(const std::string& caption, const std::string& preset) {
-  auto& show = St().pgp.ShowKeyRingWindow;
   KeyRingModel window;
   window.Load();
   window.Caption = caption;
   window.Tag = preset;
   std::string result;
-  if (show) {
-    show(window);
-    if (window.Accepted) result = window.Tag;
-  }
+  St().pgp.keyWindows->ShowKeyRing(window);
+  if (window.Accepted) result = window.Tag;
   window.Unload();
   return result;
 }
@@ -75,8 +72,7 @@ std::string ChooseWithKeyChooser(const std::string& caption, const std::string& 
   window->Caption = caption;
   window->Tag = preset;
   window->Hidden = false;
-  if (!pgp.ShowKeyChooserWindow) return "";
-  pgp.ShowKeyChooserWindow(*window);
+  pgp.keyWindows->ShowKeyChooser(*window);
   if (window->Unloaded) {
     if (St().pgp.KeyChooser == window) St().pgp.KeyChooser.reset();
     return "";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pgp/key_windows.h"
 #include "pgp/mix_list_cache.h"
 #include "pgp/pgp_results.h"
 
@@ -28,9 +29,8 @@ struct PgpState {
 
   // True while a key is chosen for signing (key_choice.h); ChooseKey clears it.
   bool ChooseKeyForSign = false;
-  // Show the key windows modally over their models (frm_key_ring.h, frm_keys.h).
-  std::function<void(KeyRingModel&)> ShowKeyRingWindow;
-  std::function<void(KeyChooserModel&)> ShowKeyChooserWindow;
+  // Shows the key windows modally over their models (key_windows.h).
+  KeyWindows* keyWindows = &NullKeyWindows();
   // The key chooser of the PGP 2.6 back end stays loaded between choices.
   std::shared_ptr<KeyChooserModel> KeyChooser;
   // The main window's connection test (IsConnected), asked before a Get Keys button is

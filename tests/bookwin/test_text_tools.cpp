@@ -12,6 +12,7 @@
 #include "pgp/key_choice.h"
 #include "platform/files.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_key_windows.h"
 #include "support/gnupg_home.h"
 
 namespace zvl {
@@ -274,11 +275,13 @@ TEST_F(TextTools, PasteKeyPutsTheArmouredKeyAtTheCaret) {
   LoadMainWindowModel();
   St().PData[PD::PgpBackEnd] = "1";
   std::string caption;
-  St().pgp.ShowKeyRingWindow = [&](KeyRingModel& w) {
+  test::FakeKeyWindows windows;
+  windows.ring = [&](KeyRingModel& w) {
     caption = w.Caption;
     w.Tag = test::GnupgHome::KeyIdOf(fpr) + "   \"Paste Test <paste@example.org>\"";
     w.Accepted = true;
   };
+  St().pgp.keyWindows = &windows;
   doc.rtbMessage = "before|after";
   Select(6, 1);
   PasteKey(doc);

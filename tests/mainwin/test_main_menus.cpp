@@ -4,6 +4,7 @@
 #include "mainwin/main_menus.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
+#include "support/fake_key_windows.h"
 #include "support/fake_pgp_program_runner.h"
 
 namespace zvl::test {
@@ -138,7 +139,9 @@ TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   std::string shown;
   test::FakePgpProgramRunner pgp;
   St().pgp.programRunner = &pgp;
-  St().pgp.ShowKeyChooserWindow = [&shown](KeyChooserModel& m) { shown = "chooser:" + m.Caption; };
+  test::FakeKeyWindows windows;
+  windows.chooser = [&shown](KeyChooserModel& m) { shown = "chooser:" + m.Caption; };
+  St().pgp.keyWindows = &windows;
   ClickViewRing(0);
   EXPECT_EQ(shown, "chooser:L415");
 
@@ -147,7 +150,7 @@ TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   fs::create_directory(base / "gnupg");
   fs::permissions(base / "gnupg", fs::perms::owner_all);
   ::setenv("GNUPGHOME", (base / "gnupg").c_str(), 1);
-  St().pgp.ShowKeyRingWindow = [&shown](KeyRingModel& m) { shown = "ring:" + m.Caption; };
+  windows.ring = [&shown](KeyRingModel& m) { shown = "ring:" + m.Caption; };
   ClickViewRing(0);
   EXPECT_EQ(shown, "ring:L415");
 }

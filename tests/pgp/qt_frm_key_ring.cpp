@@ -18,6 +18,7 @@
 #include "core/window_menus.h"
 #include "pgp/frm_key_ring.h"
 #include "pgp/key_choice.h"
+#include "pgp/qt_key_windows.h"
 #include "test_spgp_keys.h"
 
 using namespace zvl;
@@ -27,6 +28,7 @@ class FrmKeyRingTest : public QObject {
 
   test::PgpKeys* keys = nullptr;
   std::unique_ptr<test::StateFixture> fx;
+  QtKeyWindows keyWindows;
 
   // Runs `act` on the window once ChooseKey has shown it.
   void WhenShown(std::function<void(frmKeyRing&)> act) {
@@ -66,7 +68,7 @@ class FrmKeyRingTest : public QObject {
     s.PData[PD::PgpBackEnd] = "1";
     s.PData[PD::WorkFolder] = fx->dir.path().string();
     for (int n : {0, 27, 28, 92, 95, 415, 580, 583, 584}) s.LangText[n] = "L" + std::to_string(n);
-    InstallKeyRingWindow();
+    s.pgp.keyWindows = &keyWindows;
     s.clipboard = &clipboard;
   }
 

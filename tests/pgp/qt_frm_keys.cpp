@@ -18,6 +18,7 @@
 #include "pgp/frm_keys.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
+#include "pgp/qt_key_windows.h"
 #include "support/fake_pgp_program_runner.h"
 #include "support/state_fixture.h"
 
@@ -27,6 +28,7 @@ class FrmKeysTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<test::StateFixture> fx;
+  QtKeyWindows keyWindows;
   int listings = 0;
   test::FakePgpProgramRunner runner;
 
@@ -68,7 +70,7 @@ class FrmKeysTest : public QObject {
       return true;
     };
     s.pgp.programRunner = &runner;
-    InstallKeyChooserWindow();
+    s.pgp.keyWindows = &keyWindows;
   }
 
   void cleanup() { fx.reset(); }

@@ -14,6 +14,7 @@
 #include "pgp/key_list.h"
 #include "pgp/spgp.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_key_windows.h"
 #include "support/fake_model_views.h"
 #include "support/fake_pgp_program_runner.h"
 #include "test_spgp_keys.h"
@@ -56,6 +57,7 @@ class KeyRingWindow : public ::testing::Test {
   std::string& clipboard = fakeClipboard.text;
   int& clipboardWrites = fakeClipboard.writes;
   test::FakeKeyRingView view;  // counts the beeps
+  test::FakeKeyWindows windows;
 
   void SetUp() override {
     auto& s = St();
@@ -78,11 +80,12 @@ class KeyRingWindow : public ::testing::Test {
   }
   // ChooseKey with the window replaced by `user`, which acts on the loaded, activated model.
   std::string Choose(const std::string& preset, std::function<void(KeyRingModel&)> user) {
-    St().pgp.ShowKeyRingWindow = [user, this](KeyRingModel& m) {
+    windows.ring = [user, this](KeyRingModel& m) {
       m.SetView(&view);
       m.Activate();
       user(m);
     };
+    St().pgp.keyWindows = &windows;
     return ChooseKey("Caption", preset);
   }
 };
@@ -323,6 +326,7 @@ class KeyChooserWindow : public ::testing::Test {
   std::string listing;
   std::vector<std::string> commands;
   test::FakePgpProgramRunner runner;
+  test::FakeKeyWindows windows;
   std::function<void(KeyChooserModel&)> user;
 
   void SetUp() override {
@@ -339,7 +343,8 @@ class KeyChooserWindow : public ::testing::Test {
       return true;
     };
     s.pgp.programRunner = &runner;
-    s.pgp.ShowKeyChooserWindow = [this](KeyChooserModel& m) {
+    s.pgp.keyWindows = &windows;
+    windows.chooser = [this](KeyChooserModel& m) {
       m.Activate();
       if (user) user(m);
     };

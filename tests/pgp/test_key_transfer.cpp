@@ -14,6 +14,7 @@
 #include "pgp/mix_keys.h"
 #include "platform/files.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_key_windows.h"
 #include "support/fake_pgp_program_runner.h"
 #include "test_spgp_keys.h"
 
@@ -270,7 +271,9 @@ TEST_F(KeyImport, ProgramImportAsksForAKeyAndRunsPgpOnTheFile) {
   fs::path file = state.dir.Write("new keys.asc", Public(keys.remailer));
   // Yes, then a key choice that is cancelled: nothing runs.
   state.ui.msgBoxAnswers = {mb::Yes};
-  St().pgp.ShowKeyChooserWindow = [](KeyChooserModel& m) { m.Cancel(); };
+  test::FakeKeyWindows windows;
+  windows.chooser = [](KeyChooserModel& m) { m.Cancel(); };
+  St().pgp.keyWindows = &windows;
   EXPECT_TRUE(ImportKeyFile(file.string()));
   EXPECT_TRUE(commands.empty());
   EXPECT_EQ(state.ui.asked[0].text, "L381");
@@ -282,7 +285,7 @@ TEST_F(KeyImport, ProgramImportAsksForAKeyAndRunsPgpOnTheFile) {
     commands.push_back(std::string(1, letter) + " " + command);
     return true;
   };
-  St().pgp.ShowKeyChooserWindow = [](KeyChooserModel& m) {
+  windows.chooser = [](KeyChooserModel& m) {
     m.cboIDText = "0x1234ABCD   \"Me <me@z.org>\"";
     m.OK();
   };
