@@ -40,7 +40,7 @@ long Num(int p, std::size_t c) { return std::lround(SafeVal(Cell(p, c))); }
 // A number joined into a text: decimal digits after one blank.
 std::string Blank(long n) { return (n >= 0 ? " " : "") + std::to_string(n); }
 bool Aborted() { return St().incoming.RetrievalAbort; }
-bool IsConnected() { return !St().pgp.IsConnected || St().pgp.IsConnected(); }
+bool IsConnected() { return St().pgp.connection->IsConnected(); }
 std::string KiloBytes(long size) {
   return std::to_string(static_cast<long>(std::floor(size / 1024.0 + 0.99999)));
 }

@@ -78,9 +78,11 @@ class Events : public DialerEvents {
 
 Events g_events;
 
-class DialUpDialer : public ConnectionDialer {
+// The dial-up as the statistics and the network jobs see it: dial, hang up, on-line or not.
+class DialUpDialer : public ConnectionDialer, public ConnectionState {
  public:
   void DialOrHangUp(bool dial) override { zvl::DialOrHangUp(dial); }
+  bool IsConnected() override { return zvl::IsConnected(); }
 };
 
 DialUpDialer g_connection;
@@ -241,12 +243,12 @@ void InstallDialUp(Dialer* dialer) {
   if (g_dialer) g_dialer->SetEvents(nullptr);
   g_dialer = dialer;
   if (!dialer) {
-    st.pgp.IsConnected = nullptr;
+    if (st.pgp.connection == &g_connection) st.pgp.connection = &NullConnection();
     if (st.stats.dialer == &g_connection) st.stats.dialer = nullptr;
     return;
   }
   dialer->SetEvents(&g_events);
-  st.pgp.IsConnected = [] { return IsConnected(); };
+  st.pgp.connection = &g_connection;
   st.stats.dialer = &g_connection;
 }
 

@@ -17,7 +17,7 @@ void ClickDial(int index);
 // mnuDialOpt(0..2): Verify Connection, Dial When Needed, Hang Up Automatically.
 void ClickDialOpt(int index);
 
-// Makes `dialer` the program's Dialer1: its events, the connection hook St().pgp.IsConnected
+// Makes `dialer` the program's Dialer1: its events, the connection test St().pgp.connection
 // and the dialler of the statistics refresh and the scheduler. Null removes it.
 void InstallDialUp(Dialer* dialer);
 

@@ -33,10 +33,7 @@ bool Suspended() {
   return m && m->mnuSuspendAuto;
 }
 
-bool IsConnected() {
-  const auto& hook = St().pgp.IsConnected;
-  return !hook || hook();
-}
+bool IsConnected() { return St().pgp.connection->IsConnected(); }
 
 // Automatic work keeps away while a decryption pass, a dummy run or a book window works.
 bool Busy() {

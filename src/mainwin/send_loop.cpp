@@ -51,10 +51,7 @@ bool AbortMarked() {
   return m && !m->cmdAbortTag.empty();
 }
 
-bool Online() {
-  const auto& hook = St().pgp.IsConnected;
-  return !hook || hook();
-}
+bool Online() { return St().pgp.connection->IsConnected(); }
 
 void Status(const std::string& text) { SetStatus(text, St().StatusText2); }
 

@@ -25,7 +25,7 @@ const char* const kSixBlanks = "      ";
 
 bool Aborted() { return St().incoming.RetrievalAbort; }
 std::string& Cell(int row, std::size_t col) { return St().UserProf[row][col]; }
-bool IsConnected() { return !St().pgp.IsConnected || St().pgp.IsConnected(); }
+bool IsConnected() { return St().pgp.connection->IsConnected(); }
 
 void Status(const std::string& text) { SetStatus(text, St().StatusText2); }
 

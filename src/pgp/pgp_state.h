@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/connection_state.h"
 #include "pgp/key_windows.h"
 #include "pgp/mix_list_cache.h"
 #include "pgp/pgp_results.h"
@@ -33,9 +34,9 @@ struct PgpState {
   KeyWindows* keyWindows = &NullKeyWindows();
   // The key chooser of the PGP 2.6 back end stays loaded between choices.
   std::shared_ptr<KeyChooserModel> KeyChooser;
-  // The main window's connection test (IsConnected), asked before a Get Keys button is
-  // offered; connected by the program. Unset: connected, as a machine that is always on-line.
-  std::function<bool()> IsConnected;
+  // The main window's connection test, asked before a Get Keys button is offered and before
+  // network jobs (connection_state.h); the null one: always on-line.
+  ConnectionState* connection = &NullConnection();
   // Whether the main window's Send box may be used: false while no send profile and no UNIX
   // profile is enabled (the account profile check keeps it; the main window shows it).
   bool SendSwitchEnabled = true;

@@ -101,7 +101,7 @@ bool CheckElement(const std::string& element, bool reportMode, Scan& scan, bool&
 
 bool CanOfferGetKeys() {
   const auto& st = St();
-  bool connected = !st.pgp.IsConnected || st.pgp.IsConnected();
+  bool connected = st.pgp.connection->IsConnected();
   return (st.PData[PD::DialWhenNeeded] == "True" || connected) && !st.KeyUpdateBusy;
 }
 

@@ -49,7 +49,7 @@ void Remove(const std::string& path) {
 
 }  // namespace
 
-bool BrowserConnected() { return !St().pgp.IsConnected || St().pgp.IsConnected(); }
+bool BrowserConnected() { return St().pgp.connection->IsConnected(); }
 
 void FetchEngine::Request::Clear() { *this = Request{}; }
 

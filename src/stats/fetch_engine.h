@@ -82,7 +82,7 @@ class FetchEngine : public WebClientEvents {
   std::vector<Request*> active_;
 };
 
-// Whether the program is on-line (IsConnected of the main window; true while unset).
+// Whether the program is on-line (the main window's connection test, St().pgp.connection).
 bool BrowserConnected();
 
 }  // namespace zvl

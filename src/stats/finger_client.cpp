@@ -15,7 +15,7 @@ constexpr double kLimitSeconds = 90;
 constexpr int kConnectTimeout = 20000;
 constexpr int kAnswerTimeout = 60000;
 
-bool IsConnected() { return !St().pgp.IsConnected || St().pgp.IsConnected(); }
+bool IsConnected() { return St().pgp.connection->IsConnected(); }
 
 }  // namespace
 

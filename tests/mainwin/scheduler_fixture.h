@@ -15,6 +15,7 @@
 #include "core/window_menus.h"
 #include "mainwin/scheduler.h"
 #include "stats/refresh_seams.h"
+#include "support/fake_connection.h"
 #include "support/state_fixture.h"
 
 namespace zvl::test {
@@ -38,7 +39,7 @@ class SchedulerTest : public ::testing::Test {
     queue = fx.dir.path() / "Queue";
     std::filesystem::create_directories(queue);
     st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = queue.string();
-    st.pgp.IsConnected = [this] { return connected; };
+    st.pgp.connection = &line;
     st.stats.dialer = &dialer;
     auto record = [this](const char* what) {
       return [this, what] { starts.push_back(Stamp(what)); };
@@ -85,7 +86,8 @@ class SchedulerTest : public ::testing::Test {
   TimePoint begin;
   ProgramWindows windows;
   RecordingDialer dialer;
-  bool connected = true;
+  FakeConnection line;
+  bool& connected = line.connected;
   std::filesystem::path queue;
   std::vector<std::string> starts;
 };

@@ -73,11 +73,13 @@ class DialUp : public testing::Test {
 
 TEST_F(DialUp, ADialThatComesUpIsOursStampedAndLogged) {
   EXPECT_FALSE(IsConnected());
+  EXPECT_FALSE(St().pgp.connection->IsConnected()) << "the jobs ask the installed dial-up";
   EXPECT_TRUE(DialOrHangUp(true));
   // Phone-book entries match exactly, credential lines without regard to case.
   EXPECT_EQ(dialer.calls, (Calls{"entry Work bob pw", "dial 180"}));
   EXPECT_TRUE(St().mainwin.WeDialled);
   EXPECT_TRUE(IsConnected());
+  EXPECT_TRUE(St().pgp.connection->IsConnected());
   EXPECT_TRUE(Logged("L313: Work"));
   EXPECT_EQ(St().KeepDate[16], SafeNow());
   EXPECT_TRUE(St().main->tmrSession.Enabled());

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "pgp/remailer_key_check.h"
+#include "support/fake_connection.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -106,9 +107,11 @@ TEST_F(KeyCheck, GetKeysIsOfferedOnlyWhenKeysCanBeFetched) {
       {"neither", false, false, false, false},
       {"key update running", true, true, true, false},
   };
+  test::FakeConnection line;
+  St().pgp.connection = &line;
   for (const auto& r : rows) {
     fx.ui.asked.clear();
-    St().pgp.IsConnected = [&] { return r.connected; };
+    line.connected = r.connected;
     St().PData[PD::DialWhenNeeded] = r.dial ? "True" : "False";
     St().KeyUpdateBusy = r.updating;
     bool warned = false;

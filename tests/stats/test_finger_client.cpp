@@ -4,6 +4,7 @@
 
 #include "core/util_text.h"
 #include "fetch_fixture.h"
+#include "support/fake_connection.h"
 
 namespace zvl {
 namespace {
@@ -90,7 +91,8 @@ TEST(Finger, RefusedOrOfflineGivesItsText) {
   EXPECT_EQ(f.Load(address, error), "");
   EXPECT_EQ(error, "L357");
 
-  St().pgp.IsConnected = [] { return false; };
+  test::FakeConnection offline(false);
+  St().pgp.connection = &offline;
   EXPECT_EQ(f.Load(address, error), "");
   EXPECT_EQ(error, "L294");
 }

@@ -11,6 +11,7 @@
 #include "stats/browser_rules.h"
 #include "stats/stats_refresh.h"
 #include "stats_pages.h"
+#include "support/fake_connection.h"
 
 namespace zvl {
 namespace {
@@ -268,7 +269,8 @@ TEST_F(RefreshFixture, NoConnection) {
   auto& st = St();
   st.PData[PD::DialWhenNeeded] = "True";
   st.KeepDate[16] = 5;
-  st.pgp.IsConnected = [] { return false; };
+  test::FakeConnection offline(false);
+  st.pgp.connection = &offline;
   st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = Local("c.txt", test::OldCpunkPage());
   Refresh();  // the question times out: Cancel
   EXPECT_EQ(dialer.dialled, 1);
