@@ -8,6 +8,7 @@
 #include <string>
 
 #include "book/frm_preview.h"
+#include "book/qt_hop_preview_window.h"
 #include "bookwin/frm_book.h"
 #include "config/qt_config_dialogs.h"
 #include "core/first_run.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
   // The key windows and the clipboard the key export and import use.
   zvl::QtKeyWindows keyWindows;
   st.pgp.keyWindows = &keyWindows;
+  zvl::QtHopPreviewWindow hopPreview;
+  st.book.hopPreview = &hopPreview;
   zvl::QtClipboard clipboard;
   st.clipboard = &clipboard;
   // Saving the program data file keeps only the remailers the directory still knows.

@@ -1,11 +1,10 @@
 #pragma once
 #include <array>
-#include <functional>
 #include <string>
 
-namespace zvl {
+#include "book/hop_preview_window.h"
 
-struct HopPreviewRequest;
+namespace zvl {
 
 // The cell of QueueBaseInProgress that AddQueueEntry holds while it writes committed entries;
 // cells 0 to 9 belong to the book windows' slots.
@@ -13,11 +12,9 @@ inline constexpr std::size_t kDirectQueueCell = 10;
 
 // Run-time state owned by the message book model and queueing; part of the one State object (core/state.h).
 struct BookState {
-  // Shows the hop preview window frmPreview modally and returns its answer (0 Next, 1 Finish,
-  // 2 Cancel); installed by the window code (frm_preview.h). Unset: nothing is shown, 2.
-  std::function<int(const HopPreviewRequest&)> ShowHopPreview;
-  // Unloads the preview window (storing its place); unset or with no window: nothing.
-  std::function<void()> UnloadHopPreview;
+  // The hop preview window frmPreview (hop_preview_window.h); the null one shows nothing and
+  // answers Cancel.
+  HopPreviewWindow* hopPreview = &NullHopPreviewWindow();
 
   // The queue bases being written or committed: the queue list skips every entry whose base
   // is held in a cell. Cells 0 to 9: the book windows' commits; cell 10: AddQueueEntry.

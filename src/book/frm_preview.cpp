@@ -239,8 +239,6 @@ void UnloadPreviewWindow() {
 }
 
 void InstallPreviewWindow() {
-  St().book.ShowHopPreview = ShowHopPreviewWindow;
-  St().book.UnloadHopPreview = UnloadPreviewWindow;
   if (auto* windows = St().Windows) windows->ViewQueuedMessage = ViewQueuedMessage;
 }
 

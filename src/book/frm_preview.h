@@ -58,7 +58,7 @@ class frmPreview : public QDialog {
 // the first line, Right at the end, Down on the last line): such keys are swallowed.
 bool ArrowLeavesText(const QPlainTextEdit& box, int key);
 
-// Shows a request in the preview window and returns its answer (ShowHopPreview). The window
+// Shows a request in the preview window and returns its answer (QtHopPreviewWindow). The window
 // is made on first use and kept between calls.
 int ShowHopPreviewWindow(const HopPreviewRequest& request);
 
@@ -69,8 +69,8 @@ frmPreview* LoadedPreviewWindow();
 // window only hides (the call answers 2) and stays loaded.
 void UnloadPreviewWindow();
 
-// Makes St().book.ShowHopPreview show this window, St().book.UnloadHopPreview unload it, and the program shell's
-// ViewQueuedMessage (St().Windows, when set) show queued messages in it.
+// Makes the program shell's ViewQueuedMessage (St().Windows, when set) show queued messages in
+// this window.
 void InstallPreviewWindow();
 
 }  // namespace zvl

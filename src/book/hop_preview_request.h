@@ -3,7 +3,7 @@
 
 namespace zvl {
 
-// What the hop preview window is asked to show (ShowHopPreview). Kind 0 Cypherpunk,
+// What the hop preview window is asked to show (HopPreviewWindow::Show). Kind 0 Cypherpunk,
 // 1 Mixmaster, else neither; display mode 0 a queueing stage, 1 view only, 2 a decryption
 // result. The flags and the mode are only read.
 struct HopPreviewRequest {

@@ -98,7 +98,7 @@ void CommonEnd(QueueRun& run, BookDocument& doc) {
   doc.mnuMessageEnabled = true;
   doc.chkQue[0] = doc.chkQue[1] = 0;
   St().chain.ConfirmedWarnings.Clear();
-  if (St().book.UnloadHopPreview) St().book.UnloadHopPreview();
+  St().book.hopPreview->Unload();
   if (!doc.closed) doc.RefreshBookLists("Profiles");
   if (SlotValid(doc.slot)) {
     St().book.QueueBaseInProgress[static_cast<std::size_t>(doc.slot)].clear();
@@ -273,7 +273,7 @@ void ChkQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
     return;
   }
   if (index != 2) return;
-  if (doc->chkQue[2] == 0 && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
+  if (doc->chkQue[2] == 0) St().book.hopPreview->Unload();
   if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? 202 : 234);
 }
 

@@ -202,7 +202,7 @@ StageOutcome PacketPreviews(QueueRun& run, BookDocument& doc) {
     req.statusText = word + " " + label;
     req.lastStage = k == run.PacketCount && run.PartIndex == run.PartCount - 1;
     req.bodyFile = one ? run.PacketFile : run.PacketFile + "." + std::to_string(k);
-    const int answer = St().book.ShowHopPreview ? St().book.ShowHopPreview(req) : 2;
+    const int answer = St().book.hopPreview->Show(req);
     if (answer == 2 || answer == -1 || WindowGone(doc)) {
       DeleteSplitParts(run);
       DeleteFiles(one ? run.PacketFile : run.PacketFile + ".*");

@@ -148,7 +148,7 @@ void ViewQueuedMessage(const std::string& entryPath, const std::string& letter,
                        const std::string& caption) {
   HopPreviewRequest request;
   if (!PrepareQueuedView(entryPath, letter, caption, request)) return;
-  if (St().book.ShowHopPreview) St().book.ShowHopPreview(request);
+  St().book.hopPreview->Show(request);
 }
 
 }  // namespace zvl

@@ -41,7 +41,7 @@ std::string QueuedHeaderText(const std::string& controlText);
 bool PrepareQueuedView(const std::string& entryPath, const std::string& letter,
                        const std::string& caption, HopPreviewRequest& out);
 
-// Shows a queued message read-only in the hop preview window (St().book.ShowHopPreview):
+// Shows a queued message read-only in the hop preview window (St().book.hopPreview):
 // `entryPath` without its extension, `letter` "Q" or "T", `caption` the status text. A pair
 // with a file missing shows language text 405 (title 66) and nothing else.
 void ViewQueuedMessage(const std::string& entryPath, const std::string& letter,

@@ -274,7 +274,7 @@ StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
     req.kind = -1;
     req.headerText = "To: " + run.PartRecipient + kCrLf;
     req.bodyFile = run.PartFile;
-    const int answer = St().book.ShowHopPreview ? St().book.ShowHopPreview(req) : 2;
+    const int answer = St().book.hopPreview->Show(req);
     doc.mousePointer = 13;
     if (answer == 2 || answer == -1 || WindowGone(doc)) return NymCancel(run, doc);
     if (answer == 1) run.Preview = false;

@@ -48,7 +48,7 @@ void ShowProgress(ChainProgress* window, const std::string& text, bool clearFirs
 
 // Shows one stage; the answer: 0 Next, 1 Finish, 2 Cancel (also without a preview window).
 int Preview(ChainBuild& b, const HopPreviewRequest& request) {
-  const int answer = St().book.ShowHopPreview ? St().book.ShowHopPreview(request) : 2;
+  const int answer = St().book.hopPreview->Show(request);
   if (b.window != nullptr) {
     b.window->BusyPointer();
     b.window->Refresh();

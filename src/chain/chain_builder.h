@@ -2,7 +2,7 @@
 // The chain builder: a message file becomes the packet of a whole remailer chain. A Cypherpunk
 // chain is wrapped hop by hop, last hop first, one layer per hop; a Mixmaster chain is handed
 // to the Mixmaster client in one run. Every hop is checked on the way; each stage can be shown
-// in the hop preview window (St().book.ShowHopPreview).
+// in the hop preview window (St().book.hopPreview).
 #include <string>
 #include <vector>
 

@@ -241,8 +241,7 @@ bool Preview(DecryptFileState& file, const SweepState& sweep) {
   request.headerText = PreviewInfo(file, sweep);
   request.bodyFile = file.CurrentFile;
   request.displayMode = 2;
-  const auto& show = St().book.ShowHopPreview;
-  const int answer = show ? show(request) : 2;
+  const int answer = St().book.hopPreview->Show(request);
   if (answer == 1) file.PreviewsFinished = true;
   return answer != 2;
 }

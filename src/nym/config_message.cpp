@@ -204,7 +204,7 @@ void CleanUp(ConfigRun& r) {
   w.config.chkCreate = 0;
   w.config.windowEnabled = true;
   St().chain.ConfirmedWarnings.Clear();
-  if (St().book.UnloadHopPreview) St().book.UnloadHopPreview();
+  St().book.hopPreview->Unload();
   if (r.slot >= 0) Busy(r.slot) = 0;
   w.inbox.tmrReload.SetEnabled(true);
   w.RefreshExplorer();
@@ -261,7 +261,7 @@ void ChkQueClick(NymWindowModel& w, int index, bool ticked) {
     return;
   }
   w.chkPreview = ticked ? 1 : 0;
-  if (!ticked && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
+  if (!ticked) St().book.hopPreview->Unload();
   if (w.WindowSlot >= 0 && Busy(w.WindowSlot) != 0) return;
   w.editor.lblStat = Lang(ticked ? 202 : 234);
 }

@@ -11,6 +11,7 @@
 #include "core/win_services.h"
 #include "core/state.h"
 #include "core/window_menus.h"
+#include "book/qt_hop_preview_window.h"
 #include "support/state_fixture.h"
 
 using zvl::frmPreview;
@@ -51,7 +52,7 @@ class FrmPreviewTest : public QObject {
     QVERIFY(seen);
     QVERIFY(zvl::LoadedPreviewWindow());
     QVERIFY(St().PData[zvl::PD::PreviewWidth].empty());
-    St().book.UnloadHopPreview();
+    zvl::QtHopPreviewWindow().Unload();
     QVERIFY(!zvl::LoadedPreviewWindow());
     QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(), "the window's place is stored when it is unloaded");
     St().Windows = nullptr;

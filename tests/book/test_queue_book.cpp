@@ -20,6 +20,7 @@
 #include "core/util_file.h"
 #include "core/window_commands.h"
 #include "queue_fixture.h"
+#include "support/fake_hop_preview_window.h"
 
 namespace zvl {
 namespace {
@@ -37,7 +38,8 @@ class QueueBookRun : public test::QueueFixture {
     St().UserProf[15][1] = "Main";
     doc.rtbMessage = "Hello\r\nWorld";
     doc.txtSubject = "s";
-    St().book.ShowHopPreview = [this](const HopPreviewRequest& r) {
+    St().book.hopPreview = &preview;
+    preview.answer = [this](const HopPreviewRequest& r) {
       previews.push_back(r);
       if (onPreview) onPreview(r);
       if (previewAnswers.empty()) return 0;
@@ -93,6 +95,7 @@ class QueueBookRun : public test::QueueFixture {
   fs::path queue;
   std::shared_ptr<BookDocument> holder{&doc, [](BookDocument*) {}};
   std::vector<HopPreviewRequest> previews;
+  test::FakeHopPreviewWindow preview;
   std::vector<int> previewAnswers;
   std::function<void(const HopPreviewRequest&)> onPreview;
 };

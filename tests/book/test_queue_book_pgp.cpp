@@ -16,6 +16,7 @@
 #include "chain/chain_fixture.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
+#include "support/fake_hop_preview_window.h"
 #include "support/mix_packet_decoder.h"
 #include "queue_fixture.h"
 #include "support/gnupg_home.h"
@@ -63,7 +64,8 @@ class QueueBookPgp : public test::QueueFixture {
     LoadKeyList();
     doc.rtbMessage = "Hello\r\nWorld";
     doc.txtSubject = "s";
-    s.book.ShowHopPreview = [this](const HopPreviewRequest& r) {
+    s.book.hopPreview = &preview;
+    preview.answer = [this](const HopPreviewRequest& r) {
       previews.push_back(r);
       if (previewAnswers.empty()) return 0;
       const int a = previewAnswers.front();
@@ -103,6 +105,7 @@ class QueueBookPgp : public test::QueueFixture {
   fs::path queue;
   std::shared_ptr<BookDocument> holder{&doc, [](BookDocument*) {}};
   std::vector<HopPreviewRequest> previews;
+  test::FakeHopPreviewWindow preview;
   std::vector<int> previewAnswers;
 };
 

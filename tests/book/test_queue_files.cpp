@@ -2,6 +2,7 @@
 
 #include "book/queue_files.h"
 #include "core/state.h"
+#include "support/fake_hop_preview_window.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -17,12 +18,14 @@ class QueuedView : public ::testing::Test {
  protected:
   test::StateFixture fx;
   std::vector<HopPreviewRequest> shown;
+  test::FakeHopPreviewWindow preview;
   void SetUp() override {
     for (int n = 0; n < 1000; ++n) St().LangText[n] = T(n);
-    St().book.ShowHopPreview = [this](const HopPreviewRequest& r) {
+    preview.answer = [this](const HopPreviewRequest& r) {
       shown.push_back(r);
       return 2;
     };
+    St().book.hopPreview = &preview;
   }
   std::string Entry() const { return (fx.dir / "ABCD0001").string(); }
 };

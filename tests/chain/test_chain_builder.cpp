@@ -16,6 +16,7 @@
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
 #include "platform/files.h"
+#include "support/fake_hop_preview_window.h"
 #include "support/gnupg_home.h"
 #include "support/temp_dir.h"
 
@@ -60,7 +61,8 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
     s.PData[PD::PgpBackEnd] = "1";  // the PGP library layer
     LoadKeyList();
     for (int n : {0, 4, 24, 25, 166, 174, 197, 198, 205, 215, 219, 220, 283}) s.LangText[n] = "L" + std::to_string(n);
-    s.book.ShowHopPreview = [this](const HopPreviewRequest& r) {
+    s.book.hopPreview = &preview;
+    preview.answer = [this](const HopPreviewRequest& r) {
       previews.push_back(r);
       shownBodies.push_back(test::FileText(r.bodyFile));
       if (answers.empty()) return 0;
@@ -99,6 +101,7 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
   ChainBuild b;
   ProgressLog progress;
   std::vector<HopPreviewRequest> previews;
+  test::FakeHopPreviewWindow preview;
   std::vector<std::string> shownBodies;
   std::vector<int> answers;
 };
@@ -298,11 +301,9 @@ TEST_F(MixChain, RandomHopsCountZeroAndTheClientWritesRealPackets) {
   EXPECT_EQ(plan.hopList, "random\r\nalpha\r\nRandom\r\n");
   EXPECT_EQ(plan.checked.directives, "");  // the middle hop, checked with no directives
 
-  std::vector<HopPreviewRequest> shown;
-  St().book.ShowHopPreview = [&](const HopPreviewRequest& r) {
-    shown.push_back(r);
-    return 0;
-  };
+  test::FakeHopPreviewWindow window;
+  St().book.hopPreview = &window;
+  const std::vector<HopPreviewRequest>& shown = window.shown;
   b.preview = true;
   const std::string base = BuildRemailerChain(b);
   ASSERT_FALSE(base.empty()) << b.errorText << test::FileText(St().pgp.DosErrorFile);

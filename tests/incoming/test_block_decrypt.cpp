@@ -22,6 +22,7 @@
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
+#include "support/fake_hop_preview_window.h"
 
 namespace zvl {
 namespace {
@@ -129,10 +130,11 @@ TEST_P(KeyOrder, RecipientsRowFirstThenTheOtherRowsThenEmptyThenAskedOnce) {
   fx.ui.passphraseAnswers = {c.typed};
   std::vector<std::string> previews;
   pass.DiagnosticMode = true;
-  St().book.ShowHopPreview = [&](const HopPreviewRequest& r) {
+  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
     previews.push_back(r.headerText);
     return 0;
-  };
+  });
+  St().book.hopPreview = &window;
   const std::string block = ToKey(keys.alice);
   const std::string out = Run(Received(block));
   EXPECT_EQ(fx.ui.Count("AskPassphrase"), c.asked);
@@ -262,10 +264,11 @@ TEST_P(ReplyBlockLayers, ThreeLayersInThreeSweepsTheInnerTwoAtTheirFirstAttempt)
   };
   std::vector<std::string> previews;
   pass.DiagnosticMode = true;
-  St().book.ShowHopPreview = [&](const HopPreviewRequest& r) {
+  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
     previews.push_back(r.headerText);
     return 0;
-  };
+  });
+  St().book.hopPreview = &window;
   DecryptFileState file;
   const std::string out = Run(Received(text), &file);
   ASSERT_EQ(previews.size(), 4u) << out;

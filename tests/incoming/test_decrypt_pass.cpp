@@ -14,6 +14,7 @@
 #include "incoming_fixture.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/timer.h"
+#include "support/fake_hop_preview_window.h"
 
 namespace zvl {
 namespace {
@@ -175,12 +176,10 @@ TEST_F(DecryptPassTest, DiagnosticModePreviewsEverySweep) {
   for (const Case& c : {Case{"next", {0, 0}, 2, true}, Case{"finish", {1}, 1, true},
                         Case{"cancel", {2}, 1, false}}) {
     St().PData[PD::DecryptDiagnosticMode] = "True";
-    std::vector<HopPreviewRequest> shown;
     std::size_t i = 0;
-    St().book.ShowHopPreview = [&](const HopPreviewRequest& r) {
-      shown.push_back(r);
-      return c.answers[i++];
-    };
+    test::FakeHopPreviewWindow window([&](const HopPreviewRequest&) { return c.answers[i++]; });
+    St().book.hopPreview = &window;
+    const std::vector<HopPreviewRequest>& shown = window.shown;
     Queue("Mail/Inbox/Q.ML0",
           CrLf({"Subject: s", "-----BEGIN GARBAGE-----", "-----END GARBAGE-----"}) + Block("x"));
     Run();
