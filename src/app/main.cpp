@@ -39,9 +39,9 @@
 #include "news/news_run.h"
 #include "nym/frm_cf_nym.h"
 #include "nym/frm_nbook.h"
-#include "pgp/frm_pass.h"
 #include "pgp/key_list.h"
 #include "pgp/qt_key_windows.h"
+#include "pgp/qt_passphrase_window.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/secure_mode.h"
 #include "pgp/settings_check.h"
@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   zvl::QtTimerBackend timers;
-  zvl::QtUi ui;
+  zvl::QtPassphraseWindow passphraseWindow;
+  zvl::QtUi ui(passphraseWindow);
   auto& st = zvl::St();
   st.timers = &timers;
   st.ui = &ui;
@@ -135,7 +136,6 @@ int main(int argc, char** argv) {
   zvl::DosPgpProgramRunner pgpRunner;
   st.pgp.programRunner = &pgpRunner;
   zvl::InstallSecureMode();
-  zvl::InstallPassphraseWindow(ui);
 
   auto& model = zvl::LoadMainWindowModel();
   zvl::InstallExplorer();

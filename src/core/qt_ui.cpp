@@ -125,18 +125,36 @@ MultiInputAnswer QtUi::AskInput(MultiInputRequest& request) { return frmMultiBox
 
 std::string QtUi::FolderWindow(FolderRequest& request) { return frmFolder::Run(request); }
 
+namespace {
+
+// The passphrase question of a Ui built without the PGP layer's window.
+class PlainPassphraseDialog final : public PassphraseWindow {
+ public:
+  std::string Ask(const std::string& directions) override {
+    QInputDialog dialog;
+    dialog.setWindowTitle("PGP Passphrase Entry");
+    dialog.setLabelText(Q(directions).replace("\r\n", "\n").replace('\r', '\n'));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setStyleSheet("QLineEdit { lineedit-password-character: 42; }");  // "*", not a bullet
+    std::string typed;
+    if (dialog.exec() == QDialog::Accepted) typed = U(dialog.textValue());
+    // The dialog's own copy does not outlive the question.
+    dialog.setTextValue(QString(dialog.textValue().size(), '@'));
+    return typed;
+  }
+};
+
+PassphraseWindow& PlainDialog() {
+  static PlainPassphraseDialog plain;
+  return plain;
+}
+
+}  // namespace
+
+QtUi::QtUi() : passphraseWindow_(&PlainDialog()) {}
+
 std::string QtUi::AskPassphrase(const std::string& directions) {
-  if (passphraseWindow) return passphraseWindow(directions);
-  QInputDialog dialog;
-  dialog.setWindowTitle("PGP Passphrase Entry");
-  dialog.setLabelText(Q(directions).replace("\r\n", "\n").replace('\r', '\n'));
-  dialog.setTextEchoMode(QLineEdit::Password);
-  dialog.setStyleSheet("QLineEdit { lineedit-password-character: 42; }");  // "*", not a bullet
-  std::string typed;
-  if (dialog.exec() == QDialog::Accepted) typed = U(dialog.textValue());
-  // The dialog's own copy does not outlive the question.
-  dialog.setTextValue(QString(dialog.textValue().size(), '@'));
-  return typed;
+  return passphraseWindow_->Ask(directions);
 }
 
 }  // namespace zvl

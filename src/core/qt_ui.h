@@ -2,8 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
+#include "core/passphrase_window.h"
 #include "platform/ui.h"
 
 namespace zvl {
@@ -11,6 +11,12 @@ namespace zvl {
 // The program's answers to the Ui questions: real dialogs.
 class QtUi : public Ui {
  public:
+  // Passphrases are asked in a plain dialog with hidden typing.
+  QtUi();
+  // Passphrases are asked in `passphraseWindow` (the PGP layer's, QtPassphraseWindow), which
+  // outlives the Ui.
+  explicit QtUi(PassphraseWindow& passphraseWindow) : passphraseWindow_(&passphraseWindow) {}
+
   int MsgBox(const std::string& text, int style, const std::string& title) override;
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) override;
   bool InputBox(const std::string& prompt, const std::string& title, std::string& value) override;
@@ -21,9 +27,8 @@ class QtUi : public Ui {
   std::string FolderWindow(FolderRequest& request) override;
   std::string AskPassphrase(const std::string& directions) override;
 
-  // The passphrase window (frmPass of the PGP layer), installed by the program
-  // (InstallPassphraseWindow); unset, a plain dialog with hidden typing asks.
-  std::function<std::string(const std::string& directions)> passphraseWindow;
+ private:
+  PassphraseWindow* passphraseWindow_;
 };
 
 // The filters of a file dialog from the stored form "desc|pattern|desc|pattern": one

@@ -487,6 +487,4 @@ std::string frmPass::Ask(const std::string& directions) {
   return typed;
 }
 
-void InstallPassphraseWindow(QtUi& ui) { ui.passphraseWindow = &frmPass::Ask; }
-
 }  // namespace zvl

@@ -16,7 +16,6 @@ class QSlider;
 
 namespace zvl {
 
-class QtUi;
 class QtTimerBackend;
 
 // "PGP Passphrase Entry": the window in which every PGP passphrase is typed. Besides the
@@ -103,8 +102,5 @@ class frmPass : public QDialog {
   Qt::KeyboardModifiers HoverShift = Qt::NoModifier;
   double LastMoveTime = 0;  // seconds
 };
-
-// Makes the program's Ui ask for passphrases in this window.
-void InstallPassphraseWindow(QtUi& ui);
 
 }  // namespace zvl
