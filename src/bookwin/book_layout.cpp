@@ -168,7 +168,7 @@ bool BookKeyDown(BookWindowModel& m, int qtKey, int modifiers, int tab) {
       case 'P': MnuDiskClick(*m.doc, disk::PrintText); break;
       case 'S': MnuDiskClick(*m.doc, disk::Save); break;
       default:
-        if (St().bookwin.TextKey) St().bookwin.TextKey(*m.doc, letter);
+        St().bookwin.textCommands->TextKey(*m.doc, letter);
         break;
     }
   }

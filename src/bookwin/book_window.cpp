@@ -213,7 +213,7 @@ void BookWindowModel::CommandReply() {
   const double mode = std::floor(std::fabs(SafeVal(modeText)));
   if ((mode != 0 && mode != 1) || file.empty()) return;
   BookDocument& d = *doc;
-  if (St().bookwin.QuoteMessage) St().bookwin.QuoteMessage(d, file, static_cast<int>(mode) + 2);
+  St().bookwin.textCommands->QuoteMessage(d, file, static_cast<int>(mode) + 2);
   d.selStart = d.selLength = 0;
   d.dirty = false;
   if (host) host->Focus();

@@ -468,8 +468,8 @@ void frmBook::Queue(int index, int via, bool menu) {
     index == 0 ? MnuQueClick(doc, via) : MnuReplayClick(doc, via);
   } else {
     doc->chkQue[static_cast<std::size_t>(index)] = chkQue[index]->isChecked() ? 1 : 0;
-    if (St().bookwin.QueueButton)
-      St().bookwin.QueueButton(doc, index);
+    if (auto* buttons = St().bookwin.queueButtons)
+      buttons->Run(doc, index);
     else
       ChkQueClick(doc, index);
   }

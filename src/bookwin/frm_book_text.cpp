@@ -296,16 +296,22 @@ bool BookTextTools::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+void QtBookTextCommands::QuoteMessage(BookDocument& doc, const std::string& path, int mode) {
+  zvl::QuoteMessage(doc, path, mode);
+}
+
+void QtBookTextCommands::TextKey(BookDocument& doc, char letter) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* w = qobject_cast<frmBook*>(top);
+    if (w && w->model().doc.get() == &doc && w->textTools()) return w->textTools()->TextKey(letter);
+  }
+  TextToolState none;
+  TextKeyCommand(doc, none, letter, nullptr);
+}
+
 void InstallBookTextWindows() {
-  InstallBookTextTools();
-  St().bookwin.TextKey = [](BookDocument& doc, char letter) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      auto* w = qobject_cast<frmBook*>(top);
-      if (w && w->model().doc.get() == &doc && w->textTools()) return w->textTools()->TextKey(letter);
-    }
-    TextToolState none;
-    TextKeyCommand(doc, none, letter, nullptr);
-  };
+  static QtBookTextCommands commands;
+  St().bookwin.textCommands = &commands;
 }
 
 }  // namespace zvl

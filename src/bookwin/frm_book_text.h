@@ -24,7 +24,7 @@ class BookTextTools : public QObject, public TextEditHost {
   void AddOptionsItems(QMenu* options);
   // Shows the document's message text, caret and selection in the box in use.
   void ShowText();
-  // A Ctrl key command of the window (St().bookwin.TextKey).
+  // A Ctrl key command of the window (QtBookTextCommands::TextKey).
   void TextKey(char letter);
 
   // TextEditHost
@@ -53,7 +53,15 @@ class BookTextTools : public QObject, public TextEditHost {
   bool showing_ = false;
 };
 
-// Fills St().bookwin.QuoteMessage and a TextKey that runs on the window of the document.
+// The text commands as the program runs them: the Ctrl keys on the document's window (which
+// keeps its own search text), without one as PlainBookTextCommands would.
+class QtBookTextCommands final : public BookTextCommands {
+ public:
+  void QuoteMessage(BookDocument& doc, const std::string& path, int mode) override;
+  void TextKey(BookDocument& doc, char letter) override;
+};
+
+// Makes St().bookwin.textCommands the program's QtBookTextCommands.
 void InstallBookTextWindows();
 
 }  // namespace zvl

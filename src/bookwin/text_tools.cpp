@@ -273,11 +273,12 @@ void TextKeyCommand(BookDocument& doc, TextToolState& state, char letter, TextEd
   }
 }
 
-void InstallBookTextTools() {
-  St().bookwin.QuoteMessage = [](BookDocument& doc, const std::string& path, int mode) { QuoteMessage(doc, path, mode); };
-  St().bookwin.TextKey = [state = std::make_shared<TextToolState>()](BookDocument& doc, char letter) {
-    TextKeyCommand(doc, *state, letter, nullptr);
-  };
+void PlainBookTextCommands::QuoteMessage(BookDocument& doc, const std::string& path, int mode) {
+  zvl::QuoteMessage(doc, path, mode);
+}
+
+void PlainBookTextCommands::TextKey(BookDocument& doc, char letter) {
+  TextKeyCommand(doc, state_, letter, nullptr);
 }
 
 }  // namespace zvl

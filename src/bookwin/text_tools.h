@@ -6,6 +6,7 @@
 #include <string>
 
 #include "book/book_document.h"
+#include "bookwin/book_text_commands.h"
 
 namespace zvl {
 
@@ -52,8 +53,14 @@ void TextKeyCommand(BookDocument& doc, TextToolState& state, char letter, TextEd
 // The text in `text` between stored positions: the selection of the active box.
 std::string SelectedText(const BookDocument& doc);
 
-// Fills St().bookwin.QuoteMessage and TextKey (the latter without a window: no edit keys,
-// no beep, one search text for every book).
-void InstallBookTextTools();
+// The text commands without a window: no edit keys, no beep, one search text for every book.
+class PlainBookTextCommands final : public BookTextCommands {
+ public:
+  void QuoteMessage(BookDocument& doc, const std::string& path, int mode) override;
+  void TextKey(BookDocument& doc, char letter) override;
+
+ private:
+  TextToolState state_;
+};
 
 }  // namespace zvl

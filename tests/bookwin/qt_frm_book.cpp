@@ -11,6 +11,7 @@
 #include "core/document_opener.h"
 #include "core/main_window.h"
 #include "core/window_menus.h"
+#include "support/fake_queue_button_runner.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -65,7 +66,9 @@ class FrmBookTest : public QObject {
 
     bool released = false, runSawClosed = false;
     std::weak_ptr<zvl::BookDocument> held;
-    St().bookwin.QueueButton = [&](const std::shared_ptr<zvl::BookDocument>& doc, int) {
+    zvl::test::FakeQueueButtonRunner queueRun;
+    St().bookwin.queueButtons = &queueRun;
+    queueRun.run = [&](const std::shared_ptr<zvl::BookDocument>& doc, int) {
       held = doc;
       St().DocumentBusy[0][0] = 1;
       main.tmrDOS.SetEnabled(true);
@@ -90,7 +93,7 @@ class FrmBookTest : public QObject {
     QVERIFY(runSawClosed);
     QTRY_VERIFY(!w);
     QVERIFY(held.expired());
-    St().bookwin.QueueButton = nullptr;
+    St().bookwin.queueButtons = nullptr;
     St().Windows = nullptr;
   }
 };

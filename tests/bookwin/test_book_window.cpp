@@ -9,6 +9,7 @@
 #include "core/main_window.h"
 #include "core/pdata_cells.h"
 #include "core/util_file.h"
+#include "support/fake_book_text_commands.h"
 
 namespace zvl {
 namespace {
@@ -17,12 +18,9 @@ using test::RecordingBookWindow;
 
 class BookWindowTest : public ::testing::Test, public test::BookWinFixture {
  public:
-  BookWindowTest() {
-    St().bookwin.QuoteMessage = [this](BookDocument&, const std::string& path, int mode) {
-      quoted.push_back(path + "|" + std::to_string(mode));
-    };
-  }
-  std::vector<std::string> quoted;
+  BookWindowTest() { St().bookwin.textCommands = &text; }
+  test::FakeBookTextCommands text;
+  std::vector<std::string>& quoted = text.quoted;
 };
 
 // ---- the inbox ----

@@ -324,7 +324,8 @@ TEST_F(ReplyQuote, UnreadableFileShowsTheErrorAndChangesNothing) {
 }
 
 TEST_F(ReplyQuote, LY_FromAViewerMessageFileReadsPastThePseudoSenderLine) {
-  InstallBookTextTools();
+  PlainBookTextCommands commands;
+  St().bookwin.textCommands = &commands;
   const std::string file = Path("ABCDEFGH.ML0");
   dir.Write("ABCDEFGH.ML0", PseudoSenderLine(std::string(Pop3SenderPrefix) + "mail.example.org", 46000.5) +
                                 "\r\nFrom: Ann <ann@example.org>\r\nSubject: hello\r\nDate: Tue, 15 Dec 2026 "
