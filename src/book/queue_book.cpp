@@ -18,6 +18,7 @@
 #include "core/address_helpers.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/user_prof_cells.h"
 #include "core/util.h"
@@ -72,7 +73,7 @@ void Disable(BookDocument& doc) {
 void ErrorExit(QueueRun& run, BookDocument& doc, const std::string& description) {
   St().EncoderBusy = false;
   if (run.ErrorText.empty()) run.ErrorText = Lang(0);
-  if (!doc.closed) St().ui->MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(241));
+  if (!doc.closed) MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(241));
   DeleteFiles(run.MessageFile);
   if (!run.QueueBase.empty()) DeleteFiles(QueueBasePath(run.QueueBase) + "*.*");
   DeleteRunReplayFiles(run, doc);

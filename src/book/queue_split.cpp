@@ -12,6 +12,7 @@
 #include "book/queue_stages.h"
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/util.h"
 #include "nym/nym_state.h"
@@ -106,7 +107,7 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
     }
     const std::string question =
         Lang(221) + "\r\r " + Num(estimate) + " X " + Num(run.SplitSize) + " " + Lang(222);
-    const bool ok = St().ui->MsgBox(question, mb::OKCancel | mb::Question, Lang(148)) == mb::OK;
+    const bool ok = MsgBox(question, mb::OKCancel | mb::Question, Lang(148)) == mb::OK;
     if (!ok || WindowGone(doc)) {
       DeleteFiles(run.MessageFile);
       return StageOutcome::Silent;
@@ -245,7 +246,7 @@ bool NymSizeAccepted(QueueRun& run, const RemailerInfo& server, long long size) 
   if (!NymTooLarge(limit, size)) return true;
   const std::string text = Lang(174) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(198) +
                            ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(220) + ": " + Num(limit);
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(168)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Question, Lang(168)) == mb::OK;
 }
 
 // Step 5.8: the nym wrapping of the part.

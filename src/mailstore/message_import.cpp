@@ -5,6 +5,7 @@
 #include "core/mail_date.h"
 #include "core/main_window.h"
 #include "core/markers.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/program_clock.h"
 #include "core/state.h"
@@ -119,12 +120,12 @@ void ImportMessages(MailViewer& viewer) {
       if (pass == importpass::Pgp) {
         const int style = mb::YesNo | mb::Question | mb::DefaultButton1;
         const std::string ask = Lang(kLangNothingFoundIn) + " " + path + "\r" + Lang(kLangImportWhole);
-        if (St().ui->MsgBox(ask, style, Lang(kLangImportTitle)) != mb::Yes) break;
+        if (MsgBox(ask, style, Lang(kLangImportTitle)) != mb::Yes) break;
       }
       PumpEvents();
     }
   } catch (const ImportFailure& f) {
-    St().ui->MsgBox(Lang(kLangImportFailed) + "\r\n" + f.error, mb::Critical, Lang(4));
+    MsgBox(Lang(kLangImportFailed) + "\r\n" + f.error, mb::Critical, Lang(4));
   }
   SetStatus0("");
   viewer.LoadMessageList(false);

@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/markers.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_date.h"
 #include "core/util_file.h"
@@ -141,7 +142,7 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
   const std::string path = Current() + "/" + fileName;
   if (!shown) {
     shown = true;
-    St().ui->MsgBox(Lang(kLangReadFailed) + " " + path + "\r\r" + error, mb::Critical,
+    MsgBox(Lang(kLangReadFailed) + " " + path + "\r\r" + error, mb::Critical,
                     Lang(4));
   } else {
     LogEvent(Lang(kLangReadFailed) + " " + path + ": " + error, 4, false, true);
@@ -311,7 +312,7 @@ void MailViewer::FailLoad(const std::string& folder, const std::string& error) {
   lstMail.Clear();
   ShownItemIndex = 0;
   DeleteFiles(folder + "/" + FolderIndexName);
-  St().ui->MsgBox(Lang(kLangListFailed) + "\r\r" + error, mb::Critical, Lang(4));
+  MsgBox(Lang(kLangListFailed) + "\r\r" + error, mb::Critical, Lang(4));
   host_->ShowMessage(0);
   UpdateFolderSummary();
 }
@@ -326,7 +327,7 @@ bool MailViewer::SaveMailIndex(const std::string& folder) {
   std::string error;
   if (WriteFileAtomic(fs::path(folder) / name, FolderIndexText(folder, MailIndex), &error))
     return true;
-  St().ui->MsgBox(Lang(kLangIndexWriteFailed) + "\r" + error, mb::Critical, Lang(4));
+  MsgBox(Lang(kLangIndexWriteFailed) + "\r" + error, mb::Critical, Lang(4));
   return false;
 }
 

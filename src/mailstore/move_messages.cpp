@@ -8,6 +8,7 @@
 
 #include "core/dos_runner.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -251,7 +252,7 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
   const bool targetIsNew = !IsDirectory(target);
   const bool made = EnsureDirectory(target);
   if (!made || Lower(target) == Lower(Current())) {
-    St().ui->MsgBox(Lang(kLangCannotMoveHere), mb::Critical, Lang(4));
+    MsgBox(Lang(kLangCannotMoveHere), mb::Critical, Lang(4));
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return;
   }
@@ -262,9 +263,9 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
     for (std::size_t slot : slots)
       if (!run.Handle(viewer.MailIndex[slot])) skipped = true;
   } catch (const std::exception& e) {
-    St().ui->MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(4));
+    MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(4));
   }
-  if (skipped) St().ui->MsgBox(Lang(kLangSkippedBusy), mb::Information, Lang(6));
+  if (skipped) MsgBox(Lang(kLangSkippedBusy), mb::Information, Lang(6));
   if (targetIsNew) viewer.BuildFolderTree(viewer.MailRoot, false);
   else viewer.LoadMessageList(false);
   viewer.Host().BusyPointer(false);
@@ -283,7 +284,7 @@ void RemoveFile(const std::string& path, bool wipe, const std::string& shownPath
   std::error_code ec;
   fs::remove(path, ec);
   if (ec || fs::exists(path))
-    St().ui->MsgBox(Lang(kLangCannotDelete) + " " + shownPath, mb::Critical, Lang(4));
+    MsgBox(Lang(kLangCannotDelete) + " " + shownPath, mb::Critical, Lang(4));
 }
 
 void RemoveIfThere(const std::string& name, bool wipe, const std::string& shownPath) {
@@ -312,7 +313,7 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
     fs::remove(Current() + "/" + name, ec);
     left = left || ec || fs::exists(Current() + "/" + name);
   }
-  if (left) St().ui->MsgBox(Lang(kLangCannotDelete) + " " + stemPath + "._*", mb::Critical, Lang(4));
+  if (left) MsgBox(Lang(kLangCannotDelete) + " " + stemPath + "._*", mb::Critical, Lang(4));
 }
 
 bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
@@ -327,7 +328,7 @@ bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
     text += "\r\r" + Lang(kLangDecryptedOnlyNote);
     title += " " + Lang(kLangDecryptedTitle);
   }
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, title) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Question, title) == mb::OK;
 }
 
 }  // namespace
@@ -342,7 +343,7 @@ void DeleteSelectedMessages(MailViewer& viewer, int item) {
   try {
     for (std::size_t slot : slots) RemoveEntry(viewer.MailIndex[slot], variant, wipe);
   } catch (const std::exception& e) {
-    St().ui->MsgBox(e.what(), mb::Critical, Lang(4));
+    MsgBox(e.what(), mb::Critical, Lang(4));
   }
   viewer.LoadMessageList(false);
 }
@@ -379,7 +380,7 @@ void EmptyTrash(MailViewer& viewer) {
     if (!asked) {
       asked = true;
       const int style = mb::YesNo | mb::Question | mb::DefaultButton2;
-      if (St().ui->MsgBox(Lang(kLangDeleteOldParts), style, Lang(6)) != mb::Yes) break;
+      if (MsgBox(Lang(kLangDeleteOldParts), style, Lang(6)) != mb::Yes) break;
     }
     std::error_code ignored;
     fs::remove(path, ignored);

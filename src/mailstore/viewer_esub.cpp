@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/veskor.h"
@@ -28,10 +29,6 @@ struct EsubCalls {
     return lib ? lib->TestSubject(esub, subject, key) : ksTestSubject(esub, subject, key);
   }
 };
-
-void Inform(const std::string& text, const std::string& title) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Information, title);
-}
 
 std::string LineFrom(const std::string& text, std::size_t start) {
   const std::size_t end = text.find_first_of("\r\n", start);
@@ -66,7 +63,7 @@ std::string AskToken(const std::string& shortHeaders) {
       answer.clear();
     }
   }
-  if (!St().ui || !St().ui->InputBox(Lang(kLangAskEsub), Lang(kLangEsubTitle), answer)) return {};
+  if (!UserUi().InputBox(Lang(kLangAskEsub), Lang(kLangEsubTitle), answer)) return {};
   answer = Trim(answer);
   if (Lower(answer.substr(0, 8)) == "subject:") answer = Trim(answer.substr(8));
   return answer;
@@ -88,23 +85,29 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
     calls.Version(version);
   } catch (...) {
   }
-  if (version[0] == '\0') return Inform(Lang(kLangNoEsubLibrary), "");
+  if (version[0] == '\0') {
+    MsgBox(Lang(kLangNoEsubLibrary), mb::OKOnly | mb::Information, "");
+    return;
+  }
   const std::string token = AskToken(shortHeaders);
   if (token.empty()) return;
   const std::string title = Lang(kLangEsubTitle);
-  if (token.size() != kTokenLength) return Inform(Lang(kLangEsubLength), title);
+  if (token.size() != kTokenLength) {
+    MsgBox(Lang(kLangEsubLength), mb::OKOnly | mb::Information, title);
+    return;
+  }
   const auto& prof = St().UserProf;
   auto row = [&prof](int p) -> const auto& { return prof[static_cast<std::size_t>(p)]; };
   for (int p = UserProfRow::NewsFirst; p <= UserProfRow::NewsLast; ++p) {
     for (const auto& e : EsubEntries(row(p)[NewsCol::SaveList])) {
       if (calls.Test(token.c_str(), e.subject.c_str(), e.key.c_str()) != 0) continue;
       // The key stays out of the box: only the subject line it protects is shown.
-      return Inform(Lang(kLangEsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" +
-                        e.subject,
-                    title);
+      MsgBox(Lang(kLangEsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" + e.subject,
+             mb::OKOnly | mb::Information, title);
+      return;
     }
   }
-  Inform(Lang(kLangEsubNoMatch), title);
+  MsgBox(Lang(kLangEsubNoMatch), mb::OKOnly | mb::Information, title);
 }
 
 }  // namespace zvl

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -42,7 +43,7 @@ struct CommandFailure {
   std::string error;
 };
 
-void Critical(const std::string& text) { St().ui->MsgBox(text, mb::Critical, Lang(4)); }
+void Critical(const std::string& text) { MsgBox(text, mb::Critical, Lang(4)); }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
   std::string error;
@@ -207,7 +208,7 @@ void RenameFolder(const std::string& from, const std::string& to) {
 bool DeleteFolder(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (!WildcardMatch("ZVL*.IDX", entry.path().filename().string()) || !entry.is_regular_file()) {
-      St().ui->MsgBox(Lang(kLangFolderNotEmpty), mb::Information, Lang(6));
+      MsgBox(Lang(kLangFolderNotEmpty), mb::Information, Lang(6));
       return false;
     }
   DeleteFiles(folder + "/ZVL*.IDX");
@@ -221,7 +222,7 @@ bool DeleteFolder(const std::string& folder) {
 
 void FolderCommand(MailViewer& viewer, int item) {
   if (item != 0 && IsProtected(Current())) {
-    St().ui->MsgBox(Lang(kLangProtectedFolder), mb::Information, Lang(6));
+    MsgBox(Lang(kLangProtectedFolder), mb::Information, Lang(6));
     return;
   }
   try {

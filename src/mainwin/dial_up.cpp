@@ -6,6 +6,7 @@
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
 #include "core/state.h"
@@ -31,10 +32,6 @@ Dialer* g_dialer = nullptr;
 
 MainWindowModel* Main() { return St().main.get(); }
 std::string& GlobalCnf(std::size_t item) { return St().Cnf[CnfSec::Global][item]; }
-
-int Ask(const std::string& text, int style, int title) {
-  return St().ui ? St().ui->MsgBox(text, style, Lang(title)) : mb::Cancel;
-}
 
 void RestartSession(int interval) {
   if (auto* m = Main()) {
@@ -198,7 +195,7 @@ bool DialOrHangUp(bool dial) {
 void ClickDial(int index) {
   if (index == 0) {
     if (!CredentialsListEntry()) {
-      Ask(Lang(315), mb::OKOnly | mb::Information, 6);
+      MsgBox(Lang(315), mb::OKOnly | mb::Information, Lang(6));
       return;
     }
     if (!IsConnected()) {
@@ -223,15 +220,15 @@ void ClickDialOpt(int index) {
   mark(index, on);
   if (index == 0 && !on) {
     if (st.PData[PD::DialWhenNeeded] != "True") {
-      if (Ask(Lang(323), mb::OKCancel | mb::Information, 18) == mb::Cancel) mark(0, true);
+      if (MsgBox(Lang(323), mb::OKCancel | mb::Information, Lang(18)) == mb::Cancel) mark(0, true);
     } else {
-      Ask(Lang(322), mb::OKOnly | mb::Information, 6);
+      MsgBox(Lang(322), mb::OKOnly | mb::Information, Lang(6));
       mark(0, true);
     }
   }
   if (index == 1 && on && !CredentialsListEntry()) {
     mark(1, false);
-    Ask(Lang(315), mb::OKOnly | mb::Information, 6);
+    MsgBox(Lang(315), mb::OKOnly | mb::Information, Lang(6));
   }
   RestartSession(kPromptInterval);
 }

@@ -8,6 +8,7 @@
 #include "core/dos_runner.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -28,14 +29,6 @@ constexpr std::size_t kRecentLimit = 75;
 constexpr std::size_t kClipboardLimit = 1001;
 
 MainWindowModel* Main() { return St().main.get(); }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
-
-void ErrorBox(const std::string& error) {
-  Box(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
@@ -73,7 +66,7 @@ void RefreshLists() {
 }
 
 bool AskOverwrite(const std::string& target, const std::string& source) {
-  return Box(OverwriteQuestionText(target, source),
+  return MsgBox(OverwriteQuestionText(target, source),
              mb::YesNo | mb::Question | mb::DefaultButton1, Lang(339)) == mb::Yes;
 }
 
@@ -114,7 +107,7 @@ void MoveOrCopy(bool copy, bool again) {
   target = StripTrailingBackslash(target);
   for (const auto& file : files) {
     if (FolderOf(file) == target) {
-      Box(Lang(346), mb::OKOnly | mb::Information, Lang(347));
+      MsgBox(Lang(346), mb::OKOnly | mb::Information, Lang(347));
       return;
     }
     TransferFile(file, Join(target, SplitPath(file, 1)), copy);
@@ -125,7 +118,7 @@ void MoveOrCopy(bool copy, bool again) {
 void RenameFiles() {
   for (const auto& file : SelectedFiles()) {
     std::string answer = SplitPath(file, 2);
-    if (!St().ui || !St().ui->InputBox(Lang(339) + "\r\r" + file, Lang(340), answer)) continue;
+    if (!UserUi().InputBox(Lang(339) + "\r\r" + file, Lang(340), answer)) continue;
     answer = Trim(answer);
     if (answer.empty()) continue;
     const std::string ext = SplitPath(file, 3);
@@ -165,7 +158,7 @@ void DeleteOrWipe(int index) {
   if (set) message += " " + Lang(343);
   message += " " + Lang(344);
   if (index == 8) message += "\r\r[" + Lang(345) + "]";
-  if (Box(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(95) + " " + verb) !=
+  if (MsgBox(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(95) + " " + verb) !=
       mb::OK)
     return;
   std::string error;
@@ -212,7 +205,7 @@ void PasteFiles() {
   if (sources.empty()) return;
   const std::string target = StripTrailingBackslash(Main()->trvFolderTag);
   if (FolderOf(sources[0]) == target) {
-    Box(Lang(346), mb::OKOnly | mb::Information, Lang(347));
+    MsgBox(Lang(346), mb::OKOnly | mb::Information, Lang(347));
     return;
   }
   for (const auto& source : sources) {
@@ -328,7 +321,7 @@ void OpenListFile(int list) {
   if (OpenDocument(path, false)) {
     AddRecentEntry(path);
   } else {
-    Box(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
+    MsgBox(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
   }
 }
 
@@ -343,7 +336,7 @@ void ClickOpenWindow() {
   if (OpenDocument(text, true))
     AddRecentEntry(text);
   else
-    Box(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
+    MsgBox(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
 }
 
 void ClickEditPatterns(int index) {

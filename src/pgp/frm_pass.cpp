@@ -17,6 +17,7 @@
 #include <cctype>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_ui.h"
 #include "core/qt_window_edge.h"
 #include "core/state.h"
@@ -303,8 +304,7 @@ void frmPass::ClickChaff(int index) {
   if (index == 0) {
     ChaffArmed = false;
     if (chkChaf[0]->isChecked() && !ChaffNoticeShown) {
-      if (St().ui)
-        St().ui->MsgBox(Lang(359) + "\r\r" + Lang(360) + "\r\r" + Lang(361),
+      MsgBox(Lang(359) + "\r\r" + Lang(360) + "\r\r" + Lang(361),
                         mb::OKOnly | mb::Information, Lang(362));
       ChaffNoticeShown = true;
     }

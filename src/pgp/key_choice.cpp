@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/key_chooser.h"
@@ -24,11 +25,6 @@ constexpr char kCrLf[] = "\r\n";
 constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
 
 bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::OK;
-}
 
 std::string KeyIdOfItem(const std::string& item) { return item.substr(0, 10); }
 
@@ -94,7 +90,7 @@ std::string ChooseKey(const std::string& caption, const std::string& preset) {
     result = UsesPgpProgram() ? ChooseWithKeyChooser(caption, preset)
                               : ChooseWithKeyRing(caption, preset);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     result.clear();
   }
   St().pgp.ChooseKeyForSign = false;
@@ -221,7 +217,7 @@ void KeyRingModel::CopyKey(int index) {
     else
       CopySelected(selected);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
   }
 }
 
@@ -230,12 +226,12 @@ void KeyRingModel::DeleteSelected(const std::vector<int>& selected) {
       selected.size() == 1
           ? Lang(580) + kCrLf + kCrLf + List1[static_cast<std::size_t>(selected[0])].text
           : Lang(341) + std::to_string(selected.size()) + " " + Lang(582);
-  if (Box(question, mb::OKCancel, Lang(95)) != mb::OK) return;
+  if (MsgBox(question, mb::OKCancel, Lang(95), mb::OK) != mb::OK) return;
   for (int i : selected) {
     const std::string keyId = KeyIdOfItem(List1[static_cast<std::size_t>(i)].text);
     std::int32_t r = spgpkeyremove(keyId.c_str());
     if (r != 0) {
-      Box(Lang(0) + "\r" + (r == kSpgpKeyNotFound ? Lang(581) : ErrorString(r)),
+      MsgBox(Lang(0) + "\r" + (r == kSpgpKeyNotFound ? Lang(581) : ErrorString(r)),
           mb::OKOnly | mb::Critical, "");
       break;
     }
@@ -258,7 +254,7 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
     std::int32_t r = spgpkeyexport(KeyIdOfItem(item).c_str(), buffer.data(), kExportBufferSize,
                                    withPrivate ? 1 : 0, 0);
     if (r != 0) {
-      Box(Lang(0) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(28));
+      MsgBox(Lang(0) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(28));
       break;
     }
     copyText += ReplaceAll(item, "\t", "   ") + kCrLf + std::string(buffer.data()) + kCrLf + kCrLf;
@@ -271,9 +267,9 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
   }
   St().clipboard->SetText(copyText);
   if (selected.size() > 1)
-    Box(std::to_string(copied) + " " + Lang(584), mb::OKOnly, Lang(28));
+    MsgBox(std::to_string(copied) + " " + Lang(584), mb::OKOnly, Lang(28));
   else if (copied == 1)  // a failed export has been shown; it is not reported as copied
-    Box(Lang(27) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
+    MsgBox(Lang(27) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
         Lang(28));
 }
 
@@ -286,8 +282,8 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
     ~WipeOnExit() { Wipe(text); }
   } wipe{copyText};
   if (copied == 0) return;
-  if (Box(Lang(kTextPrivateToFile) + "\r\r" + Lang(571), mb::OKCancel | mb::Exclamation,
-          Lang(28)) != mb::OK)
+  if (MsgBox(Lang(kTextPrivateToFile) + "\r\r" + Lang(571), mb::OKCancel | mb::Exclamation,
+          Lang(28), mb::OK) != mb::OK)
     return;
   auto* ui = St().ui;
   if (!ui) return;
@@ -301,13 +297,13 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
   if (path.empty()) return;
   std::string error;
   if (!WriteFileAtomic(path, copyText, &error, 0600)) {
-    Box(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, "");
     return;
   }
   if (SelectedCount() > 1)
-    Box(std::to_string(copied) + " " + Lang(kTextKeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(28));
+    MsgBox(std::to_string(copied) + " " + Lang(kTextKeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(28));
   else
-    Box(Lang(kTextKeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(28));
+    MsgBox(Lang(kTextKeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(28));
 }
 
 void KeyRingModel::FindKey(int index) {

@@ -13,6 +13,7 @@
 #include "core/dos_runner.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -57,11 +58,6 @@ std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) throw std::runtime_error(std::strerror(errno));
   return bytes;
-}
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::OK;
 }
 
 std::string ExtractWithLibrary(const std::string& user, std::string key, std::string& errText) {
@@ -110,13 +106,13 @@ bool ImportWithLibrary(const std::string& file) {
   std::int32_t r = spgpkeyimportfile(file.c_str(), buffer.data(), kKeyBufferSize);
   if (r == 0) return true;
   std::string text = LibraryErrorText(r);
-  Box(Lang(384) + "\r" + text, mb::OKOnly | mb::Critical, Lang(382));
+  MsgBox(Lang(384) + "\r" + text, mb::OKOnly | mb::Critical, Lang(382));
   return false;
 }
 
 void ImportWithProgram(const std::string& file) {
   std::string option;
-  int answer = Box(Lang(381), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(382));
+  int answer = MsgBox(Lang(381), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(382), mb::OK);
   if (answer == mb::Yes) {
     std::string choice = ChooseKey(Lang(383), "");
     if (choice.empty()) return;
@@ -137,11 +133,11 @@ void ImportPgpBlock(const std::string& text) {
     tempFile.clear();
     // A failure has been shown; nothing came in, so there is nothing to report or check.
     if (!imported) return;
-    Box(Lang(386), mb::OKOnly | mb::Information, Lang(382));
+    MsgBox(Lang(386), mb::OKOnly | mb::Information, Lang(382));
     if (St().SettingsCheckRunning) return;
     RunCheckSettings("Remailers", true, true);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     if (!tempFile.empty()) DeleteFiles(tempFile);
   }
 }
@@ -149,7 +145,7 @@ void ImportPgpBlock(const std::string& text) {
 void ImportMixEntry(const std::string& text) {
   std::string entry = MixKeyEntryOf(text);
   if (entry.empty()) {
-    Box(Lang(563), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(563), mb::OKOnly | mb::Information, "");
     return;
   }
   bool stored = false;
@@ -159,9 +155,9 @@ void ImportMixEntry(const std::string& text) {
     stored = false;
   }
   if (stored)
-    Box(Lang(564), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(564), mb::OKOnly | mb::Information, "");
   else
-    Box(Lang(565), mb::OKOnly | mb::Exclamation, "");
+    MsgBox(Lang(565), mb::OKOnly | mb::Exclamation, "");
 }
 
 bool StartsWith(const std::string& text, std::size_t at, const std::string& what) {

@@ -13,6 +13,7 @@
 #include "core/dos_runner.h"
 #include "core/first_run.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/scrambler.h"
 #include "core/state.h"
@@ -35,10 +36,6 @@ constexpr int kRetriesOffered = 4;
 bool Exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
-}
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
 void BusyPointer(bool busy) {
@@ -140,7 +137,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   const fs::path encrypted = st.DataDir / kConfigSecureName;
   const fs::path plain = st.DataDir / kConfigFileName;
   if (SecureModeOn() && !Exists(encrypted)) {
-    Box(Lang(324) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(66));
+    MsgBox(Lang(324) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(66));
     st.PData[PD::SecureMode] = "False";
   }
   if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[PD::SecureMode] = "True";
@@ -167,7 +164,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
     ++failures;
     int style = failures <= kRetriesOffered ? mb::AbortRetryIgnore | mb::DefaultButton2
                                             : mb::OKOnly;
-    int answer = Box(Lang(327), style, Lang(328));
+    int answer = MsgBox(Lang(327), style, Lang(328));
     if (answer == mb::Retry && failures <= kRetriesOffered) {
       OverwriteSecret(passphrase);
       continue;
@@ -193,7 +190,7 @@ void CloseSecureConfiguration(const fs::path& readCopy) {
 void SaveSecureConfiguration() {
   auto& st = St();
   if (st.ConfigPassphrase.empty()) {
-    Box(Lang(331), mb::OKOnly | mb::Critical, Lang(6));
+    MsgBox(Lang(331), mb::OKOnly | mb::Critical, Lang(6));
     st.PData[PD::SecureMode] = "False";
     return;
   }
@@ -233,7 +230,7 @@ void SaveSecureConfiguration() {
     WipePlainCopy(target);
     std::error_code ec;
     if (!encrypted.empty()) fs::remove(encrypted, ec);
-    Box(Lang(1) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
+    MsgBox(Lang(1) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
         mb::OKOnly | mb::Critical, Lang(4));
     return;
   } catch (...) {
@@ -242,7 +239,7 @@ void SaveSecureConfiguration() {
     throw;
   }
   if (encrypted.empty()) {
-    int answer = Box(Lang(1) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(332),
+    int answer = MsgBox(Lang(1) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(332),
                      mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(334));
     if (answer == mb::Yes) {
       st.PData[PD::SecureMode] = "False";

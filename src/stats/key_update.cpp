@@ -6,6 +6,7 @@
 #include "core/config_file.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -33,11 +34,6 @@ constexpr int kUnexpectedError = 0, kErrorTitle = 4, kUnableToLoad = 355, kConta
               kRemoveAsk1 = 390, kRemoveAsk2 = 391, kChooseSources = 535, kMoveToEnd = 536,
               kCpunkChoiceTitle = 546, kMixImportTitle = 181, kConfirmKeys = 758, kNewKey = 759,
               kChangedKey = 760;
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 void RemoveFile(std::string& path) {
   if (path.empty()) return;
@@ -139,7 +135,7 @@ void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address)
       return;
     }
     if (!keys.empty() &&
-        Box(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
+        MsgBox(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
             Lang(kImportTitle)) != mb::Yes)
       return;
   }
@@ -182,7 +178,7 @@ void KeyUpdate::RemovalCheck() {
     const std::string trimmed = Trim(line);
     const std::string name = LeftOf(trimmed, " ");
     if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
-    int answer = Box(Lang(kRemoveAsk1) + " " + name + " " + Lang(kRemoveAsk2) + "\r\r" + line,
+    int answer = MsgBox(Lang(kRemoveAsk1) + " " + name + " " + Lang(kRemoveAsk2) + "\r\r" + line,
                      mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(kMixImportTitle));
     if (answer == mb::Cancel) break;
     if (answer == mb::Yes) AddMixKey(trimmed, MixListPath(), MixKeyRingPath(), true);
@@ -191,9 +187,9 @@ void KeyUpdate::RemovalCheck() {
 
 void KeyUpdate::Report() {
   if (kind_ == 1)
-    Box(std::to_string(count_) + " " + Lang(kMixKeysStored), mb::OKOnly | mb::Information, "");
+    MsgBox(std::to_string(count_) + " " + Lang(kMixKeysStored), mb::OKOnly | mb::Information, "");
   else if (count_ != 0)
-    Box(Lang(kImportEnded), mb::OKOnly | mb::Information, Lang(kImportTitle));
+    MsgBox(Lang(kImportEnded), mb::OKOnly | mb::Information, Lang(kImportTitle));
 }
 
 void KeyUpdate::Finish() {
@@ -218,7 +214,7 @@ void KeyUpdate::Finish() {
 void KeyUpdate::ErrorExit(const std::string& what) {
   auto& st = St();
   Cleanup();
-  Box(Lang(kUnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(kErrorTitle));
+  MsgBox(Lang(kUnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(kErrorTitle));
   try {
     web_.WebReset();
   } catch (const std::exception&) {
