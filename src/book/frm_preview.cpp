@@ -212,7 +212,7 @@ void frmPreview::ClickPreview(int index) {
 void frmPreview::ClickOpen() {
   rtbBody->setFocus();
   if (SafeDir(bodyFile_).empty()) {
-    ErrorBox(Lang(66));
+    ErrorBox(Lang(LangId::FileNotFound));
     return;
   }
   HandToDesktop(TextViewerCommand(bodyFile_));

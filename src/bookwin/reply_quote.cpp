@@ -110,7 +110,7 @@ int QuoteWidth(const BookDocument& doc) {
 // Whether to quote: 1 quote, 0 fill the fields only, -1 cancelled.
 int AskQuote() {
   if (NotFalse(CnfBooks::QuotePrompt)) {
-    const int answer = MsgBox(Lang(277), mb::YesNoCancel, Lang(278));
+    const int answer = MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply));
     return answer == mb::Yes ? 1 : answer == mb::No ? 0 : -1;
   }
   return NotFalse(CnfBooks::QuoteAlways) ? 1 : 0;

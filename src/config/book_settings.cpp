@@ -85,7 +85,7 @@ void StoreBookSettings(const BookSettings& s) {
 }
 
 bool ConfirmZeroWarningsOff() {
-  return MsgBox(Lang(61), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(62), mb::Yes) ==
+  return MsgBox(Lang(LangId::AskZeroRemailerWarningsOff), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::ZeroRemailerWarnings), mb::Yes) ==
          mb::Yes;
 }
 

@@ -228,7 +228,7 @@ void frmCfStats::BookmarkClicked(int index) {
   switch (index) {
     case 0:
       if (!bookmarks.New()) {
-        MsgBox(Lang(363), mb::OKOnly | mb::Information, Lang(6));
+        MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
         return;
       }
       break;

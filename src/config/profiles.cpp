@@ -226,7 +226,7 @@ void ProfileEditor::SaveTabToWork(int tab, const ProfilePage& page) {
 
 bool ProfileEditor::OkFirstStep(int tabOnTop) const {
   if (kind_ != ProfileKind::Send || tabOnTop != kUnixTab) return true;
-  MsgBox(Lang(5), mb::OKOnly | mb::Critical, Lang(6));
+  MsgBox(Lang(LangId::UnixProfileNotDefault), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
   return false;
 }
 
@@ -258,7 +258,7 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
   if (kind_ == ProfileKind::Send) WorkProfiles[15][7] = SignPosition(tabOnTop);
   ApplyNicknameRule();
   if (FirstDuplicate() >= 0) {
-    MsgBox(Lang(100), mb::OKOnly | mb::Critical, Lang(6));
+    MsgBox(Lang(LangId::ProfileNicknamesNotUnique), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
     return false;
   }
   // Only this kind's rows: what other code changed in the other rows meanwhile stays.
@@ -270,10 +270,10 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
 bool ProfileEditor::ResetNewsIndex(int tab) const {
   auto& st = St();
   if (kind_ != ProfileKind::News || tab < 0 || tab >= kProfileTabs || !st.ui) return false;
-  if (MsgBox(Lang(540), mb::OKCancel, Lang(541)) != mb::OK) return false;
+  if (MsgBox(Lang(LangId::AskResetNewsIndex), mb::OKCancel, Lang(LangId::ResetIndex)) != mb::OK) return false;
   st.PData[PD::NewsPositionFirst + tab].clear();
   const std::string error = SaveProgramData();
-  if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(4));
+  if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   return true;
 }
 

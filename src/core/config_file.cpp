@@ -51,11 +51,11 @@ std::string LangOr(int n, const std::string& fallback) {
 
 std::string FailRead(const std::filesystem::path& path, const std::string& why) {
   St().ConfigSaveBlocked = true;
-  return Lang(2) + " " + path.string() + "\r" + why;
+  return Lang(LangId::UnableReadConfigFile) + " " + path.string() + "\r" + why;
 }
 
 std::string WriteFailure(const std::filesystem::path& path, const std::string& why) {
-  return Lang(1) + " " + path.string() + "\r" + why;
+  return Lang(LangId::UnableSaveConfigFile) + " " + path.string() + "\r" + why;
 }
 
 constexpr int kCnfSecret = -1;  // UnreadableSecrets: Cnf(0,11); UserProf rows by number
@@ -87,7 +87,7 @@ void ReportLostSecrets() {
             ") cannot be read: the key file " + (s.DataDir / kScrambleKeyFileName).string() +
             " is missing, damaged or not the one they were stored with. They are kept as they "
             "are in the configuration file; restore the key file and start the program again "
-            "to use them.", mb::OKOnly | mb::Critical, Lang(4));
+            "to use them.", mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 bool ReadSections(LineReader& in, std::string& version, std::string& error) {
@@ -228,7 +228,7 @@ std::string ReadConfigFile(const std::filesystem::path& file,
   LineReader in(std::move(bytes));
   std::string line;
   if (!in.ReadLine(line) || line != kConfigMarker)
-    return FailRead(path, LangOr(kLangNotConfigFile,
+    return FailRead(path, LangOr(LangId::NotConfigFile,
                                  "This is not a configuration file of Zorvel; it is left as it "
                                  "is and not replaced while the program runs."));
   std::string version, error;
@@ -300,8 +300,8 @@ namespace {
 void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
   if (shown) return;
   shown = true;
-  MsgBox(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
-            "\r\n" + path.string(), mb::OKOnly | mb::Critical, Lang(4));
+  MsgBox(LangOr(LangId::DataFileBlocked, "A data file that could not be read is kept as it is:") +
+            "\r\n" + path.string(), mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace
@@ -313,21 +313,21 @@ void SaveSettings() {
   if (!err.empty() && s.ProgramDataSaveBlocked)
     NoticeKeptFile(s.DataDir / kProgramDataFileName, s.DataBlockedShown);
   else if (!err.empty())
-    MsgBox(err, mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(err, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   if (SecureModeOn()) {
     if (s.ConfigSaveBlocked)
       return NoticeKeptFile(s.DataDir / kConfigSecureName, s.ConfigBlockedShown);
     if (s.SaveSecureConfig)
       s.SaveSecureConfig();
     else
-      MsgBox(LangOr(kLangSecureSaveMissing,
-                       "Secure Mode cannot save the configuration; it was not saved."), mb::OKOnly | mb::Critical, Lang(4));
+      MsgBox(LangOr(LangId::SecureSaveMissing,
+                       "Secure Mode cannot save the configuration; it was not saved."), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   std::filesystem::path path = s.DataDir / kConfigFileName;
   if (s.ConfigSaveBlocked) return NoticeKeptFile(path, s.ConfigBlockedShown);
   err = WriteConfigFile(path);
-  if (!err.empty()) MsgBox(err, mb::OKOnly | mb::Critical, Lang(4));
+  if (!err.empty()) MsgBox(err, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace zvl

@@ -221,7 +221,7 @@ void RuntimeFailure(const std::string& description, bool tagged, JobTag& job) {
     if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
     job.Release();
   }
-  MsgBox(Lang(0) + kCrLf + description, mb::OKOnly | mb::Critical, Lang(69));
+  MsgBox(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
 }
 
 // Waits, letting events run, while an earlier waited job is still running. True when the tag
@@ -272,7 +272,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   const bool wantsFile = mode != dos::Start && outputFile != "NUL";
   if (!HelperPresent()) {
     outputFile.clear();
-    MsgBox(Lang(68), mb::OKOnly | mb::Critical, Lang(66));
+    MsgBox(Lang(LangId::DosHelperMissing), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (wantsFile) {
@@ -296,7 +296,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   launch.outputFile = outputFile;
   if (launch.line.size() > DosLineLimit()) {
     outputFile.clear();
-    MsgBox(Lang(22) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, Lang(69));
+    MsgBox(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
     return;
   }
   ScopedFd pass;
@@ -348,7 +348,7 @@ void WipeFile(const std::string& path) {
     }
     if (SafeDir(path).empty()) return;
     if (!St().ui) return;
-    int answer = MsgBox(Lang(330) + " " + path, mb::RetryCancel | mb::Critical, Lang(4));
+    int answer = MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical, Lang(LangId::Error));
     if (answer != mb::Retry) return;
   }
 }
@@ -398,7 +398,7 @@ void ShowDosErrorWindow(const std::string& outputPath, const std::string& messag
     st.ShowDosError(outputPath, message);
     return;
   }
-  MsgBox(message, mb::OKOnly | mb::Critical, Lang(69));
+  MsgBox(message, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
 }
 
 }  // namespace zvl

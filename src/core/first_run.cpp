@@ -180,7 +180,7 @@ void FirstRunSetup() {
   Quietly(CopyNymTemplate);
   Quietly([] {
     if (!UserFolderWritable())
-      MsgBox(Lang(kLangUserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
+      MsgBox(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
           mb::OKOnly | mb::Information, "Zorvel");
   });
   Quietly(AskPgpBackEnd);

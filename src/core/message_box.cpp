@@ -17,7 +17,7 @@ int MsgBox(const std::string& text, int style, const std::string& title, int una
 }
 
 void ErrorBox(const std::string& description) {
-  MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace zvl

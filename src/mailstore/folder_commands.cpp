@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangMessages = 298;
-constexpr int kLangNewMessagesStatus = 456;
-constexpr int kLangViewerTitle = 508;
-constexpr int kLangNew = 509;
-constexpr int kLangOpenMailFolder = 527;
-constexpr int kLangTreeFailed = 537;
 constexpr std::size_t kMoveMenuItems = 15;
 constexpr std::size_t kMoveCaptionLength = 30;  // characters of a folder name in the menu
 
@@ -81,7 +75,7 @@ void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
     trvFolder.selected = trvFolder.Find(Upper(Current()));
     FillReplyList();
   } catch (const std::exception& e) {
-    MsgBox(Lang(kLangTreeFailed) + "\r" + e.what(), mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::FolderTreeFailed) + "\r" + e.what(), mb::Critical, Lang(LangId::Error));
     host_->CloseViewer();
     return;
   }
@@ -160,7 +154,7 @@ void MailViewer::DefaultInbox() {
 void MailViewer::OpenMailFolder() {
   std::string current = MailRoot;
   std::string history = St().PData[PD::MailFolderHistory];
-  const std::string chosen = ChooseFolder(current, Lang(kLangOpenMailFolder), history, "");
+  const std::string chosen = ChooseFolder(current, Lang(LangId::OpenMailFolder), history, "");
   if (chosen.empty()) return;
   St().PData[PD::MailFolderHistory] = history;
   if (!EnsureDirectory(chosen)) return;
@@ -216,8 +210,8 @@ void MailViewer::UpdateFolderSummary() {
     }
     const std::string nodeText =
         trvFolder.selected >= 0 ? trvFolder.nodes[static_cast<std::size_t>(trvFolder.selected)].text : "";
-    caption = Lang(kLangViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
-              Lang(kLangMessages) + "," + std::to_string(newRows) + " " + Lang(kLangNew) + "]";
+    caption = Lang(LangId::ViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
+              Lang(LangId::Messages) + "," + std::to_string(newRows) + " " + Lang(LangId::New) + "]";
     if (ShownItemIndex != 0) positionLabel = std::to_string(ShownItemIndex) + "/" + std::to_string(rows);
     else positionLabel = textPaneTag == "Text" ? "Text" : "";
     SetStatus(St().StatusText, St().StatusText2);
@@ -230,7 +224,7 @@ void MailViewer::TreeMousePressed() {
   auto& st = St();
   if (st.NewMessageCount == 0) return;
   st.NewMessageCount = 0;
-  const std::string notice = Lang(kLangNewMessagesStatus);
+  const std::string notice = Lang(LangId::NewMessages);
   if (!notice.empty() && st.StatusText.find(notice) != std::string::npos) st.StatusText.clear();
   SetStatus(st.StatusText, st.StatusText2);
 }

@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangListFailed = 507;
-constexpr int kLangReadFailed = 525;
-constexpr int kLangIndexWriteFailed = 526;
-
 std::string& Current() { return St().mailstore.CurrentMailFolder; }
 
 std::string ExtensionOf(const std::string& name) {
@@ -142,10 +138,10 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
   const std::string path = Current() + "/" + fileName;
   if (!shown) {
     shown = true;
-    MsgBox(Lang(kLangReadFailed) + " " + path + "\r\r" + error, mb::Critical,
-                    Lang(4));
+    MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
+                    Lang(LangId::Error));
   } else {
-    LogEvent(Lang(kLangReadFailed) + " " + path + ": " + error, 4, false, true);
+    LogEvent(Lang(LangId::MessageFileUnreadable) + " " + path + ": " + error, 4, false, true);
   }
 }
 
@@ -312,7 +308,7 @@ void MailViewer::FailLoad(const std::string& folder, const std::string& error) {
   lstMail.Clear();
   ShownItemIndex = 0;
   DeleteFiles(folder + "/" + FolderIndexName);
-  MsgBox(Lang(kLangListFailed) + "\r\r" + error, mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::MessageListFailed) + "\r\r" + error, mb::Critical, Lang(LangId::Error));
   host_->ShowMessage(0);
   UpdateFolderSummary();
 }
@@ -327,7 +323,7 @@ bool MailViewer::SaveMailIndex(const std::string& folder) {
   std::string error;
   if (WriteFileAtomic(fs::path(folder) / name, FolderIndexText(folder, MailIndex), &error))
     return true;
-  MsgBox(Lang(kLangIndexWriteFailed) + "\r" + error, mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::IndexWriteFailed) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return false;
 }
 

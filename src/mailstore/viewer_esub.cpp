@@ -13,12 +13,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangAskEsub = 477;
-constexpr int kLangEsubTitle = 478;
-constexpr int kLangEsubLength = 566;
-constexpr int kLangEsubMatch = 567;
-constexpr int kLangEsubNoMatch = 568;
-constexpr int kLangNoEsubLibrary = 569;
 constexpr std::size_t kTokenLength = 48;
 
 // The library's calls, on the given binding or the program's own.
@@ -63,7 +57,7 @@ std::string AskToken(const std::string& shortHeaders) {
       answer.clear();
     }
   }
-  if (!UserUi().InputBox(Lang(kLangAskEsub), Lang(kLangEsubTitle), answer)) return {};
+  if (!UserUi().InputBox(Lang(LangId::AskEsub), Lang(LangId::TestEsub), answer)) return {};
   answer = Trim(answer);
   if (Lower(answer.substr(0, 8)) == "subject:") answer = Trim(answer.substr(8));
   return answer;
@@ -86,14 +80,14 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
   } catch (...) {
   }
   if (version[0] == '\0') {
-    MsgBox(Lang(kLangNoEsubLibrary), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(LangId::NoEsubLibrary), mb::OKOnly | mb::Information, "");
     return;
   }
   const std::string token = AskToken(shortHeaders);
   if (token.empty()) return;
-  const std::string title = Lang(kLangEsubTitle);
+  const std::string title = Lang(LangId::TestEsub);
   if (token.size() != kTokenLength) {
-    MsgBox(Lang(kLangEsubLength), mb::OKOnly | mb::Information, title);
+    MsgBox(Lang(LangId::EsubLengthWrong), mb::OKOnly | mb::Information, title);
     return;
   }
   const auto& prof = St().UserProf;
@@ -102,12 +96,12 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
     for (const auto& e : EsubEntries(row(p)[NewsCol::SaveList])) {
       if (calls.Test(token.c_str(), e.subject.c_str(), e.key.c_str()) != 0) continue;
       // The key stays out of the box: only the subject line it protects is shown.
-      MsgBox(Lang(kLangEsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" + e.subject,
+      MsgBox(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" + e.subject,
              mb::OKOnly | mb::Information, title);
       return;
     }
   }
-  MsgBox(Lang(kLangEsubNoMatch), mb::OKOnly | mb::Information, title);
+  MsgBox(Lang(LangId::EsubNoMatch), mb::OKOnly | mb::Information, title);
 }
 
 }  // namespace zvl

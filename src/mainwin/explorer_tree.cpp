@@ -344,7 +344,7 @@ void ClickFolderMenu(int index) {
   const std::string current = m->trvFolderTag;
   if (index == 0) {
     std::string name;
-    if (!UserUi().InputBox(Lang(350) + ":", Lang(351), name)) return;
+    if (!UserUi().InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name)) return;
     name = Trim(name);
     if (name.empty()) return;
     if (name.find('/') == std::string::npos) name = Join(current, name);
@@ -354,7 +354,7 @@ void ClickFolderMenu(int index) {
     std::vector<std::string> files;
     std::string error;
     if (ExplorerFiles().ListFiles(current, files, error) && !files.empty()) {
-      MsgBox(Lang(486), mb::OKOnly | mb::Information, Lang(6));
+      MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
       return;
     }
     if (!ExplorerFiles().RemoveFolder(current, error))

@@ -100,7 +100,7 @@ void ExportSubject(const NymEditor& e, int item) {
   std::string subject;
   if (item < 0 || item >= kExportMenuItems || !FinalHeaderValue(e.txtXHeaders, "subject:", subject) ||
       subject.empty()) {
-    MsgBox(Lang(554), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(LangId::NoSubjectToExport), mb::OKOnly | mb::Information, "");
     return;
   }
   // The key of an encrypted subject is the last remailer hop's; the nym server alone has none.
@@ -117,14 +117,14 @@ void ExportSubject(const NymEditor& e, int item) {
     groupText += g + "\r";
   }
   if (!St().SettingsCheckRunning) RunCheckSettings("News", false, false);
-  MsgBox(Lang(553) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText, mb::OKOnly | mb::Information, "");
+  MsgBox(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText, mb::OKOnly | mb::Information, "");
 }
 
-void ViewPgpKeyring() { ChooseKey(Lang(415), ""); }
+void ViewPgpKeyring() { ChooseKey(Lang(LangId::PgpKeyRing), ""); }
 
 void CreatePgpKey() {
   if (!UsesPgpProgram()) {
-    MsgBox(Lang(416), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(LangId::MakeKeysWithGnuPG), mb::OKOnly | mb::Information, "");
     return;
   }
   RunDosCommand("pgp -kg", dos::Visible, "NUL", "", "", dos::Start);

@@ -28,9 +28,9 @@ TEST(MsgBox, AsksTheUiAndIgnoresTheUnansweredReply) {
   ASSERT_EQ(f.ui.asked.size(), 2u);
   EXPECT_EQ(f.ui.asked[0].text, "text");
   EXPECT_EQ(f.ui.asked[0].style, mb::YesNo | mb::Question);
-  EXPECT_EQ(f.ui.asked[1].text, Lang(0) + "\rdisk full");
+  EXPECT_EQ(f.ui.asked[1].text, Lang(LangId::UnexpectedError) + "\rdisk full");
   EXPECT_EQ(f.ui.asked[1].style, mb::OKOnly | mb::Critical);
-  EXPECT_EQ(f.ui.asked[1].title, Lang(4));
+  EXPECT_EQ(f.ui.asked[1].title, Lang(LangId::Error));
 }
 
 }  // namespace
