@@ -5,6 +5,7 @@
 
 #include "book/book_file.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
@@ -20,10 +21,6 @@ constexpr char kOpenBooksFilter[] = "Message Books (*.BK; *.TBK)|*.BK;*.TBK|All 
 constexpr char kSaveBooksFilter[] = "Message Book (*.BK)|*.BK|Template (*.TBK)|*.TBK|All Files (*.*)|*.*";
 constexpr char kTextFilter[] = "All Files (*.*)|*.*";
 constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kOverwritePrompt = 2;
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 bool Option(CnfBooks::Item item) { return SafeVal(St().Cnf[CnfSec::Books][item]) == 1; }
 
@@ -43,10 +40,6 @@ bool HeldElsewhere(const BookDocument& doc, const std::string& path) {
     if (s != doc.slot && !path.empty() && Lower(St().BookPaths[static_cast<std::size_t>(s)]) == Lower(path))
       return true;
   return false;
-}
-
-void ShowError(const std::string& description) {
-  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 void Open(BookDocument& doc) {
@@ -97,7 +90,7 @@ void Rename(BookDocument& doc, const std::string& path) {
 void NameAs(BookDocument& doc) {
   std::string path = doc.Path();
   std::string answer = Extension(path) == "bk" ? SplitPath(path, 2) : SplitPath(path, 1);
-  if (!St().ui || !St().ui->InputBox(Lang(LangId::EnterNewNameMessageBook), Lang(LangId::NameMessageBook), answer)) return;
+  if (!UserUi().InputBox(Lang(LangId::EnterNewNameMessageBook), Lang(LangId::NameMessageBook), answer)) return;
   answer = Trim(answer);
   if (answer.empty()) return;
   if (Extension(answer) == "tbk") {
@@ -124,7 +117,7 @@ void LoadText(BookDocument& doc, bool replace) {
   }
   std::string error;
   if (!LoadTextFile(doc, chosen, error)) {
-    ShowError(error);
+    ErrorBox(error);
     return;
   }
   last = chosen;
@@ -137,7 +130,7 @@ void SaveTextAs(BookDocument& doc) {
   if (chosen.empty()) return;
   std::string error;
   if (!WriteFileAtomic(chosen, doc.ActiveText(), &error, 0600)) {
-    ShowError(error);
+    ErrorBox(error);
     return;
   }
   doc.lblStat = Lang(LangId::Saved) + " " + chosen;
@@ -149,7 +142,7 @@ void PrintText(BookDocument& doc) {
   std::string part = text;
   if (doc.selLength > 0 && doc.selStart < text.size()) part = text.substr(doc.selStart, doc.selLength);
   std::string error = "No printer is available.";
-  if (!doc.printer || !doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error)) ShowError(error);
+  if (!doc.printer || !doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error)) ErrorBox(error);
 }
 
 void CloseWindow(BookDocument& doc) {

@@ -1,6 +1,7 @@
 #include "book/book_document.h"
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
@@ -69,8 +70,7 @@ void BookDocument::MnuOptionClick(int index) {
     return;
   }
   if (on) {
-    int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AlternateTextBoxLimit) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), mb::OKCancel | mb::Question, Lang(LangId::AlternateTextBox))
-                         : mb::Cancel;
+    int answer = MsgBox(Lang(LangId::AlternateTextBoxLimit) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), mb::OKCancel | mb::Question, Lang(LangId::AlternateTextBox));
     if (answer == mb::Cancel) {
       mnuOption[1] = false;
       BKData[6] = "False";

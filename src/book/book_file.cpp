@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "platform/files.h"
@@ -17,10 +18,6 @@ namespace {
 void BlankControlChars(std::string& text) {
   for (char& c : text)
     if (c == '\0' || c == '\x1a') c = ' ';
-}
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::OK;
 }
 
 void ShowNotice(int number) {

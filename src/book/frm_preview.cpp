@@ -14,6 +14,7 @@
 
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -38,10 +39,6 @@ QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
 
 // The one preview window, kept between calls.
 QPointer<frmPreview> gPreview;
-
-void FailureBox(const std::string& second) {
-  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + second, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
 
 }  // namespace
 
@@ -183,7 +180,7 @@ void frmPreview::Fill(const HopPreviewRequest& request) {
     if (ReadFileBytes(request.bodyFile, body))
       rtbBody->setPlainText(Shown(body));
     else
-      FailureBox("cannot read " + request.bodyFile);
+      ErrorBox("cannot read " + request.bodyFile);
   }
   if (request.headerSplit) {
     std::size_t blank = body.find("\r\n\r\n");
@@ -215,7 +212,7 @@ void frmPreview::ClickPreview(int index) {
 void frmPreview::ClickOpen() {
   rtbBody->setFocus();
   if (SafeDir(bodyFile_).empty()) {
-    FailureBox(Lang(LangId::FileNotFound));
+    ErrorBox(Lang(LangId::FileNotFound));
     return;
   }
   HandToDesktop(TextViewerCommand(bodyFile_));

@@ -9,6 +9,7 @@
 #include "book/queue_run.h"
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/text_wrap.h"
 #include "core/util.h"
@@ -30,7 +31,7 @@ StageOutcome FullStopLines(BookDocument& doc) {
   std::string& text = doc.ActiveText();
   const std::string dotLine = "\r\n.\r\n";
   if (text.find(dotLine) == std::string::npos) return StageOutcome::Go;
-  const int answer = St().ui->MsgBox(Lang(LangId::AskReplaceFullStopLines), mb::YesNoCancel | mb::Question, Lang(LangId::RemailerWarning));
+  const int answer = MsgBox(Lang(LangId::AskReplaceFullStopLines), mb::YesNoCancel | mb::Question, Lang(LangId::RemailerWarning));
   if (answer == mb::Cancel) return StageOutcome::Silent;
   if (answer == mb::Yes)
     while (text.find(dotLine) != std::string::npos) text = ReplaceAll(text, dotLine, "\r\n \r\n");
@@ -75,7 +76,7 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   row.SignKey = doc.cboEncrypt[1];
   if (Lower(LeftOf(row.EncryptKey, "   ")) == "-c") {
     if (!row.SignKey.empty() &&
-        St().ui->MsgBox(Lang(LangId::ConventionallyEncryptedTextNotSigned), mb::OKCancel | mb::Exclamation | mb::DefaultButton1, Lang(LangId::RemailerWarning)) != mb::OK)
+        MsgBox(Lang(LangId::ConventionallyEncryptedTextNotSigned), mb::OKCancel | mb::Exclamation | mb::DefaultButton1, Lang(LangId::RemailerWarning)) != mb::OK)
       return StageOutcome::Silent;
     row.Method = "None";
     row.EncryptKey = kConventionalMark;

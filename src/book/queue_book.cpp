@@ -18,6 +18,7 @@
 #include "core/address_helpers.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/user_prof_cells.h"
 #include "core/util.h"
@@ -72,7 +73,7 @@ void Disable(BookDocument& doc) {
 void ErrorExit(QueueRun& run, BookDocument& doc, const std::string& description) {
   St().EncoderBusy = false;
   if (run.ErrorText.empty()) run.ErrorText = Lang(LangId::UnexpectedError);
-  if (!doc.closed) St().ui->MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
+  if (!doc.closed) MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
   DeleteFiles(run.MessageFile);
   if (!run.QueueBase.empty()) DeleteFiles(QueueBasePath(run.QueueBase) + "*.*");
   DeleteRunReplayFiles(run, doc);
@@ -273,7 +274,7 @@ void ChkQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
     return;
   }
   if (index != 2) return;
-  if (doc->chkQue[2] == 0) St().book.hopPreview->Unload();
+  if (doc->chkQue[2] == 0 && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
   if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? LangId::PreviewOn : LangId::PreviewOff);
 }
 

@@ -11,6 +11,7 @@
 #include "chain/chain_resolve.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
@@ -88,14 +89,14 @@ StageOutcome Resolution(QueueRun& run, BookDocument& doc) {
   for (;;) {
     const int failed = ResolvePass(run);
     if (failed != -1) {
-      const int answer = St().ui->MsgBox(Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(failed) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops),
+      const int answer = MsgBox(Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(failed) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops),
                                          mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error));
       if (WindowGone(doc) || answer != mb::Retry) return CancelPart(run, doc);
       continue;
     }
     if (!run.Preview || !run.HasAuto) return StageOutcome::Go;
     const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r\r" + DrawnHopList(run) + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
-    const int answer = St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
+    const int answer = MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
     if (WindowGone(doc)) return CancelPart(run, doc);
     if (answer == mb::Yes) return StageOutcome::Go;
     if (answer != mb::No) return CancelPart(run, doc);
@@ -142,7 +143,7 @@ StageOutcome Build(QueueRun& run, BookDocument& doc) {
   }
 
   if (run.Limits.enabled && !run.Limits.applied && !run.PacketFile.empty()) {
-    const int answer = St().ui->MsgBox(Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::ExpirationNotApplied));
+    const int answer = MsgBox(Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::ExpirationNotApplied));
     if (answer != mb::OK || WindowGone(doc)) {
       run.StageError.clear();
       DeleteFiles(run.PacketFile);

@@ -12,6 +12,7 @@
 #include "chain/hop_check.h"
 #include "core/address_helpers.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
@@ -28,7 +29,7 @@ StageOutcome Fail(QueueRun& run, const std::string& text) {
 
 bool Ask(int text, int icon, int title, bool cancelDefault = false) {
   const int style = mb::OKCancel | icon | (cancelDefault ? mb::DefaultButton2 : mb::DefaultButton1);
-  return St().ui->MsgBox(Lang(text), style, Lang(title)) == mb::OK;
+  return MsgBox(Lang(text), style, Lang(title)) == mb::OK;
 }
 
 std::string FirstWord(const std::string& line) { return LeftOf(line, " "); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
@@ -69,10 +70,6 @@ std::string RemailerBlock(const std::string& hopText, int kind) {
   return stats + (last >= 1 ? kCrLf : "") + list;
 }
 
-void ErrorBox(const std::string& description) {
-  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
-
 }  // namespace
 
 std::string QueueFilePath(const std::string& entryPath, const std::string& letter, int part) {
@@ -124,7 +121,7 @@ bool PrepareQueuedView(const std::string& entryPath, const std::string& letter,
   const std::string control = FoundFile(QueueFilePath(entryPath, letter, 0));
   const std::string body = FoundFile(QueueFilePath(entryPath, letter, 1));
   if (control.empty() || body.empty()) {
-    if (St().ui) St().ui->MsgBox(Lang(LangId::QueuedMessageFileMissing), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::QueuedMessageFileMissing), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
     return false;
   }
   try {

@@ -2,6 +2,7 @@
 
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/util_text.h"
 
 namespace zvl {
@@ -27,7 +28,7 @@ std::string CanonicalLineEnds(const std::string& text) {
 }
 
 bool AskOkCancel(int text, int icon, int title) {
-  return St().ui->MsgBox(Lang(text), mb::OKCancel | icon, Lang(title)) == mb::OK;
+  return MsgBox(Lang(text), mb::OKCancel | icon, Lang(title)) == mb::OK;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/address_helpers.h"
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/netcode.h"
 #include "core/util.h"
 
@@ -75,7 +76,7 @@ std::string SignOnlyMethod(const std::string& choice, const std::string& path) {
 }
 
 bool Warn(const std::string& text) {
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning)) == mb::OK;
 }
 
 }  // namespace

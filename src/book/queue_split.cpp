@@ -12,6 +12,7 @@
 #include "book/queue_stages.h"
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/util.h"
 #include "nym/nym_state.h"
@@ -106,7 +107,7 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
     }
     const std::string question =
         Lang(LangId::MessageLargerThanSplitSize) + "\r\r " + Num(estimate) + " X " + Num(run.SplitSize) + " " + Lang(LangId::Bytes);
-    const bool ok = St().ui->MsgBox(question, mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning)) == mb::OK;
+    const bool ok = MsgBox(question, mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning)) == mb::OK;
     if (!ok || WindowGone(doc)) {
       DeleteFiles(run.MessageFile);
       return StageOutcome::Silent;
@@ -245,7 +246,7 @@ bool NymSizeAccepted(QueueRun& run, const RemailerInfo& server, long long size) 
   if (!NymTooLarge(limit, size)) return true;
   const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(LangId::Size) +
                            ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(LangId::SizeLimit) + ": " + Num(limit);
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::RemailerCapabilityWarning)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::RemailerCapabilityWarning)) == mb::OK;
 }
 
 // Step 5.8: the nym wrapping of the part.

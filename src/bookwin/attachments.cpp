@@ -4,6 +4,7 @@
 #include "bookwin/chain_editor.h"
 #include "bookwin/header_fields.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -28,10 +29,6 @@ std::size_t CharCount(const std::string& text) {
   return n;
 }
 
-int Ask(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
-
 int Selected(const BookWindowModel& m) {
   const int sel = m.fields.lstAttachIndex;
   return sel >= 0 && sel < static_cast<int>(m.doc->lstAttach.size()) ? sel : -1;
@@ -46,7 +43,7 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
   if (sel < 0) set = false;
   d.txtAttach = Trim(d.txtAttach);
   if (d.txtAttach.empty() || static_cast<int>(d.lstAttach.size()) >= kAttachListLines) return;
-  if (SafeDir(d.txtAttach).empty() && Ask(Lang(LangId::AskAttachmentFolderMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
+  if (SafeDir(d.txtAttach).empty() && MsgBox(Lang(LangId::AskAttachmentFolderMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
     cancelled = true;
     return;
   }
@@ -150,7 +147,7 @@ void MnuAttSubjectClick(BookWindowModel& m) {
   if (d.mnuAttSubject)
     d.mnuAttSubject = false;
   else
-    d.mnuAttSubject = Ask(Lang(LangId::AskAttachmentSubject), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
+    d.mnuAttSubject = MsgBox(Lang(LangId::AskAttachmentSubject), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
   d.BKData[19] = Flag(d.mnuAttSubject);
   d.dirty = true;
 }

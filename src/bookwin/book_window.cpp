@@ -7,6 +7,7 @@
 #include "bookwin/chain_editor.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -23,10 +24,6 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < 10; }
 
 std::int16_t& Busy(int slot) {
   return St().DocumentBusy[kBookKind][static_cast<std::size_t>(slot)];
-}
-
-int Ask(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
 // Characters of a UTF-8 text.
@@ -77,7 +74,7 @@ void BookWindowModel::Load() {
   Refresh("");
   doc->slot = -1;
   doc->ApplyChainType();
-  if (!QueueViaAvailable) Ask(Lang(LangId::NoSendProfileEnabled), mb::OKOnly | mb::Information, "");
+  if (!QueueViaAvailable) MsgBox(Lang(LangId::NoSendProfileEnabled), mb::OKOnly | mb::Information, "");
   if (host) host->SetBusy(false);
 }
 
@@ -99,7 +96,7 @@ bool BookWindowModel::QueryUnload() {
   }
   auto& busy = Busy(doc->slot);
   if (busy == 0) return true;
-  if (Ask(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
+  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }

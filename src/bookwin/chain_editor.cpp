@@ -8,6 +8,7 @@
 #include "chain/hop_text.h"
 #include "core/cnf_cells.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "platform/ui.h"
@@ -79,9 +80,8 @@ void EditorCancel(BookWindowModel& m) {
 void SetAsDefault(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   d.focus = HopEditorControls::Focus::HopHeaders;
-  int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AskMakeDefaultDirectives) + "\r\n\r\n" + Lang(LangId::HopsKeepTheirDirectives),
-                                         mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(LangId::SetDefault))
-                       : mb::No;
+  int answer = MsgBox(Lang(LangId::AskMakeDefaultDirectives) + "\r\n\r\n" + Lang(LangId::HopsKeepTheirDirectives),
+                                         mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(LangId::SetDefault), mb::No);
   if (answer != mb::Yes) return;
   if (d.txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) d.txtHeaders2.clear();
   d.BKData[static_cast<std::size_t>(7 + d.chainType)] = d.txtHeaders2;
@@ -278,7 +278,7 @@ void MnuRemixCompClick(BookWindowModel& m) {
 void MnuExpireClick(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   std::string answer = d.BKData[9];
-  if (!St().ui || !St().ui->InputBox(Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook), Lang(LangId::ExpirationNotApplied), answer)) answer.clear();
+  if (!UserUi().InputBox(Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook), Lang(LangId::ExpirationNotApplied), answer)) answer.clear();
   const double days = std::fabs(SafeVal(answer));
   d.BKData[9] = Trim(SignPosition(days));
   d.mnuExpire = days != 0;

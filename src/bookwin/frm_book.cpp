@@ -241,7 +241,21 @@ void frmBook::BuildBottomRow() {
 
 void frmBook::BuildMenus() {
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(tr("&File"));
+  BuildFileMenu(bar->addMenu(tr("&File")));
+  text_->AddEditMenu(bar->addMenu(tr("&Edit")));
+  QMenu* message = bar->addMenu(tr("&Message"));
+  BuildMessageMenu(message);
+  BuildRemailersMenu(bar->addMenu(tr("&Remailers")));
+  QMenu* tools = bar->addMenu(tr("&Tools"));
+  tools->addAction(tr("View Mi&x Keyring..."), this, [] { ShowConfigDialog(3, 3); });
+  text_->AddToolsItems(tools);
+  BuildOptionsMenu(bar->addMenu(tr("&Options")), message);
+  AddWindowMenu(bar, this);
+  BuildHelpMenu(bar->addMenu(tr("&Help")));
+  BuildChainPopup();
+}
+
+void frmBook::BuildFileMenu(QMenu* file) {
   const std::pair<int, const char*> items[] = {
       {disk::Open, "&Open..."},          {disk::ReOpen, "&Re-Open"},
       {disk::Save, "&Save\tCtrl+S"},     {disk::SaveAs, "Save &As..."},
@@ -259,8 +273,9 @@ void frmBook::BuildMenus() {
     if (index == disk::NameAs) a->setShortcut(Qt::SHIFT | Qt::Key_F5);
     if (index == disk::AutoName) a->setShortcut(Qt::SHIFT | Qt::Key_F6);
   }
-  text_->AddEditMenu(bar->addMenu(tr("&Edit")));
-  QMenu* message = bar->addMenu(tr("&Message"));
+}
+
+void frmBook::BuildMessageMenu(QMenu* message) {
   mnuQueVia = message->addMenu(tr("&Queue Via"));
   mnuReplayVia = message->addMenu(tr("&Replay Via"));
   mnuQueDef = mnuQueVia->addAction(tr("Default SMTP"), this, [this] { Queue(0, -1, true); });
@@ -280,8 +295,9 @@ void frmBook::BuildMenus() {
   });
   message->addAction(tr("&Configuration..."), this, [] { ShowConfigDialog(6, 0); });
   text_->AddMessageItems(message);
+}
 
-  QMenu* remailers = bar->addMenu(tr("&Remailers"));
+void frmBook::BuildRemailersMenu(QMenu* remailers) {
   mnuRType = remailers->addAction(tr("Mixmast&er"), this, [this] {
     MnuRTypeClick(*model_);
     ShowModel();
@@ -300,12 +316,10 @@ void frmBook::BuildMenus() {
   remailers->addAction(tr("Get &Mix Keys"), this, [] { RunWebCommand(3, "", ""); });
   remailers->addSeparator();
   remailers->addAction(tr("&Configuration..."), this, [] { ShowConfigDialog(3, 0); });
+}
 
-  QMenu* tools = bar->addMenu(tr("&Tools"));
-  tools->addAction(tr("View Mi&x Keyring..."), this, [] { ShowConfigDialog(3, 3); });
-  text_->AddToolsItems(tools);
-
-  QMenu* options = bar->addMenu(tr("&Options"));
+// The Options menu; the header field items go into `message` and `options`.
+void frmBook::BuildOptionsMenu(QMenu* options, QMenu* message) {
   const char* opts[2] = {"Show &Advanced", "Alternate Text &Box"};
   for (int i = 0; i < 2; ++i) {
     mnuOption[i] = options->addAction(tr(opts[i]), this, [this, i] {
@@ -332,9 +346,9 @@ void frmBook::BuildMenus() {
   text_->AddOptionsItems(options);
   options->addSeparator();
   options->addAction(tr("&Configuration...\tF7"), this, [] { ShowConfigDialog(2, 0); });
+}
 
-  AddWindowMenu(bar, this);
-  QMenu* help = bar->addMenu(tr("&Help"));
+void frmBook::BuildHelpMenu(QMenu* help) {
   const auto& helps = HelpMenuCaptions();
   for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
     const std::string& caption = helps[static_cast<std::size_t>(i)];
@@ -344,7 +358,10 @@ void frmBook::BuildMenus() {
     else
       help->addAction(Q(caption), this, [this, i] { ShowHelp(i, BookHelpAnchor(tabBook->currentIndex()), ""); });
   }
+}
 
+// The pop-up menu of the chain list.
+void frmBook::BuildChainPopup() {
   mnuChain = new QMenu(this);
   mnuChain->addAction(tr("&Add AUTO"), this, [this] {
     MnuRemEditClick(*model_, 0);
@@ -610,7 +627,8 @@ void frmBook::ShowModel() {
 void frmBook::LayOut() {
   if (isMinimized()) return;
   const long w = PxToTwips(this, central_->width()), h = PxToTwips(this, central_->height());
-  const BookLayout l = ComputeBookLayout(ClampBookWidth(w), ClampBookHeight(h));
+  const long width = ClampBookWidth(w);
+  const BookLayout l = ComputeBookLayout(width, ClampBookHeight(h));
   Place(tabBook, TwipRect{0, 0, l.tabBook.width, 360});
   const int tab = tabBook->currentIndex();
   for (int i = 0; i < 2; ++i) Place(fraBook[i], l.fraBook);
@@ -618,6 +636,14 @@ void frmBook::LayOut() {
   fraBook[1]->setVisible(tab == 1);
   Place(lblStat, l.lblStat);
   for (int i = 0; i < 3; ++i) Place(chkQue[i], l.chkQue[i]);
+  PlaceMessagePage(l, tab);
+  ShowMessagePage(tab);
+  PlaceHopEditor(l, width);
+  PlaceExtraPage(l);
+}
+
+// The Message page's controls; the Full Text page (2) is the message box alone.
+void frmBook::PlaceMessagePage(const BookLayout& l, int tab) {
   for (int i = 0; i < 3; ++i) {
     Place(cmdTo[i], l.cmdTo[i]);
     Place(cboTo[i], l.cboTo[i]);
@@ -642,6 +668,15 @@ void frmBook::LayOut() {
   const TwipRect message = tab == 2 ? TwipRect{l.message.left, 60, l.message.width, l.fraBook.height - 60} : l.message;
   Place(rtbMessage, message);
   Place(txtMessage, message);
+  Place(lblEncrypt, l.lblEncrypt);
+  Place(cboEncrypt[0], l.cboEncrypt0);
+  Place(cmdStar[0], l.cmdStar0);
+  Place(lblSign, l.lblSign);
+  Place(cboEncrypt[1], l.cboEncrypt1);
+  Place(cmdStar[1], l.cmdStar1);
+}
+
+void frmBook::ShowMessagePage(int tab) {
   for (QWidget* w : fraBook[0]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w != rtbMessage && w != txtMessage && tab == 2) w->hide();
   if (tab != 2) {
@@ -666,18 +701,16 @@ void frmBook::LayOut() {
   }
   rtbMessage->setVisible(doc_ && !doc_->plainActive);
   txtMessage->setVisible(doc_ && doc_->plainActive);
-  Place(lblEncrypt, l.lblEncrypt);
-  Place(cboEncrypt[0], l.cboEncrypt0);
-  Place(cmdStar[0], l.cmdStar0);
-  Place(lblSign, l.lblSign);
-  Place(cboEncrypt[1], l.cboEncrypt1);
-  Place(cmdStar[1], l.cmdStar1);
+}
+
+// The hop editor over the chain list, below the list's last line.
+void frmBook::PlaceHopEditor(const BookLayout& l, long width) {
   TwipRect editor = l.fraRemEdit;
   editor.top = l.fraBook.top + l.lstRemailers.Bottom() + 60;
   editor.height = std::max(600L, l.fraBook.Bottom() - editor.top - 400);
   Place(fraRemEdit, editor);
   fraRemEdit->raise();
-  const BookLayout e = ComputeBookLayout(ClampBookWidth(w), editor.height + 732 + 3660);
+  const BookLayout e = ComputeBookLayout(width, editor.height + 732 + 3660);
   Place(txtRemEdit, e.txtRemEdit);
   Place(txtCaps, e.txtCaps);
   Place(txtHeaders[2], e.txtHeaders2);
@@ -685,6 +718,9 @@ void frmBook::LayOut() {
   Place(lblGarbage, e.lblGarbage);
   Place(cboGarbage, e.cboGarbage);
   for (int i = 0; i < 3; ++i) Place(cmdRemEdit[i], e.cmdRemEdit[i]);
+}
+
+void frmBook::PlaceExtraPage(const BookLayout& l) {
   Place(lblArchive, l.lblArchive);
   Place(cboArcType, l.cboArcType);
   Place(cboArchive, l.cboArchive);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "bookwin/book_layout.h"
 #include "bookwin/book_window.h"
 
 class QAction;
@@ -69,12 +70,22 @@ class frmBook : public QMainWindow, public BookWindowHost {
 
  private:
   void BuildMenus();
+  void BuildFileMenu(QMenu* file);
+  void BuildMessageMenu(QMenu* message);
+  void BuildRemailersMenu(QMenu* remailers);
+  void BuildOptionsMenu(QMenu* options, QMenu* message);
+  void BuildHelpMenu(QMenu* help);
+  void BuildChainPopup();
   void BuildMessageTab();
   void BuildExtraTab();
   void BuildEditor();
   void BuildBottomRow();
   void Connect();
   void LayOut();
+  void PlaceMessagePage(const BookLayout& l, int tab);
+  void ShowMessagePage(int tab);
+  void PlaceHopEditor(const BookLayout& l, long width);
+  void PlaceExtraPage(const BookLayout& l);
   void Activated();
   void Queue(int index, int via, bool menu);
   void FillCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& text);

@@ -272,25 +272,24 @@ bool BookTextTools::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::RightButton) {
         const QTextCursor c = CursorOf(box);
-        SavedSelStart = c.selectionStart();
-        SavedSelLength = c.selectionEnd() - c.selectionStart();
+        held.Press(TextCaret{static_cast<std::size_t>(c.selectionStart()),
+                             static_cast<std::size_t>(c.selectionEnd() - c.selectionStart())});
       }
       return false;
-    case QEvent::MouseButtonRelease:
-      if (RestoreSelection) {
-        RestoreSelection = false;
-        QTextCursor c = CursorOf(box);
-        c.setPosition(static_cast<int>(SavedSelStart));
-        c.setPosition(static_cast<int>(SavedSelStart + SavedSelLength), QTextCursor::KeepAnchor);
-        SetCursor(box, c);
-        return true;
-      }
-      return false;
+    case QEvent::MouseButtonRelease: {
+      TextCaret back;
+      if (!held.Release(back)) return false;
+      QTextCursor c = CursorOf(box);
+      c.setPosition(static_cast<int>(back.start));
+      c.setPosition(static_cast<int>(back.start + back.length), QTextCursor::KeepAnchor);
+      SetCursor(box, c);
+      return true;
+    }
     case QEvent::MouseButtonDblClick:
       if (St().Cnf[CnfSec::Books][CnfBooks::DoubleClickOpensWindow] != "1" || !w_->tabBook->isEnabled()) return false;
       w_->tabBook->setCurrentIndex(w_->tabBook->currentIndex() == 0 ? 2 : 0);
       box->setFocus();
-      RestoreSelection = true;
+      held.Arm();
       return true;
     default: return false;
   }

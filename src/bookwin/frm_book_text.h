@@ -5,6 +5,7 @@
 // text_tools.h and reply_quote.h on the window's document.
 #include <QObject>
 
+#include "bookwin/header_fields.h"
 #include "bookwin/text_tools.h"
 
 class QMenu;
@@ -32,8 +33,7 @@ class BookTextTools : public QObject, public TextEditHost {
   void Beep() override;
 
   // The caret and selection at the last mouse press other than the right button.
-  long SavedSelStart = 0, SavedSelLength = 0;
-  bool RestoreSelection = false;
+  HeldSelection held;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

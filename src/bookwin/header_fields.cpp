@@ -42,8 +42,15 @@ bool EndsWithCrLf(const std::string& text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
 
-// Writes `line` (name `name`) into `box`: over the first line of that name, removing the
-// later ones, or at the end. Returns the caret after the written line.
+void SetPicker(BookWindowModel& m, int i, const std::string& text, TextCaret caret) {
+  m.IgnoreEditEvents = true;
+  m.fields.picker[static_cast<std::size_t>(i)] = text;
+  m.fields.pickerCaret[static_cast<std::size_t>(i)] = caret;
+  m.IgnoreEditEvents = false;
+}
+
+}  // namespace
+
 std::size_t WriteHeaderLine(std::string& box, const std::string& name, const std::string& line) {
   std::size_t at = FindHeaderLine(box, name);
   if (at == npos) {
@@ -66,15 +73,6 @@ std::size_t WriteHeaderLine(std::string& box, const std::string& name, const std
   }
   return caret;
 }
-
-void SetPicker(BookWindowModel& m, int i, const std::string& text, TextCaret caret) {
-  m.IgnoreEditEvents = true;
-  m.fields.picker[static_cast<std::size_t>(i)] = text;
-  m.fields.pickerCaret[static_cast<std::size_t>(i)] = caret;
-  m.IgnoreEditEvents = false;
-}
-
-}  // namespace
 
 std::string RecaseHeaderName(const std::string& name) {
   std::string out = Lower(name);
@@ -158,8 +156,7 @@ bool HeaderPickerColon(BookWindowModel& m, int i) {
 void HeaderPickerFocusOut(BookWindowModel& m, int i) { SetPicker(m, i, "", TextCaret{}); }
 
 void HeaderBoxMouseDown(BookWindowModel& m, const TextCaret& caret) {
-  m.fields.SavedSelStart = caret.start;
-  m.fields.SavedSelLength = caret.length;
+  m.fields.held.Press(caret);
 }
 
 bool HeaderBoxDoubleClick(BookWindowModel& m, int i, std::size_t at) {
@@ -170,15 +167,13 @@ bool HeaderBoxDoubleClick(BookWindowModel& m, int i, std::size_t at) {
   TabClick(m, page);
   m.fields.boxCaret[static_cast<std::size_t>(page)] = TextCaret{at, 0};
   m.fields.focusBox = page;
-  m.fields.RestoreSelection = true;
+  m.fields.held.Arm();
   return true;
 }
 
 bool HeaderBoxMouseUp(BookWindowModel& m, int i) {
-  if (i < 0 || i > 1 || !m.fields.RestoreSelection) return false;
-  m.fields.boxCaret[static_cast<std::size_t>(1 - i)] = TextCaret{m.fields.SavedSelStart, m.fields.SavedSelLength};
-  m.fields.RestoreSelection = false;
-  return true;
+  if (i < 0 || i > 1) return false;
+  return m.fields.held.Release(m.fields.boxCaret[static_cast<std::size_t>(1 - i)]);
 }
 
 void TabBeforeClick(BookWindowModel& m) {

@@ -18,6 +18,22 @@ struct TextCaret {
   std::size_t start = 0, length = 0;
 };
 
+// The caret and selection a text box had at a mouse press. A double click that moves to
+// another page arms it; the next mouse release puts it into the box then under the mouse.
+struct HeldSelection {
+  TextCaret saved;
+  bool restore = false;
+  void Press(const TextCaret& caret) { saved = caret; }
+  void Arm() { restore = true; }
+  // At a mouse release: true, with `out` the selection to put back, once after Arm.
+  bool Release(TextCaret& out) {
+    if (!restore) return false;
+    restore = false;
+    out = saved;
+    return true;
+  }
+};
+
 // The window's run-time state of the fields, held by the BookWindowModel.
 struct BookFieldsState {
   // Pages of the tab strip: 0 Message, 1 Extra, 2 Full Text.
@@ -29,10 +45,8 @@ struct BookFieldsState {
   std::array<TextCaret, 3> boxCaret;
   // The control the window is to focus after an operation: a header box 0..2, or -1 none.
   int focusBox = -1;
-  // Caret and selection remembered at a mouse press; set RestoreSelection puts them into the
-  // other header box at the next mouse release.
-  std::size_t SavedSelStart = 0, SavedSelLength = 0;
-  bool RestoreSelection = false;
+  // The header box selection remembered at a mouse press, for the other header box.
+  HeldSelection held;
   // Address-book search of cmdTo: the entry last shown, its box, the search text, the next index.
   std::string searchShown, searchText;
   int searchBox = -1, searchNext = 0;
@@ -43,6 +57,11 @@ struct BookFieldsState {
 // A header name as the pickers write it: first character and every one after "-" upper case,
 // the rest lower case ("anon-TO:" -> "Anon-To:").
 std::string RecaseHeaderName(const std::string& name);
+
+// Writes `line`, a header line of the name `name` (with its colon), into the header text `box`:
+// over the first line of that name (found without regard to case), removing later ones, else
+// at the end; every line ends with CR LF. Returns the caret after the written line.
+std::size_t WriteHeaderLine(std::string& box, const std::string& name, const std::string& line);
 
 // The text of header box i (0, 1, or 2 the directive box of the chain editor).
 std::string& HeaderBox(BookWindowModel& m, int i);

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bookwin/header_fields.h"
 #include "core/address_helpers.h"
 #include "core/cnf_cells.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/text_wrap.h"
 #include "core/util_text.h"
@@ -98,10 +100,6 @@ std::string Body(const std::string& bytes, const QuotedMessage& m, std::size_t p
   return {};
 }
 
-void ShowError(const std::string& description) {
-  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
-
 bool NotFalse(CnfBooks::Item item) { return St().Cnf[CnfSec::Books][item] != "False"; }
 
 int QuoteWidth(const BookDocument& doc) {
@@ -112,7 +110,7 @@ int QuoteWidth(const BookDocument& doc) {
 // Whether to quote: 1 quote, 0 fill the fields only, -1 cancelled.
 int AskQuote() {
   if (NotFalse(CnfBooks::QuotePrompt)) {
-    const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply)) : mb::Cancel;
+    const int answer = MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply));
     return answer == mb::Yes ? 1 : answer == mb::No ? 0 : -1;
   }
   return NotFalse(CnfBooks::QuoteAlways) ? 1 : 0;
@@ -237,34 +235,7 @@ void WriteHeaderLine(std::string& headers, const std::string& line) {
   if (colon == std::string::npos) return;
   const std::string name = Trim(line.substr(0, colon)) + ":";
   if (name.find(' ') != std::string::npos) return;
-  const std::string written = name + " " + TrimLeft(line.substr(colon + 1));
-  const std::string lowerName = Lower(name);
-  auto startsHere = [&](std::size_t at) { return Lower(headers.substr(at, name.size())) == lowerName; };
-  auto lineEnd = [&](std::size_t at) {
-    const std::size_t end = headers.find("\r\n", at);
-    return end == std::string::npos ? headers.size() : end;
-  };
-  std::size_t at = 0;
-  bool found = false;
-  while (at < headers.size()) {
-    const std::size_t end = lineEnd(at);
-    if (!startsHere(at)) {
-      at = end + 2;
-      continue;
-    }
-    if (found) {  // a later line of the same name goes with its line break
-      headers.erase(at, std::min(end + 2, headers.size()) - at);
-      continue;
-    }
-    if (end == headers.size()) headers += "\r\n";
-    headers.replace(at, end - at, written);
-    found = true;
-    at += written.size() + 2;
-  }
-  if (found) return;
-  if (!headers.empty() && headers.compare(headers.size() - std::min<std::size_t>(2, headers.size()), 2, "\r\n") != 0)
-    headers += "\r\n";
-  headers += written + "\r\n";
+  WriteHeaderLine(headers, name, name + " " + TrimLeft(line.substr(colon + 1)));
 }
 
 void ReplaceSelection(BookDocument& doc, const std::string& text, bool select) {
@@ -289,7 +260,7 @@ void QuoteMessage(BookDocument& doc, const std::string& source, int mode) {
   if (mode >= 2) {
     errno = 0;
     if (!ReadFileBytes(source, bytes)) {
-      ShowError(source + ": " + std::strerror(errno ? errno : ENOENT));
+      ErrorBox(source + ": " + std::strerror(errno ? errno : ENOENT));
       doc.mousePointer = pointer;
       return;
     }

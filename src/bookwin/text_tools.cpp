@@ -13,6 +13,7 @@
 #include "bookwin/reply_quote.h"
 #include "core/cnf_cells.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/pdata_cells.h"
 #include "core/prompts.h"
@@ -33,14 +34,6 @@ constexpr char kAllFiles[] = "All Files (*.*)|*.*";
 constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kOverwritePrompt = 2;
 constexpr int kMaxWrapWidth = 32000;
 constexpr std::size_t kMaxSignature = 31000;
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
-
-void ShowError(const std::string& description) {
-  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
 
 bool Option(CnfBooks::Item item) { return SafeVal(St().Cnf[CnfSec::Books][item]) == 1; }
 
@@ -111,7 +104,7 @@ void LoadClipboard(BookDocument& doc) {
   if (chosen.empty()) return;  // a cancelled load keeps what the user had copied
   std::string bytes;
   errno = 0;
-  if (!ReadFileBytes(chosen, bytes)) return ShowError(chosen + ": " + std::strerror(errno ? errno : EIO));
+  if (!ReadFileBytes(chosen, bytes)) return ErrorBox(chosen + ": " + std::strerror(errno ? errno : EIO));
   St().clipboard->SetText(bytes);
   last = chosen;
   doc.lblStat = Lang(LangId::ClipboardLoadedFrom) + " " + chosen;
@@ -125,7 +118,7 @@ void WriteClipboard(BookDocument& doc, bool append) {
   const std::string text = St().clipboard->Text();
   std::string error;
   const bool written = append ? AppendToFile(chosen, text, error) : WriteFileAtomic(chosen, text, &error, 0600);
-  if (!written) return ShowError(error.empty() ? chosen : error);
+  if (!written) return ErrorBox(error.empty() ? chosen : error);
   doc.lblStat = Lang(LangId::Saved) + " " + chosen;
   last = chosen;
 }
@@ -176,7 +169,7 @@ void MnuFindClick(BookDocument& doc, TextToolState& state, int index, TextEditHo
   if (index == 1 && state.FindText.empty()) index = 0;
   if (index == 0) {
     std::string answer = state.FindText;
-    if (!St().ui || !St().ui->InputBox(Lang(LangId::TextToFind), Lang(LangId::Find), answer) || answer.empty()) return;
+    if (!UserUi().InputBox(Lang(LangId::TextToFind), Lang(LangId::Find), answer) || answer.empty()) return;
     state.FindText = answer;
   }
   const std::string& text = doc.ActiveText();
@@ -225,7 +218,7 @@ void MnuWriteClipClick(BookDocument& doc, int index) {
 void MnuWrapOptClick(BookDocument& doc) {
   const double now = SafeVal(doc.BKData[2]);
   std::string answer = now == 0 ? "70" : Trim(doc.BKData[2]);
-  if (!St().ui || !St().ui->InputBox(Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::AutoWrapLongLines), answer)) answer.clear();
+  if (!UserUi().InputBox(Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::AutoWrapLongLines), answer)) answer.clear();
   const double width = std::min<double>(std::floor(std::fabs(SafeVal(answer.substr(0, 5)))), kMaxWrapWidth);
   doc.BKData[2] = SignPosition(answer.empty() ? 0 : width);
   doc.mnuWrapOpt = SafeVal(doc.BKData[2]) != 0;

@@ -11,6 +11,7 @@
 #include "chain/padding.h"
 #include "chain/text_helpers.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
 #include "pgp/remailer_directory.h"
@@ -61,7 +62,7 @@ bool SizeAccepted(const std::string& name, long long size, long sizeLimit) {
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) != 1 || sizeLimit == 0 || size <= sizeLimit) return true;
   const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + name + "\r\r" + Lang(LangId::Size) + ": " + std::to_string(size) +
                            "\r" + Lang(LangId::SizeLimit) + ": " + std::to_string(sizeLimit);
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerCapabilityWarning)) != mb::Cancel;
+  return MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerCapabilityWarning)) != mb::Cancel;
 }
 
 std::string Abandon(ChainBuild& b, const std::string& current) {

@@ -6,6 +6,7 @@
 #include "chain/hop_check.h"
 #include "chain/text_helpers.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/util_text.h"
 #include "pgp/mix_list.h"
 #include "platform/random.h"
@@ -90,7 +91,7 @@ void ShowList(const std::vector<std::string>& names, int chainType) {
     lines += "     " + n + "\r\n";
   }
   std::string text = std::string(chainType == 0 ? "Cypherpunk" : "Mixmaster") + ":\r\r" + lines + "\r" + Lang(LangId::CopyListClipboard);
-  int answer = St().ui->MsgBox(text, mb::YesNo | mb::Information | mb::DefaultButton2, Lang(LangId::RemailersAutoHops));
+  int answer = MsgBox(text, mb::YesNo | mb::Information | mb::DefaultButton2, Lang(LangId::RemailersAutoHops));
   if (answer == mb::Yes) St().clipboard->SetText(lines);
 }
 

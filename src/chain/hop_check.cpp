@@ -9,6 +9,7 @@
 #include "chain/text_helpers.h"
 #include "core/language.h"
 #include "core/mail_date.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/util_text.h"
 #include "platform/random.h"
@@ -56,7 +57,7 @@ namespace {
 
 // An OK/Cancel question; true when the user chose OK.
 bool Ask(const std::string& text, int icon, int title) {
-  return St().ui->MsgBox(text, mb::OKCancel | icon, Lang(title)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | icon, Lang(title)) == mb::OK;
 }
 
 bool IsAutomatic(const std::string& hop) {
@@ -95,7 +96,7 @@ bool CheckKnownRemailer(Context& c) {
 bool CheckUnknownRemailer(Context& c) {
   if (c.req.silent) return false;
   if (c.req.chainType == chaintype::Mixmaster || c.r.address.empty()) {
-    St().ui->MsgBox(c.r.name + " " + Lang(LangId::NotInRemailerList), mb::OKOnly | mb::Critical, Lang(LangId::UnknownRemailer));
+    MsgBox(c.r.name + " " + Lang(LangId::NotInRemailerList), mb::OKOnly | mb::Critical, Lang(LangId::UnknownRemailer));
     return false;
   }
   if (c.req.positionCode != 0 && c.warnings)

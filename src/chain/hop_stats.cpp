@@ -5,6 +5,7 @@
 #include "chain/hop_text.h"
 #include "chain/text_helpers.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 
@@ -100,7 +101,7 @@ bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const
     std::size_t colon = dateLine.find(':');
     std::string date = colon == std::string::npos ? dateLine : dateLine.substr(colon + 1);
     std::string text = r.name + label + Lang(LangId::DoesNotMeetStatisticsLimits) + "\r\r" + Lang(LangId::StatisticsDate) + ":" + date + "\r\r" + r.statsRow;
-    if (St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerStatisticsWarning)) != mb::OK) return false;
+    if (MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerStatisticsWarning)) != mb::OK) return false;
   }
   confirmed.Add(key);
   return true;

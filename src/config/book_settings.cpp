@@ -4,6 +4,7 @@
 
 #include "config/profiles.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 
@@ -84,9 +85,7 @@ void StoreBookSettings(const BookSettings& s) {
 }
 
 bool ConfirmZeroWarningsOff() {
-  Ui* ui = St().ui;
-  if (!ui) return true;
-  return ui->MsgBox(Lang(LangId::AskZeroRemailerWarningsOff), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::ZeroRemailerWarnings)) ==
+  return MsgBox(Lang(LangId::AskZeroRemailerWarningsOff), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::ZeroRemailerWarnings), mb::Yes) ==
          mb::Yes;
 }
 

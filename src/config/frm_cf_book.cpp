@@ -157,9 +157,9 @@ BookSettings frmCfBook::Values() const {
   for (int i = 0; i < 11; ++i) s.chk[i] = CheckValueOf(chkOpt[i]);
   for (int i = 0; i < 3; ++i)
     if (optQuote[i]->isChecked()) s.quote = i;
-  s.txt[0] = S(txtQuote->text());
+  s.txt[0] = U(txtQuote->text());
   for (int i = 0; i < 3; ++i) s.txt[i + 1] = CellText(txtLong[i]->toPlainText());
-  for (int i = 0; i < 2; ++i) s.heading[i] = S(cboOpt[i]->currentText());
+  for (int i = 0; i < 2; ++i) s.heading[i] = U(cboOpt[i]->currentText());
   s.font = font_;
   return s;
 }
@@ -178,7 +178,7 @@ void frmCfBook::FontClicked(int index) {
     if (font_.size > 0) chosen.setPointSize(font_.size);
     chosen.setBold(font_.bold);
     if (FontDialog && FontDialog(chosen)) {
-      font_.name = S(chosen.family());
+      font_.name = U(chosen.family());
       font_.size = WholePoints(chosen.pointSizeF());
       font_.bold = chosen.bold();
     }

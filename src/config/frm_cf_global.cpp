@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -178,12 +179,12 @@ void frmCfGlobal::VersionClicked() {
 
 std::vector<std::string> frmCfGlobal::EntryNames() const {
   std::vector<std::string> names;
-  for (int i = 0; i < cboEntry->count(); ++i) names.push_back(S(cboEntry->itemText(i)));
+  for (int i = 0; i < cboEntry->count(); ++i) names.push_back(U(cboEntry->itemText(i)));
   return names;
 }
 
 void frmCfGlobal::CommitEntryCredentials() {
-  std::string user = S(txtUsername->text()), password = S(txtPassword->text());
+  std::string user = U(txtUsername->text()), password = U(txtPassword->text());
   credentials = zvl::CommitEntryCredentials(credentials, editing, user, password, EntryNames());
   OverwriteSecret(password);
 }
@@ -195,7 +196,7 @@ void frmCfGlobal::EntryClicked() {
   chkHangUp->setEnabled(selected);
   txtUsername->clear();
   txtPassword->clear();
-  editing = selected ? S(cboEntry->currentText()) : std::string();
+  editing = selected ? U(cboEntry->currentText()) : std::string();
   if (editing.empty()) return;
   DialCredential c = CredentialsOf(credentials, editing);
   txtUsername->setText(Q(c.user));
@@ -216,16 +217,16 @@ void frmCfGlobal::BrowseClicked() {
 
 GlobalSettings frmCfGlobal::Values() const {
   GlobalSettings s;
-  for (int i = 0; i < 3; ++i) s.folders[i] = S(txtGlobal[i]->text());
+  for (int i = 0; i < 3; ++i) s.folders[i] = U(txtGlobal[i]->text());
   for (int i = 0; i < 4; ++i) s.cbo[i] = cboGlobal[i]->currentIndex();
-  s.language = S(cboLang->currentText());
+  s.language = U(cboLang->currentText());
   s.secureMode = chkSecureMode->isChecked();
-  s.entry = cboEntry->currentIndex() >= 0 ? S(cboEntry->currentText()) : std::string();
+  s.entry = cboEntry->currentIndex() >= 0 ? U(cboEntry->currentText()) : std::string();
   s.credentials = credentials;
   s.dial = chkDial->isChecked();
   s.hangUp = chkHangUp->isChecked();
-  s.more = {S(txtGlobal[3]->text()), CellText(txtPrograms->toPlainText()),
-            S(txtGlobal[5]->text())};
+  s.more = {U(txtGlobal[3]->text()), CellText(txtPrograms->toPlainText()),
+            U(txtGlobal[5]->text())};
   return s;
 }
 
@@ -246,7 +247,7 @@ bool frmCfGlobal::ApplyControls() {
   const GlobalSettings s = Values();
   if (s.language != St().PData[PD::LanguageCode]) {
     St().PData[PD::LanguageCode] = s.language;
-    if (St().ui) St().ui->MsgBox(Lang(LangId::NewLanguageNextStart), mb::OKOnly | mb::Information, Lang(LangId::Language));
+    MsgBox(Lang(LangId::NewLanguageNextStart), mb::OKOnly | mb::Information, Lang(LangId::Language));
   }
   StoreGlobalSettings(s);
   return true;
@@ -258,7 +259,7 @@ void frmCfGlobal::TellSecureModeSaved() {
   std::error_code ec;
   if (St().PData[PD::SecureMode] == "True" && std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) &&
       St().ui)
-    St().ui->MsgBox(Lang(LangId::SecureModeOnNotice), mb::OKOnly | mb::Information, Lang(LangId::SecureModeSave));
+    MsgBox(Lang(LangId::SecureModeOnNotice), mb::OKOnly | mb::Information, Lang(LangId::SecureModeSave));
 }
 
 void frmCfGlobal::AfterFailedCheck() { TellSecureModeSaved(); }

@@ -90,7 +90,7 @@ QWidget* Holder(QWidget* parent, QLayout* layout) {
 }
 
 std::string TextOf(const QWidget* w) {
-  if (auto* line = qobject_cast<const QLineEdit*>(w)) return S(line->text());
+  if (auto* line = qobject_cast<const QLineEdit*>(w)) return U(line->text());
   return CellText(static_cast<const QPlainTextEdit*>(w)->toPlainText());
 }
 
@@ -374,7 +374,7 @@ void frmCfProf::RefreshCaption() {
 
 void frmCfProf::UpdateOkCaption() {
   if (editor_.Kind() != ProfileKind::Send) return;
-  cmd[0]->setText(Q(OkCaption(S(tabStrip->tabText(TabOnTop())))));
+  cmd[0]->setText(Q(OkCaption(U(tabStrip->tabText(TabOnTop())))));
 }
 
 bool frmCfProf::OkFirstStep() { return editor_.OkFirstStep(TabOnTop()); }

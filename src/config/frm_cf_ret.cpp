@@ -98,14 +98,14 @@ void frmCfRet::Load() {
 
 RetrievalSettings frmCfRet::Values() const {
   RetrievalSettings s;
-  for (int i = 0; i < 2; ++i) s.txt[i] = S(txtFolder[i]->text());
+  for (int i = 0; i < 2; ++i) s.txt[i] = U(txtFolder[i]->text());
   for (int i = 0; i < 2; ++i) s.txt[i + 2] = CellText(txtList[i]->toPlainText());
-  s.datePattern = S(cboOpt->currentText());
+  s.datePattern = U(cboOpt->currentText());
   for (int i = 0; i < 7; ++i) s.chk[i] = chkOpt[i]->isChecked();
   return s;
 }
 
-void frmCfRet::ShowPreview() { lblDate->setText(Q(DatePreview(S(cboOpt->currentText())))); }
+void frmCfRet::ShowPreview() { lblDate->setText(Q(DatePreview(U(cboOpt->currentText())))); }
 
 void frmCfRet::OptionClicked(int index) {
   if (txtFolder[0]->isVisible()) txtFolder[0]->setFocus();

@@ -14,6 +14,7 @@
 #include "config/mix_keys_page.h"
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -45,10 +46,6 @@ QCheckBox* Check(QWidget* page, const char* caption, const QString& name) {
   auto* box = new QCheckBox(caption, page);
   box->setObjectName(name);
   return box;
-}
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::OK;
 }
 
 }  // namespace
@@ -230,15 +227,15 @@ RemailerSettings frmCfRmlr::Values() const {
     s.refresh[i] = CheckValueOf(chkRefresh[i]);
   }
   for (int i = 0; i < 13; ++i)
-    s.txt[i] = i == 3 || i == 4 ? CellText(txtList[i - 3]->toPlainText()) : S(txtRmlr[i]->text());
+    s.txt[i] = i == 3 || i == 4 ? CellText(txtList[i - 3]->toPlainText()) : U(txtRmlr[i]->text());
   s.caps = CellText(txtCaps->toPlainText());
   s.machine = CellText(txtMachine->toPlainText());
   return s;
 }
 
 MixFiles frmCfRmlr::Files() const {
-  return MixFilesOf(S(txtRmlr[9]->text()), S(txtRmlr[5]->text()), S(txtRmlr[10]->text()),
-                    S(txtRmlr[11]->text()));
+  return MixFilesOf(U(txtRmlr[9]->text()), U(txtRmlr[5]->text()), U(txtRmlr[10]->text()),
+                    U(txtRmlr[11]->text()));
 }
 
 void frmCfRmlr::TabChanged(int from, int to) {

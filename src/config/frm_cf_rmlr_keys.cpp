@@ -7,6 +7,7 @@
 #include "config/frm_cf_rmlr.h"
 #include "config/mix_keys_page.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "pgp/mix_keys.h"
 #include "platform/ui.h"
@@ -16,10 +17,6 @@ namespace zvl {
 namespace fs = std::filesystem;
 
 namespace {
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::OK;
-}
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
@@ -49,7 +46,7 @@ void frmCfRmlr::LoadKeysPage() {
   std::vector<std::string> entries;
   std::string error;
   if (!LoadMixListPage(list, entries, error)) {
-    Box(Lang(LangId::UnableReadMixmasterRemailerList) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableReadMixmasterRemailerList) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   for (const std::string& e : entries) lstMix->addItem(Q(e));
@@ -60,7 +57,7 @@ void frmCfRmlr::LoadKeysPage() {
 void frmCfRmlr::ShowKey() {
   QListWidgetItem* item = lstMix->currentItem();
   if (!item) return;
-  const std::string line = S(item->text());
+  const std::string line = U(item->text());
   txtMixKey->clear();
   const std::string ring = Files().keyRing;
   if (!FileExists(ring)) {
@@ -70,11 +67,11 @@ void frmCfRmlr::ShowKey() {
   }
   std::string block;
   if (!MixKeyBlockOf(line, ring, block)) {
-    Box(Lang(LangId::UnableReadMixmasterKeyRing), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableReadMixmasterKeyRing), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   if (block.empty())
-    Box(Lang(LangId::RemailerKeyNotInKeyRing), mb::OKOnly | mb::Exclamation, Lang(LangId::KeyNotFound));
+    MsgBox(Lang(LangId::RemailerKeyNotInKeyRing), mb::OKOnly | mb::Exclamation, Lang(LangId::KeyNotFound));
   else
     txtMixKey->setPlainText(BoxText(block));
   EnableKeyButtons(true, true);
@@ -88,17 +85,17 @@ void frmCfRmlr::AddClicked(int index) {
     const int count = AddMixKeysFromText(CellText(txtMixKey->toPlainText()), files.list,
                                          files.keyRing, error);
     if (count < 0) {
-      Box(Lang(LangId::UnableUpdateMixmasterFiles) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+      MsgBox(Lang(LangId::UnableUpdateMixmasterFiles) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
       return;
     }
-    if (count == 0) Box(Lang(LangId::NoKeyAdded), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    if (count == 0) MsgBox(Lang(LangId::NoKeyAdded), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     LoadKeysPage();
     return;
   }
   QListWidgetItem* item = lstMix->currentItem();
   if (!item || !lstMix->isEnabled()) return;
-  const std::string line = S(item->text());
-  if (Box(Lang(LangId::AskRemoveRemailer) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(LangId::RemoveRemailer)) != mb::OK) return;
+  const std::string line = U(item->text());
+  if (MsgBox(Lang(LangId::AskRemoveRemailer) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(LangId::RemoveRemailer), mb::OK) != mb::OK) return;
   AddMixKey(line, files.list, files.keyRing, true);
   LoadKeysPage();
 }

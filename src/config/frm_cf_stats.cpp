@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "platform/ui.h"
@@ -172,11 +173,11 @@ void frmCfStats::Load() {
 StatsSettings frmCfStats::Values() const {
   StatsSettings s;
   for (int i = 0; i < 3; ++i) s.chk[i] = CheckValueOf(chkStats[i]);
-  s.proxyA = S(cboStats[1]->currentText());
-  s.proxyB = S(cboStats[2]->currentText());
+  s.proxyA = U(cboStats[1]->currentText());
+  s.proxyB = U(cboStats[2]->currentText());
   s.cacheIndex = cboStats[0]->currentIndex();
-  s.txt[0] = S(txtStats[0]->text());
-  s.txt[1] = S(txtStats[1]->text());
+  s.txt[0] = U(txtStats[0]->text());
+  s.txt[1] = U(txtStats[1]->text());
   for (int i = 0; i < 5; ++i) s.txt[2 + i] = CellText(txtUrls[i]->toPlainText());
   s.colours = colourTags;
   return s;
@@ -203,8 +204,8 @@ void frmCfStats::ColorClicked(int index) {
 }
 
 void frmCfStats::TakeBoxes() {
-  bookmarks.title = S(txtTitle->text());
-  bookmarks.url = S(txtURL->text());
+  bookmarks.title = U(txtTitle->text());
+  bookmarks.url = U(txtURL->text());
 }
 
 void frmCfStats::ShowBookmarks() {
@@ -227,7 +228,7 @@ void frmCfStats::BookmarkClicked(int index) {
   switch (index) {
     case 0:
       if (!bookmarks.New()) {
-        if (St().ui) St().ui->MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+        MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
         return;
       }
       break;

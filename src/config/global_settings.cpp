@@ -4,6 +4,7 @@
 
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util_text.h"
@@ -41,10 +42,6 @@ std::vector<std::string> CrLfLines(const std::string& text, std::size_t max) {
 }
 
 bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 }  // namespace
 
@@ -150,7 +147,7 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
   const bool on = St().PData[PD::SecureMode] == "True";
   if (on && !boxChecked) {
     const int answer =
-        Box(Lang(LangId::AskSwitchSecureModeOff), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::MissingRemailerKeys));
+        MsgBox(Lang(LangId::AskSwitchSecureModeOff), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::MissingRemailerKeys));
     return answer == mb::OK ? SecureModeStep::Go : SecureModeStep::Cancelled;
   }
   if (on || !boxChecked) return SecureModeStep::Go;
@@ -164,7 +161,7 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
     }
     OverwriteSecret(first);
     OverwriteSecret(second);
-    if (Box(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry)
+    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry)
       return SecureModeStep::Cancelled;
   }
 }

@@ -141,10 +141,9 @@ bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
   return frame_->KeyDown(code, shift, TabOnTop());
 }
 
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QString BoxText(const std::string& cell) { return Q(ReplaceAll(cell, "\r\n", "\n")); }
 std::string CellText(const QString& box) {
-  return ReplaceAll(ReplaceAll(S(box), "\r\n", "\n"), "\n", "\r\n");
+  return ReplaceAll(ReplaceAll(U(box), "\r\n", "\n"), "\n", "\r\n");
 }
 
 QFont FixedBoxFont(bool bold) {

@@ -74,9 +74,8 @@ class ConfigDialog : public QWidget, public ConfigDialogSide {
   bool switching_ = false;
 };
 
-// Texts at the window's edge (Q: core/qt_window_edge.h). Multi-line cells keep CR LF line
-// ends; the boxes show LF.
-std::string S(const QString& s);
+// Multi-line texts at the window's edge (Q and U: core/qt_window_edge.h). Cells keep CR LF
+// line ends; the boxes show LF.
 QString BoxText(const std::string& cell);
 std::string CellText(const QString& box);
 

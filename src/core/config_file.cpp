@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/scrambler.h"
 #include "core/section_format.h"
@@ -48,10 +49,6 @@ std::string LangOr(int n, const std::string& fallback) {
   return t.empty() ? fallback : t;
 }
 
-void ShowError(const std::string& text) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
-
 std::string FailRead(const std::filesystem::path& path, const std::string& why) {
   St().ConfigSaveBlocked = true;
   return Lang(LangId::UnableReadConfigFile) + " " + path.string() + "\r" + why;
@@ -86,11 +83,11 @@ void UnscrambleCell(std::string& cell, int where) {
 void ReportLostSecrets() {
   State& s = St();
   if (s.UnreadableSecrets.empty()) return;
-  ShowError("The stored passwords (" + std::to_string(s.UnreadableSecrets.size()) +
+  MsgBox("The stored passwords (" + std::to_string(s.UnreadableSecrets.size()) +
             ") cannot be read: the key file " + (s.DataDir / kScrambleKeyFileName).string() +
             " is missing, damaged or not the one they were stored with. They are kept as they "
             "are in the configuration file; restore the key file and start the program again "
-            "to use them.");
+            "to use them.", mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 bool ReadSections(LineReader& in, std::string& version, std::string& error) {
@@ -303,8 +300,8 @@ namespace {
 void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
   if (shown) return;
   shown = true;
-  ShowError(LangOr(LangId::DataFileBlocked, "A data file that could not be read is kept as it is:") +
-            "\r\n" + path.string());
+  MsgBox(LangOr(LangId::DataFileBlocked, "A data file that could not be read is kept as it is:") +
+            "\r\n" + path.string(), mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace
@@ -316,21 +313,21 @@ void SaveSettings() {
   if (!err.empty() && s.ProgramDataSaveBlocked)
     NoticeKeptFile(s.DataDir / kProgramDataFileName, s.DataBlockedShown);
   else if (!err.empty())
-    ShowError(err);
+    MsgBox(err, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   if (SecureModeOn()) {
     if (s.ConfigSaveBlocked)
       return NoticeKeptFile(s.DataDir / kConfigSecureName, s.ConfigBlockedShown);
     if (s.SaveSecureConfig)
       s.SaveSecureConfig();
     else
-      ShowError(LangOr(LangId::SecureSaveMissing,
-                       "Secure Mode cannot save the configuration; it was not saved."));
+      MsgBox(LangOr(LangId::SecureSaveMissing,
+                       "Secure Mode cannot save the configuration; it was not saved."), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   std::filesystem::path path = s.DataDir / kConfigFileName;
   if (s.ConfigSaveBlocked) return NoticeKeptFile(path, s.ConfigBlockedShown);
   err = WriteConfigFile(path);
-  if (!err.empty()) ShowError(err);
+  if (!err.empty()) MsgBox(err, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace zvl

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/win_services.h"
@@ -29,10 +30,6 @@ std::string Lower(std::string s) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-void Box(const std::string& text, int style, const std::string& title) {
-  if (St().ui) St().ui->MsgBox(text, style, title);
-}
 
 // The text after the last dot of the file name, lower-cased.
 std::string Extension(const std::string& path) { return Lower(SplitPath(path, 3)); }
@@ -71,7 +68,7 @@ void OpenBook(int kind, const std::string& path, bool newWindow) {
   // A new window: the first free slot (slot 0 when no window is open).
   auto free = std::find_if(paths.begin(), paths.end(), [](const auto& p) { return p.empty(); });
   if (free == paths.end()) {
-    Box(Lang(LangId::AllBookWindowsInUse), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::AllBookWindowsInUse), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   const int slot = static_cast<int>(free - paths.begin());
@@ -85,7 +82,7 @@ void OpenReplayBook(const std::string& path) {
   const std::string wanted = folder + SplitPath(path, 2) + ".BK";
   const std::string found = SafeDir(wanted);
   if (found.empty()) {
-    Box(Lang(LangId::ReplayBookMissing), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::ReplayBookMissing), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   OpenDocument(folder + found, false);
@@ -94,7 +91,7 @@ void OpenReplayBook(const std::string& path) {
 // Anything else goes to the desktop's "open" action, after a question when it may run a program.
 void OpenOnDesktop(const std::string& path) {
   if (OpeningMayRunProgram(path) && St().ui) {
-    int answer = St().ui->MsgBox(Lang(LangId::OpenMayRun) + "\r\r" + path,
+    int answer = MsgBox(Lang(LangId::OpenMayRun) + "\r\r" + path,
                                  mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::OpenDocument));
     if (answer != mb::Yes) return;
   }
@@ -141,7 +138,7 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
   std::string text = Lang(LangId::DesktopOpenFailed);
   if (!argv.empty()) text += "\r\r" + argv.back();
   if (!error.empty()) text += "\r\r" + error;
-  Box(text, mb::OKOnly | mb::Exclamation, Lang(LangId::OpenDocument));
+  MsgBox(text, mb::OKOnly | mb::Exclamation, Lang(LangId::OpenDocument));
   return false;
 }
 
@@ -187,7 +184,7 @@ bool OpenDocument(const std::string& given, bool newWindow) {
     }
     handled = true;  // only once the action is taken: a failure in it leaves False
   } catch (const std::exception& e) {
-    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::OpenDocument));
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::OpenDocument));
   }
   return handled;
 }

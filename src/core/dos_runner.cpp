@@ -14,6 +14,7 @@
 #include "core/dos_process.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -32,10 +33,6 @@ constexpr char kOldWipeDefault[] = "zapfile /9";
 // The kernel's limit for one argument (MAX_ARG_STRLEN), its final NUL included.
 constexpr std::size_t kArgumentLimit = 32 * 4096;
 constexpr std::size_t kMaxSecret = 4096;
-
-void Box(const std::string& text, int style, int titleNumber) {
-  if (St().ui) St().ui->MsgBox(text, style, Lang(titleNumber));
-}
 
 // Overwrites a passphrase with "@" however the run ends.
 struct SecretWiper {
@@ -224,7 +221,7 @@ void RuntimeFailure(const std::string& description, bool tagged, JobTag& job) {
     if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
     job.Release();
   }
-  Box(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
+  MsgBox(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
 }
 
 // Waits, letting events run, while an earlier waited job is still running. True when the tag
@@ -275,7 +272,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   const bool wantsFile = mode != dos::Start && outputFile != "NUL";
   if (!HelperPresent()) {
     outputFile.clear();
-    Box(Lang(LangId::DosHelperMissing), mb::OKOnly | mb::Critical, LangId::FileNotFound);
+    MsgBox(Lang(LangId::DosHelperMissing), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (wantsFile) {
@@ -299,7 +296,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   launch.outputFile = outputFile;
   if (launch.line.size() > DosLineLimit()) {
     outputFile.clear();
-    Box(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
+    MsgBox(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
     return;
   }
   ScopedFd pass;
@@ -351,7 +348,7 @@ void WipeFile(const std::string& path) {
     }
     if (SafeDir(path).empty()) return;
     if (!St().ui) return;
-    int answer = St().ui->MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical, Lang(LangId::Error));
+    int answer = MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical, Lang(LangId::Error));
     if (answer != mb::Retry) return;
   }
 }
@@ -401,7 +398,7 @@ void ShowDosErrorWindow(const std::string& outputPath, const std::string& messag
     st.ShowDosError(outputPath, message);
     return;
   }
-  Box(message, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
+  MsgBox(message, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
 }
 
 }  // namespace zvl

@@ -10,6 +10,7 @@
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -38,10 +39,6 @@ void Quietly(const std::function<void()>& step) {
 
 // A folder in the user's own program folder.
 std::string InUserFolder(const std::string& name) { return (UserProgramFolder() / name).string(); }
-
-int Ask(const std::string& text, int style, const std::string& title = "Zorvel") {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 void ResetRunState() {
   auto& st = St();
@@ -107,14 +104,14 @@ void AskMixmasterFolder() {
   std::string folder = StripTrailingBackslash(
       ChooseFolder(current, Lang(LangId::MixFolderTitle), history, Lang(LangId::AskMixFolder)));
   if (!folder.empty() && SafeDir(folder + "/mixmaste").empty()) {
-    Ask(Lang(LangId::NotAMixFolder), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::NotAMixFolder), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     folder.clear();
   }
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = folder;
 }
 
 void AskVerifyConnection() {
-  const bool yes = Ask(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question) == mb::Yes;
+  const bool yes = MsgBox(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question, "Zorvel") == mb::Yes;
   if (auto* m = St().main.get()) {
     m->mnuDialOpt[0] = yes;
     m->Changed();
@@ -124,7 +121,7 @@ void AskVerifyConnection() {
 
 void AskStatisticsInterval() {
   std::string answer = "5";
-  if (!St().ui || !St().ui->InputBox(Lang(LangId::AskStatsInterval), kTitle, answer))
+  if (!UserUi().InputBox(Lang(LangId::AskStatsInterval), kTitle, answer))
     answer.clear();
   double hours = SafeVal(answer);
   auto& cnf = St().Cnf[CnfSec::Stats];
@@ -183,8 +180,8 @@ void FirstRunSetup() {
   Quietly(CopyNymTemplate);
   Quietly([] {
     if (!UserFolderWritable())
-      Ask(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
-          mb::OKOnly | mb::Information);
+      MsgBox(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
+          mb::OKOnly | mb::Information, "Zorvel");
   });
   Quietly(AskPgpBackEnd);
   Quietly(AskMixmasterFolder);
@@ -192,10 +189,10 @@ void FirstRunSetup() {
   Quietly(AskStatisticsInterval);
   Quietly(SaveSettings);
   Quietly([] {
-    if (Ask(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question) == mb::OK)
+    if (MsgBox(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question, "Zorvel") == mb::OK)
       FetchStatisticsAndKeys();
     else
-      Ask(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information);
+      MsgBox(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information, "Zorvel");
   });
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "core/message_box.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
@@ -88,7 +89,7 @@ frmAbout::frmAbout(QWidget* parent)
 void frmAbout::StartSysInfo() {
   const std::vector<SystemInfoRow> rows = SystemInformation();
   if (rows.empty()) {
-    if (St().ui) St().ui->MsgBox("System Information Is Unavailable At This Time", 0, "Zorvel");
+    MsgBox("System Information Is Unavailable At This Time", 0, "Zorvel");
     return;
   }
   auto* box = new QDialog(this);

@@ -118,7 +118,7 @@ frmAdds* frmAdds::BringForward(QPointer<frmAdds>& window, QWidget* parent) {
 
 void frmAdds::Update() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  StoreAddressBook(txtAdds->toPlainText().toUtf8().toStdString());
+  StoreAddressBook(U(txtAdds->toPlainText()));
   RunCheckSettings("Addresses", false, false);
   QApplication::restoreOverrideCursor();
   hide();  // stays loaded: shown again as it is

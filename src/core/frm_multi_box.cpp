@@ -106,7 +106,7 @@ MultiInputAnswer frmMultiBox::Answer() const {
     for (int i = 0; i < lstInput->count(); ++i)
       a.ticked.push_back(lstInput->item(i)->checkState() == Qt::Checked);
   } else {
-    a.text = txtInput->toPlainText().replace("\n", "\r\n").toUtf8().toStdString();
+    a.text = U(txtInput->toPlainText().replace("\n", "\r\n"));
   }
   return a;
 }

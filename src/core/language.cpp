@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/message_box.h"
 #include "core/section_format.h"
 #include "core/state.h"
 #include "core/util_text.h"
@@ -162,8 +163,7 @@ LanguageLoadResult LoadLanguageFile() {
     }
   }
   result.error = fail.error;
-  if (s.ui)
-    s.ui->MsgBox(fail.error + "\r" + result.path.string() + "\r\r" + fail.description,
+  MsgBox(fail.error + "\r" + result.path.string() + "\r\r" + fail.description,
                  mb::OKOnly | mb::Critical, "Language File Error");
   return result;
 }

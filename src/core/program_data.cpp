@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/section_format.h"
 #include "core/state.h"
@@ -97,8 +98,7 @@ std::string ProgramDataText(std::string& text) {
 
 void ShowReadError(const std::filesystem::path& path, const std::string& why) {
   St().ProgramDataSaveBlocked = true;
-  if (St().ui)
-    St().ui->MsgBox("An error occured reading program data file " + path.string() + "\r\r" + why,
+  MsgBox("An error occured reading program data file " + path.string() + "\r\r" + why,
                     mb::OKOnly | mb::Critical, kReadErrorTitle);
 }
 

@@ -9,6 +9,7 @@
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -123,8 +124,8 @@ bool UnloadMain() {
   }
   try {
     std::string error = SaveProgramData();
-    if (!error.empty() && st.ui)
-      st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    if (!error.empty())
+      MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   } catch (const std::exception&) {
   }
   try {

@@ -11,6 +11,7 @@
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/program_data.h"
 #include "core/scrambler.h"
@@ -26,17 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Box(const std::string& text, const std::string& title) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, title);
-}
-
 // Every step but the language step runs under one trap: a failure is shown and start-up goes
 // on with the next step.
 void Step(const std::function<void()>& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    Box(std::string("An error occured during load") + "\r" + e.what(), "Zorvel");
+    MsgBox(std::string("An error occured during load") + "\r" + e.what(), mb::OKOnly | mb::Critical, "Zorvel");
   }
 }
 
@@ -53,9 +50,8 @@ void ChooseDataFolder(const std::string& commandLine) {
     if (HoldsDataFile(candidate))
       st.DataDir = candidate;
     else
-      Box("No data files found in specified folder: \r" + candidate +
-              "\r\rZorvel uses this data folder instead:\r" + fallback.string(),
-          "File Not Found");
+      MsgBox("No data files found in specified folder: \r" + candidate +
+              "\r\rZorvel uses this data folder instead:\r" + fallback.string(), mb::OKOnly | mb::Critical, "File Not Found");
   }
   if (st.DataDir.empty()) st.DataDir = fallback;
 }
@@ -80,12 +76,11 @@ void LoadDataFile() {
     return;
   }
   const std::string app = st.AppDir.string();
-  Box("Program data file " + data.string() +
+  MsgBox("Program data file " + data.string() +
           " and backup files are missing.  Reinstallation is recommended.\r\rIf this file is "
           "located elsewhere, you must specify its folder in the shortcut used to run "
           "Zorvel.\r\rFor example:\r\r     " +
-          app + "/ZVL2 /home/user/ZVL/ConfigFolder",
-      "File Not Found");
+          app + "/ZVL2 /home/user/ZVL/ConfigFolder", mb::OKOnly | mb::Critical, "File Not Found");
 }
 
 // False when the program must end (a Secure Mode passphrase given up).
@@ -97,12 +92,12 @@ bool LoadConfiguration() {
   const fs::path decrypted = file;
   if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
   if (SafeDir(file.string()).empty()) {
-    Box(Lang(LangId::ConfigFileMissing) + "\r" + file.string(), Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::ConfigFileMissing) + "\r" + file.string(), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
   } else {
     // A decrypted copy is wiped after the reading: an error names the file the user has.
     bool copy = SecureModeOn() && file == decrypted && file != st.DataDir / kConfigFileName;
     std::string error = ReadConfigFile(file, copy ? st.DataDir / kConfigSecureName : fs::path());
-    if (!error.empty()) Box(error, Lang(LangId::Error));
+    if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   }
   if (SecureModeOn() && st.CloseSecureConfig) st.CloseSecureConfig(decrypted);
   return true;

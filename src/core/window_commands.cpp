@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 
@@ -120,7 +121,7 @@ void RunWebCommand(int kind, const std::string& address, const std::string& topi
   if (kind != 5) return;
   std::string page = ManualPagePath(topic);
   if (page.empty()) {
-    if (St().ui) St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (web) Load(*web, page + address);

@@ -4,6 +4,7 @@
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/state.h"
 
 namespace zvl {
@@ -93,7 +94,7 @@ void ShowConfigDialog(int which, int tab) {
     case 12:
       // The check shows its own warnings; a clean result is confirmed here.
       if (RunCheckSettings("", true, true) && St().ui)
-        St().ui->MsgBox(Lang(LangId::NoProblemsFoundConfiguration), mb::OKOnly | mb::Information, Lang(LangId::CheckConfiguration));
+        MsgBox(Lang(LangId::NoProblemsFoundConfiguration), mb::OKOnly | mb::Information, Lang(LangId::CheckConfiguration));
       break;
     default:
       break;
@@ -128,8 +129,7 @@ void ShowHelp(int which, const std::string& anchor, const std::string& topic) {
       const std::string page = ManualPagePath(topic);
       if (!page.empty())
         OpenDocument(page, false);
-      else if (St().ui)
-        St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+      else MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
       break;
     }
     default:

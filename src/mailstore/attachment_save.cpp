@@ -6,6 +6,7 @@
 
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -54,7 +55,7 @@ std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, boo
   auto& pd = St().PData;
   std::error_code ec;
   if (pane.ShownFile.empty() || !std::filesystem::is_regular_file(pane.ShownFile, ec)) {
-    St().ui->MsgBox(Lang(LangId::MessageFileGone), mb::Critical, "");
+    MsgBox(Lang(LangId::MessageFileGone), mb::Critical, "");
     viewer.LoadMessageList(false);
     return "";
   }
@@ -84,14 +85,14 @@ std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, boo
       }
       std::remove(temp.c_str());
       if (decoded.empty()) {
-        St().ui->MsgBox(error, mb::Critical, "");
+        MsgBox(error, mb::Critical, "");
         return "";
       }
     }
     DropExecutableBits(target);
   } catch (const std::exception& e) {
     std::filesystem::remove(target, ec);
-    St().ui->MsgBox(e.what(), mb::Critical, "");
+    MsgBox(e.what(), mb::Critical, "");
     viewer.LoadMessageList(false);
     return "";
   }

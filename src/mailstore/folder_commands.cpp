@@ -7,6 +7,7 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/markers.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -74,7 +75,7 @@ void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
     trvFolder.selected = trvFolder.Find(Upper(Current()));
     FillReplyList();
   } catch (const std::exception& e) {
-    St().ui->MsgBox(Lang(LangId::FolderTreeFailed) + "\r" + e.what(), mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::FolderTreeFailed) + "\r" + e.what(), mb::Critical, Lang(LangId::Error));
     host_->CloseViewer();
     return;
   }

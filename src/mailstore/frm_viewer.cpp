@@ -74,6 +74,14 @@ void frmViewer::BuildControls() {
   lstMail->setContextMenuPolicy(Qt::CustomContextMenu);
   lstMail->header()->setSectionsClickable(true);
   lstMail->header()->setStretchLastSection(false);
+  BuildMessagePanel(central);
+  for (int i = 0; i < 3; ++i) lblStat[i] = new QLabel(central);
+  lblStat[2]->setText("000 / 000");
+  ConnectControls();
+}
+
+// The message pane: the page tabs, the text and attachment pages and the buttons over them.
+void frmViewer::BuildMessagePanel(QWidget* central) {
   fraMessage = new QWidget(central);
   tabView = new QTabBar(fraMessage);
   tabView->setObjectName("tabView");
@@ -115,9 +123,9 @@ void frmViewer::BuildControls() {
     cmdNavigate[i]->setToolTip(navTips[i]);
     cmdNavigate[i]->setArrowType(i == 0 ? Qt::LeftArrow : Qt::RightArrow);
   }
-  for (int i = 0; i < 3; ++i) lblStat[i] = new QLabel(central);
-  lblStat[2]->setText("000 / 000");
+}
 
+void frmViewer::ConnectControls() {
   connect(tabView, &QTabBar::currentChanged, this, &frmViewer::TabChanged);
   connect(lstMail->header(), &QHeaderView::sectionClicked, this,
           [this](int i) { ColumnClick(i + 1); });

@@ -111,6 +111,8 @@ class frmViewer : public QMainWindow, public ViewerHost {
 
  private:
   void BuildControls();
+  void BuildMessagePanel(QWidget* central);
+  void ConnectControls();
   void BuildMenus();
   void BuildMessageCommands(QMenu* file);
   void BuildFileCommands(QMenu* file);

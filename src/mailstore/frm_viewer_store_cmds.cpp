@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -220,7 +221,7 @@ void frmViewer::TextCommand(int item) {
     if (path.empty()) return;
     P[PD::TextSavePath] = path;
     std::string error;
-    if (!WriteFileAtomic(path, display.pane.text, &error, 0600)) St().ui->MsgBox(error, mb::Critical, Lang(LangId::Error));
+    if (!WriteFileAtomic(path, display.pane.text, &error, 0600)) MsgBox(error, mb::Critical, Lang(LangId::Error));
     viewer.LoadMessageList(false);
     return;
   }
@@ -232,7 +233,7 @@ void frmViewer::TextCommand(int item) {
   }
   std::string bytes;
   if (!path.empty() && !ReadFileBytes(path, bytes)) {
-    St().ui->MsgBox("Cannot read " + path, mb::Critical, Lang(LangId::Error));
+    MsgBox("Cannot read " + path, mb::Critical, Lang(LangId::Error));
     return;
   }
   if (item == 2) {
@@ -259,7 +260,7 @@ void frmViewer::Print() {
   const QTextCursor c = rtbView->textCursor();
   const std::string text = c.hasSelection() ? U(c.selectedText().replace(QChar(0x2029), '\n')) : U(rtbView->toPlainText());
   std::string error;
-  if (!printer->PrintText(text, U(windowTitle()), &error)) St().ui->MsgBox(error, mb::Critical, Lang(LangId::Error));
+  if (!printer->PrintText(text, U(windowTitle()), &error)) MsgBox(error, mb::Critical, Lang(LangId::Error));
 }
 
 // Undo, Copy, Copy Append, Cut and Paste on the control that has the focus.

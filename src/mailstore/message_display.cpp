@@ -4,6 +4,7 @@
 
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -319,7 +320,7 @@ void MessageDisplay::ShowRow(int position) {
   const std::string key = Upper(row.key);
   const bool matches = key == Upper(viewer_.MailIndex.at(static_cast<std::size_t>(row.slot)).FileName);
   if (Found(key).empty() || !matches) {
-    St().ui->MsgBox(Lang(LangId::MessageFileGone), mb::OKOnly, "");
+    MsgBox(Lang(LangId::MessageFileGone), mb::OKOnly, "");
     viewer_.LoadMessageList(!matches);
     return;
   }

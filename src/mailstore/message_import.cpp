@@ -5,6 +5,7 @@
 #include "core/mail_date.h"
 #include "core/main_window.h"
 #include "core/markers.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/program_clock.h"
 #include "core/state.h"
@@ -112,12 +113,12 @@ void ImportMessages(MailViewer& viewer) {
       if (pass == importpass::Pgp) {
         const int style = mb::YesNo | mb::Question | mb::DefaultButton1;
         const std::string ask = Lang(LangId::NoMessagesFoundIn) + " " + path + "\r" + Lang(LangId::AskImportWholeFile);
-        if (St().ui->MsgBox(ask, style, Lang(LangId::ImportMessages)) != mb::Yes) break;
+        if (MsgBox(ask, style, Lang(LangId::ImportMessages)) != mb::Yes) break;
       }
       PumpEvents();
     }
   } catch (const ImportFailure& f) {
-    St().ui->MsgBox(Lang(LangId::ImportFailed) + "\r\n" + f.error, mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::ImportFailed) + "\r\n" + f.error, mb::Critical, Lang(LangId::Error));
   }
   SetStatus0("");
   viewer.LoadMessageList(false);

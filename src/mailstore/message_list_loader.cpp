@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/markers.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_date.h"
 #include "core/util_file.h"
@@ -137,7 +138,7 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
   const std::string path = Current() + "/" + fileName;
   if (!shown) {
     shown = true;
-    St().ui->MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
+    MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
                     Lang(LangId::Error));
   } else {
     LogEvent(Lang(LangId::MessageFileUnreadable) + " " + path + ": " + error, 4, false, true);
@@ -307,7 +308,7 @@ void MailViewer::FailLoad(const std::string& folder, const std::string& error) {
   lstMail.Clear();
   ShownItemIndex = 0;
   DeleteFiles(folder + "/" + FolderIndexName);
-  St().ui->MsgBox(Lang(LangId::MessageListFailed) + "\r\r" + error, mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::MessageListFailed) + "\r\r" + error, mb::Critical, Lang(LangId::Error));
   host_->ShowMessage(0);
   UpdateFolderSummary();
 }
@@ -322,7 +323,7 @@ bool MailViewer::SaveMailIndex(const std::string& folder) {
   std::string error;
   if (WriteFileAtomic(fs::path(folder) / name, FolderIndexText(folder, MailIndex), &error))
     return true;
-  St().ui->MsgBox(Lang(LangId::IndexWriteFailed) + "\r" + error, mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::IndexWriteFailed) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
@@ -167,7 +168,7 @@ void RenderMessage(MailViewer& viewer, MessagePane& pane, const std::string& fil
   try {
     RenderFile(viewer, pane, fileName, slot, headers, raw, sameFile, pseudoSenderTag);
   } catch (const std::exception& e) {
-    St().ui->MsgBox(e.what(), mb::Critical, "");
+    MsgBox(e.what(), mb::Critical, "");
     pane.text.clear();
     pane.tag.clear();
     pane.BodyStart = 1;

@@ -8,6 +8,7 @@
 
 #include "core/dos_runner.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -237,7 +238,7 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
   const bool targetIsNew = !IsDirectory(target);
   const bool made = EnsureDirectory(target);
   if (!made || Lower(target) == Lower(Current())) {
-    St().ui->MsgBox(Lang(LangId::CannotMoveHere), mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::CannotMoveHere), mb::Critical, Lang(LangId::Error));
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return;
   }
@@ -248,9 +249,9 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
     for (std::size_t slot : slots)
       if (!run.Handle(viewer.MailIndex[slot])) skipped = true;
   } catch (const std::exception& e) {
-    St().ui->MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(LangId::Error));
+    MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(LangId::Error));
   }
-  if (skipped) St().ui->MsgBox(Lang(LangId::SkippedBusy), mb::Information, Lang(LangId::ProgramName));
+  if (skipped) MsgBox(Lang(LangId::SkippedBusy), mb::Information, Lang(LangId::ProgramName));
   if (targetIsNew) viewer.BuildFolderTree(viewer.MailRoot, false);
   else viewer.LoadMessageList(false);
   viewer.Host().BusyPointer(false);
@@ -269,7 +270,7 @@ void RemoveFile(const std::string& path, bool wipe, const std::string& shownPath
   std::error_code ec;
   fs::remove(path, ec);
   if (ec || fs::exists(path))
-    St().ui->MsgBox(Lang(LangId::UnableToDelete) + " " + shownPath, mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableToDelete) + " " + shownPath, mb::Critical, Lang(LangId::Error));
 }
 
 void RemoveIfThere(const std::string& name, bool wipe, const std::string& shownPath) {
@@ -298,7 +299,7 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
     fs::remove(Current() + "/" + name, ec);
     left = left || ec || fs::exists(Current() + "/" + name);
   }
-  if (left) St().ui->MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical, Lang(LangId::Error));
+  if (left) MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical, Lang(LangId::Error));
 }
 
 bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
@@ -313,7 +314,7 @@ bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
     text += "\r\r" + Lang(LangId::DecryptedOnlyNote);
     title += " " + Lang(LangId::DecryptedTitle);
   }
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, title) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Question, title) == mb::OK;
 }
 
 }  // namespace
@@ -328,7 +329,7 @@ void DeleteSelectedMessages(MailViewer& viewer, int item) {
   try {
     for (std::size_t slot : slots) RemoveEntry(viewer.MailIndex[slot], variant, wipe);
   } catch (const std::exception& e) {
-    St().ui->MsgBox(e.what(), mb::Critical, Lang(LangId::Error));
+    MsgBox(e.what(), mb::Critical, Lang(LangId::Error));
   }
   viewer.LoadMessageList(false);
 }
@@ -365,7 +366,7 @@ void EmptyTrash(MailViewer& viewer) {
     if (!asked) {
       asked = true;
       const int style = mb::YesNo | mb::Question | mb::DefaultButton2;
-      if (St().ui->MsgBox(Lang(LangId::DeleteOldParts), style, Lang(LangId::ProgramName)) != mb::Yes) break;
+      if (MsgBox(Lang(LangId::DeleteOldParts), style, Lang(LangId::ProgramName)) != mb::Yes) break;
     }
     std::error_code ignored;
     fs::remove(path, ignored);

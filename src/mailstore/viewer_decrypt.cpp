@@ -10,6 +10,7 @@
 #include "core/address_helpers.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -28,10 +29,6 @@ namespace {
 constexpr char kBeginMessage[] = "-----BEGIN PGP MESSAGE-----";
 constexpr char kBeginSigned[] = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr char kEndMessage[] = "-----END PGP MESSAGE-----";
-
-void ShowError(const std::string& text) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, "");
-}
 
 // The lines of a normalised copy (CRLF line ends); the empty text after the last one is no line.
 std::vector<std::string> ReadCrlfLines(const std::string& path) {
@@ -79,7 +76,7 @@ bool MoveToTrash(MailViewer& viewer, const std::string& path, const MailFileMove
     move(path, trash + "/" + FreeStem(trash) + ".ML1");
     return true;
   } catch (const std::exception& e) {
-    ShowError(std::string(e.what()) + "\r" + path);
+    MsgBox(std::string(e.what()) + "\r" + path, mb::OKOnly | mb::Critical, "");
     return false;
   }
 }
@@ -115,7 +112,8 @@ void DecryptNow(MailViewer& viewer, MessageDisplay& display) {
     try {
       file = WriteTempFile(display.pane.text);
     } catch (const std::exception& e) {
-      return ShowError(e.what());
+      MsgBox(e.what(), mb::OKOnly | mb::Critical, "");
+      return;
     }
   } else {
     return;
@@ -153,7 +151,7 @@ void DecryptClipboard() {
   try {
     AddToDecryptQueue(WriteTempFile(cleaned));
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    MsgBox(e.what(), mb::OKOnly | mb::Critical, "");
   }
 }
 
@@ -166,7 +164,7 @@ bool DecryptChosenFile() {
   std::string error;
   const std::string copy = NormalizeToTempFile(chosen, error, 0);
   if (copy.empty()) {
-    ShowError(error);
+    MsgBox(error, mb::OKOnly | mb::Critical, "");
     return true;
   }
   std::vector<std::vector<std::string>> parts;
@@ -178,7 +176,7 @@ bool DecryptChosenFile() {
     }
     for (const auto& part : parts) AddToDecryptQueue(WriteTempFile(JoinCrlf(part)));
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    MsgBox(e.what(), mb::OKOnly | mb::Critical, "");
   }
   DeleteFiles(copy);
   return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/veskor.h"
@@ -22,10 +23,6 @@ struct EsubCalls {
     return lib ? lib->TestSubject(esub, subject, key) : ksTestSubject(esub, subject, key);
   }
 };
-
-void Inform(const std::string& text, const std::string& title) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Information, title);
-}
 
 std::string LineFrom(const std::string& text, std::size_t start) {
   const std::size_t end = text.find_first_of("\r\n", start);
@@ -60,7 +57,7 @@ std::string AskToken(const std::string& shortHeaders) {
       answer.clear();
     }
   }
-  if (!St().ui || !St().ui->InputBox(Lang(LangId::AskEsub), Lang(LangId::TestEsub), answer)) return {};
+  if (!UserUi().InputBox(Lang(LangId::AskEsub), Lang(LangId::TestEsub), answer)) return {};
   answer = Trim(answer);
   if (Lower(answer.substr(0, 8)) == "subject:") answer = Trim(answer.substr(8));
   return answer;
@@ -82,23 +79,29 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
     calls.Version(version);
   } catch (...) {
   }
-  if (version[0] == '\0') return Inform(Lang(LangId::NoEsubLibrary), "");
+  if (version[0] == '\0') {
+    MsgBox(Lang(LangId::NoEsubLibrary), mb::OKOnly | mb::Information, "");
+    return;
+  }
   const std::string token = AskToken(shortHeaders);
   if (token.empty()) return;
   const std::string title = Lang(LangId::TestEsub);
-  if (token.size() != kTokenLength) return Inform(Lang(LangId::EsubLengthWrong), title);
+  if (token.size() != kTokenLength) {
+    MsgBox(Lang(LangId::EsubLengthWrong), mb::OKOnly | mb::Information, title);
+    return;
+  }
   const auto& prof = St().UserProf;
   auto row = [&prof](int p) -> const auto& { return prof[static_cast<std::size_t>(p)]; };
   for (int p = UserProfRow::NewsFirst; p <= UserProfRow::NewsLast; ++p) {
     for (const auto& e : EsubEntries(row(p)[NewsCol::SaveList])) {
       if (calls.Test(token.c_str(), e.subject.c_str(), e.key.c_str()) != 0) continue;
       // The key stays out of the box: only the subject line it protects is shown.
-      return Inform(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" +
-                        e.subject,
-                    title);
+      MsgBox(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" + e.subject,
+             mb::OKOnly | mb::Information, title);
+      return;
     }
   }
-  Inform(Lang(LangId::EsubNoMatch), title);
+  MsgBox(Lang(LangId::EsubNoMatch), mb::OKOnly | mb::Information, title);
 }
 
 }  // namespace zvl

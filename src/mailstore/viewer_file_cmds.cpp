@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -29,7 +30,7 @@ struct CommandFailure {
   std::string error;
 };
 
-void Critical(const std::string& text) { St().ui->MsgBox(text, mb::Critical, Lang(LangId::Error)); }
+void Critical(const std::string& text) { MsgBox(text, mb::Critical, Lang(LangId::Error)); }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
   std::string error;
@@ -194,7 +195,7 @@ void RenameFolder(const std::string& from, const std::string& to) {
 bool DeleteFolder(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (!WildcardMatch("ZVL*.IDX", entry.path().filename().string()) || !entry.is_regular_file()) {
-      St().ui->MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::Information, Lang(LangId::ProgramName));
+      MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::Information, Lang(LangId::ProgramName));
       return false;
     }
   DeleteFiles(folder + "/ZVL*.IDX");
@@ -208,7 +209,7 @@ bool DeleteFolder(const std::string& folder) {
 
 void FolderCommand(MailViewer& viewer, int item) {
   if (item != 0 && IsProtected(Current())) {
-    St().ui->MsgBox(Lang(LangId::ProtectedFolder), mb::Information, Lang(LangId::ProgramName));
+    MsgBox(Lang(LangId::ProtectedFolder), mb::Information, Lang(LangId::ProgramName));
     return;
   }
   try {

@@ -3,6 +3,7 @@
 #include "core/cnf_cells.h"
 #include "core/document_opener.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr char kCancelEntry[] = "-- Cancel --";
 constexpr int kBookKind = 0;
 
-int Box(const std::string& text, int style) { return St().ui ? St().ui->MsgBox(text, style, "") : mb::OK; }
 
 const MailIndexEntry& ShownEntry(const MailViewer& viewer) {
   const auto& row = viewer.lstMail.Row(viewer.ShownItemIndex);
@@ -38,7 +38,7 @@ std::string MessageToAnswer(MailViewer& viewer, const MessageDisplay& display) {
     const std::string path = folder + "/" + name;
     const std::string found = SafeDir(path);
     if (found.empty()) {
-      Box(Lang(LangId::MessageFileGone) + "\r\r" + path, mb::OKOnly | mb::Critical);
+      MsgBox(Lang(LangId::MessageFileGone) + "\r\r" + path, mb::OKOnly | mb::Critical, "");
       viewer.LoadMessageList(false);
       return {};
     }
@@ -50,7 +50,7 @@ std::string MessageToAnswer(MailViewer& viewer, const MessageDisplay& display) {
   try {
     return WriteTempFile(text);
   } catch (const std::exception& e) {
-    Box(e.what(), mb::OKOnly | mb::Critical);
+    MsgBox(e.what(), mb::OKOnly | mb::Critical, "");
     return {};
   }
 }
@@ -77,7 +77,7 @@ bool ReplyVia(MailViewer& viewer, MessageDisplay& display, const std::string& te
   const std::string folder = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
   const std::string found = SafeDir(folder + "/" + name);
   if (found.empty()) {
-    Box(Lang(LangId::FileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical);
+    MsgBox(Lang(LangId::FileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical, "");
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return false;
   }
@@ -106,7 +106,7 @@ void OpenMessageBook(MailViewer& viewer, MessageDisplay& display) {
     OpenDocument(folder + "/" + found, false);
     return;
   }
-  Box(Lang(LangId::FileNotFound), mb::OKOnly);
+  MsgBox(Lang(LangId::FileNotFound), mb::OKOnly, "");
   display.pane.openBookEnabled = false;
 }
 

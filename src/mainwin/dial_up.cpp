@@ -6,6 +6,7 @@
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
 #include "core/state.h"
@@ -31,10 +32,6 @@ Dialer* g_dialer = nullptr;
 
 MainWindowModel* Main() { return St().main.get(); }
 std::string& GlobalCnf(std::size_t item) { return St().Cnf[CnfSec::Global][item]; }
-
-int Ask(const std::string& text, int style, int title) {
-  return St().ui ? St().ui->MsgBox(text, style, Lang(title)) : mb::Cancel;
-}
 
 void RestartSession(int interval) {
   if (auto* m = Main()) {
@@ -200,7 +197,7 @@ bool DialOrHangUp(bool dial) {
 void ClickDial(int index) {
   if (index == 0) {
     if (!CredentialsListEntry()) {
-      Ask(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, LangId::ProgramName);
+      MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
       return;
     }
     if (!IsConnected()) {
@@ -225,15 +222,15 @@ void ClickDialOpt(int index) {
   mark(index, on);
   if (index == 0 && !on) {
     if (st.PData[PD::DialWhenNeeded] != "True") {
-      if (Ask(Lang(LangId::WithoutVerifyConnectionNeverDials), mb::OKCancel | mb::Information, LangId::MissingRemailerKeys) == mb::Cancel) mark(0, true);
+      if (MsgBox(Lang(LangId::WithoutVerifyConnectionNeverDials), mb::OKCancel | mb::Information, Lang(LangId::MissingRemailerKeys)) == mb::Cancel) mark(0, true);
     } else {
-      Ask(Lang(LangId::VerifyConnectionStaysWhileDial), mb::OKOnly | mb::Information, LangId::ProgramName);
+      MsgBox(Lang(LangId::VerifyConnectionStaysWhileDial), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
       mark(0, true);
     }
   }
   if (index == 1 && on && !CredentialsListEntry()) {
     mark(1, false);
-    Ask(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, LangId::ProgramName);
+    MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
   }
   RestartSession(kPromptInterval);
 }

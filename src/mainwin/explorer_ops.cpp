@@ -8,6 +8,7 @@
 #include "core/dos_runner.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -28,14 +29,6 @@ constexpr std::size_t kRecentLimit = 75;
 constexpr std::size_t kClipboardLimit = 1001;
 
 MainWindowModel* Main() { return St().main.get(); }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
-
-void ErrorBox(const std::string& error) {
-  Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
@@ -73,7 +66,7 @@ void RefreshLists() {
 }
 
 bool AskOverwrite(const std::string& target, const std::string& source) {
-  return Box(OverwriteQuestionText(target, source),
+  return MsgBox(OverwriteQuestionText(target, source),
              mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ConfirmFileReplace)) == mb::Yes;
 }
 
@@ -114,7 +107,7 @@ void MoveOrCopy(bool copy, bool again) {
   target = StripTrailingBackslash(target);
   for (const auto& file : files) {
     if (FolderOf(file) == target) {
-      Box(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
+      MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
       return;
     }
     TransferFile(file, Join(target, SplitPath(file, 1)), copy);
@@ -125,7 +118,7 @@ void MoveOrCopy(bool copy, bool again) {
 void RenameFiles() {
   for (const auto& file : SelectedFiles()) {
     std::string answer = SplitPath(file, 2);
-    if (!St().ui || !St().ui->InputBox(Lang(LangId::ConfirmFileReplace) + "\r\r" + file, Lang(LangId::RenameFile), answer)) continue;
+    if (!UserUi().InputBox(Lang(LangId::ConfirmFileReplace) + "\r\r" + file, Lang(LangId::RenameFile), answer)) continue;
     answer = Trim(answer);
     if (answer.empty()) continue;
     const std::string ext = SplitPath(file, 3);
@@ -165,7 +158,7 @@ void DeleteOrWipe(int index) {
   if (set) message += " " + Lang(LangId::TheSetOf);
   message += " " + Lang(LangId::SelectedFiles);
   if (index == 8) message += "\r\r[" + Lang(LangId::BookWipedReplayFilesDeleted) + "]";
-  if (Box(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(LangId::Confirm) + " " + verb) !=
+  if (MsgBox(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(LangId::Confirm) + " " + verb) !=
       mb::OK)
     return;
   std::string error;
@@ -212,7 +205,7 @@ void PasteFiles() {
   if (sources.empty()) return;
   const std::string target = StripTrailingBackslash(Main()->trvFolderTag);
   if (FolderOf(sources[0]) == target) {
-    Box(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
+    MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
     return;
   }
   for (const auto& source : sources) {
@@ -328,7 +321,7 @@ void OpenListFile(int list) {
   if (OpenDocument(path, false)) {
     AddRecentEntry(path);
   } else {
-    Box(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
   }
 }
 
@@ -343,7 +336,7 @@ void ClickOpenWindow() {
   if (OpenDocument(text, true))
     AddRecentEntry(text);
   else
-    Box(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
 }
 
 void ClickEditPatterns(int index) {

@@ -9,6 +9,7 @@
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "mainwin/explorer_ops.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr std::size_t kMaxFolders = 32000;
 
 MainWinState& W() { return St().mainwin; }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 // The path without a trailing "/", the root staying "/".
 std::string NoTrailingSlash(std::string path) {
@@ -347,7 +344,7 @@ void ClickFolderMenu(int index) {
   const std::string current = m->trvFolderTag;
   if (index == 0) {
     std::string name;
-    if (!St().ui || !St().ui->InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name)) return;
+    if (!UserUi().InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name)) return;
     name = Trim(name);
     if (name.empty()) return;
     if (name.find('/') == std::string::npos) name = Join(current, name);
@@ -357,11 +354,11 @@ void ClickFolderMenu(int index) {
     std::vector<std::string> files;
     std::string error;
     if (ExplorerFiles().ListFiles(current, files, error) && !files.empty()) {
-      Box(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+      MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
       return;
     }
     if (!ExplorerFiles().RemoveFolder(current, error))
-      Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+      ErrorBox(error);
     ExplorerFillFolderTree(current, true);
   } else if (index == 3) {
     HandToDesktop({"xdg-open", current});

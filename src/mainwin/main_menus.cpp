@@ -3,6 +3,7 @@
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -16,10 +17,6 @@ namespace zvl {
 namespace {
 
 MainWindowModel* Main() { return St().main.get(); }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 int SelectedTab() {
   auto* m = Main();
@@ -121,7 +118,7 @@ void ClickPrevDumm() {
   m->mnuPrevDumm = !m->mnuPrevDumm;
   St().PData[PD::PreviewDummies] = m->mnuPrevDumm ? "True" : "False";
   m->Changed();
-  if (m->mnuPrevDumm) Box(Lang(LangId::DummyChainsShown), mb::OKOnly, Lang(LangId::ProgramName));
+  if (m->mnuPrevDumm) MsgBox(Lang(LangId::DummyChainsShown), mb::OKOnly, Lang(LangId::ProgramName));
 }
 
 void ClickStatusBar() { RequestSchedulerJob(4); }

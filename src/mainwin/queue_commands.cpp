@@ -7,6 +7,7 @@
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_date.h"
 #include "core/util_file.h"
@@ -26,11 +27,6 @@ constexpr std::size_t kLabelLength = 12;
 constexpr char kQueueMarker[] = "ZVL2_QMAIL";
 
 MainWindowModel* Main() { return St().main.get(); }
-
-int Ask(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 // The slot an item's key names; -1 when it names none.
 int SlotOf(const std::string& key) {
@@ -100,7 +96,7 @@ void ClickMultiQue(int index) {
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
   const bool remove = index == 1;
-  if (remove && Ask(Lang(LangId::DeleteSelectedQueuedMessages), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) != mb::OK)
+  if (remove && MsgBox(Lang(LangId::DeleteSelectedQueuedMessages), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) != mb::OK)
     return;
   TakeQueueLock();
   bool metSending = false;
@@ -131,7 +127,7 @@ void ClickMultiQue(int index) {
   st.mainwin.QueueLock = false;
   if (remove) {
     if (metSending &&
-        Ask(Lang(LangId::AskAbortMessageBeingSent), mb::YesNo | mb::Exclamation, Lang(LangId::MessageBeingSent)) == mb::Yes)
+        MsgBox(Lang(LangId::AskAbortMessageBeingSent), mb::YesNo | mb::Exclamation, Lang(LangId::MessageBeingSent)) == mb::Yes)
       ClickAbort();
     RefreshQueue();
   } else {
@@ -159,7 +155,7 @@ bool QueueLabelEdited(const std::string& text) {
   std::string error;
   const bool written = RewriteLabel(e, error);
   st.mainwin.QueueLock = false;
-  if (!written) Ask(Lang(LangId::UnexpectedError) + "\r" + error, mb::Critical, Lang(LangId::Error));
+  if (!written) MsgBox(Lang(LangId::UnexpectedError) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return true;
 }
 
@@ -177,7 +173,7 @@ void ClickRefreshQue(int index) {
   auto& st = St();
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
-  if (index == 1 && Ask(Lang(LangId::AskDeleteWholeQueue), mb::OKCancel | mb::Question | mb::DefaultButton2,
+  if (index == 1 && MsgBox(Lang(LangId::AskDeleteWholeQueue), mb::OKCancel | mb::Question | mb::DefaultButton2,
                         Lang(LangId::Confirm)) != mb::OK)
     return;
   if (st.mainwin.Sending) return;

@@ -13,6 +13,7 @@
 #include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/state.h"
 #include "core/util_date.h"
@@ -177,8 +178,7 @@ Read ListPair(const FolderIndex& index, const fs::path& control) {
 void ReportUnreadable(const fs::path& control, const std::string& why) {
   auto& st = St();
   if (!st.mainwin.QueueUnreadableShown.insert(Lower(control.string())).second) return;
-  if (st.ui)
-    st.ui->MsgBox(Lang(LangId::QueueFileUnreadable) + "\r" + control.string() + ": " + why, mb::Critical,
+  MsgBox(Lang(LangId::QueueFileUnreadable) + "\r" + control.string() + ": " + why, mb::Critical,
                   Lang(LangId::Error));
 }
 

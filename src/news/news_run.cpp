@@ -6,6 +6,7 @@
 
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -292,8 +293,7 @@ void GetNewsLoad(GetNews& window, NewsSeams& seams) {
   try {
     RetrieveNews(window, seams);
   } catch (const std::exception& e) {
-    if (St().ui)
-      St().ui->MsgBox(std::string("ErrorLoad\r") + e.what() + "\r0\rDebug =-1", mb::Critical,
+    MsgBox(std::string("ErrorLoad\r") + e.what() + "\r0\rDebug =-1", mb::Critical,
                       "Debug Info");
   }
 }

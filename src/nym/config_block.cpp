@@ -9,6 +9,7 @@
 #include "chain/hop_check.h"
 #include "chain/text_helpers.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
 #include "core/util_file.h"
@@ -123,7 +124,7 @@ bool ChooseAutoHops(ConfigRun& r, int b, BlockHops& h) {
     }
     if (!r.preview) return true;
     const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r" + Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r\r" + list + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
-    const int answer = St().ui ? St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers)) : mb::Cancel;
+    const int answer = MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
     if (answer == mb::Yes && !r.w.buildStopRequested) return true;
     if (answer != mb::No || r.w.buildStopRequested) return false;
   }

@@ -4,6 +4,7 @@
 
 #include "core/cnf_cells.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
 #include "core/util_date.h"
@@ -39,7 +40,7 @@ ConfigStep ConfigRun::Fail(const std::string& text) {
 }
 
 bool ConfigRun::Ask(const std::string& text, int style, const std::string& title, int go) {
-  const int answer = St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
+  const int answer = MsgBox(text, style, title);
   return answer == go && !w.buildStopRequested;
 }
 
@@ -75,7 +76,7 @@ ConfigStep Checks(ConfigRun& r) {
     if (r.activeBlocks == 0) return r.Fail(Lang(LangId::NoReplyBlockActive));
   }
   if (r.book.AutomateMark) {
-    if (St().ui) St().ui->MsgBox(Lang(LangId::BookPreparedCheckAndCreate), mb::OKOnly | mb::Exclamation, "");
+    MsgBox(Lang(LangId::BookPreparedCheckAndCreate), mb::OKOnly | mb::Exclamation, "");
     r.book.AutomateMark = false;
     return ConfigStep::Stop;
   }
@@ -213,7 +214,7 @@ void CleanUp(ConfigRun& r) {
 
 void ShowError(ConfigRun& r) {
   const std::string text = r.errorText.empty() ? Lang(LangId::UnexpectedError) : r.errorText;
-  if (St().ui) St().ui->MsgBox(text + "\r\n", mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
+  MsgBox(text + "\r\n", mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
 }
 
 }  // namespace
@@ -227,7 +228,7 @@ void CreateConfigMessage(NymWindowModel& w) {
   if (e.fraRemEditVisible) e.EditorOK();
   e.SaveBlockControls();
   if (Lower(SplitPath(w.Path(), 2)) == "default" || e.book.NKData[3] == kNymBookPrepared) {
-    const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::NymBookNeedsOwnName), mb::OKCancel | mb::Information, "") : mb::Cancel;
+    const int answer = MsgBox(Lang(LangId::NymBookNeedsOwnName), mb::OKCancel | mb::Information, "");
     if (answer != mb::OK) {
       w.config.chkCreate = 0;
       return;
@@ -270,7 +271,7 @@ void ChkNymCommClick(NymWindowModel& w, int index, bool ticked) {
   NymEditor& e = w.editor;
   e.chkNymComm[static_cast<std::size_t>(index)] = ticked ? 1 : 0;
   if (index != 2 || ticked || e.FillingControls) return;
-  const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AskCryptrecvOff), mb::OKCancel | mb::Information, "") : mb::OK;
+  const int answer = MsgBox(Lang(LangId::AskCryptrecvOff), mb::OKCancel | mb::Information, "", mb::OK);
   if (answer == mb::Cancel) e.chkNymComm[2] = 1;
 }
 

@@ -163,18 +163,18 @@ void frmCfNym::Connect() {
   connect(lstNym, &QListWidget::currentRowChanged, this,
           [this, &m](int row) { Act([&] { if (row != m.lstNymTag) m.SelectAccount(row); }); });
   connect(txtAddress, &QLineEdit::textEdited, this,
-          [this, &m](const QString& t) { Act([&] { m.AddressTyped(S(t)); }); });
+          [this, &m](const QString& t) { Act([&] { m.AddressTyped(U(t)); }); });
   for (int i = 0; i < 2; ++i)
     connect(txtSets[i], &QPlainTextEdit::textChanged, this, [this, &m, i] {
       if (!syncing_) m.txtAccount[i + 1] = CellText(txtSets[i]->toPlainText());
     });
   connect(cboKey[0], &QComboBox::currentTextChanged, this,
-          [this, &m](const QString& t) { if (!syncing_) m.cboKey0 = S(t); });
+          [this, &m](const QString& t) { if (!syncing_) m.cboKey0 = U(t); });
   connect(cboKey[1], &QComboBox::currentTextChanged, this,
-          [this, &m](const QString& t) { Act([&] { m.KeyBoxChanged(S(t)); }); });
+          [this, &m](const QString& t) { Act([&] { m.KeyBoxChanged(U(t)); }); });
   for (int i = 0; i < 2; ++i)
     connect(txtPass[i], &QLineEdit::textEdited, this,
-            [this, &m, i](const QString& t) { if (!syncing_) m.txtPass[i] = S(t); });
+            [this, &m, i](const QString& t) { if (!syncing_) m.txtPass[i] = U(t); });
   connect(cmdNym[0], &QPushButton::clicked, this, [this, &m] {
     Act([&] { m.New(); });
     txtAddress->setFocus();

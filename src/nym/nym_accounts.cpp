@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/scrambler.h"
 #include "core/state.h"
@@ -21,10 +22,6 @@ namespace {
 void Wipe(std::string& text) {
   OverwriteSecret(text);
   text.clear();
-}
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
 void BusyPointer(bool busy) {

@@ -6,6 +6,7 @@
 
 #include "core/language.h"
 #include "core/mail_date.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/state.h"
 #include "core/util_text.h"
@@ -15,10 +16,6 @@
 namespace zvl {
 
 namespace {
-
-void MsgBox(const std::string& text, int style, const std::string& title) {
-  if (St().ui) St().ui->MsgBox(text, style, title);
-}
 
 int Value(const std::string& cell) { return static_cast<int>(SafeVal(cell)); }
 

@@ -6,6 +6,7 @@
 
 #include "chain/hop_text.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
 
@@ -383,10 +384,8 @@ void NymEditor::EditorCancel() {
 }
 
 void NymEditor::EditorSetAsDefault() {
-  Ui* ui = St().ui;
-  int answer = ui ? ui->MsgBox(Lang(LangId::AskMakeDefaultDirectives) + kCrLf + kCrLf + Lang(LangId::HopsKeepTheirDirectives), mb::YesNo | mb::Exclamation | mb::DefaultButton2,
-                               Lang(LangId::SetDefault))
-                  : mb::No;
+  int answer = MsgBox(Lang(LangId::AskMakeDefaultDirectives) + kCrLf + kCrLf + Lang(LangId::HopsKeepTheirDirectives), mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+                               Lang(LangId::SetDefault), mb::No);
   if (answer != mb::Yes) return;
   if (txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) txtHeaders2.clear();
   book.NKData[7] = txtHeaders2;

@@ -2,6 +2,7 @@
 // actions and the Options menu.
 #include "core/cnf_cells.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util_text.h"
@@ -44,8 +45,7 @@ bool NymEditor::ConfirmClear(const std::string& text) {
   EditorOK();
   book.BookChanged = true;
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ConfirmClear]) != 1) return true;
-  Ui* ui = St().ui;
-  return ui && ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
 }
 
 void NymEditor::ResetBlockTabs() {
@@ -117,7 +117,7 @@ void NymEditor::ChkAccountClick(int index, int value) {
     default:
       if (value) {
         chkAccount[0] = chkAccount[1] = 0;
-        if (St().ui && !FillingControls) St().ui->MsgBox(Lang(LangId::AccountKeyChangeNotice), mb::Information, Lang(LangId::NymBook));
+        if (!FillingControls) MsgBox(Lang(LangId::AccountKeyChangeNotice), mb::Information, Lang(LangId::NymBook));
       }
       chkAccountEnabled[0] = chkAccountEnabled[1] = free;
       chkUpRBEnabled = true;

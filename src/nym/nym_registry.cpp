@@ -3,6 +3,7 @@
 #include "chain/text_helpers.h"
 #include "core/config_file.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/prompts.h"
 #include "core/scrambler.h"
@@ -61,10 +62,6 @@ std::string BlockRecord(const NymBook& book, int b, const std::string& chain,
   if (book.NKData[0] == "True" && !folder.empty())
     r += (book.BlockData[b][8] == "True" ? "\tFile:    " : "\tFolder:  ") + folder + "\r\n";
   return r + pass;
-}
-
-int MsgBox(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
 // Steps b and c of a new account: the key passphrase asked twice and kept scrambled.

@@ -4,6 +4,7 @@
 
 #include "core/dos_runner.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/user_prof_cells.h"
 #include "core/util_text.h"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr int kMaxGroupLines = 21;
-
-void Info(const std::string& text) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Information, "");
-}
 
 bool HasLine(const std::string& list, const std::string& line) {
   std::size_t pos = 0;
@@ -103,7 +100,7 @@ void ExportSubject(const NymEditor& e, int item) {
   std::string subject;
   if (item < 0 || item >= kExportMenuItems || !FinalHeaderValue(e.txtXHeaders, "subject:", subject) ||
       subject.empty()) {
-    Info(Lang(LangId::NoSubjectToExport));
+    MsgBox(Lang(LangId::NoSubjectToExport), mb::OKOnly | mb::Information, "");
     return;
   }
   // The key of an encrypted subject is the last remailer hop's; the nym server alone has none.
@@ -120,14 +117,14 @@ void ExportSubject(const NymEditor& e, int item) {
     groupText += g + "\r";
   }
   if (!St().SettingsCheckRunning) RunCheckSettings("News", false, false);
-  Info(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText);
+  MsgBox(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText, mb::OKOnly | mb::Information, "");
 }
 
 void ViewPgpKeyring() { ChooseKey(Lang(LangId::PgpKeyRing), ""); }
 
 void CreatePgpKey() {
   if (!UsesPgpProgram()) {
-    Info(Lang(LangId::MakeKeysWithGnuPG));
+    MsgBox(Lang(LangId::MakeKeysWithGnuPG), mb::OKOnly | mb::Information, "");
     return;
   }
   RunDosCommand("pgp -kg", dos::Visible, "NUL", "", "", dos::Start);

@@ -7,6 +7,7 @@
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
 #include "core/state.h"
@@ -29,10 +30,6 @@ std::string CutBeforeThirdBlank(const std::string& text) {
 }
 
 bool PromptToSave() { return SafeVal(St().Cnf[CnfSec::Books][CnfBooks::PromptToSave]) == 1; }
-
-int Ask(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 }  // namespace
 
@@ -139,7 +136,7 @@ void NymWindowModel::LoadPath(const std::string& path) {
 
 bool NymWindowModel::SavePrompt() {
   while (PromptToSave() && editor.book.BookChanged) {
-    int answer = Ask(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, Path());
+    int answer = MsgBox(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, Path());
     if (answer == mb::No) return true;
     if (answer != mb::Yes) return false;
     SaveNymBook(editor.book, *this, Path());
@@ -161,7 +158,7 @@ void NymWindowModel::FileOpen() {
   r.title = Lang(LangId::OpenDocument);
   r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
   r.filterIndex = 1;
-  std::string chosen = St().ui ? St().ui->ChooseFile(r) : "";
+  std::string chosen = UserUi().ChooseFile(r);
   if (!chosen.empty()) LoadPath(chosen);
 }
 
@@ -169,11 +166,11 @@ void NymWindowModel::FileReOpen() {
   BeforeFileCommand();
   std::string path = Path();
   if (SafeDir(path).empty()) {
-    Ask(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (PromptToSave() && editor.book.BookChanged &&
-      Ask(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) != mb::OK)
+      MsgBox(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) != mb::OK)
     return;
   LoadNymBook(editor.book, *this, path);
 }
@@ -194,12 +191,12 @@ void NymWindowModel::FileSaveAs() {
   r.title = Lang(LangId::SaveMessageBook);
   r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
   r.filterIndex = nbk ? 1 : 2;
-  std::string chosen = St().ui ? St().ui->ChooseFile(r) : "";
+  std::string chosen = UserUi().ChooseFile(r);
   if (chosen.empty()) return;
   for (int s = 0; s < 10; ++s) {
     if (s == WindowSlot || St().NymBookPaths[s].empty()) continue;
     if (Lower(St().NymBookPaths[s]) == Lower(chosen)) {
-      Ask(Lang(LangId::BookOpenAnotherWindow), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+      MsgBox(Lang(LangId::BookOpenAnotherWindow), mb::OKOnly | mb::Critical, Lang(LangId::Error));
       return;
     }
   }
@@ -223,7 +220,7 @@ bool NymWindowModel::QueryClose() {
   }
   auto& busy = St().DocumentBusy[kNymKind][WindowSlot];
   if (busy == 0) return true;
-  if (Ask(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
+  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }

@@ -17,6 +17,7 @@
 #include <cctype>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_ui.h"
 #include "core/qt_window_edge.h"
 #include "core/state.h"
@@ -303,8 +304,7 @@ void frmPass::ClickChaff(int index) {
   if (index == 0) {
     ChaffArmed = false;
     if (chkChaf[0]->isChecked() && !ChaffNoticeShown) {
-      if (St().ui)
-        St().ui->MsgBox(Lang(LangId::GenerateChaffHelp) + "\r\r" + Lang(LangId::FilterChaffHelp) + "\r\r" + Lang(LangId::TypeSlowlyWhileGenerateChaff),
+      MsgBox(Lang(LangId::GenerateChaffHelp) + "\r\r" + Lang(LangId::FilterChaffHelp) + "\r\r" + Lang(LangId::TypeSlowlyWhileGenerateChaff),
                         mb::OKOnly | mb::Information, Lang(LangId::Chaff));
       ChaffNoticeShown = true;
     }

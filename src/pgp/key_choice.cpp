@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/key_chooser.h"
@@ -22,11 +23,6 @@ constexpr std::int32_t kPropsBufferSize = 8192;
 constexpr char kCrLf[] = "\r\n";
 
 bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::OK;
-}
 
 std::string KeyIdOfItem(const std::string& item) { return item.substr(0, 10); }
 
@@ -88,7 +84,7 @@ std::string ChooseKey(const std::string& caption, const std::string& preset) {
     result = UsesPgpProgram() ? ChooseWithKeyChooser(caption, preset)
                               : ChooseWithKeyRing(caption, preset);
   } catch (const std::exception& e) {
-    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     result.clear();
   }
   St().pgp.ChooseKeyForSign = false;
@@ -225,7 +221,7 @@ void KeyRingModel::CopyKey(int index) {
     else
       CopySelected(selected);
   } catch (const std::exception& e) {
-    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
   }
 }
 
@@ -234,12 +230,12 @@ void KeyRingModel::DeleteSelected(const std::vector<int>& selected) {
       selected.size() == 1
           ? Lang(LangId::DeleteKeyFromKeyRing) + kCrLf + kCrLf + List1[static_cast<std::size_t>(selected[0])].text
           : Lang(LangId::Delete) + std::to_string(selected.size()) + " " + Lang(LangId::KeysFromKeyRing);
-  if (Box(question, mb::OKCancel, Lang(LangId::Confirm)) != mb::OK) return;
+  if (MsgBox(question, mb::OKCancel, Lang(LangId::Confirm), mb::OK) != mb::OK) return;
   for (int i : selected) {
     const std::string keyId = KeyIdOfItem(List1[static_cast<std::size_t>(i)].text);
     std::int32_t r = spgpkeyremove(keyId.c_str());
     if (r != 0) {
-      Box(Lang(LangId::UnexpectedError) + "\r" + (r == kSpgpKeyNotFound ? Lang(LangId::NoKeyFoundOnRingOrFile) : ErrorString(r)),
+      MsgBox(Lang(LangId::UnexpectedError) + "\r" + (r == kSpgpKeyNotFound ? Lang(LangId::NoKeyFoundOnRingOrFile) : ErrorString(r)),
           mb::OKOnly | mb::Critical, "");
       break;
     }
@@ -262,7 +258,7 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
     std::int32_t r = spgpkeyexport(KeyIdOfItem(item).c_str(), buffer.data(), kExportBufferSize,
                                    withPrivate ? 1 : 0, 0);
     if (r != 0) {
-      Box(Lang(LangId::UnexpectedError) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(LangId::CopyKey));
+      MsgBox(Lang(LangId::UnexpectedError) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(LangId::CopyKey));
       break;
     }
     copyText += ReplaceAll(item, "\t", "   ") + kCrLf + std::string(buffer.data()) + kCrLf + kCrLf;
@@ -275,9 +271,9 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
   }
   St().clipboard->SetText(copyText);
   if (selected.size() > 1)
-    Box(std::to_string(copied) + " " + Lang(LangId::KeysBeenCopiedClipboard), mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysBeenCopiedClipboard), mb::OKOnly, Lang(LangId::CopyKey));
   else if (copied == 1)  // a failed export has been shown; it is not reported as copied
-    Box(Lang(LangId::KeyBeenCopiedClipboard) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
+    MsgBox(Lang(LangId::KeyBeenCopiedClipboard) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
         Lang(LangId::CopyKey));
 }
 
@@ -290,8 +286,8 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
     ~WipeOnExit() { Wipe(text); }
   } wipe{copyText};
   if (copied == 0) return;
-  if (Box(Lang(LangId::PrivateKeysToFile) + "\r\r" + Lang(LangId::PrivateKeyCopiedToo), mb::OKCancel | mb::Exclamation,
-          Lang(LangId::CopyKey)) != mb::OK)
+  if (MsgBox(Lang(LangId::PrivateKeysToFile) + "\r\r" + Lang(LangId::PrivateKeyCopiedToo), mb::OKCancel | mb::Exclamation,
+          Lang(LangId::CopyKey), mb::OK) != mb::OK)
     return;
   auto* ui = St().ui;
   if (!ui) return;
@@ -305,13 +301,13 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
   if (path.empty()) return;
   std::string error;
   if (!WriteFileAtomic(path, copyText, &error, 0600)) {
-    Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, "");
     return;
   }
   if (SelectedCount() > 1)
-    Box(std::to_string(copied) + " " + Lang(LangId::KeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
   else
-    Box(Lang(LangId::KeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(Lang(LangId::KeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
 }
 
 void KeyRingModel::FindKey(int index) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
@@ -83,8 +84,7 @@ void LoadFromLibrary() {
   } else {
     error = Lang(LangId::PgpLibraryGaveUnexpectedResult);
   }
-  if (s.ui)
-    s.ui->MsgBox(Lang(LangId::PgpKeyRingListFailed) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
+  MsgBox(Lang(LangId::PgpKeyRingListFailed) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
                  "");
   s.pgp.KeyList.clear();
   s.pgp.KeyListCount = 0;
@@ -110,7 +110,7 @@ void LoadKeyList() {
   }
   if (!KeptListingIsStale()) return;
   std::string message = ListKeysWithPgp("");
-  if (!message.empty() && s.ui) s.ui->MsgBox(message, mb::OKOnly | mb::Critical, "");
+  if (!message.empty()) MsgBox(message, mb::OKOnly | mb::Critical, "");
 }
 
 std::string ListKeysWithPgp(const std::string& keyRingFile) {

@@ -13,6 +13,7 @@
 #include "core/dos_runner.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -56,11 +57,6 @@ std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) throw std::runtime_error(std::strerror(errno));
   return bytes;
-}
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::OK;
 }
 
 std::string ExtractWithLibrary(const std::string& user, std::string key, std::string& errText) {
@@ -109,13 +105,13 @@ bool ImportWithLibrary(const std::string& file) {
   std::int32_t r = spgpkeyimportfile(file.c_str(), buffer.data(), kKeyBufferSize);
   if (r == 0) return true;
   std::string text = LibraryErrorText(r);
-  Box(Lang(LangId::UnableImportKeys) + "\r" + text, mb::OKOnly | mb::Critical, Lang(LangId::ImportKeys));
+  MsgBox(Lang(LangId::UnableImportKeys) + "\r" + text, mb::OKOnly | mb::Critical, Lang(LangId::ImportKeys));
   return false;
 }
 
 void ImportWithProgram(const std::string& file) {
   std::string option;
-  int answer = Box(Lang(LangId::ChooseOneKeysImportAnswer), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ImportKeys));
+  int answer = MsgBox(Lang(LangId::ChooseOneKeysImportAnswer), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ImportKeys), mb::OK);
   if (answer == mb::Yes) {
     std::string choice = ChooseKey(Lang(LangId::ChooseKeyImport), "");
     if (choice.empty()) return;
@@ -136,11 +132,11 @@ void ImportPgpBlock(const std::string& text) {
     tempFile.clear();
     // A failure has been shown; nothing came in, so there is nothing to report or check.
     if (!imported) return;
-    Box(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
+    MsgBox(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
     if (St().SettingsCheckRunning) return;
     RunCheckSettings("Remailers", true, true);
   } catch (const std::exception& e) {
-    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     if (!tempFile.empty()) DeleteFiles(tempFile);
   }
 }
@@ -148,7 +144,7 @@ void ImportPgpBlock(const std::string& text) {
 void ImportMixEntry(const std::string& text) {
   std::string entry = MixKeyEntryOf(text);
   if (entry.empty()) {
-    Box(Lang(LangId::ClipboardHoldsNoKey), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(LangId::ClipboardHoldsNoKey), mb::OKOnly | mb::Information, "");
     return;
   }
   bool stored = false;
@@ -158,9 +154,9 @@ void ImportMixEntry(const std::string& text) {
     stored = false;
   }
   if (stored)
-    Box(Lang(LangId::MixmasterKeyStored), mb::OKOnly | mb::Information, "");
+    MsgBox(Lang(LangId::MixmasterKeyStored), mb::OKOnly | mb::Information, "");
   else
-    Box(Lang(LangId::MixmasterKeyNotStored), mb::OKOnly | mb::Exclamation, "");
+    MsgBox(Lang(LangId::MixmasterKeyNotStored), mb::OKOnly | mb::Exclamation, "");
 }
 
 bool StartsWith(const std::string& text, std::size_t at, const std::string& what) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
@@ -19,7 +20,7 @@ namespace {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  if (s.ui) s.ui->MsgBox(s.LangText[LangId::UnableUpdateMixmasterFiles] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
+  MsgBox(s.LangText[LangId::UnableUpdateMixmasterFiles] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 bool EnsureFile(const fs::path& path, std::string& error) {
@@ -267,7 +268,7 @@ int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::
     if (!complete || !AcceptEntry(ctx, newLine, entry)) continue;
     if (AddMixKey(keyText, localListPath, localKeyRingPath, false)) {
       ++stored;
-      if (manual && s.ui) s.ui->MsgBox(s.LangText[LangId::ThisMixmasterKeyStored] + "\r\r" + keyText, mb::OKOnly, title);
+      if (manual) MsgBox(s.LangText[LangId::ThisMixmasterKeyStored] + "\r\r" + keyText, mb::OKOnly, title);
     }
   }
   return stored;

@@ -1,5 +1,6 @@
 #include "pgp/mix_list.h"
 
+#include "core/message_box.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::string NextField(std::string& rest) {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  if (s.ui) s.ui->MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
+  MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 // Brings the cache up to date with the file; false after a failure (already reported).

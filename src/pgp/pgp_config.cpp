@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/mix_text.h"
@@ -76,7 +77,7 @@ std::string WritePgpConfig(const std::string& pgpFolder) {
   std::string error;
   if (!ReadTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
   if (!NeedsRewrite(text.lines)) return "";
-  int answer = s.ui ? s.ui->MsgBox(s.LangText[LangId::PgpConfigurationFileLacksSettings], mb::YesNo | mb::DefaultButton1, s.LangText[LangId::ProgramName]) : mb::No;
+  int answer = s.ui ? MsgBox(s.LangText[LangId::PgpConfigurationFileLacksSettings], mb::YesNo | mb::DefaultButton1, s.LangText[LangId::ProgramName]) : mb::No;
   if (answer != mb::Yes) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n";
   text.lines = Rewritten(text.lines);
   if (!WriteTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";

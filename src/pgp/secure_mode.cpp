@@ -13,6 +13,7 @@
 #include "core/dos_runner.h"
 #include "core/first_run.h"
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/scrambler.h"
 #include "core/state.h"
@@ -35,10 +36,6 @@ constexpr int kRetriesOffered = 4;
 bool Exists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(p, ec);
-}
-
-int Box(const std::string& text, int style, const std::string& title) {
-  return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
 void BusyPointer(bool busy) {
@@ -140,7 +137,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   const fs::path encrypted = st.DataDir / kConfigSecureName;
   const fs::path plain = st.DataDir / kConfigFileName;
   if (SecureModeOn() && !Exists(encrypted)) {
-    Box(Lang(LangId::SecureConfigFileMissing) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::SecureConfigFileMissing) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
     st.PData[PD::SecureMode] = "False";
   }
   if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[PD::SecureMode] = "True";
@@ -167,7 +164,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
     ++failures;
     int style = failures <= kRetriesOffered ? mb::AbortRetryIgnore | mb::DefaultButton2
                                             : mb::OKOnly;
-    int answer = Box(Lang(LangId::ConfigNotDecrypted), style, Lang(LangId::SecureMode));
+    int answer = MsgBox(Lang(LangId::ConfigNotDecrypted), style, Lang(LangId::SecureMode));
     if (answer == mb::Retry && failures <= kRetriesOffered) {
       OverwriteSecret(passphrase);
       continue;
@@ -193,7 +190,7 @@ void CloseSecureConfiguration(const fs::path& readCopy) {
 void SaveSecureConfiguration() {
   auto& st = St();
   if (st.ConfigPassphrase.empty()) {
-    Box(Lang(LangId::SecureModeNoPassphrase), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
+    MsgBox(Lang(LangId::SecureModeNoPassphrase), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
     st.PData[PD::SecureMode] = "False";
     return;
   }
@@ -233,7 +230,7 @@ void SaveSecureConfiguration() {
     WipePlainCopy(target);
     std::error_code ec;
     if (!encrypted.empty()) fs::remove(encrypted, ec);
-    Box(Lang(LangId::UnableSaveConfigFile) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
+    MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
         mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   } catch (...) {
@@ -242,7 +239,7 @@ void SaveSecureConfiguration() {
     throw;
   }
   if (encrypted.empty()) {
-    int answer = Box(Lang(LangId::UnableSaveConfigFile) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(LangId::AskSaveUnencrypted),
+    int answer = MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(LangId::AskSaveUnencrypted),
                      mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(LangId::SecureModeSave));
     if (answer == mb::Yes) {
       st.PData[PD::SecureMode] = "False";

@@ -7,6 +7,7 @@
 #include "core/config_file.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -192,7 +193,7 @@ void RunChecks(CheckRun& run) {
 
 void ShowWarnings(const CheckRun& run) {
   if (run.warnings.empty() || !St().ui) return;
-  St().ui->MsgBox(Lang(LangId::PleaseCheckFollowingSettings) + ":" + kCrLf + kCrLf + run.warnings, mb::OKOnly | mb::Exclamation,
+  MsgBox(Lang(LangId::PleaseCheckFollowingSettings) + ":" + kCrLf + kCrLf + run.warnings, mb::OKOnly | mb::Exclamation,
                   Lang(LangId::CheckConfiguration));
 }
 
@@ -236,7 +237,7 @@ bool CheckSettings(const std::string& section, bool noSave, bool keyCheck) {
     return Check(run);
   } catch (const std::exception& e) {
     try {
-      if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+      ErrorBox(e.what());
     } catch (...) {
     }
   } catch (...) {

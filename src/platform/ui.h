@@ -104,4 +104,28 @@ class Ui {
   virtual std::string AskPassphrase(const std::string& directions) = 0;
 };
 
+// What logic gets when no Ui is set (tools, tests that script no answers): nobody answers.
+// A message box gives `unansweredBox`, the answer its caller takes for "no one was asked";
+// every other prompt is cancelled.
+class NullUi : public Ui {
+ public:
+  explicit NullUi(int unansweredBox = mb::Cancel) : unansweredBox_(unansweredBox) {}
+  int MsgBox(const std::string&, int, const std::string&) override { return unansweredBox_; }
+  TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) override {
+    TimedBoxAnswer a;
+    a.button = request.defaultButton;
+    a.checkValue = request.checkValue;
+    return a;
+  }
+  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
+  std::string ChooseFile(const FileChoiceRequest&) override { return {}; }
+  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
+  MultiInputAnswer AskInput(MultiInputRequest&) override { return {}; }
+  std::string FolderWindow(FolderRequest&) override { return {}; }
+  std::string AskPassphrase(const std::string&) override { return {}; }
+
+ private:
+  int unansweredBox_;
+};
+
 }  // namespace zvl

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "core/language.h"
+#include "core/message_box.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/qt_window_menu.h"
@@ -238,8 +239,7 @@ void frmWeb::NavigateTo(const std::string& address) {
   std::string loaded = address, error;
   std::string file = engine->LoadDocument(loaded, true, false, error);
   if (!St().stats.WebCancel && file.empty()) {
-    if (St().ui)
-      St().ui->MsgBox(Lang(LangId::UnableToLoad) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
+    MsgBox(Lang(LangId::UnableToLoad) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
                       Lang(LangId::Error));
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/config_file.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -27,11 +28,6 @@ constexpr char kEnd[] = "\r\n";
 constexpr char kIndent[] = "      ";
 constexpr long kMaxSourceIndex = 30;
 constexpr long kMaxListIndex = 300;
-
-int Box(const std::string& text, int style, const std::string& title) {
-  auto* ui = St().ui;
-  return ui ? ui->MsgBox(text, style, title) : mb::Cancel;
-}
 
 void RemoveFile(std::string& path) {
   if (path.empty()) return;
@@ -133,7 +129,7 @@ void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address)
       return;
     }
     if (!keys.empty() &&
-        Box(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
+        MsgBox(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
             Lang(LangId::ImportKeys)) != mb::Yes)
       return;
   }
@@ -176,7 +172,7 @@ void KeyUpdate::RemovalCheck() {
     const std::string trimmed = Trim(line);
     const std::string name = LeftOf(trimmed, " ");
     if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
-    int answer = Box(Lang(LangId::TheRemailer) + " " + name + " " + Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
+    int answer = MsgBox(Lang(LangId::TheRemailer) + " " + name + " " + Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
                      mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(LangId::MixmasterKeyImport));
     if (answer == mb::Cancel) break;
     if (answer == mb::Yes) AddMixKey(trimmed, MixListPath(), MixKeyRingPath(), true);
@@ -185,9 +181,9 @@ void KeyUpdate::RemovalCheck() {
 
 void KeyUpdate::Report() {
   if (kind_ == 1)
-    Box(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored), mb::OKOnly | mb::Information, "");
+    MsgBox(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored), mb::OKOnly | mb::Information, "");
   else if (count_ != 0)
-    Box(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
+    MsgBox(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
 }
 
 void KeyUpdate::Finish() {
@@ -212,7 +208,7 @@ void KeyUpdate::Finish() {
 void KeyUpdate::ErrorExit(const std::string& what) {
   auto& st = St();
   Cleanup();
-  Box(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   try {
     web_.WebReset();
   } catch (const std::exception&) {

@@ -34,10 +34,7 @@ class BookFixture : public StateFixture {
 
   // The message boxes shown, by their text.
   std::vector<std::string> Shown() const {
-    std::vector<std::string> out;
-    for (const auto& a : ui.asked)
-      if (a.kind == "MsgBox") out.push_back(a.text);
-    return out;
+    return ui.Texts("MsgBox");
   }
 
   RecordingListener listener;

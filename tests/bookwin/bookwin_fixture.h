@@ -84,10 +84,7 @@ class BookWinFixture : public StateFixture {
   }
 
   std::vector<std::string> Shown() const {
-    std::vector<std::string> out;
-    for (const auto& a : ui.asked)
-      if (a.kind == "MsgBox") out.push_back(a.text);
-    return out;
+    return ui.Texts("MsgBox");
   }
 };
 

@@ -37,8 +37,8 @@ class Language : public ::testing::Test {
 };
 
 TEST_F(Language, BuiltInTextsBeforeTheFileIsRead) {
-  EXPECT_EQ(Lang(4), "Error");
-  EXPECT_EQ(Lang(26), "Unable to create or access directory");
+  EXPECT_EQ(Lang(LangId::Error), "Error");
+  EXPECT_EQ(Lang(LangId::UnableCreateAccessDirectory), "Unable to create or access directory");
   EXPECT_EQ(Lang(3), "");
   EXPECT_EQ(St().LangText.rbegin()->first, 26);
 }
@@ -48,10 +48,10 @@ TEST_F(Language, LoadsTheTextsAndMakesTheTableAnew) {
   St().PData[PD::LanguageCode] = "en";
   LanguageLoadResult r = LoadLanguageFile();
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(Lang(0), "zero");
-  EXPECT_EQ(Lang(4), "Problem");
-  EXPECT_EQ(Lang(27), "twenty-seven");
-  EXPECT_EQ(Lang(26), "") << "the file's table replaces the built-in texts";
+  EXPECT_EQ(Lang(LangId::UnexpectedError), "zero");
+  EXPECT_EQ(Lang(LangId::Error), "Problem");
+  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven");
+  EXPECT_EQ(Lang(LangId::UnableCreateAccessDirectory), "") << "the file's table replaces the built-in texts";
   EXPECT_EQ(St().LangText.rbegin()->first, 30);
   EXPECT_EQ(f.ui.asked.size(), 0u);
 }
@@ -71,7 +71,7 @@ TEST_F(Language, FileNameIsFoundWithoutRegardToCase) {
   f.dir.Write("zvll-en.dat", kGood);
   St().PData[PD::LanguageCode] = "en";
   EXPECT_TRUE(LoadLanguageFile().ok);
-  EXPECT_EQ(Lang(27), "twenty-seven");
+  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven");
 }
 
 TEST_F(Language, OtherLanguagesReadPastTheMessagesAndOverTheLabels) {
@@ -88,16 +88,16 @@ TEST_F(Language, OtherLanguagesReadPastTheMessagesAndOverTheLabels) {
   Write("en", kGood + "---TOP\r\n3\r\n");
   St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
-  EXPECT_EQ(Lang(27), "twenty-seven") << "English stops after the message section";
+  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven") << "English stops after the message section";
 }
 
 TEST_F(Language, ABlankLineRightAfterAMarkerIsAnEmptyText) {
   Write("en", "ZVL_LANG\r\n---0\r\nzero\r\n---5\r\n\r\nfive6\r\nsix\r\n---END\r\n");
   St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
-  EXPECT_EQ(Lang(5), "");
-  EXPECT_EQ(Lang(0), "six") << "the text meant for 5 was read as a marker (\"e6\" reads as 0)";
-  EXPECT_EQ(Lang(4), "Error") << "no ---TOP: the table keeps 0 to 26";
+  EXPECT_EQ(Lang(LangId::UnixProfileNotDefault), "");
+  EXPECT_EQ(Lang(LangId::UnexpectedError), "six") << "the text meant for 5 was read as a marker (\"e6\" reads as 0)";
+  EXPECT_EQ(Lang(LangId::Error), "Error") << "no ---TOP: the table keeps 0 to 26";
 }
 
 struct ErrorCase {
@@ -138,7 +138,7 @@ TEST_F(Language, EveryFaultOfTheFileEndsWithItsErrorBox) {
                   std::string(c.error) + "\r" + (f.dir / "ZVLL-en.DAT").string() + "\r\r", 0),
               0u)
         << f.ui.asked[0].text;
-    EXPECT_EQ(Lang(4), "Error") << "a failed load leaves the built-in texts";
+    EXPECT_EQ(Lang(LangId::Error), "Error") << "a failed load leaves the built-in texts";
   }
 }
 
@@ -150,7 +150,7 @@ TEST_F(Language, RepeatedTableSizesMakeTheTableOnceWithTheLastSize) {
   Write("en", file);
   St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
-  EXPECT_EQ(Lang(27), "twenty-seven");
+  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven");
   EXPECT_EQ(St().LangText.size(), 31u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(Language, ShippedEnglishFileLoadsCleanly) {
   LanguageLoadResult r = LoadLanguageFile();
   ASSERT_TRUE(r.ok) << r.error;
   for (int n : {0, 1, 2, 4, 26, 66, 325, 539, 555, 584}) EXPECT_NE(Lang(n), "") << "text " << n;
-  EXPECT_EQ(Lang(341), "Delete ") << "a text is taken whole, its last blank included";
+  EXPECT_EQ(Lang(LangId::Delete), "Delete ") << "a text is taken whole, its last blank included";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "mail/qt_pop3_socket.h"
 #include "mail/retrieve_mail.h"
 #include "platform/qt_timer_backend.h"
+#include "support/core_app.h"
 #include "support/state_fixture.h"
+#include "support/temp_dir.h"
 #include "support/test_servers.h"
 
 namespace zvl {
@@ -24,20 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DovecotServer;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
-  return *app;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
@@ -71,7 +59,7 @@ class MailOnDovecot : public testing::Test {
  protected:
   static constexpr int row = 0;
   void SetUp() override {
-    App();
+    test::CoreApp();
     auto& st = St();
     st.clock = &system;
     st.timers = &timers;
@@ -122,7 +110,7 @@ class MailOnDovecot : public testing::Test {
   // The files the runs listed as new, in the order filed.
   std::vector<std::string> Listed() const {
     std::vector<std::string> paths;
-    std::istringstream in(ReadFile(fx.dir / "in" / NewMessageListName));
+    std::istringstream in(test::FileText(fx.dir / "in" / NewMessageListName));
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -180,7 +168,7 @@ TEST_F(MailOnDovecot, FolderModeFilesEachMessageByteForByteAndDeletesOnlyWhenAsk
     SCOPED_TRACE(i);
     EXPECT_EQ(fs::path(listed[i]).parent_path(), fx.dir / "in");
     EXPECT_EQ(fs::path(listed[i]).extension(), ".ML0");
-    std::string file = ReadFile(listed[i]);
+    std::string file = test::FileText(listed[i]);
     EXPECT_EQ(file.rfind(Pseudo(), 0), 0u) << file.substr(0, 80);
     EXPECT_EQ(AfterFirstLine(file), expected[i]);
   }
@@ -209,7 +197,7 @@ TEST_F(MailOnDovecot, MailboxModeEscapesFromLinesAndQueuesOnlyArmour) {
   const std::string plain = Msg("plain", "From x@y.org Tue Mar 02 09:05:07 2004\r\n>From me\r\n");
   ASSERT_TRUE(server.AddMessage(plain));
   Run();
-  std::string text = ReadFile(box);
+  std::string text = test::FileText(box);
   ASSERT_EQ(text.rfind(Pseudo(), 0), 0u) << text;
   EXPECT_EQ(AfterFirstLine(text),
             Msg("plain", ">From x@y.org Tue Mar 02 09:05:07 2004\r\n>>From me\r\n"));
@@ -220,7 +208,7 @@ TEST_F(MailOnDovecot, MailboxModeEscapesFromLinesAndQueuesOnlyArmour) {
       Msg("pgp", "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
   ASSERT_TRUE(server.AddMessage(armour));
   Run();
-  std::string both = ReadFile(box);
+  std::string both = test::FileText(box);
   ASSERT_EQ(both.substr(0, text.size()), text);
   std::string added = both.substr(text.size());
   EXPECT_EQ(added.rfind("\r\n\r\n" + Pseudo(), 0), 0u) << added;
@@ -244,7 +232,7 @@ TEST_F(MailOnDovecot, SizeLimitAndExclusionLeaveOrDeleteWithoutDownloading) {
   EXPECT_FALSE(Logged("L448"));
   EXPECT_EQ(server.MessageCount(), 3);
   ASSERT_EQ(Listed().size(), 1u);
-  EXPECT_NE(ReadFile(Listed()[0]).find("Subject: hello"), std::string::npos);
+  EXPECT_NE(test::FileText(Listed()[0]).find("Subject: hello"), std::string::npos);
 
   Col(RetrievalCol::ExcludeAction) = "2";
   St().main->txtLog.clear();
@@ -291,12 +279,12 @@ TEST_F(MailOnDovecot, CutConnectionLeavesNothingBehindAndTheMessageComesOnce) {
   Col(RetrievalCol::FolderMode) = "False";
   Col(RetrievalCol::Target) = box.string();
   Run();
-  EXPECT_EQ(ReadFile(box), before);
+  EXPECT_EQ(test::FileText(box), before);
 
   // Straight to the server: fetched, once.
   Col(RetrievalCol::Server) = "127.0.0.1:" + std::to_string(server.port());
   Run();
-  std::string text = ReadFile(box);
+  std::string text = test::FileText(box);
   EXPECT_EQ(text.substr(0, before.size()), before);
   EXPECT_EQ(AfterFirstLine(text.substr(before.size() + 4)), big);
   EXPECT_EQ(server.MessageCount(), 0);

@@ -14,6 +14,7 @@
 #include "platform/qt_timer_backend.h"
 #include "platform/qt_tls_socket.h"
 #include "platform/clock.h"
+#include "support/core_app.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
 
@@ -22,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TestServer;
-
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
-  return *app;
-}
 
 // Records every byte the client sends through the real socket.
 class RecordingSocket : public TlsSocket {
@@ -100,7 +92,7 @@ std::string StoredForm(const std::string& body) {
 class SmtpOnServers : public testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::CoreApp();
     auto& st = St();
     st.clock = &clock;
     st.timers = &timers;

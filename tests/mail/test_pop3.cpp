@@ -12,6 +12,7 @@
 #include "mail/pop3_client.h"
 #include "mail/retrieve_mail.h"
 #include "support/state_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
@@ -199,11 +200,6 @@ TEST(MboxEscaper, CutAnywhereEscapesAsWholeLines) {
     }
 }
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(MessageFileWriter, AbandonCutsAMailboxBackAndDeletesANewFile) {
   test::StateFixture fx;
   const auto box = fx.dir / "box";
@@ -216,14 +212,14 @@ TEST(MessageFileWriter, AbandonCutsAMailboxBackAndDeletesANewFile) {
     ASSERT_TRUE(w.WriteOwn("\r\n\r\nFrom x@y z:1\r\n", error));
     ASSERT_TRUE(w.WriteMessage("From the body", error));
   }  // never committed
-  EXPECT_EQ(Read(box), "old\r\n");
+  EXPECT_EQ(test::FileText(box), "old\r\n");
   {
     MessageFileWriter w;
     ASSERT_TRUE(w.Open(box.string(), true, error));
     ASSERT_TRUE(w.WriteMessage("From the body", error));
     ASSERT_TRUE(w.Commit(error));
   }
-  EXPECT_EQ(Read(box), "old\r\n>From the body");
+  EXPECT_EQ(test::FileText(box), "old\r\n>From the body");
 
   const auto fresh = fx.dir / "NEW.ML0";
   MessageFileWriter w;

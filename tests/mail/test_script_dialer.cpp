@@ -16,31 +16,19 @@
 #include "mainwin/dial_up.h"
 #include "mainwin/phone_book.h"
 #include "mainwin/qt_script_dialer.h"
+#include "support/core_app.h"
 #include "support/state_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
 
-QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
-  return *app;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ScriptDialerTest : public testing::Test {
  protected:
   void SetUp() override {
-    App();
+    test::CoreApp();
     auto step = St().pump;
     St().idle = [step] {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -79,18 +67,18 @@ TEST_F(ScriptDialerTest, DialRunsTheEntryWithThePasswordOnInputOnly) {
   EXPECT_TRUE(DialOrHangUp(true));
   EXPECT_TRUE(IsConnected());
   EXPECT_TRUE(St().mainwin.WeDialled);
-  EXPECT_EQ(Read(fx.dir / "args"), "connect\nbob\n");
-  EXPECT_EQ(Read(fx.dir / "input"), "pw 1\n");
+  EXPECT_EQ(test::FileText(fx.dir / "args"), "connect\nbob\n");
+  EXPECT_EQ(test::FileText(fx.dir / "input"), "pw 1\n");
 
   DialOrHangUp(false);
   EXPECT_FALSE(IsConnected());
   EXPECT_FALSE(St().mainwin.WeDialled);
   // The hang-up runs the entry without waiting for it: wait for its mark, in real time.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Read(fx.dir / "args").find("disconnect") == std::string::npos &&
+  while (test::FileText(fx.dir / "args").find("disconnect") == std::string::npos &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Read(fx.dir / "args"), "connect\nbob\ndisconnect\n");
+  EXPECT_EQ(test::FileText(fx.dir / "args"), "connect\nbob\ndisconnect\n");
 }
 
 TEST_F(ScriptDialerTest, AFailingEntryIsAFailedDialAndNoEntryIsAPermanentLine) {

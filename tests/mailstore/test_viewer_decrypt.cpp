@@ -24,14 +24,10 @@ using test::Message;
 class ViewerDecrypt : public test::ViewerFixture, public ::testing::Test {
  protected:
   ViewerDecrypt() {
-    auto& s = St();
-    s.mailstore.CurrentMailFolder = Inbox();
-    viewer.MailRoot = root;
     work = (fx.dir / "work").string();
     fs::create_directories(work);
-    s.PData[PD::WorkFolder] = work;
-    s.clipboard = &clipboard;
-    for (int n : {67, 475, 479}) s.LangText[n] = "L" + std::to_string(n);
+    OpenInbox(work, {67, 475, 479});
+    St().clipboard = &clipboard;
   }
   std::vector<std::string> Queue() const {
     const auto& s = St();

@@ -22,11 +22,8 @@ using test::Message;
 class ReplyCommands : public test::ViewerFixture, public ::testing::Test {
  protected:
   ReplyCommands() {
+    OpenInbox(fx.dir.path().string(), {66, 71, 480});
     auto& s = St();
-    s.mailstore.CurrentMailFolder = Inbox();
-    viewer.MailRoot = root;
-    s.PData[PD::WorkFolder] = fx.dir.path().string();
-    for (int n : {66, 71, 480}) s.LangText[n] = "L" + std::to_string(n);
     books = s.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder];
     fx.dir.Write("Books/Answer.TBK", "template");
     windows.CreateDocumentWindow = [this](int kind, int slot) {

@@ -2,10 +2,12 @@
 // A mail root in a temporary folder, the settings that point at it, and a viewer logic with a
 // host that records what it was asked.
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/pdata_cells.h"
 #include "core/state.h"
 #include "mailstore/mail_viewer.h"
 #include "support/state_fixture.h"
@@ -39,6 +41,15 @@ class ViewerFixture {
     s.LangText[LangId::ViewerTitle] = "Viewer";
     s.LangText[LangId::New] = "new";
     s.LangText[LangId::NotAMessage] = "Not a message";
+  }
+  // The viewer on the inbox with `work` as the work folder; the language texts `numbers` read
+  // "L<n>".
+  void OpenInbox(const std::string& work, std::initializer_list<int> numbers) {
+    auto& s = St();
+    s.mailstore.CurrentMailFolder = Inbox();
+    viewer.MailRoot = root;
+    s.PData[PD::WorkFolder] = work;
+    for (int n : numbers) s.LangText[n] = "L" + std::to_string(n);
   }
   // Writes a file below the mail root.
   std::string Put(const std::string& relative, const std::string& content = "") {

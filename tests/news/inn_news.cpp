@@ -33,7 +33,7 @@ std::string Article(const std::string& group, const std::string& subject, const 
 class NewsOnInn : public testing::Test {
  protected:
   void SetUp() override {
-    test::NewsApp();
+    test::CoreApp();
     std::string why;
     if (!inn.Start(why)) GTEST_SKIP() << why;
     ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));

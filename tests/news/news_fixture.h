@@ -11,18 +11,10 @@
 #include "core/main_window.h"
 #include "core/state.h"
 #include "news/news_run.h"
+#include "support/core_app.h"
 #include "support/state_fixture.h"
 
 namespace zvl::test {
-
-inline QCoreApplication& NewsApp() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                              : new QCoreApplication(argc, argv);
-  return *app;
-}
 
 class RecordingSeams : public NewsSeams {
  public:

@@ -40,10 +40,7 @@ class NymBookFixture : public StateFixture {
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
   std::vector<std::string> Shown() const {
-    std::vector<std::string> out;
-    for (const auto& a : ui.asked)
-      if (a.kind == "MsgBox") out.push_back(a.text);
-    return out;
+    return ui.Texts("MsgBox");
   }
 
   NymBook book;

@@ -12,25 +12,17 @@
 #include "stats/finger_client.h"
 #include "stats/qt_finger_socket.h"
 #include "stats/qt_web_client.h"
+#include "support/core_app.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
 #include "fake_surface.h"
 
 namespace zvl::test {
 
-inline QCoreApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app =
-      QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-  return *app;
-}
-
 class FetchFixture {
  public:
   FetchFixture() {
-    App();
+    CoreApp();
     auto& st = St();
     st.clock = &system;
     st.pump = [] { QCoreApplication::processEvents(); };

@@ -97,4 +97,11 @@ int ScriptedUi::Count(const std::string& kind) const {
   return n;
 }
 
+std::vector<std::string> ScriptedUi::Texts(const std::string& kind) const {
+  std::vector<std::string> out;
+  for (const auto& a : asked)
+    if (a.kind == kind) out.push_back(a.text);
+  return out;
+}
+
 }  // namespace zvl::test

@@ -55,6 +55,8 @@ class ScriptedUi : public Ui {
 
   // How many questions of that kind were asked.
   int Count(const std::string& kind) const;
+  // The texts of the questions of that kind, in the order asked.
+  std::vector<std::string> Texts(const std::string& kind) const;
 };
 
 }  // namespace zvl::test
