@@ -274,7 +274,7 @@ void ChkQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
     return;
   }
   if (index != 2) return;
-  if (doc->chkQue[2] == 0 && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
+  if (doc->chkQue[2] == 0) St().book.hopPreview->Unload();
   if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? LangId::PreviewOn : LangId::PreviewOff);
 }
 
