@@ -89,7 +89,7 @@ void ClickSend() {
   if (!m) return;
   auto& st = St();
   if (m->chkSend == 1) {
-    if (st.pgp.IsConnected && !st.pgp.IsConnected())
+    if (!st.pgp.connection->IsConnected())
       SetStatus(Lang(LangId::NotConnectedInternet), st.StatusText2);
     // Switching Send on ends every profile's rest and allows a dial at once.
     st.mainwin.LastSendFailure.fill(0);
