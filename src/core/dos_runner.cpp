@@ -263,7 +263,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   std::shared_ptr<MainWindowModel> main = st.main;
   JobTag job;
   if (mode == dos::WaitJob) {
-    if (main && st.pump && WaitForFreeTag(*main)) {
+    if (main && st.pump->RunsEvents() && WaitForFreeTag(*main)) {
       InstallDosTimer(*main);
       job.Take();
     } else {
@@ -396,12 +396,7 @@ std::string DosErrorDetails(const std::string& outputPath) {
 }
 
 void ShowDosErrorWindow(const std::string& outputPath, const std::string& message) {
-  auto& st = St();
-  if (st.ShowDosError) {
-    st.ShowDosError(outputPath, message);
-    return;
-  }
-  Box(message, mb::OKOnly | mb::Critical, 69);
+  if (St().ui) St().ui->ShowDosError(outputPath, message, Lang(69));
 }
 
 }  // namespace zvl

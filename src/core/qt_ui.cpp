@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "core/frm_dos_error.h"
 #include "core/frm_folder.h"
 #include "core/frm_msg_time.h"
 #include "core/frm_multi_box.h"
@@ -124,6 +125,10 @@ std::string QtUi::ChooseFolder(const std::string& title, const std::string& init
 MultiInputAnswer QtUi::AskInput(MultiInputRequest& request) { return frmMultiBox::Run(request); }
 
 std::string QtUi::FolderWindow(FolderRequest& request) { return frmFolder::Run(request); }
+
+void QtUi::ShowDosError(const std::string& tag, const std::string& message, const std::string&) {
+  frmDOSError::Run(tag, message);
+}
 
 std::string QtUi::AskPassphrase(const std::string& directions) {
   if (passphraseWindow) return passphraseWindow(directions);

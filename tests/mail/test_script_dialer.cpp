@@ -41,8 +41,8 @@ class ScriptDialerTest : public testing::Test {
  protected:
   void SetUp() override {
     App();
-    auto step = St().pump;
-    St().idle = [step] {
+    auto step = fx.pump.onPump;
+    fx.pump.onWait = [step] {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
       if (step) step();
     };

@@ -17,10 +17,10 @@ class ExportSubjectTest : public ::testing::Test {
   ExportSubjectTest() {
     St().LangText[553] = "Exported";
     St().LangText[554] = "No subject";
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool) {
+    fx.checker.Install([this](const std::string& s, bool noSave, bool) {
       checks.push_back(s + (noSave ? " nosave" : ""));
       return true;
-    };
+    });
     St().UserProf[kRow][NewsCol::Name] = "Home";
     e.tabNym = NymTab::ReplyBlocks;
   }

@@ -97,4 +97,10 @@ int ScriptedUi::Count(const std::string& kind) const {
   return n;
 }
 
+void ScriptedUi::ShowDosError(const std::string& tag, const std::string& message,
+                              const std::string&) {
+  dosErrors.push_back({tag, message});
+  if (onDosError) onDosError(tag, message);
+}
+
 }  // namespace zvl::test
