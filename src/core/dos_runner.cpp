@@ -396,7 +396,7 @@ std::string DosErrorDetails(const std::string& outputPath) {
 }
 
 void ShowDosErrorWindow(const std::string& outputPath, const std::string& message) {
-  if (St().ui) St().ui->ShowDosError(outputPath, message, Lang(69));
+  if (St().ui) St().ui->ShowDosError(outputPath, message, Lang(LangId::OutsideCommand));
 }
 
 }  // namespace zvl
