@@ -97,6 +97,15 @@ zvl::WindowControl ControlOf(std::function<QWidget*()> show, std::function<QWidg
 
 namespace {
 
+// The remailer lists of the statistics: FindRemailer of any kind.
+struct ProgramRemailerDirectory : zvl::RemailerDirectory {
+  bool Knows(const std::string& nameOrAddress) override {
+    std::string search = nameOrAddress;
+    zvl::RemailerInfo info;
+    return zvl::FindRemailer(search, zvl::rk::Any, info);
+  }
+};
+
 // The news run dials through the main window's dial-up.
 struct ProgramNewsSeams : zvl::NewsRetrievalSeams {
   void Dial() override { zvl::DialOrHangUp(true); }
@@ -116,9 +125,8 @@ int main(int argc, char** argv) {
   auto& st = zvl::St();
   st.timers = &timers;
   st.ui = &ui;
-  st.pump = zvl::QtPumpEvents;
-  st.idle = zvl::QtWaitForEvents;
-  zvl::InstallDosErrorWindow();
+  zvl::QtEventPump pump;
+  st.pump = &pump;
   // The key windows and the clipboard the key export and import use.
   zvl::QtKeyWindows keyWindows;
   st.pgp.keyWindows = &keyWindows;
@@ -127,11 +135,8 @@ int main(int argc, char** argv) {
   zvl::QtClipboard clipboard;
   st.clipboard = &clipboard;
   // Saving the program data file keeps only the remailers the directory still knows.
-  st.RemailerKnown = [](const std::string& entry) {
-    std::string search = entry;
-    zvl::RemailerInfo info;
-    return zvl::FindRemailer(search, zvl::rk::Any, info);
-  };
+  ProgramRemailerDirectory remailers;
+  st.remailers = &remailers;
 
   zvl::DosPgpProgramRunner pgpRunner;
   st.pgp.programRunner = &pgpRunner;

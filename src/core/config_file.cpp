@@ -306,6 +306,25 @@ void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
 
 }  // namespace
 
+namespace {
+
+class PlainOnlyStore final : public SecureConfigStore {
+ public:
+  bool Open(std::filesystem::path&) override { return true; }
+  void Close(const std::filesystem::path&) override {}
+  void Save() override {
+    ShowError(LangOr(kLangSecureSaveMissing,
+                     "Secure Mode cannot save the configuration; it was not saved."));
+  }
+};
+
+}  // namespace
+
+SecureConfigStore& NullSecureConfigStore() {
+  static PlainOnlyStore store;
+  return store;
+}
+
 void SaveSettings() {
   State& s = St();
   // The two files are saved on their own: a failure of one never keeps the other from saving.
@@ -317,12 +336,7 @@ void SaveSettings() {
   if (SecureModeOn()) {
     if (s.ConfigSaveBlocked)
       return NoticeKeptFile(s.DataDir / kConfigSecureName, s.ConfigBlockedShown);
-    if (s.SaveSecureConfig)
-      s.SaveSecureConfig();
-    else
-      MsgBox(LangOr(LangId::SecureSaveMissing,
-                       "Secure Mode cannot save the configuration; it was not saved."), mb::OKOnly | mb::Critical, Lang(LangId::Error));
-    return;
+    return s.secureConfig->Save();
   }
   std::filesystem::path path = s.DataDir / kConfigFileName;
   if (s.ConfigSaveBlocked) return NoticeKeptFile(path, s.ConfigBlockedShown);

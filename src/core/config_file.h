@@ -6,7 +6,7 @@
 //
 // Secure Mode keeps the file PGP-encrypted as "ZVLConf.asc". Its two ends plug in here: the
 // start-up decrypts to a temporary plain file and hands that path to ReadConfigFile; the save
-// is St().SaveSecureConfig, which SaveSettings calls in place of the plain save and which can
+// is St().secureConfig->Save(), which SaveSettings calls in place of the plain save and which can
 // build the plain text with ConfigFileText or write it with WriteConfigFile.
 #include <filesystem>
 #include <string>

@@ -260,7 +260,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   std::shared_ptr<MainWindowModel> main = st.main;
   JobTag job;
   if (mode == dos::WaitJob) {
-    if (main && st.pump && WaitForFreeTag(*main)) {
+    if (main && st.pump->RunsEvents() && WaitForFreeTag(*main)) {
       InstallDosTimer(*main);
       job.Take();
     } else {
@@ -393,12 +393,7 @@ std::string DosErrorDetails(const std::string& outputPath) {
 }
 
 void ShowDosErrorWindow(const std::string& outputPath, const std::string& message) {
-  auto& st = St();
-  if (st.ShowDosError) {
-    st.ShowDosError(outputPath, message);
-    return;
-  }
-  MsgBox(message, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
+  if (St().ui) St().ui->ShowDosError(outputPath, message, Lang(LangId::OutsideCommand));
 }
 
 }  // namespace zvl

@@ -90,7 +90,7 @@ void InstallDosTimer(MainWindowModel& main);
 // cannot be read.
 std::string DosErrorDetails(const std::string& outputPath);
 
-// Shows the DOS error window modally (St().ShowDosError), or a plain message box when no
+// Shows the DOS error window modally (Ui::ShowDosError), or a plain message box when no
 // window is installed.
 void ShowDosErrorWindow(const std::string& outputPath, const std::string& message);
 

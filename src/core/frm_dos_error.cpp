@@ -107,6 +107,4 @@ void frmDOSError::Run(const std::string& tag, const std::string& message) {
   window.exec();
 }
 
-void InstallDosErrorWindow() { St().ShowDosError = &frmDOSError::Run; }
-
 }  // namespace zvl

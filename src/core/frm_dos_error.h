@@ -35,7 +35,4 @@ class frmDOSError : public QDialog {
   void Arrange(int heightTwips, int buttonTopTwips);
 };
 
-// Makes St().ShowDosError show this window.
-void InstallDosErrorWindow();
-
 }  // namespace zvl

@@ -57,7 +57,7 @@ void PruneSilencedRemailers() {
   for (long i = 0; i <= last; ++i) {
     std::string entry = Trim(lines[i]);
     if (entry.empty()) continue;
-    if (!s.RemailerKnown || s.RemailerKnown(entry)) kept += entry + "\r\n";
+    if (s.remailers->Knows(entry)) kept += entry + "\r\n";
   }
   s.PData[PD::SilencedKeyWarnings] = kept;
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "core/frm_dos_error.h"
 #include "core/frm_folder.h"
 #include "core/frm_msg_time.h"
 #include "core/frm_multi_box.h"
@@ -152,6 +153,10 @@ PassphraseWindow& PlainDialog() {
 }  // namespace
 
 QtUi::QtUi() : passphraseWindow_(&PlainDialog()) {}
+
+void QtUi::ShowDosError(const std::string& tag, const std::string& message, const std::string&) {
+  frmDOSError::Run(tag, message);
+}
 
 std::string QtUi::AskPassphrase(const std::string& directions) {
   return passphraseWindow_->Ask(directions);

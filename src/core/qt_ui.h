@@ -26,6 +26,9 @@ class QtUi : public Ui {
   MultiInputAnswer AskInput(MultiInputRequest& request) override;
   std::string FolderWindow(FolderRequest& request) override;
   std::string AskPassphrase(const std::string& directions) override;
+  // The DOS error window (frmDOSError), modal.
+  void ShowDosError(const std::string& tag, const std::string& message,
+                    const std::string& title) override;
 
  private:
   PassphraseWindow* passphraseWindow_;

@@ -88,7 +88,7 @@ bool LoadConfiguration() {
   auto& st = St();
   fs::path file = st.DataDir / kConfigFileName;
   // Secure Mode may switch itself on or off here and hands over the decrypted copy to read.
-  if (st.OpenSecureConfig && !st.OpenSecureConfig(file)) return false;
+  if (!st.secureConfig->Open(file)) return false;
   const fs::path decrypted = file;
   if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
   if (SafeDir(file.string()).empty()) {
@@ -99,7 +99,7 @@ bool LoadConfiguration() {
     std::string error = ReadConfigFile(file, copy ? st.DataDir / kConfigSecureName : fs::path());
     if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   }
-  if (SecureModeOn() && st.CloseSecureConfig) st.CloseSecureConfig(decrypted);
+  if (SecureModeOn()) st.secureConfig->Close(decrypted);
   return true;
 }
 

@@ -28,6 +28,10 @@ void ResetState() {
   auto fresh = std::make_unique<State>();
   fresh->clock = &DefaultClock();
   fresh->clipboard = &NullClipboard();
+  fresh->pump = &NullEventPump();
+  fresh->remailers = &NullRemailerDirectory();
+  fresh->secureConfig = &NullSecureConfigStore();
+  fresh->settingsChecker = &NullSettingsChecker();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }
@@ -37,17 +41,8 @@ const std::filesystem::path& UserProgramFolder() {
   return s.UserDir.empty() ? s.AppDir : s.UserDir;
 }
 
-void PumpEvents() {
-  auto& pump = St().pump;
-  if (pump) pump();
-}
+void PumpEvents() { St().pump->Pump(); }
 
-void WaitForEvents() {
-  auto& idle = St().idle;
-  if (idle)
-    idle();
-  else
-    PumpEvents();
-}
+void WaitForEvents() { St().pump->Wait(); }
 
 }  // namespace zvl

@@ -16,6 +16,9 @@
 #include "core/lang_ids.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"
+#include "core/remailer_directory.h"
+#include "core/secure_config_store.h"
+#include "core/settings_checker.h"
 #include "core/user_prof_cells.h"
 #include "incoming/incoming_state.h"
 #include "mailstore/mailstore_state.h"
@@ -24,6 +27,7 @@
 #include "pgp/pgp_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/event_pump.h"
 #include "platform/timer_backend.h"
 #include "platform/ui.h"
 #include "stats/stats_state.h"
@@ -51,8 +55,7 @@ struct State {
   TimerBackend* timers = nullptr;   // Qt event loop in the program, a ManualClock in tests
   Ui* ui = nullptr;                 // windows in the program, a script in tests
   Clipboard* clipboard = nullptr;   // never null after ResetState (the null clipboard)
-  std::function<void()> pump;       // PumpEvents(); empty: nothing to pump
-  std::function<void()> idle;       // WaitForEvents(); empty: the same as the pump
+  EventPump* pump = nullptr;        // never null after ResetState (the null pump)
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
@@ -90,17 +93,12 @@ struct State {
   // The Secure Mode passphrase while the program runs, in the scrambler's stored form under
   // PassphraseScrambleKey without its leading "@@@"; empty when Secure Mode is off.
   std::string ConfigPassphrase;
-  // Whether the remailer directory still knows a remailer name or address (FindRemailer with
-  // kind -1); set by the program once the directory exists. Unset: every entry is kept.
-  std::function<bool(const std::string&)> RemailerKnown;
-  // The encrypted save of the configuration in Secure Mode; unset: Secure Mode saves refuse.
-  std::function<void()> SaveSecureConfig;
-  // The start of the configuration step of start-up in Secure Mode: may switch Secure Mode on
-  // or off, sets the file to read (a decrypted copy while Secure Mode stays on), and returns
-  // false when the program must end. Unset: Secure Mode cannot open "ZVLConf.asc".
-  std::function<bool(std::filesystem::path& fileToRead)> OpenSecureConfig;
-  // Removes the decrypted copy read at start-up (called while Secure Mode is still on).
-  std::function<void(const std::filesystem::path& readCopy)> CloseSecureConfig;
+  // The remailer directory the saved remailer lists are checked against (FindRemailer with
+  // kind -1); never null after ResetState (the null directory keeps every entry).
+  RemailerDirectory* remailers = nullptr;
+  // The Secure Mode ends of the configuration store; never null after ResetState (the null
+  // store reads the plain file and refuses Secure Mode saves).
+  SecureConfigStore* secureConfig = nullptr;
 
   // --- folders and time ---
   std::filesystem::path AppDir;
@@ -166,14 +164,12 @@ struct State {
   std::string DosJobTag;          // the tag of the waited helper job, empty when none
   std::string PendingWebCommand;  // the command waiting for the statistics browser
   struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
-  // Shows frmDOSError modally (its Tag, its message); unset: a plain message box.
-  std::function<void(const std::string& tag, const std::string& message)> ShowDosError;
 
   // --- the program shell: menus, function keys, document opener (window_menus.h) ---
   struct ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
-  // CheckSettings(section, noSave, keyCheck) of the PGP layer, connected by the program;
-  // unset: RunCheckSettings saves when asked to and reports no warnings.
-  std::function<bool(const std::string& section, bool noSave, bool keyCheck)> CheckSettingsHook;
+  // CheckSettings of the PGP layer, connected by the program; never null after ResetState
+  // (the null checker saves when asked to and reports no warnings).
+  SettingsChecker* settingsChecker = nullptr;
 
   // --- state owned by each subsystem ---
   PgpState pgp;
@@ -201,7 +197,7 @@ void ResetState();
 // Before start-up has found it, the program folder.
 const std::filesystem::path& UserProgramFolder();
 
-// Lets pending window events run, through the pump the program installed.
+// Lets pending window events run, through the pump the program installed (St().pump->Pump()).
 void PumpEvents();
 
 // For wait loops: lets events run and, when none are pending, sleeps briefly until one comes,

@@ -172,10 +172,7 @@ bool HandleWindowFunctionKey(int qtKey, int shift) {
 }
 
 bool RunCheckSettings(const std::string& section, bool noSave, bool keyCheck) {
-  auto& hook = St().CheckSettingsHook;
-  if (hook) return hook(section, noSave, keyCheck);
-  if (!noSave) SaveSettings();
-  return true;
+  return St().settingsChecker->Check(section, noSave, keyCheck);
 }
 
 }  // namespace zvl

@@ -79,7 +79,7 @@ inline int QtKeyToKeyCode(int qtKey) {
 // do nothing more with it.
 bool HandleWindowFunctionKey(int qtKey, int shift);
 
-// The settings check (CheckSettings) through St().CheckSettingsHook: `section` "" for all,
+// The settings check (CheckSettings) through St().settingsChecker: `section` "" for all,
 // `noSave` skips the save, `keyCheck` asks the remailer key check for more. Until the check
 // is connected, a call that saves saves the settings and reports no warnings.
 bool RunCheckSettings(const std::string& section, bool noSave, bool keyCheck);

@@ -123,7 +123,7 @@ void LockNymRegistry() {
   State& st = St();
   // Single thread: only work run by the pump can clear the flag; with nothing to pump no
   // holder can be running.
-  while (st.nym.NymRegistryLock && st.pump) st.pump();
+  while (st.nym.NymRegistryLock && st.pump->RunsEvents()) st.pump->Pump();
   st.nym.NymRegistryLock = true;
 }
 

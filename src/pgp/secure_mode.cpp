@@ -256,11 +256,20 @@ void SaveSecureConfiguration() {
   }
 }
 
+namespace {
+
+class PgpSecureConfigStore final : public SecureConfigStore {
+ public:
+  bool Open(fs::path& fileToRead) override { return OpenSecureConfiguration(fileToRead); }
+  void Close(const fs::path& readCopy) override { CloseSecureConfiguration(readCopy); }
+  void Save() override { SaveSecureConfiguration(); }
+};
+
+}  // namespace
+
 void InstallSecureMode() {
-  auto& st = St();
-  st.OpenSecureConfig = OpenSecureConfiguration;
-  st.CloseSecureConfig = CloseSecureConfiguration;
-  st.SaveSecureConfig = SaveSecureConfiguration;
+  static PgpSecureConfigStore store;
+  St().secureConfig = &store;
 }
 
 }  // namespace zvl

@@ -8,9 +8,8 @@
 
 namespace zvl {
 
-// Connects Secure Mode to the settings store: St().OpenSecureConfig and CloseSecureConfig
-// (start-up) and St().SaveSecureConfig (SaveSettings). The program calls it once before its
-// start-up.
+// Connects Secure Mode to the settings store as St().secureConfig: Open and Close at start-up,
+// Save in SaveSettings. The program calls it once before its start-up.
 void InstallSecureMode();
 
 // The start of start-up's configuration step: switches Secure Mode off when "ZVLConf.asc" is

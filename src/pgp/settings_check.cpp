@@ -245,6 +245,20 @@ bool CheckSettings(const std::string& section, bool noSave, bool keyCheck) {
   return false;
 }
 
-void InstallCheckSettings() { St().CheckSettingsHook = CheckSettings; }
+namespace {
+
+class PgpSettingsChecker final : public SettingsChecker {
+ public:
+  bool Check(const std::string& section, bool noSave, bool keyCheck) override {
+    return CheckSettings(section, noSave, keyCheck);
+  }
+};
+
+}  // namespace
+
+void InstallCheckSettings() {
+  static PgpSettingsChecker checker;
+  St().settingsChecker = &checker;
+}
 
 }  // namespace zvl

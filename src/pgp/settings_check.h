@@ -16,7 +16,8 @@ namespace zvl {
 // SettingsCheckRunning is on while it runs and off again on every way out.
 bool CheckSettings(const std::string& section, bool noSave, bool keyCheck);
 
-// Connects CheckSettings to St().CheckSettingsHook, through which the core reaches it.
+// Makes CheckSettings the program's settings checker (St().settingsChecker), through which the
+// core reaches it.
 void InstallCheckSettings();
 
 }  // namespace zvl

@@ -25,9 +25,9 @@ void QtTimerBackend::Stop(Timer* timer) {
   timers_.erase(it);
 }
 
-void QtPumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+void QtEventPump::Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
 
-void QtWaitForEvents() {
+void QtEventPump::Wait() {
   QEventLoop loop;
   QTimer::singleShot(5, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/event_pump.h"
 #include "platform/timer_backend.h"
 
 namespace zvl {
@@ -18,10 +19,13 @@ class QtTimerBackend : public TimerBackend {
   std::map<Timer*, std::unique_ptr<QTimer>> timers_;
 };
 
-// Lets pending window events run (the toolkit's DoEvents).
-void QtPumpEvents();
-
-// Lets events run, waiting up to a few milliseconds for one when none is pending.
-void QtWaitForEvents();
+// The program's event pump: the Qt event loop.
+class QtEventPump final : public EventPump {
+ public:
+  // Lets pending window events run (the toolkit's DoEvents).
+  void Pump() override;
+  // Lets events run, waiting up to a few milliseconds for one when none is pending.
+  void Wait() override;
+};
 
 }  // namespace zvl

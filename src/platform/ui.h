@@ -102,6 +102,14 @@ class Ui {
   // The passphrase window (frmPass): the text typed, as typed; empty when it was left with Esc
   // or closed. The window's own copy is overwritten before this returns.
   virtual std::string AskPassphrase(const std::string& directions) = 0;
+  // Reports an outside command that failed: the message and, on request, the command's output
+  // file `tag`. A Ui without a window of its own for it shows the message in a plain box
+  // titled `title`.
+  virtual void ShowDosError(const std::string& tag, const std::string& message,
+                            const std::string& title) {
+    (void)tag;
+    MsgBox(message, mb::OKOnly | mb::Critical, title);
+  }
 };
 
 // What logic gets when no Ui is set (tools, tests that script no answers): nobody answers.

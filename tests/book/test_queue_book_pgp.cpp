@@ -271,7 +271,6 @@ class QueueBookMix : public QueueBookPgp {
     s.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = mix.string();
     s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     s.RemStats[1][0] = "Last update: Tue 2 Jan 2024";
-    s.ShowDosError = [](const std::string&, const std::string&) {};
     DropMixListCache();
   }
 };

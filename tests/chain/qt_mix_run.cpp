@@ -18,7 +18,9 @@ class MixRunWindowTest : public QObject {
  private slots:
   void aFailingClientShowsTheDosErrorWindow() {
     zvl::test::MixRunSetup setup;
-    zvl::InstallDosErrorWindow();
+    setup.fx.ui.onDosError = [](const std::string& tag, const std::string& message) {
+      zvl::frmDOSError::Run(tag, message);
+    };
     QString label, details;
     QTimer::singleShot(0, this, [&] {
       for (QWidget* w : QApplication::topLevelWidgets())

@@ -281,7 +281,6 @@ class MixChain : public ::testing::Test, public test::MixRunSetup {
     fx.dir.Write("Mix/pubring.mix", ring);
     DropMixListCache();
     for (int n : {165, 176, 190, 197, 205, 219}) s.LangText[n] = "T" + std::to_string(n);
-    s.ShowDosError = [](const std::string&, const std::string&) {};
     b.messageFile = message;
     b.chainType = 1;
     b.hopCount = 3;

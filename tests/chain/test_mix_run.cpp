@@ -65,7 +65,7 @@ TEST(MixOutput, StaleFilesUnderTheBaseAreDeleted) {
 class MixRun : public ::testing::Test, public test::MixRunSetup {
  protected:
   MixRun() {
-    St().ShowDosError = [this](const std::string& tag, const std::string& message) {
+    fx.ui.onDosError = [this](const std::string& tag, const std::string& message) {
       shown.push_back(message);
       shownTag = tag;
     };

@@ -25,10 +25,10 @@ struct ConfigFixture {
     LoadLanguageFile();
     fx.dir.Write("ZVLH2-en.htm", "<html></html>");
     St().PData[PD::LanguageCode] = "en";
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
+    fx.checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       return checkAnswer;
-    };
+    });
     St().Windows = &windows;
     St().WebBrowser = &web;
   }

@@ -103,11 +103,11 @@ class FrmCfGlobalTest : public QObject {
   void secureModeSwitchedOnIsToldOnceTheEncryptedFileIsWritten() {
     St().PData[zvl::PD::SecureMode] = "False";
     // The settings check's save writes "ZVLConf.asc" in Secure Mode.
-    St().CheckSettingsHook = [this](const std::string& s, bool, bool) {
+    f->fx.checker.Install([this](const std::string& s, bool, bool) {
       f->checks.emplace_back(s, false, false);
       if (St().PData[zvl::PD::SecureMode] == "True") f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
       return true;
-    };
+    });
     St().DataDir = f->fx.dir.path();
     QPointer<zvl::frmCfGlobal> w = Open();
     w->chkSecureMode->setChecked(true);

@@ -53,11 +53,11 @@ class FrmCfRmlrTest : public QObject {
         "$remailer{\"a\"} = \"<a@ex.org> cpunk\";\n$Remailer{\"b\"} = \"<b@ex.org>\";\nnote");
     w->chkAdvanced->click();
     // The check rewrites the numbers and finds something to warn about.
-    St().CheckSettingsHook = [this](const std::string& s, bool, bool) {
+    f->fx.checker.Install([this](const std::string& s, bool, bool) {
       f->checks.emplace_back(s, false, false);
       zvl::NormaliseRemailerNumbers();
       return false;
-    };
+    });
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Remailers"));

@@ -118,9 +118,9 @@ class FrmCfStatsTest : public QObject {
 
   void cacheFolderWarningsKeepTheDialogOpen() {
     // The real settings check for this section, without saving.
-    St().CheckSettingsHook = [](const std::string& s, bool, bool keyCheck) {
+    f->fx.checker.Install([](const std::string& s, bool, bool keyCheck) {
       return zvl::CheckSettings(s, true, keyCheck);
-    };
+    });
     const std::string work = (f->fx.dir / "work").string();
     St().PData[zvl::PD::WorkFolder] = St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work;
     std::filesystem::create_directories(work);

@@ -38,10 +38,10 @@ struct FakeSide : ConfigDialogSide {
 class FrameTest : public ::testing::Test {
  protected:
   FrameTest() {
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
+    fx.checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       return checkAnswer;
-    };
+    });
   }
   std::unique_ptr<ConfigFrame> Make(const std::string& form) {
     auto f = std::make_unique<ConfigFrame>(*FindConfigDialogSpec(form), side, &fx.clock);

@@ -40,10 +40,10 @@ class FrmAddsTest : public QObject {
     St().Windows = windows.get();
     checks.clear();
     viewerShows = aborts = 0;
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
+    fx->checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       return true;
-    };
+    });
   }
   void cleanup() {
     // A window may own another top-level one: each is deleted only while it still exists.

@@ -11,6 +11,7 @@
 
 #include "core/dos_runner.h"
 #include "core/frm_dos_error.h"
+#include "core/qt_ui.h"
 #include "core/state.h"
 
 using zvl::frmDOSError;
@@ -78,9 +79,10 @@ class FrmDosErrorTest : public QObject {
     QCOMPARE(w.txtDetails->toPlainText(), QString());
   }
 
-  void theInstalledWindowIsShownModallyAndOkClosesIt() {
+  void theProgramsUiShowsTheWindowModallyAndOkClosesIt() {
     zvl::ResetState();
-    zvl::InstallDosErrorWindow();
+    zvl::QtUi ui;
+    zvl::St().ui = &ui;
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
       for (QWidget* w : QApplication::topLevelWidgets())
@@ -90,6 +92,7 @@ class FrmDosErrorTest : public QObject {
         }
     });
     zvl::ShowDosErrorWindow("/no/such.tmj", "message");
+    zvl::St().ui = nullptr;
     QVERIFY(seen);
   }
 };

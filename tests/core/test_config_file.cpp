@@ -9,6 +9,7 @@
 #include "core/scrambler.h"
 #include "core/state.h"
 #include "file_size_limit.h"
+#include "support/fake_secure_config_store.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -423,17 +424,17 @@ TEST_F(ConfigFile, SecureModeSavesOnlyThroughItsOwnSave) {
   SaveSettings();
   EXPECT_FALSE(fs::exists(ConfPath())) << "never a plain copy in Secure Mode";
   EXPECT_EQ(f.ui.Count("MsgBox"), 1);
-  int calls = 0;
-  St().SaveSecureConfig = [&] { ++calls; };
+  test::FakeSecureConfigStore store;
+  St().secureConfig = &store;
   SaveSettings();
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(store.saves, 1);
   EXPECT_FALSE(fs::exists(ConfPath()));
   // "ZVLConf.asc" that could not be read as a configuration is not saved over either.
   St().ConfigSaveBlocked = true;
   f.ui.asked.clear();
   SaveSettings();
   SaveSettings();
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(store.saves, 1);
   ASSERT_EQ(f.ui.Count("MsgBox"), 1);
   EXPECT_NE(f.ui.asked[0].text.find("ZVLConf.asc"), std::string::npos);
 }

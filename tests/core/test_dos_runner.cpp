@@ -59,7 +59,7 @@ class DosRunnerTest : public ::testing::Test {
     St().PData[PD::WorkFolder] = work.string();
     for (int n : {0, 4, 22, 66, 68, 69, 330}) St().LangText[n] = "T" + std::to_string(n);
     // Real processes run while the runner pumps: let them have some time.
-    St().pump = [this] {
+    fx.pump.onPump = [this] {
       fx.clock.AdvanceMs(10);
       if (realDelay) std::this_thread::sleep_for(std::chrono::microseconds(300));
       if (onPump) onPump();

@@ -68,11 +68,11 @@ class FirstRunTest : public ::testing::Test {
     St().WebBrowser = &web;
     w.EnableMainControls = [this](bool on) { enabled.push_back(on); };
     St().Windows = &w;
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool keyCheck) {
+    fx.checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       keyBusyDuringCheck = St().KeyUpdateBusy;
       return true;
-    };
+    });
     mix = fx.dir / "mix";
     fx.dir.Write("mix/mixmaste", "program");
   }

@@ -62,7 +62,7 @@ TEST_F(ProgramClock, RestoreWithoutShiftChangesNothing) {
 TEST_F(ProgramClock, SafeNowDoesNotWaitDuringASigningRun) {
   Zone("UTC0", test::Utc(2024, 3, 10, 3, 0, 0));
   int pumped = 0;
-  St().pump = [&] { ++pumped; };
+  f.pump.onPump = [&] { ++pumped; };
   ShiftClockForPgpStamp(true);
   EXPECT_EQ(GeneralDateText(SafeNow()), "2024-03-10 03:00:00");
   EXPECT_EQ(pumped, 0);

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "core/util_date.h"
 #include "file_size_limit.h"
+#include "support/fake_remailer_directory.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -173,10 +174,12 @@ TEST_F(ProgramData, AFileCutInsideAStatisticsRowKeepsWhatWasReadAndIsKept) {
 TEST_F(ProgramData, SilencedRemailerListKeepsOnlyKnownEntries) {
   St().PData[PD::SilencedKeyWarnings] =
       "alpha@example.org\r\n\r\n  \r\ngone@example.org\r\nbeta\r\n";
-  St().RemailerKnown = [](const std::string& s) { return s != "gone@example.org"; };
+  test::FakeRemailerDirectory directory;
+  directory.listed = {"alpha@example.org", "beta"};
+  St().remailers = &directory;
   ASSERT_EQ(SaveProgramData(), "");
   EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "alpha@example.org\r\nbeta\r\n");
-  St().RemailerKnown = [](const std::string&) { return false; };
+  directory.listed.clear();
   ASSERT_EQ(SaveProgramData(), "");
   EXPECT_EQ(St().PData[PD::SilencedKeyWarnings], "");
 }

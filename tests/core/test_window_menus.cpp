@@ -175,10 +175,10 @@ TEST_F(MenuTest, ConfigurationMenuOpensEachDialog) {
 TEST_F(MenuTest, CheckConfigurationConfirmsOnlyACleanCheck) {
   std::vector<std::tuple<std::string, bool, bool>> checks;
   bool clean = true;
-  St().CheckSettingsHook = [&](const std::string& s, bool noSave, bool keyCheck) {
+  fx.checker.Install([&](const std::string& s, bool noSave, bool keyCheck) {
     checks.emplace_back(s, noSave, keyCheck);
     return clean;
-  };
+  });
   ShowConfigDialog(12, 0);
   ASSERT_EQ(fx.ui.asked.size(), 1u);
   EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::NoProblemsFoundConfiguration));

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "fuzz_socket.h"
 #include "fuzz_support.h"
+#include "support/fake_event_pump.h"
 #include "mail/pop3_client.h"
 
 namespace {
@@ -33,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FuzzSocket socket(bytes, piece);
   // Every wait hands over the next piece, so no wait outlasts the bytes.
-  zvl::St().idle = [&socket] { socket.Deliver(); };
-  zvl::St().pump = [] {};
+  zvl::test::FakeEventPump pump([] {}, [&socket] { socket.Deliver(); });
   zvl::PopClient client(socket, nullptr);
   client.timeoutMs = 0;
   if (client.PopConnect("fuzz", 0, "u", "p") != 0) return 0;
@@ -57,6 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const zvl::PopFailure&) {
   }
   client.PopQuit();
-  zvl::St().idle = nullptr;
   return 0;
 }

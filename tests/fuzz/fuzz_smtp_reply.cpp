@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "fuzz_socket.h"
 #include "fuzz_support.h"
+#include "support/fake_event_pump.h"
 #include "mail/smtp_session.h"
 
 namespace {
@@ -68,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FuzzSocket socket(bytes, piece);
   // Every wait hands over the next piece, so no wait outlasts the bytes.
-  zvl::St().idle = [&socket] { socket.Deliver(); };
-  zvl::St().pump = [] {};
+  zvl::test::FakeEventPump pump([] {}, [&socket] { socket.Deliver(); });
   NoEvents events;
   zvl::SmtpSession client(socket, nullptr);
   client.timeoutMs = 0;
@@ -84,6 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)client.SmtpDisconnect();
   }
   client.SmtpClose();
-  zvl::St().idle = nullptr;
   return 0;
 }

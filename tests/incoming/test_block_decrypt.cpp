@@ -257,8 +257,8 @@ TEST_P(ReplyBlockLayers, ThreeLayersInThreeSweepsTheInnerTwoAtTheirFirstAttempt)
   AddReplyBlock({"not-this-one", "nor-this"}, 200);
   AddReplyBlock(secrets, 100);
   bool secretShown = false;
-  auto pump = St().pump;
-  St().pump = St().idle = [&] {
+  auto pump = fx.pump.onPump;
+  fx.pump.onPump = [&, pump] {
     pump();
     if (!secretShown) secretShown = ShownByAProcess(secrets);
   };
@@ -456,8 +456,8 @@ TEST_F(BlockDecryptTest, CancelAfterTheTextWasWrittenLeavesItAlone) {
   AddReplyBlock({"pw"}, 1);
   const std::string block = Gpg({"--symmetric"}, kInner, "pw");
   int pumps = 0;
-  auto pump = St().pump;
-  St().pump = [&] {
+  auto pump = fx.pump.onPump;
+  fx.pump.onPump = [&, pump] {
     pump();
     if (++pumps >= 3) St().DecryptCancel = true;
   };

@@ -63,11 +63,11 @@ class MailOnDovecot : public testing::Test {
     auto& st = St();
     st.clock = &system;
     st.timers = &timers;
-    st.pump = [this] {
+    fx.pump.onPump = [this] {
       QCoreApplication::processEvents();
       if (onPump) onPump();
     };
-    st.idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    fx.pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
     for (int n : {56, 287, 289, 290, 295, 297, 300, 306, 448, 450, 451, 452, 453, 454, 455, 456})
       st.LangText[n] = "L" + std::to_string(n);
     for (int c = 0; c < 6; ++c) st.PData[PD::PopUpFirst + c] = "False";

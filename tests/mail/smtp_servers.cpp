@@ -96,8 +96,8 @@ class SmtpOnServers : public testing::Test {
     auto& st = St();
     st.clock = &clock;
     st.timers = &timers;
-    st.pump = [] { QCoreApplication::processEvents(); };
-    st.idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    fx.pump.onPump = [] { QCoreApplication::processEvents(); };
+    fx.pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
     skipped = test::SmtpUnusable();
   }
   bool Certificates() { return test::MakeTestCertificates(fx.dir.path()); }

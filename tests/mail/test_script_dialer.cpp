@@ -29,8 +29,8 @@ class ScriptDialerTest : public testing::Test {
  protected:
   void SetUp() override {
     test::CoreApp();
-    auto step = St().pump;
-    St().idle = [step] {
+    auto step = fx.pump.onPump;
+    fx.pump.onWait = [step] {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
       if (step) step();
     };

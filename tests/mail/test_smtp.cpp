@@ -338,13 +338,13 @@ TEST_F(SmtpConversation, CancelFromAPumpedEventEndsTheCallAndAnAbortedMessageIsN
   Connect();
   Envelope();
   socket.answers = {"354 go\r\n"};
-  auto pump = St().pump;
-  St().pump = [&] {
+  auto pump = fx.pump.onPump;
+  fx.pump.onPump = [&, pump] {
     pump();
     client.SmtpCancel();
   };
   client.SmtpWriteData("piece\r\n");
-  St().pump = pump;
+  fx.pump.onPump = pump;
   EXPECT_EQ(events.errors.back().first, smtp::ErrCancelled);
   EXPECT_FALSE(client.Connected());
 }

@@ -294,7 +294,7 @@ class WipeTest : public DeleteTest {
     fs::create_symlink(fs::path(ZVL_BIN_DIR) / "zvl2dos", fx.dir.path() / "zvl2dos");
     fs::create_directory(fx.dir.path() / "work");
     St().PData[PD::WorkFolder] = (fx.dir.path() / "work").string();
-    St().pump = [this] {
+    fx.pump.onPump = [this] {
       fx.clock.AdvanceMs(10);
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     };

@@ -103,7 +103,6 @@ class Dummies : public ::testing::Test, public ChainFixture {
     LoadKeyList();
     for (int n : {0, 166, 197, 205, 215, 219, 316, 317, 319, 320, 321, 442})
       s.LangText[n] = "L" + std::to_string(n);
-    s.ShowDosError = [](const std::string&, const std::string&) {};
   }
 
   MainWindowModel& Main() { return *St().main; }

@@ -93,8 +93,8 @@ TEST_F(UnixDelivery, AbortMidBodyWritesTheMessageOnceAndEndsTheJob) {
   Pair("ABRT0001", "UNIX", std::string(3000, 'x'));
   Pair("ABRT0002", "UNIX", "later");
   bool pressed = false;
-  auto pump = St().pump;
-  St().pump = [&pressed, pump] {
+  auto pump = fx.pump.onPump;
+  fx.pump.onPump = [&pressed, pump] {
     if (pump) pump();
     if (!pressed && St().main->barProgress.Value >= 1024) {
       pressed = true;

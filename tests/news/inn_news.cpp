@@ -39,8 +39,8 @@ class NewsOnInn : public testing::Test {
     ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
     St().clock = &system;   // real time: the server answers in its own time, and the
     St().timers = &timers;  // control's time-out ends a wait should it stop answering
-    St().pump = [] { QCoreApplication::processEvents(); };
-    St().idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    f.fx.pump.onPump = [] { QCoreApplication::processEvents(); };
+    f.fx.pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
   }
   std::string Cert(const std::string& name) { return (f.fx.dir / name).string(); }
 

@@ -9,6 +9,7 @@
 
 #include "news/nntp_client.h"
 #include "news_fixture.h"
+#include "support/fake_event_pump.h"
 
 namespace zvl::test {
 
@@ -23,10 +24,7 @@ class ScriptedServer : public NntpSocket {
   bool silent = false;  // not even a greeting
   std::function<void(const std::string&)> onCommand;
 
-  explicit ScriptedServer(ManualClock& clock) : clock_(clock) {
-    St().pump = [this] { Deliver(); };
-  }
-  ~ScriptedServer() override { St().pump = nullptr; }
+  explicit ScriptedServer(ManualClock& clock) : clock_(clock), pump_([this] { Deliver(); }) {}
   void SetEvents(NntpSocketEvents* e) override { events_ = e; }
   void Open(const std::string& host, int port, bool) override {
     opened = host + ":" + std::to_string(port);
@@ -69,6 +67,7 @@ class ScriptedServer : public NntpSocket {
   ManualClock& clock_;
   NntpSocketEvents* events_ = nullptr;
   std::deque<std::string> pending_;
+  test::FakeEventPump pump_;  // installed while the server lives; last, so it goes first
 };
 
 struct RunFixture : NewsFixture {

@@ -68,7 +68,7 @@ struct Setup {
     auto& s = St();
     s.ui = &ui;
     s.clipboard = &clipboard;
-    s.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+    fx.pump.onPump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
     for (int n : {110, 119, 127, 134, 136, 137, 254, 255, 274, 440, 441})
       s.LangText[n] = "L" + std::to_string(n);
     windows.CreateDocumentWindow = [this](int kind, int slot) {

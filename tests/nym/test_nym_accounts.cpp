@@ -66,7 +66,7 @@ TEST_F(NymAccountsTest, WriteWaitsForTheRegistryLock) {
   m.StoreAccountEdits();
   St().nym.NymRegistryLock = true;
   int waits = 0;
-  St().idle = [&] {
+  fx.pump.onWait = [&] {
     EXPECT_EQ(St().Nyms[0][0], "a@nym.example");
     if (++waits == 3) St().nym.NymRegistryLock = false;
   };

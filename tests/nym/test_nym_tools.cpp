@@ -17,10 +17,10 @@ class ExportSubjectTest : public ::testing::Test {
   ExportSubjectTest() {
     St().LangText[LangId::ReplyBlockSubjectAdded] = "Exported";
     St().LangText[LangId::NoSubjectToExport] = "No subject";
-    St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool) {
+    fx.checker.Install([this](const std::string& s, bool noSave, bool) {
       checks.push_back(s + (noSave ? " nosave" : ""));
       return true;
-    };
+    });
     St().UserProf[kRow][NewsCol::Name] = "Home";
     e.tabNym = NymTab::ReplyBlocks;
   }

@@ -138,7 +138,7 @@ TEST_F(FindReplyBlockTest, StaleOrUnreadableCacheIsScanned) {
 TEST_F(FindReplyBlockTest, LockWaitsWhilePumpingThenTakesIt) {
   int pumps = 0;
   St().nym.NymRegistryLock = true;
-  St().pump = [&] {
+  fx.pump.onPump = [&] {
     if (++pumps == 3) St().nym.NymRegistryLock = false;
   };
   LockNymRegistry();

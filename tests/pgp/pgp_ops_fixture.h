@@ -49,7 +49,7 @@ class PgpOpsTest : public ::testing::Test {
     for (int n : {0, 1, 4, 6, 21, 22, 66, 68, 69, 141, 142, 160, 161, 164, 194, 324, 326, 327,
                   328, 330, 331, 332, 334, 442, 475})
       st.LangText[n] = "T" + std::to_string(n);
-    st.ShowDosError = [this](const std::string& tag, const std::string& message) {
+    fx.ui.onDosError = [this](const std::string& tag, const std::string& message) {
       dosErrors.push_back(message);
       dosErrorTag = tag;
     };

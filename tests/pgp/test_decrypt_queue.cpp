@@ -68,7 +68,7 @@ TEST_F(DecryptQueueTest, StorageGrowsByTwentyAndIsReusedAfterEmptying) {
 TEST_F(DecryptQueueTest, WaitsForTheLockAndLeavesTheStatusAloneWhileThePassRuns) {
   St().DecryptQueueLock = true;
   int pumps = 0;
-  St().pump = [&] {
+  fx.pump.onPump = [&] {
     if (++pumps == 3) St().DecryptQueueLock = false;
   };
   St().DecryptRunning = true;

@@ -64,7 +64,7 @@ class KeyTransfer : public ::testing::Test {
     s.PData[PD::WorkFolder] = work.string();
     s.PData[PD::PgpBackEnd] = "1";
     UseLanguageMarkers();
-    s.ShowDosError = [this](const std::string& out, const std::string& message) {
+    state.ui.onDosError = [this](const std::string& out, const std::string& message) {
       dosErrors.push_back(message + "|" + test::ReadFile(out));
     };
   }
@@ -164,10 +164,10 @@ class KeyImport : public KeyTransfer {
   void SetUp() override {
     KeyTransfer::SetUp();
     ring = std::make_unique<GnupgHome>();
-    St().CheckSettingsHook = [this](const std::string& section, bool noSave, bool keyCheck) {
+    state.checker.Install([this](const std::string& section, bool noSave, bool keyCheck) {
       checks += section + (noSave ? "+nosave" : "") + (keyCheck ? "+keycheck" : "") + ";";
       return true;
-    };
+    });
   }
   void TearDown() override { ring.reset(); }
   std::string Public(const std::string& fpr) {

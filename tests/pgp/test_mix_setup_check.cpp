@@ -34,7 +34,7 @@ class MixCheck : public ::testing::Test {
     ::unsetenv("WAYLAND_DISPLAY");
     LoadMainWindowModel();
     // The helper and the client are real programs: let them run while the wait pumps.
-    St().pump = [this] {
+    fx.pump.onPump = [this] {
       fx.clock.AdvanceMs(10);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     };

@@ -25,8 +25,8 @@ class FetchFixture {
     CoreApp();
     auto& st = St();
     st.clock = &system;
-    st.pump = [] { QCoreApplication::processEvents(); };
-    st.idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    fx.pump.onPump = [] { QCoreApplication::processEvents(); };
+    fx.pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
     for (int n : {66, 294, 353, 354, 355, 356, 357, 364, 372, 542})
       st.LangText[n] = "L" + std::to_string(n);
     std::filesystem::create_directories(fx.dir / "cache");
@@ -37,7 +37,7 @@ class FetchFixture {
   // Time runs on the manual clock, half a second a wait, so a 60-second limit passes at once.
   void UseManualTime() {
     St().clock = &fx.clock;
-    St().idle = [this] {
+    fx.pump.onWait = [this] {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       fx.clock.AdvanceMs(500);
     };

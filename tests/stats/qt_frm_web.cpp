@@ -194,8 +194,8 @@ class FrmWebTest : public QObject {
     St().WebWindowLoaded = false;
     SystemClock system;
     St().clock = &system;
-    St().pump = [] { QCoreApplication::processEvents(); };
-    St().idle = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+    fx->pump.onPump = [] { QCoreApplication::processEvents(); };
+    fx->pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
     fx->dir.Write("www/stats.txt", "one\ntwo\n");
     test::TestServer site, stall;
     QVERIFY2(site.StartHttp(fx->dir / "www"), site.Log().c_str());

@@ -104,4 +104,10 @@ std::vector<std::string> ScriptedUi::Texts(const std::string& kind) const {
   return out;
 }
 
+void ScriptedUi::ShowDosError(const std::string& tag, const std::string& message,
+                              const std::string&) {
+  dosErrors.push_back({tag, message});
+  if (onDosError) onDosError(tag, message);
+}
+
 }  // namespace zvl::test

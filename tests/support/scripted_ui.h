@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ class ScriptedUi : public Ui {
   std::deque<InputWindowAnswer> inputWindowAnswers;
   std::deque<std::string> passphraseAnswers;
   std::vector<Asked> asked;
+  struct DosError {
+    std::string tag, message;
+  };
+  std::vector<DosError> dosErrors;
+  std::function<void(const std::string& tag, const std::string& message)> onDosError;
 
   int MsgBox(const std::string& text, int style, const std::string& title) override;
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) override;
@@ -52,6 +58,9 @@ class ScriptedUi : public Ui {
   // and a refused answer counts as a cancel.
   std::string FolderWindow(FolderRequest& request) override;
   std::string AskPassphrase(const std::string& directions) override;
+  // Recorded in dosErrors, apart from the questions, and handed to onDosError when set.
+  void ShowDosError(const std::string& tag, const std::string& message,
+                    const std::string& title) override;
 
   // How many questions of that kind were asked.
   int Count(const std::string& kind) const;

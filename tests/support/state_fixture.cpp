@@ -2,13 +2,13 @@
 
 namespace zvl::test {
 
-StateFixture::StateFixture() {
+StateFixture::StateFixture() : pump([this] { clock.AdvanceMs(10); }) {
   ResetState();
   auto& s = St();
   s.clock = &clock;
   s.timers = &clock;
   s.ui = &ui;
-  s.pump = [this] { clock.AdvanceMs(10); };
+  s.pump = &pump;
   s.AppDir = dir.path();
   s.DataDir = dir.path();
 }

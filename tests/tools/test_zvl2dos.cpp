@@ -33,7 +33,7 @@ class Zvl2dosTest : public ::testing::Test {
     work = fx.dir.path() / "work";
     fs::create_directory(work);
     St().PData[PD::WorkFolder] = work.string();
-    St().pump = [this] {
+    fx.pump.onPump = [this] {
       fx.clock.AdvanceMs(10);
       std::this_thread::sleep_for(300us);
       if (onPump) onPump();
