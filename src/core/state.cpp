@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/main_window_view.h"
 #include "platform/random.h"
 
 namespace zvl {
@@ -28,6 +29,7 @@ void ResetState() {
   auto fresh = std::make_unique<State>();
   fresh->clock = &DefaultClock();
   fresh->clipboard = &NullClipboard();
+  fresh->mainView = &NullMainWindowView();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

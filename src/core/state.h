@@ -13,6 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
+#include "core/main_window_view.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"
 #include "core/user_prof_cells.h"
@@ -50,6 +51,7 @@ struct State {
   TimerBackend* timers = nullptr;   // Qt event loop in the program, a ManualClock in tests
   Ui* ui = nullptr;                 // windows in the program, a script in tests
   Clipboard* clipboard = nullptr;   // never null after ResetState (the null clipboard)
+  MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
   std::function<void()> pump;       // PumpEvents(); empty: nothing to pump
   std::function<void()> idle;       // WaitForEvents(); empty: the same as the pump
 

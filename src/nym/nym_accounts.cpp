@@ -27,9 +27,7 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
   return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
-void BusyPointer(bool busy) {
-  if (St().Windows && St().Windows->SetBusyPointer) St().Windows->SetBusyPointer(busy);
-}
+void BusyPointer(bool busy) { St().mainView->SetBusy(busy); }
 
 // The registry is read and written only while its lock is held; a holder may be waiting in
 // a nested event loop, so the wait lets events run.

@@ -41,10 +41,7 @@ int Box(const std::string& text, int style, const std::string& title) {
   return St().ui ? St().ui->MsgBox(text, style, title) : mb::Cancel;
 }
 
-void BusyPointer(bool busy) {
-  auto* w = St().Windows;
-  if (w && w->SetBusyPointer) w->SetBusyPointer(busy);
-}
+void BusyPointer(bool busy) { St().mainView->SetBusy(busy); }
 
 const std::string& RunKey() {
   auto& key = St().PassphraseScrambleKey;

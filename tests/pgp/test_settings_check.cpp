@@ -19,6 +19,7 @@
 #include "pgp/settings_check.h"
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
+#include "support/fake_main_window_view.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -235,7 +236,7 @@ class WindowCommands : public SettingsCheck {
   std::unique_ptr<DocumentInbox> book, nymBook;
   std::unique_ptr<WebBrowserLink> web;
   ProgramWindows windows;
-  std::vector<bool> pointer;
+  test::FakeMainWindowView view;
 
   void SetUp() override {
     SettingsCheck::SetUp();
@@ -248,8 +249,8 @@ class WindowCommands : public SettingsCheck {
     St().NymBookPaths[7] = "n.NBK";
     web = std::make_unique<WebBrowserLink>(&fx.clock);
     St().WebBrowser = web.get();
-    windows.SetBusyPointer = [this](bool busy) { pointer.push_back(busy); };
     St().Windows = &windows;
+    St().mainView = &view;
     LoadMainWindowModel();
     St().Cnf[CnfSec::Global][CnfGlobal::FontStep] = "4";
   }
@@ -319,7 +320,7 @@ TEST_F(WindowCommands, TheViewerAppliesTheRetrievalSettingsWhileLoaded) {
 
 TEST_F(WindowCommands, TheHourglassShowsWhileTheCheckRuns) {
   CheckSettings("Books", true, false);
-  EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
+  EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
   EXPECT_FALSE(St().SettingsCheckRunning);
 }
 
