@@ -1,8 +1,5 @@
 #include <QApplication>
-#include <QMenuBar>
 #include <QPointer>
-#include <QTabWidget>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,7 +8,6 @@
 #include "book/qt_hop_preview_window.h"
 #include "bookwin/frm_book.h"
 #include "config/qt_config_dialogs.h"
-#include "core/first_run.h"
 #include "core/frm_adds.h"
 #include "core/frm_dos_error.h"
 #include "core/main_window.h"
@@ -31,7 +27,6 @@
 #include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/scheduler.h"
-#include "mainwin/queue_commands.h"
 #include "mainwin/send_loop.h"
 #include "incoming/decrypt_window.h"
 #include "news/frm_get_news.h"
@@ -154,16 +149,6 @@ int main(int argc, char** argv) {
                            [&main]() -> QWidget* { return &main; });
   windows.addresses = ControlOf([&] { return zvl::frmAdds::BringForward(addresses, &main); },
                                 [&addresses]() -> QWidget* { return addresses; });
-  windows.EnableMainControls = [&main](bool on) {
-    main.tabMain->setEnabled(on);
-    main.menuBar()->setEnabled(on);
-  };
-  windows.SetBusyPointer = [](bool busy) {
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  };
   zvl::InstallConfigDialogs(windows, &main);
   zvl::InstallNymAccountsWindow(windows, &main);  // frmCfNym lives with the nym windows
   zvl::InstallViewerWindow(windows);
@@ -182,12 +167,6 @@ int main(int argc, char** argv) {
   // The send job; each SMTP connection it opens comes from st.mainwin.MakeSmtpClient.
   st.mainwin.jobs.SendQueue = [] { zvl::SendQueue(); };
   st.mainwin.jobs.AbortSmtp = [] { zvl::AbortSmtp(); };
-  // The Delete key on the Queue tab runs the Queue menu's Delete while it is enabled.
-  model.QueueDeleteEnabled = [] {
-    zvl::OpenQueueMenu();
-    return zvl::St().main->mnuMultiQueEnabled[1];
-  };
-  model.QueueDelete = [] { zvl::ClickMultiQue(1); };
   // Dialer1 over the phone book's programs; mail retrieval over PopClient1.
   zvl::ScriptDialer dialer(zvl::ActivePhoneBook(), zvl::DialupFolder());
   zvl::InstallDialUp(&dialer);
@@ -206,8 +185,6 @@ int main(int argc, char** argv) {
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
   zvl::InstallPreviewWindow();
-  // The first activation runs once the window is up, as its Activate event did.
-  main.OnFirstActivation = [&main] { QTimer::singleShot(0, &main, [] { zvl::FirstActivation(); }); };
   main.ShowPlaced();
   int rc = app.exec();
   st.Windows = nullptr;

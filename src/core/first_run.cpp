@@ -146,10 +146,10 @@ void RunInBrowser(const char* command) {
 
 void FetchStatisticsAndKeys() {
   auto& st = St();
-  ProgramWindows* w = st.Windows;
+  MainWindowView& view = *st.mainView;
   Quietly([&] {
-    if (w && w->SetBusyPointer) w->SetBusyPointer(true);
-    if (w && w->EnableMainControls) w->EnableMainControls(false);
+    view.SetBusy(true);
+    view.EnableControls(false);
   });
   st.SettingsCheckRunning = true;  // nothing else starts work meanwhile
   Quietly([] { RunInBrowser(kRefreshStats); });
@@ -162,8 +162,8 @@ void FetchStatisticsAndKeys() {
   Quietly([] { RunCheckSettings("", false, false); });
   st.KeyUpdateBusy = false;
   Quietly([&] {
-    if (w && w->EnableMainControls) w->EnableMainControls(true);
-    if (w && w->SetBusyPointer) w->SetBusyPointer(false);
+    view.EnableControls(true);
+    view.SetBusy(false);
   });
 }
 

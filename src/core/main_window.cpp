@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/lang_ids.h"
+#include "core/first_run.h"
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/program_clock.h"
@@ -53,8 +54,26 @@ MainWindowModel::MainWindowModel(TimerBackend* timers)
   tmrDOS.SetInterval(400);
 }
 
-void MainWindowModel::Changed() const {
-  if (OnChanged) OnChanged();
+void MainWindowModel::Changed() const { St().mainView->Refresh(); }
+
+void MainWindowModel::FirstActivated() {
+  if (!firstActivationDue) return;
+  firstActivationDue = false;
+  FirstActivation();
+}
+
+MainWindowView& NullMainWindowView() {
+  class NullView final : public MainWindowView {
+   public:
+    void Refresh() override {}
+    void FillFolderTree(const std::string& root, int) override { RememberFolder(root); }
+    void EnableControls(bool) override {}
+    void SetBusy(bool) override {}
+    bool QueueDeleteEnabled() override { return false; }
+    void QueueDelete() override {}
+  };
+  static NullView view;
+  return view;
 }
 
 MainWindowModel& LoadMainWindowModel() {
@@ -129,10 +148,12 @@ void ClickPattern(int index) {
 void FillFolderTree(const std::string& root, int flag) {
   auto* m = Main();
   if (!m) return;
-  if (m->OnFillFolderTree) {
-    m->OnFillFolderTree(root, flag);
-    return;
-  }
+  St().mainView->FillFolderTree(root, flag);
+}
+
+void RememberFolder(const std::string& root) {
+  auto* m = Main();
+  if (!m) return;
   m->trvFolderTag = root;
   m->caption = "Zorvel v2 - [" + root + "]";
   m->Changed();

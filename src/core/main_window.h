@@ -115,16 +115,13 @@ struct MainWindowModel {
   // Closes the message book (kind 0) or nym book (kind 1) window of a slot; a window that
   // refuses sets UnloadCancelled.
   std::function<void(int kind, int slot)> CloseDocumentWindow;
-  // The window repaints itself from the model when told.
-  std::function<void()> OnChanged;
-  // The explorer's folder tree (mainwin/explorer_tree.h), installed by the program: makes a
-  // folder current. Unset: the folder is only remembered and shown.
-  std::function<void(const std::string& root, int flag)> OnFillFolderTree;
-  // The Queue menu's "Delete" of the queue list (when it exists and is enabled); the Delete
-  // key on the Queue tab runs it.
-  std::function<bool()> QueueDeleteEnabled;
-  std::function<void()> QueueDelete;
+  // Start-up loaded this model: the window's first activation runs the first-activation
+  // work (core/first_run.h). A model loaded otherwise (tests) has none to run.
+  bool firstActivationDue = false;
+  // The window (St().mainView) repaints itself from the model.
   void Changed() const;
+  // The window's event for its first showing, raised once the window is up.
+  void FirstActivated();
 };
 
 // Creates the model of a newly loaded main window (St().main) on the program's timers.
@@ -141,8 +138,10 @@ void ClickSend();
 void StopSendingQueue();
 // A choice in cboPattern(index): the pattern between "(" and ")" goes to filExplore(index).
 void ClickPattern(int index);
-// Builds the explorer tree from a root folder and shows it in the title.
+// Builds the explorer tree from a root folder (through St().mainView) and shows it in the title.
 void FillFolderTree(const std::string& root, int flag);
+// The folder made current without a tree: remembered and shown in the title.
+void RememberFolder(const std::string& root);
 
 // The log and the status line.
 void LogEvent(const std::string& text, int category, bool popUp, bool isError);

@@ -187,6 +187,7 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
   // activation, which finds the request flag still set.
   m.SendProfileInUse = -1;
   m.tmrSession.SetEnabled(false);
+  m.firstActivationDue = true;
   return StartResult::Loaded;
 }
 

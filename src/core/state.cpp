@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/main_window_view.h"
 #include "platform/random.h"
 
 namespace zvl {
@@ -32,6 +33,7 @@ void ResetState() {
   fresh->remailers = &NullRemailerDirectory();
   fresh->secureConfig = &NullSecureConfigStore();
   fresh->settingsChecker = &NullSettingsChecker();
+  fresh->mainView = &NullMainWindowView();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

@@ -13,7 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
-#include "core/lang_ids.h"
+#include "core/main_window_view.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"
 #include "core/remailer_directory.h"
@@ -56,6 +56,7 @@ struct State {
   Ui* ui = nullptr;                 // windows in the program, a script in tests
   Clipboard* clipboard = nullptr;   // never null after ResetState (the null clipboard)
   EventPump* pump = nullptr;        // never null after ResetState (the null pump)
+  MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;

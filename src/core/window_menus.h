@@ -39,11 +39,6 @@ struct ProgramWindows {
   // Hands an argument list to the desktop (xdg-open and the like), started on its own and not
   // waited for; true when it could be started. Unset: the real start (StartDetachedProgram).
   std::function<bool(const std::vector<std::string>& argv)> StartProgram;
-
-  // The main window while the first fetch runs: its explorer panel, tab strip and menus
-  // switched off and on, and the hourglass pointer.
-  std::function<void(bool enabled)> EnableMainControls;
-  std::function<void(bool busy)> SetBusyPointer;
 };
 
 // The Window menu: 0, 1, 2 the main window on its explorer, queue or log tab; 3 the viewer;

@@ -45,9 +45,7 @@ void EnableSession(bool on) {
   if (auto* m = Main()) m->tmrSession.SetEnabled(on);
 }
 
-void Pointer(bool busy) {
-  if (St().Windows && St().Windows->SetBusyPointer) St().Windows->SetBusyPointer(busy);
-}
+void Pointer(bool busy) { St().mainView->SetBusy(busy); }
 
 bool CredentialsListEntry() {
   const std::string& entry = GlobalCnf(CnfGlobal::DialEntry);

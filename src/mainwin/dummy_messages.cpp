@@ -45,9 +45,7 @@ std::vector<int> DummyProfiles(int t) {
   return out;
 }
 
-void BusyPointer(bool on) {
-  if (auto* w = St().Windows; w && w->SetBusyPointer) w->SetBusyPointer(on);
-}
+void BusyPointer(bool on) { St().mainView->SetBusy(on); }
 
 bool Suspended() {
   auto* m = St().main.get();

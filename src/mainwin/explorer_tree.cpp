@@ -191,10 +191,20 @@ FileSystem& ExplorerFiles() {
 }
 
 void InstallExplorer() {
-  if (auto* m = St().main.get())
-    m->OnFillFolderTree = [](const std::string& root, int flag) {
+  // The main window's view before the window exists: the tree and nothing else.
+  class ExplorerView final : public MainWindowView {
+   public:
+    void Refresh() override {}
+    void FillFolderTree(const std::string& root, int flag) override {
       ExplorerFillFolderTree(root, flag != 0);
-    };
+    }
+    void EnableControls(bool) override {}
+    void SetBusy(bool) override {}
+    bool QueueDeleteEnabled() override { return false; }
+    void QueueDelete() override {}
+  };
+  static ExplorerView view;
+  St().mainView = &view;
 }
 
 std::vector<std::string> DrivesFromMounts(const std::string& home, const std::string& mounts) {

@@ -13,7 +13,8 @@ class FileSystem;
 // The file system the explorer works on (St().mainwin.files, else the real one).
 FileSystem& ExplorerFiles();
 
-// Makes the tree the main window's FillFolderTree.
+// Makes the tree the main window's FillFolderTree until the window itself is the view
+// (St().mainView): start-up builds the tree before the window exists.
 void InstallExplorer();
 
 // Makes `root` the explorer's current folder (see the main window's FillFolderTree): a folder

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "core/frm_about.h"
@@ -126,15 +127,38 @@ frmMain::frmMain(MainWindowModel& model, QWidget* parent) : QMainWindow(parent),
   qApp->installEventFilter(this);
   setMinimumHeight(TwipsToPx(this, kMainMinHeight));
   resize(800, 560);
-  model_.OnChanged = [this] { SyncFromModel(); };
+  St().mainView = this;
   SyncFromModel();
   TabChanged(tabMain->currentIndex() + 1);
 }
 
 frmMain::~frmMain() {
   qApp->removeEventFilter(this);
-  model_.OnChanged = nullptr;
+  if (St().mainView == this) St().mainView = &NullMainWindowView();
 }
+
+void frmMain::FillFolderTree(const std::string& root, int flag) {
+  ExplorerFillFolderTree(root, flag != 0);
+}
+
+void frmMain::EnableControls(bool enabled) {
+  tabMain->setEnabled(enabled);
+  menuBar()->setEnabled(enabled);
+}
+
+void frmMain::SetBusy(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+bool frmMain::QueueDeleteEnabled() {
+  OpenQueueMenu();
+  return model_.mnuMultiQueEnabled[1];
+}
+
+void frmMain::QueueDelete() { ClickMultiQue(1); }
 
 QWidget* frmMain::BuildQueuePanel() {
   auto* panel = new PanelWidget([this] { LayOut(); });
@@ -509,7 +533,8 @@ void frmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (activated_) return;
   activated_ = true;
-  if (OnFirstActivation) OnFirstActivation();
+  // The first activation runs once the window is up.
+  QTimer::singleShot(0, this, [this] { model_.FirstActivated(); });
 }
 
 void frmMain::moveEvent(QMoveEvent* event) {

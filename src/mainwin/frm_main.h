@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/main_window_view.h"
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -26,8 +28,9 @@ struct MainWindowModel;
 // The main window: explorer, queue and log panels, menus and status bar. It shows the state
 // of the main window model (core/main_window.h) and hands every user action to its handler
 // (mainwin/main_menus.h, explorer_tree.h, explorer_ops.h). Its controls stand where
-// mainwin/main_layout.h puts them; the one log box moves to the tab on top.
-class frmMain : public QMainWindow {
+// mainwin/main_layout.h puts them; the one log box moves to the tab on top. While it exists it
+// is the program's main window view (St().mainView).
+class frmMain : public QMainWindow, public MainWindowView {
   Q_OBJECT
  public:
   explicit frmMain(MainWindowModel& model, QWidget* parent = nullptr);
@@ -37,8 +40,6 @@ class frmMain : public QMainWindow {
   void SyncFromModel();
   // Places the window where the model says (twips) and shows it, maximized when stored so.
   void ShowPlaced();
-  // Runs once when the window is first shown.
-  std::function<void()> OnFirstActivation;
 
   QTabWidget* tabMain = nullptr;
   std::array<QWidget*, 3> fraMain{};  // the pages of the Explore, Queue and Log tabs
@@ -85,6 +86,15 @@ class frmMain : public QMainWindow {
   QAction* mnuSuspendAuto = nullptr;
   QMenu* mnuSelectSendTo = nullptr;
   QAction* mnuExit = nullptr;
+
+  // MainWindowView: Refresh repaints from the model; the folder tree is the explorer's
+  // (mainwin/explorer_tree.h); the queue's Delete is the Queue menu's.
+  void Refresh() override { SyncFromModel(); }
+  void FillFolderTree(const std::string& root, int flag) override;
+  void EnableControls(bool enabled) override;
+  void SetBusy(bool busy) override;
+  bool QueueDeleteEnabled() override;
+  void QueueDelete() override;
 
   // The tree item of a folder node, null when none.
   QTreeWidgetItem* FolderItem(int node) const;

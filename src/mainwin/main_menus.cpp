@@ -164,9 +164,8 @@ void MainKeyDown(int& keyCode, int shift) {
         return run([t] {
           auto* m = Main();
           if (t == kTabExplore) ClickSelect(5);
-          if (t == kTabQueue && m && m->QueueDelete && m->QueueDeleteEnabled &&
-              m->QueueDeleteEnabled())
-            m->QueueDelete();
+          MainWindowView& view = *St().mainView;
+          if (t == kTabQueue && m && view.QueueDeleteEnabled()) view.QueueDelete();
         });
       return;
     case kShiftKey:

@@ -24,9 +24,7 @@ void Wipe(std::string& text) {
   text.clear();
 }
 
-void BusyPointer(bool busy) {
-  if (St().Windows && St().Windows->SetBusyPointer) St().Windows->SetBusyPointer(busy);
-}
+void BusyPointer(bool busy) { St().mainView->SetBusy(busy); }
 
 // The registry is read and written only while its lock is held; a holder may be waiting in
 // a nested event loop, so the wait lets events run.

@@ -38,10 +38,7 @@ bool Exists(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-void BusyPointer(bool busy) {
-  auto* w = St().Windows;
-  if (w && w->SetBusyPointer) w->SetBusyPointer(busy);
-}
+void BusyPointer(bool busy) { St().mainView->SetBusy(busy); }
 
 const std::string& RunKey() {
   auto& key = St().PassphraseScrambleKey;

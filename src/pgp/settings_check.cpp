@@ -61,10 +61,8 @@ class RunningMark {
 
  private:
   static void Pointer(bool busy) {
-    auto* w = St().Windows;
-    if (!w || !w->SetBusyPointer) return;
     try {
-      w->SetBusyPointer(busy);
+      St().mainView->SetBusy(busy);
     } catch (...) {
     }
   }

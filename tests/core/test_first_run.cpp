@@ -15,6 +15,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "platform/files.h"
+#include "support/fake_main_window_view.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -66,8 +67,8 @@ class FirstRunTest : public ::testing::Test {
     web.Unload = [this] { ++unloads; };
     web.window.Show = [this] { ++browserShows; };
     St().WebBrowser = &web;
-    w.EnableMainControls = [this](bool on) { enabled.push_back(on); };
     St().Windows = &w;
+    St().mainView = &view;
     fx.checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       keyBusyDuringCheck = St().KeyUpdateBusy;
@@ -107,8 +108,8 @@ class FirstRunTest : public ::testing::Test {
   fs::path app, data, mix;
   WebBrowserLink web;
   ProgramWindows w;
+  test::FakeMainWindowView view;
   std::vector<std::string> fetched;
-  std::vector<bool> enabled;
   std::vector<std::tuple<std::string, bool, bool>> checks;
   bool checkRunningDuringFetch = false, keyBusyDuringCheck = false;
   int unloads = 0, browserShows = 0;
@@ -181,7 +182,7 @@ TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSavi
   EXPECT_EQ(checks, (std::vector<std::tuple<std::string, bool, bool>>{{"", false, false}}));
   EXPECT_TRUE(keyBusyDuringCheck);
   EXPECT_FALSE(St().KeyUpdateBusy);
-  EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+  EXPECT_EQ(view.enabled, (std::vector<bool>{false, true}));
   EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd], "1");
   EXPECT_EQ(St().PData[PD::VerifyConnection], "False");
   EXPECT_FALSE(St().main->mnuDialOpt[0]);

@@ -19,6 +19,7 @@
 #include "pgp/mix_list.h"
 #include "support/mix_packet_decoder.h"
 #include "platform/random.h"
+#include "support/fake_main_window_view.h"
 #include "support/gnupg_home.h"
 #include "support/temp_dir.h"
 
@@ -198,9 +199,11 @@ TEST_F(Dummies, DisableAutoFunctionsStopsTheRunAfterTheCurrentDummy) {
   Profile(15, true, true, true);
   random.units = {0.99, 0.0, 0.0, 0.0, 0.0};  // two Cypherpunk dummies of two hops
   // Checked while the first dummy is made (its log line comes first).
-  Main().OnChanged = [] {
+  test::FakeMainWindowView view;
+  view.onRefresh = [] {
     if (St().main->txtLog.find("L319") != std::string::npos) St().main->mnuSuspendAuto = true;
   };
+  St().mainView = &view;
   MakeDummyMessages(2);
   EXPECT_EQ(Listed().size(), 1u);
   EXPECT_NEAR(St().KeepDate[2], SafeNow(), 1e-9);

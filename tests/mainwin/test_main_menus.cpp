@@ -6,6 +6,7 @@
 #include "pgp/key_chooser.h"
 #include "support/fake_key_windows.h"
 #include "support/fake_pgp_program_runner.h"
+#include "support/fake_main_window_view.h"
 
 namespace zvl::test {
 namespace {
@@ -59,19 +60,17 @@ TEST_F(MainMenus, KeyRowsAreConsumedAndRunTheirCommandOnce) {
 TEST_F(MainMenus, DeleteFollowsTheTabAndIsAlwaysConsumed) {
   Touch("Top/a.BK");
   Select("Top", {"a.BK"});
-  int queueDeletes = 0;
-  bool enabled = false;
-  M().QueueDelete = [&queueDeletes] { ++queueDeletes; };
-  M().QueueDeleteEnabled = [&enabled] { return enabled; };
+  test::FakeMainWindowView view;
+  St().mainView = &view;
 
   M().selectedTab = 2;  // Log: nothing at all
   EXPECT_EQ(Key(46, 0), 0);
   EXPECT_EQ(MsgBoxes(), 0);
   M().selectedTab = 1;  // Queue: the queue's Delete while it is enabled
   EXPECT_EQ(Key(46, 0), 0);
-  enabled = true;
+  view.queueDeleteEnabled = true;
   EXPECT_EQ(Key(46, 0), 0);
-  EXPECT_EQ(queueDeletes, 1);
+  EXPECT_EQ(view.queueDeletes, 1);
   EXPECT_EQ(MsgBoxes(), 0);
   M().selectedTab = 0;  // Explore: the selected files' Delete
   EXPECT_EQ(Key(46, 0), 0);

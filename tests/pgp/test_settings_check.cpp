@@ -20,6 +20,7 @@
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
 #include "support/fake_pgp_program_runner.h"
+#include "support/fake_main_window_view.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -237,7 +238,7 @@ class WindowCommands : public SettingsCheck {
   std::unique_ptr<DocumentInbox> book, nymBook;
   std::unique_ptr<WebBrowserLink> web;
   ProgramWindows windows;
-  std::vector<bool> pointer;
+  test::FakeMainWindowView view;
 
   void SetUp() override {
     SettingsCheck::SetUp();
@@ -250,8 +251,8 @@ class WindowCommands : public SettingsCheck {
     St().NymBookPaths[7] = "n.NBK";
     web = std::make_unique<WebBrowserLink>(&fx.clock);
     St().WebBrowser = web.get();
-    windows.SetBusyPointer = [this](bool busy) { pointer.push_back(busy); };
     St().Windows = &windows;
+    St().mainView = &view;
     LoadMainWindowModel();
     St().Cnf[CnfSec::Global][CnfGlobal::FontStep] = "4";
   }
@@ -321,7 +322,7 @@ TEST_F(WindowCommands, TheViewerAppliesTheRetrievalSettingsWhileLoaded) {
 
 TEST_F(WindowCommands, TheHourglassShowsWhileTheCheckRuns) {
   CheckSettings("Books", true, false);
-  EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
+  EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
   EXPECT_FALSE(St().SettingsCheckRunning);
 }
 
