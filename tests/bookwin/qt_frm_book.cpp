@@ -11,6 +11,7 @@
 #include "core/document_opener.h"
 #include "core/main_window.h"
 #include "core/window_menus.h"
+#include "support/fake_program_windows.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -28,7 +29,7 @@ class FrmBookTest : public QObject {
  private slots:
   void openDocumentReachesTheWindowAndShowsTheBook() {
     zvl::test::BookWinFixture fx;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
     zvl::InstallBookWindows(windows, main);
@@ -54,7 +55,7 @@ class FrmBookTest : public QObject {
 
   void closingWhileQueueingWaitsForTheRunBeforeTheWindowGoes() {
     zvl::test::BookWinFixture fx;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
     zvl::InstallBookWindows(windows, main);

@@ -16,6 +16,7 @@
 #include "core/window_menus.h"
 #include "platform/files.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -106,7 +107,7 @@ class FirstRunTest : public ::testing::Test {
   test::StateFixture fx;
   fs::path app, data, mix;
   WebBrowserLink web;
-  ProgramWindows w;
+  test::FakeProgramWindows w;
   std::vector<std::string> fetched;
   std::vector<bool> enabled;
   std::vector<std::tuple<std::string, bool, bool>> checks;

@@ -20,6 +20,7 @@
 #include "platform/qt_printer.h"
 #include "platform/timer.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ std::string Msg(const std::string& subject, const std::string& date, const std::
 struct Store {
   zvl::test::StateFixture fx;
   std::string root;
-  zvl::ProgramWindows windows;
+  zvl::test::FakeProgramWindows windows;
   std::vector<std::vector<std::string>> started;
   Store() {
     root = (fx.dir / "Mail").string();
@@ -51,7 +52,6 @@ struct Store {
       started.push_back(argv);
       return true;
     };
-    zvl::InstallViewerWindow(windows);
     s.Windows = &windows;
   }
   ~Store() {
@@ -60,7 +60,7 @@ struct Store {
   }
   void Put(const std::string& rel, const std::string& bytes) { fx.dir.Write("Mail/" + rel, bytes); }
   zvl::frmViewer* Open() {
-    windows.viewer.Show();
+    zvl::ShowViewerWindow();
     return zvl::frmViewer::Window();
   }
   int Row(zvl::frmViewer* w, const std::string& key) { return w->viewer.FindListItem(key); }

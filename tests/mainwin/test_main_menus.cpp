@@ -4,6 +4,7 @@
 #include "mainwin/main_menus.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 namespace {
@@ -14,9 +15,6 @@ class MainMenus : public ExplorerTest {
  protected:
   void SetUp() override {
     ExplorerTest::SetUp();
-    windows.ShowConfig = [this](const std::string& form, int tab, const std::string&) {
-      configs.push_back(form + ":" + std::to_string(tab));
-    };
     St().Windows = &windows;
   }
   void TearDown() override { St().Windows = nullptr; }
@@ -24,8 +22,13 @@ class MainMenus : public ExplorerTest {
     MainKeyDown(code, shift);
     return code;
   }
-  ProgramWindows windows;
-  std::vector<std::string> configs;
+  // The dialogs asked for, "form:tab".
+  std::vector<std::string> Configs() const {
+    std::vector<std::string> shown;
+    for (const auto& [form, tab, tag] : windows.configs) shown.push_back(form + ":" + std::to_string(tab));
+    return shown;
+  }
+  test::FakeProgramWindows windows;
 };
 
 TEST_F(MainMenus, KeyRowsAreConsumedAndRunTheirCommandOnce) {
@@ -81,7 +84,7 @@ TEST_F(MainMenus, FunctionKeysOpenHelpAndConfiguration) {
   EXPECT_EQ(Key(118, 0), 0);  // F7 on the Queue tab: send profiles
   M().selectedTab = 0;
   EXPECT_EQ(Key(118, 0), 0);  // elsewhere: global configuration
-  EXPECT_EQ(configs, (std::vector<std::string>{"frmCfProf:0", "frmCfGlobal:0"}));
+  EXPECT_EQ(Configs(), (std::vector<std::string>{"frmCfProf:0", "frmCfGlobal:0"}));
   EXPECT_EQ(Key(114, 0), 0);  // F3: the Queue tab
   EXPECT_EQ(M().selectedTab, 1);
   EXPECT_EQ(Key(118, kShift), 118);
@@ -129,7 +132,7 @@ TEST_F(MainMenus, ListSwitchesAreStoredAndSurviveARestart) {
 
 TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   ClickViewRing(1);
-  EXPECT_EQ(configs, (std::vector<std::string>{"frmCfRmlr:3"}));
+  EXPECT_EQ(Configs(), (std::vector<std::string>{"frmCfRmlr:3"}));
 
   // The PGP program back end: the key chooser, with the key ring caption.
   St().PData[PD::PgpBackEnd] = "0";

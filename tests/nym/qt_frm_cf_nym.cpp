@@ -21,7 +21,7 @@ class FrmCfNymTest : public QObject {
   std::unique_ptr<zvl::test::ConfigFixture> f;
 
   QPointer<zvl::frmCfNym> Open() {
-    St().Windows->ShowConfig("frmCfNym", 0, "");
+    zvl::OpenNymAccountsWindow(0, "", nullptr);
     return dynamic_cast<zvl::frmCfNym*>(&St().config.OpenDialogs.at("frmCfNym")->Side());
   }
   static void Account(int r, const std::string& address, const std::string& sets = "",
@@ -40,7 +40,6 @@ class FrmCfNymTest : public QObject {
  private slots:
   void init() {
     f = std::make_unique<zvl::test::ConfigFixture>();
-    zvl::InstallNymAccountsWindow(f->windows, nullptr);
     // No key ring here: listing it finds nothing rather than running a program.
     St().pgp.RunCommandLine = [](char, const std::string&, const std::string&) { return false; };
   }

@@ -19,6 +19,7 @@
 #include "pgp/frm_key_ring.h"
 #include "pgp/key_choice.h"
 #include "test_spgp_keys.h"
+#include "support/fake_program_windows.h"
 
 using namespace zvl;
 
@@ -73,9 +74,7 @@ class FrmKeyRingTest : public QObject {
   void cleanup() { fx.reset(); }
 
   void functionKeysWithShiftStayWithTheWindow() {
-    int aborts = 0;
-    ProgramWindows windows;
-    windows.AbortConnections = [&aborts] { ++aborts; };
+    test::FakeProgramWindows windows;
     St().Windows = &windows;
     WhenShown([](frmKeyRing& w) {
       QTest::keyClick(&w, Qt::Key_F8, Qt::ShiftModifier);
@@ -84,7 +83,7 @@ class FrmKeyRingTest : public QObject {
     });
     ChooseKey("", "");
     St().Windows = nullptr;
-    QCOMPARE(aborts, 1);
+    QCOMPARE(windows.aborts, 1);
   }
 
   void presetSelectsEveryMatchAndOkReturnsThem() {

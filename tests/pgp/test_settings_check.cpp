@@ -20,6 +20,7 @@
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
 #include "test_spgp_keys.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -234,7 +235,7 @@ class WindowCommands : public SettingsCheck {
  protected:
   std::unique_ptr<DocumentInbox> book, nymBook;
   std::unique_ptr<WebBrowserLink> web;
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   std::vector<bool> pointer;
 
   void SetUp() override {
