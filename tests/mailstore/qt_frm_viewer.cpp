@@ -33,11 +33,20 @@ std::string Msg(const std::string& subject, const std::string& date, const std::
          "\r\nFrom: a@b.org\r\nDate: " + date + "\r\n" + extra + "\r\nbody " + subject + "\r\n";
 }
 
+// The program's windows with the real viewer behind them (F5 shows it).
+struct ViewerWindows : zvl::test::FakeProgramWindows {
+  void Show(zvl::Window w) override { w == zvl::Window::Viewer ? zvl::ShowViewerWindow() : FakeProgramWindows::Show(w); }
+  int WindowState(zvl::Window w) override { return w == zvl::Window::Viewer ? zvl::ViewerWindowState() : 0; }
+  void SetWindowState(zvl::Window w, int state) override {
+    if (w == zvl::Window::Viewer) zvl::SetViewerWindowState(state);
+  }
+};
+
 // A mail root with an Inbox, the settings pointing at it, and the program's windows side.
 struct Store {
   zvl::test::StateFixture fx;
   std::string root;
-  zvl::test::FakeProgramWindows windows;
+  ViewerWindows windows;
   std::vector<std::vector<std::string>> started;
   Store() {
     root = (fx.dir / "Mail").string();
