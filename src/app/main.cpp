@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <QPointer>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "app/qt_program_windows.h"
 #include "book/frm_preview.h"
 #include "book/qt_hop_preview_window.h"
 #include "bookwin/frm_book.h"
 #include "config/qt_config_dialogs.h"
 #include "core/frm_adds.h"
+#include "core/first_run.h"
 #include "core/frm_dos_error.h"
 #include "core/main_window.h"
 #include "core/qt_clipboard.h"
@@ -24,7 +28,6 @@
 #include "mainwin/explorer_tree.h"
 #include "mainwin/phone_book.h"
 #include "mainwin/qt_script_dialer.h"
-#include "mailstore/frm_viewer.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/scheduler.h"
 #include "mainwin/send_loop.h"
@@ -32,7 +35,6 @@
 #include "news/frm_get_news.h"
 #include "news/news_download.h"
 #include "news/news_run.h"
-#include "nym/frm_cf_nym.h"
 #include "nym/frm_nbook.h"
 #include "pgp/key_list.h"
 #include "pgp/qt_key_windows.h"
@@ -60,32 +62,6 @@ std::filesystem::path ProgramFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path() : exe.parent_path();
-}
-
-// A window as the menus move it: `show` makes it when needed and returns it, `current` is the
-// window when it exists.
-zvl::WindowControl ControlOf(std::function<QWidget*()> show, std::function<QWidget*()> current) {
-  zvl::WindowControl c;
-  c.Show = [show] {
-    if (QWidget* w = show()) {
-      w->show();
-      w->raise();
-      w->activateWindow();
-    }
-  };
-  c.GetState = [current] {
-    QWidget* w = current();
-    if (!w) return 0;
-    const auto s = w->windowState();
-    return (s & Qt::WindowMinimized) ? 1 : (s & Qt::WindowMaximized) ? 2 : 0;
-  };
-  c.SetState = [current](int state) {
-    if (QWidget* w = current())
-      w->setWindowState(state == 2   ? Qt::WindowMaximized
-                        : state == 1 ? Qt::WindowMinimized
-                                     : Qt::WindowNoState);
-  };
-  return c;
 }
 
 }  // namespace
@@ -143,15 +119,7 @@ int main(int argc, char** argv) {
     return 1;
 
   zvl::frmMain main(model);
-  QPointer<zvl::frmAdds> addresses;
-  zvl::ProgramWindows windows;
-  windows.main = ControlOf([&main]() -> QWidget* { return &main; },
-                           [&main]() -> QWidget* { return &main; });
-  windows.addresses = ControlOf([&] { return zvl::frmAdds::BringForward(addresses, &main); },
-                                [&addresses]() -> QWidget* { return addresses; });
-  zvl::InstallConfigDialogs(windows, &main);
-  zvl::InstallNymAccountsWindow(windows, &main);  // frmCfNym lives with the nym windows
-  zvl::InstallViewerWindow(windows);
+  zvl::QtProgramWindows windows(main);
   zvl::InstallNymBookWindows(windows);
   zvl::InstallBookWindows(windows, model);
   st.Windows = &windows;

@@ -24,7 +24,7 @@ class QTextEdit;
 
 namespace zvl {
 
-struct ProgramWindows;
+class ProgramWindows;
 class BookTextTools;
 struct MainWindowModel;
 

@@ -48,10 +48,4 @@ ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::stri
   return dialog;
 }
 
-void InstallConfigDialogs(ProgramWindows& windows, QWidget* parent) {
-  windows.ShowConfig = [parent](const std::string& form, int tab, const std::string& tag) {
-    OpenConfigDialog(form, tab, tag, parent);
-  };
-}
-
 }  // namespace zvl

@@ -9,7 +9,6 @@ class QWidget;
 namespace zvl {
 
 class ConfigDialog;
-struct ProgramWindows;
 
 // Shows dialog `form` modeless, making it when it is not open: `tab` not 0 selects that tab
 // (1-based) first, `tag` not empty is put into its Tag, and the activation's set-up runs.
@@ -18,8 +17,5 @@ struct ProgramWindows;
 using ConfigDialogMaker = std::function<ConfigDialog*(QWidget* parent)>;
 ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::string& tag,
                                QWidget* parent, const ConfigDialogMaker& make = {});
-
-// Connects ProgramWindows::ShowConfig to OpenConfigDialog, the dialogs owned by `parent`.
-void InstallConfigDialogs(ProgramWindows& windows, QWidget* parent);
 
 }  // namespace zvl

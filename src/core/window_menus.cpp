@@ -11,8 +11,6 @@ namespace zvl {
 
 namespace {
 
-ProgramWindows* Windows() { return St().Windows; }
-
 void SelectMainTab(int tab) {
   auto* m = St().main.get();
   if (!m) return;
@@ -21,22 +19,31 @@ void SelectMainTab(int tab) {
 }
 
 void Config(const std::string& form, int tab = 0, const std::string& tag = "") {
-  if (auto* w = Windows(); w && w->ShowConfig) w->ShowConfig(form, tab, tag);
+  Windows().ShowConfig(form, tab, tag);
 }
 
 }  // namespace
 
+void ProgramWindows::BringForward(Window window) {
+  Show(window);
+  if (WindowState(window) != 2) SetWindowState(window, 0);
+}
+
+ProgramWindows& Windows() {
+  static NoProgramWindows none;
+  return St().Windows ? *St().Windows : none;
+}
+
 void SwitchToWindow(int which) {
-  auto* w = Windows();
   switch (which) {
     case 0:
     case 1:
     case 2:
       SelectMainTab(which);
-      if (w) BringWindowForward(w->main);
+      Windows().BringForward(Window::Main);
       break;
     case 3:
-      if (w) BringWindowForward(w->viewer);
+      Windows().BringForward(Window::Viewer);
       break;
     case 4:
       if (St().WebWindowLoaded && St().WebBrowser)
@@ -89,7 +96,7 @@ void ShowConfigDialog(int which, int tab) {
       Config("frmCfNym");
       break;
     case 10:
-      if (auto* w = Windows()) BringWindowForward(w->addresses);
+      Windows().BringForward(Window::Addresses);
       break;
     case 12:
       // The check shows its own warnings; a clean result is confirmed here.
@@ -156,7 +163,7 @@ void HandleFunctionKey(int& keyCode, int& shift) {
       SwitchToWindow(4);
       break;   // F6
     case 119:  // F8
-      if (auto* w = Windows(); w && w->AbortConnections) w->AbortConnections();
+      Windows().AbortConnections();
       break;
     default:
       return;

@@ -1,7 +1,7 @@
 #pragma once
 // The Window, Configuration and Help menus and the function keys every window carries. No
 // window calls another's code: these procedures reach the other windows through the window
-// side that the program registers in St().Windows (an unset entry does nothing) and the
+// side that the program registers in St().Windows (ProgramWindows) and the
 // statistics browser through RunWebCommand.
 #include <functional>
 #include <string>
@@ -11,19 +11,33 @@
 
 namespace zvl {
 
-// The windows' side of the menus, filled in by the program as the windows come to exist.
-struct ProgramWindows {
-  WindowControl main;       // frmMain
-  WindowControl viewer;     // frmViewer
-  WindowControl addresses;  // frmAdds, the address book editor
+// The program's windows that the menus and function keys move.
+enum class Window { Main, Viewer, Addresses };
+
+// The windows' side of the menus, installed by the program in St().Windows once its windows
+// exist; until then (and in tests without windows) the null object does nothing. Tests use
+// FakeProgramWindows (tests/support/fake_program_windows.h).
+class ProgramWindows {
+ public:
+  virtual ~ProgramWindows() = default;
+
+  // Shows the window, made first when needed.
+  virtual void Show(Window window) = 0;
+  // 0 normal, 1 minimised, 2 maximised; 0 for a window that does not exist.
+  virtual int WindowState(Window window) = 0;
+  virtual void SetWindowState(Window window, int state) = 0;
 
   // Shows a configuration dialog modelessly: `form` is its name ("frmCfGlobal", "frmCfRet",
   // "frmCfBook", "frmCfRmlr", "frmCfStats", "frmCfProf", "frmCfNym"); `tab` not 0 selects
   // that tab of its tab strip first; `tag` not empty is put into its Tag first.
-  std::function<void(const std::string& form, int tab, const std::string& tag)> ShowConfig;
+  virtual void ShowConfig(const std::string& form, int tab, const std::string& tag) = 0;
 
   // AbortConnections of the main window: cancels every transfer and the current pass.
-  std::function<void()> AbortConnections;
+  virtual void AbortConnections() = 0;
+
+  // Shows the window, then sets it to normal unless it is maximised: a minimised window comes
+  // back, a maximised one stays maximised.
+  void BringForward(Window window);
 
   // The book windows (kind 0 frmBook, 1 frmNBook) by slot: bring the slot's window forward;
   // create a new window for the slot (its Tag the slot number) and show it modelessly.
@@ -40,6 +54,19 @@ struct ProgramWindows {
   // waited for; true when it could be started. Unset: the real start (StartDetachedProgram).
   std::function<bool(const std::vector<std::string>& argv)> StartProgram;
 };
+
+// No windows: nothing is shown, every window is in its normal state.
+class NoProgramWindows : public ProgramWindows {
+ public:
+  void Show(Window) override {}
+  int WindowState(Window) override { return 0; }
+  void SetWindowState(Window, int) override {}
+  void ShowConfig(const std::string&, int, const std::string&) override {}
+  void AbortConnections() override {}
+};
+
+// The windows registered in St().Windows, or the null object while none are.
+ProgramWindows& Windows();
 
 // The Window menu: 0, 1, 2 the main window on its explorer, queue or log tab; 3 the viewer;
 // 4 the statistics browser (loaded with the statistics page when it is not loaded).

@@ -29,7 +29,6 @@ class QTreeWidgetItem;
 namespace zvl {
 
 class FolderTreeView;
-struct ProgramWindows;
 
 class frmViewer : public QMainWindow, public ViewerHost {
   Q_OBJECT
@@ -150,7 +149,10 @@ class frmViewer : public QMainWindow, public ViewerHost {
   bool restoreSelection_ = false;
 };
 
-// Fills the viewer's entry of the program's windows (SwitchToWindow(3), F5).
-void InstallViewerWindow(ProgramWindows& windows);
+// The viewer as the program's windows move it (SwitchToWindow(3), F5): shown, loaded first when
+// needed; its state 0 normal, 1 minimised, 2 maximised (0 while it is not loaded).
+void ShowViewerWindow();
+int ViewerWindowState();
+void SetViewerWindowState(int state);
 
 }  // namespace zvl

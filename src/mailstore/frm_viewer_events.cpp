@@ -432,22 +432,22 @@ void frmViewer::Refreshed() {
   if (!syncing_) Sync();
 }
 
-void InstallViewerWindow(ProgramWindows& windows) {
-  windows.viewer.Show = [] {
-    frmViewer* w = frmViewer::Loaded();
-    w->show();
-    w->raise();
-    w->activateWindow();
-  };
-  windows.viewer.GetState = [] {
-    frmViewer* w = frmViewer::Window();
-    if (!w) return 0;
-    return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
-  };
-  windows.viewer.SetState = [](int state) {
-    if (frmViewer* w = frmViewer::Window())
-      w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
-  };
+void ShowViewerWindow() {
+  frmViewer* w = frmViewer::Loaded();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+int ViewerWindowState() {
+  frmViewer* w = frmViewer::Window();
+  if (!w) return 0;
+  return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+}
+
+void SetViewerWindowState(int state) {
+  if (frmViewer* w = frmViewer::Window())
+    w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
 }
 
 }  // namespace zvl

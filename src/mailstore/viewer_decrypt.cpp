@@ -91,7 +91,7 @@ void CheckMailEntry(int index) {
       St().incoming.ForceNewsRetrieval = true;
       return RequestSchedulerJob(SchedJob::Mail);
     case 3:
-      if (St().Windows && St().Windows->AbortConnections) St().Windows->AbortConnections();
+      Windows().AbortConnections();
       return;
     default: return;
   }

@@ -82,7 +82,7 @@ void ClickCheckMail(int item) {
 }
 
 void ClickAbortConnection() {
-  if (St().Windows && St().Windows->AbortConnections) St().Windows->AbortConnections();
+  Windows().AbortConnections();
 }
 
 void ClickSuspendAuto() {

@@ -220,7 +220,6 @@ void InstallScheduler() {
     m->tmrSession.OnTick = RunScheduler;
     m->tmrStart.OnTick = StartScheduledJob;
   }
-  if (St().Windows) St().Windows->AbortConnections = AbortConnections;
 }
 
 void RunScheduler() {

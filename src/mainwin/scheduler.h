@@ -23,8 +23,8 @@ enum Job : int {
 };
 }  // namespace SchedJob
 
-// Connects the pass and the job start to the main window's timers and AbortConnections to the
-// program's windows (F8, the Abort Connection menu item).
+// Connects the pass and the job start to the main window's timers. AbortConnections is what the
+// program's windows run for F8 and the Abort Connection menu item.
 void InstallScheduler();
 
 // The pass: the tmrSession handler.

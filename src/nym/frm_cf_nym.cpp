@@ -293,14 +293,9 @@ void frmCfNym::Unloaded() {
   }
 }
 
-void InstallNymAccountsWindow(ProgramWindows& windows, QWidget* parent) {
-  auto before = windows.ShowConfig;
-  windows.ShowConfig = [before, parent](const std::string& form, int tab, const std::string& tag) {
-    if (form == "frmCfNym")
-      OpenConfigDialog(form, tab, tag, parent, [](QWidget* p) { return new frmCfNym(p); });
-    else if (before)
-      before(form, tab, tag);
-  };
+ConfigDialog* OpenNymAccountsWindow(int tab, const std::string& tag, QWidget* parent) {
+  return OpenConfigDialog("frmCfNym", tab, tag, parent,
+                          [](QWidget* p) { return new frmCfNym(p); });
 }
 
 }  // namespace zvl

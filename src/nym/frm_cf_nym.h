@@ -18,8 +18,6 @@ class QStackedWidget;
 
 namespace zvl {
 
-struct ProgramWindows;
-
 class frmCfNym : public ConfigDialog {
   Q_OBJECT
  public:
@@ -67,8 +65,8 @@ class frmCfNym : public ConfigDialog {
 // comes from the list only. True when the key is consumed.
 bool FilterKeyBoxKey(QComboBox* box, QKeyEvent* event);
 
-// Makes the program's ShowConfig open frmCfNym for "frmCfNym" and hand every other form to
-// what it did before.
-void InstallNymAccountsWindow(ProgramWindows& windows, QWidget* parent);
+// Opens frmCfNym as OpenConfigDialog opens the other configuration dialogs (the program's
+// ShowConfig for "frmCfNym").
+ConfigDialog* OpenNymAccountsWindow(int tab, const std::string& tag, QWidget* parent);
 
 }  // namespace zvl

@@ -27,7 +27,7 @@ class QTabWidget;
 
 namespace zvl {
 
-struct ProgramWindows;
+class ProgramWindows;
 
 class frmNBook : public QMainWindow, public NymWindowHost {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include "core/window_menus.h"
 #include "book/qt_hop_preview_window.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::frmPreview;
 using zvl::St;
@@ -27,7 +28,7 @@ class FrmPreviewTest : public QObject {
     fx.dir.Write("ABCD0001.Q0",
                  "ZVL2_QMAIL\r\n\r\nOut\r\n\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\nSubject: s\r\n");
     fx.dir.Write("ABCD0001.Q1", "line one\r\nline two\r\n");
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     zvl::InstallPreviewWindow();
     QVERIFY(bool(windows.ViewQueuedMessage));

@@ -12,6 +12,7 @@
 #include "core/main_window.h"
 #include "core/window_menus.h"
 #include "support/fake_queue_button_runner.h"
+#include "support/fake_program_windows.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -29,7 +30,7 @@ class FrmBookTest : public QObject {
  private slots:
   void openDocumentReachesTheWindowAndShowsTheBook() {
     zvl::test::BookWinFixture fx;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
     zvl::InstallBookWindows(windows, main);
@@ -55,7 +56,7 @@ class FrmBookTest : public QObject {
 
   void closingWhileQueueingWaitsForTheRunBeforeTheWindowGoes() {
     zvl::test::BookWinFixture fx;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
     zvl::InstallBookWindows(windows, main);

@@ -16,6 +16,7 @@
 #include "core/document_opener.h"
 #include "core/main_window.h"
 #include "core/window_menus.h"
+#include "support/fake_program_windows.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -26,7 +27,7 @@ class FrmBookFieldsTest : public QObject {
 
   struct Opened {
     zvl::test::BookWinFixture fx;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     QPointer<frmBook> w;
     Opened() {
       St().Windows = &windows;

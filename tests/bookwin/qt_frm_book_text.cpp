@@ -17,6 +17,7 @@
 #include "core/main_window.h"
 #include "core/window_menus.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_program_windows.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -27,7 +28,7 @@ class FrmBookTextTest : public QObject {
   struct Window {
     zvl::test::BookWinFixture fx;
     zvl::test::FakeClipboard clipboard;
-    zvl::ProgramWindows windows;
+    zvl::test::FakeProgramWindows windows;
     QPointer<frmBook> w;
 
     explicit Window(const std::string& text) {

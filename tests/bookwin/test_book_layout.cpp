@@ -3,6 +3,7 @@
 #include "bookwin/book_layout.h"
 #include "bookwin/bookwin_fixture.h"
 #include "core/window_menus.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BookKeyDownTest : public ::testing::Test, public test::BookWinFixture {};
 
 TEST_F(BookKeyDownTest, F1OpensTheManualAtTheSelectedTabAndCtrlMSwitchesTheChainType) {
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   St().Windows = &windows;
   auto w = Open(0, SaveBookFile("a.BK"));
   std::vector<std::string> shown;

@@ -3,6 +3,7 @@
 #include "bookwin/bookwin_fixture.h"
 #include "bookwin/header_fields.h"
 #include "core/window_menus.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 class HeaderFieldsTest : public ::testing::Test, public test::BookWinFixture {
  public:
   HeaderFieldsTest() : w(Open(0, SaveBookFile("a.BK"))), d(*w->doc), f(w->fields) {
-    windows.addresses.Show = [this] { ++editorOpened; };
     St().Windows = &windows;
   }
   ~HeaderFieldsTest() override { St().Windows = nullptr; }
@@ -23,8 +23,7 @@ class HeaderFieldsTest : public ::testing::Test, public test::BookWinFixture {
       HeaderPickerChange(*w, i);
     }
   }
-  ProgramWindows windows;
-  int editorOpened = 0;
+  test::FakeProgramWindows windows;
   std::unique_ptr<test::RecordingBookWindow> w;
   BookDocument& d;
   BookFieldsState& f;
@@ -199,14 +198,14 @@ TEST_F(HeaderFieldsTest, AddressButtonStepsThroughTheHitsThenOpensTheEditor) {
     shown.push_back(d.cboTo[1]);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{book[0], book[2], book[4], book[4], book[0]}));
-  EXPECT_EQ(editorOpened, 1) << "the fourth press";
+  EXPECT_EQ(windows.Shows(Window::Addresses), 1) << "the fourth press";
   d.cboTo[0].clear();
   CmdToClick(*w, 0);
-  EXPECT_EQ(editorOpened, 2) << "an empty box opens the editor";
+  EXPECT_EQ(windows.Shows(Window::Addresses), 2) << "an empty box opens the editor";
   d.cboTo[0] = "nobody";
   St().AddrCount = 0;
   CmdToClick(*w, 0);
-  EXPECT_EQ(editorOpened, 2) << "an empty address book does nothing";
+  EXPECT_EQ(windows.Shows(Window::Addresses), 2) << "an empty address book does nothing";
 }
 
 TEST_F(HeaderFieldsTest, KeyBoxesSwallowTypingWithThePgpLibrary) {

@@ -15,6 +15,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 
@@ -49,7 +50,7 @@ struct ConfigFixture {
   }
 
   StateFixture fx;
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   WebBrowserLink web;
   bool checkAnswer = true;
   std::vector<std::tuple<std::string, bool, bool>> checks;

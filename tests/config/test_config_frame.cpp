@@ -10,6 +10,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -164,9 +165,7 @@ TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
   int shows = 0;
   web.window.Show = [&] { ++shows; };
   St().WebBrowser = &web;
-  ProgramWindows windows;
-  int aborts = 0;
-  windows.AbortConnections = [&] { ++aborts; };
+  test::FakeProgramWindows windows;
   St().Windows = &windows;
   fx.dir.Write("ZVLH2-en.htm", "<html></html>");
   St().PData[PD::LanguageCode] = "en";
@@ -181,7 +180,7 @@ TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
   EXPECT_EQ(web.tmrLoad.Tag, (fx.dir / "ZVLH2-en.htm").string() + "#CfgRetFilters");
   key = 119;  // F8, a program-wide key, goes to its own handler first
   EXPECT_TRUE(f->KeyDown(key, shift, 0));
-  EXPECT_EQ(aborts, 1);
+  EXPECT_EQ(windows.aborts, 1);
   St().Windows = nullptr;
   St().WebBrowser = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "core/win_services.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 
@@ -78,16 +79,14 @@ class FrmAboutTest : public QObject {
 
   void functionKeysReachTheMainWindowFromTheAboutBox() {
     zvl::LoadMainWindowModel();
-    zvl::ProgramWindows windows;
-    int aborts = 0;
-    windows.AbortConnections = [&] { ++aborts; };
+    zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     zvl::frmAbout about;
     about.show();
     QTest::keyClick(&about, Qt::Key_F4);
     QCOMPARE(St().main->selectedTab, 2);
     QTest::keyClick(&about, Qt::Key_F8);
-    QCOMPARE(aborts, 1);
+    QCOMPARE(windows.aborts, 1);
     QVERIFY(about.isVisible());
     St().Windows = nullptr;
   }

@@ -13,6 +13,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 
@@ -20,9 +21,8 @@ class FrmAddsTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<zvl::test::StateFixture> fx;
-  std::unique_ptr<zvl::ProgramWindows> windows;
+  std::unique_ptr<zvl::test::FakeProgramWindows> windows;
   std::vector<std::tuple<std::string, bool, bool>> checks;
-  int viewerShows = 0, aborts = 0;
 
   void SetBook(const std::vector<std::string>& entries) {
     St().Addr.assign(1001, "");
@@ -34,12 +34,9 @@ class FrmAddsTest : public QObject {
   void init() {
     fx = std::make_unique<zvl::test::StateFixture>();
     zvl::LoadMainWindowModel();
-    windows = std::make_unique<zvl::ProgramWindows>();
-    windows->viewer.Show = [this] { ++viewerShows; };
-    windows->AbortConnections = [this] { ++aborts; };
+    windows = std::make_unique<zvl::test::FakeProgramWindows>();
     St().Windows = windows.get();
     checks.clear();
-    viewerShows = aborts = 0;
     fx->checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
       checks.emplace_back(s, noSave, keyCheck);
       return true;
@@ -167,11 +164,11 @@ class FrmAddsTest : public QObject {
     QTest::keyClick(w.txtAdds, Qt::Key_F3);
     QCOMPARE(St().main->selectedTab, 1);
     QTest::keyClick(w.txtAdds, Qt::Key_F5);
-    QCOMPARE(viewerShows, 1);
+    QCOMPARE(windows->Shows(zvl::Window::Viewer), 1);
     QTest::keyClick(w.txtAdds, Qt::Key_F8, Qt::ShiftModifier);
-    QCOMPARE(aborts, 0);
+    QCOMPARE(windows->aborts, 0);
     QTest::keyClick(w.txtAdds, Qt::Key_F8);
-    QCOMPARE(aborts, 1);
+    QCOMPARE(windows->aborts, 1);
     QVERIFY(w.isVisible());
   }
 };

@@ -15,6 +15,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -51,7 +52,7 @@ class OpenerTest : public ::testing::Test {
   }
   using Call = std::pair<int, int>;
   test::StateFixture fx;
-  ProgramWindows w;
+  test::FakeProgramWindows w;
   std::vector<std::vector<std::string>> started;
   std::vector<Call> shown, created;
   std::vector<std::string> queued;

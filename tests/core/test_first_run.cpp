@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "support/fake_main_window_view.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -107,7 +108,7 @@ class FirstRunTest : public ::testing::Test {
   test::StateFixture fx;
   fs::path app, data, mix;
   WebBrowserLink web;
-  ProgramWindows w;
+  test::FakeProgramWindows w;
   test::FakeMainWindowView view;
   std::vector<std::string> fetched;
   std::vector<std::tuple<std::string, bool, bool>> checks;

@@ -13,13 +13,14 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A window as the menus see it: it records being shown and keeps a state.
+// The statistics browser's window as the menus see it: it records being shown and keeps a state.
 struct FakeWindow {
   int shows = 0;
   int state = 0;
@@ -34,13 +35,6 @@ class MenuTest : public ::testing::Test {
     fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", fx.dir / "ZVLL-en.DAT");
     LoadLanguageFile();
     LoadMainWindowModel();
-    w.main = main.Control();
-    w.viewer = viewer.Control();
-    w.addresses = addresses.Control();
-    w.AbortConnections = [this] { ++aborts; };
-    w.ShowConfig = [this](const std::string& form, int tab, const std::string& tag) {
-      configs.emplace_back(form, tab, tag);
-    };
     w.StartProgram = [this](const std::vector<std::string>& argv) {
       started.push_back(argv);
       return true;
@@ -53,11 +47,10 @@ class MenuTest : public ::testing::Test {
   int Tab() const { return St().main->selectedTab; }
 
   test::StateFixture fx;
-  ProgramWindows w;
+  test::FakeProgramWindows w;
   WebBrowserLink web;
-  FakeWindow main, viewer, addresses, browser;
-  int aborts = 0, webLoads = 0;
-  std::vector<std::tuple<std::string, int, std::string>> configs;
+  FakeWindow browser;
+  int webLoads = 0;
   std::vector<std::vector<std::string>> started;
 };
 
@@ -74,10 +67,10 @@ TEST_F(MenuTest, FunctionKeysReachTheirTargets) {
     HandleFunctionKey(key, shift);
     EXPECT_EQ(key, 0) << c.key;
     EXPECT_EQ(Tab(), c.tab) << c.key;
-    EXPECT_EQ(main.shows, c.mainShows) << c.key;
-    EXPECT_EQ(viewer.shows, c.viewerShows) << c.key;
+    EXPECT_EQ(w.Shows(Window::Main), c.mainShows) << c.key;
+    EXPECT_EQ(w.Shows(Window::Viewer), c.viewerShows) << c.key;
     EXPECT_EQ(browser.shows, c.browserShows) << c.key;
-    EXPECT_EQ(aborts, c.aborts) << c.key;
+    EXPECT_EQ(w.aborts, c.aborts) << c.key;
   }
 }
 
@@ -92,8 +85,8 @@ TEST_F(MenuTest, KeysWithShiftAndOtherKeysAreLeftToTheWindow) {
     HandleFunctionKey(key, shift);
     EXPECT_EQ(key, k);
   }
-  EXPECT_EQ(aborts, 0);
-  EXPECT_EQ(viewer.shows + browser.shows + main.shows, 0);
+  EXPECT_EQ(w.aborts, 0);
+  EXPECT_EQ(w.Shows(Window::Viewer) + browser.shows + w.Shows(Window::Main), 0);
   EXPECT_EQ(QtKeyToKeyCode(0x01000030), 112);
   EXPECT_EQ(QtKeyToKeyCode(0x01000037), 119);
   EXPECT_EQ(QtKeyToKeyCode(0x01000000), 0);
@@ -107,33 +100,33 @@ TEST_F(MenuTest, WindowKeyHandlerStopsOnlyAtHandledFunctionKeys) {
   EXPECT_FALSE(HandleWindowFunctionKey(kQtF1 + 7, 1));  // Shift+F8 stays with the window
   EXPECT_FALSE(HandleWindowFunctionKey(kQtF1, 0));      // F1: each window's own help
   EXPECT_FALSE(HandleWindowFunctionKey(0x41, 0));       // a letter
-  EXPECT_EQ(aborts, 0);
+  EXPECT_EQ(w.aborts, 0);
 }
 
 TEST_F(MenuTest, BroughtForwardAMinimisedViewerIsRestoredAMaximisedOneStays) {
   int key = 116, shift = 0;
-  viewer.state = 1;
+  w.State(Window::Viewer) = 1;
   HandleFunctionKey(key, shift);
-  EXPECT_EQ(viewer.state, 0);
-  viewer.state = 2;
+  EXPECT_EQ(w.State(Window::Viewer), 0);
+  w.State(Window::Viewer) = 2;
   key = 116;
   HandleFunctionKey(key, shift);
-  EXPECT_EQ(viewer.state, 2);
-  EXPECT_EQ(viewer.shows, 2);
+  EXPECT_EQ(w.State(Window::Viewer), 2);
+  EXPECT_EQ(w.Shows(Window::Viewer), 2);
 }
 
 TEST_F(MenuTest, WindowMenuBringsEachPlaceForward) {
   for (int which : {0, 1, 2}) {
-    main.state = 1;
+    w.State(Window::Main) = 1;
     SwitchToWindow(which);
     EXPECT_EQ(Tab(), which);
-    EXPECT_EQ(main.state, 0);
+    EXPECT_EQ(w.State(Window::Main), 0);
   }
-  EXPECT_EQ(main.shows, 3);
+  EXPECT_EQ(w.Shows(Window::Main), 3);
   SwitchToWindow(3);
-  EXPECT_EQ(viewer.shows, 1);
+  EXPECT_EQ(w.Shows(Window::Viewer), 1);
   SwitchToWindow(7);
-  EXPECT_EQ(main.shows + viewer.shows + browser.shows, 4);
+  EXPECT_EQ(w.Shows(Window::Main) + w.Shows(Window::Viewer) + browser.shows, 4);
 }
 
 TEST_F(MenuTest, StatsBrowserIsAskedForTheStatisticsPageWhenNotLoaded) {
@@ -155,7 +148,7 @@ TEST_F(MenuTest, StatsBrowserIsAskedForTheStatisticsPageWhenNotLoaded) {
 TEST_F(MenuTest, ConfigurationMenuOpensEachDialog) {
   using C = std::tuple<std::string, int, std::string>;
   for (int which = 0; which <= 11; ++which) ShowConfigDialog(which, 3);
-  EXPECT_EQ(configs, (std::vector<C>{{"frmCfGlobal", 0, ""},
+  EXPECT_EQ(w.configs, (std::vector<C>{{"frmCfGlobal", 0, ""},
                                      {"frmCfRet", 0, ""},
                                      {"frmCfBook", 3, ""},
                                      {"frmCfRmlr", 3, ""},
@@ -164,10 +157,10 @@ TEST_F(MenuTest, ConfigurationMenuOpensEachDialog) {
                                      {"frmCfProf", 0, " 0"},
                                      {"frmCfProf", 0, " 2"},
                                      {"frmCfNym", 0, ""}}));
-  EXPECT_EQ(addresses.shows, 1);
-  configs.clear();
+  EXPECT_EQ(w.Shows(Window::Addresses), 1);
+  w.configs.clear();
   ShowConfigDialog(2, 0);  // the books dialog on whatever tab it last had
-  EXPECT_EQ(configs, (std::vector<C>{{"frmCfBook", 0, ""}}));
+  EXPECT_EQ(w.configs, (std::vector<C>{{"frmCfBook", 0, ""}}));
   EXPECT_EQ(ConfigMenuCaptions().size(), 13u);
   EXPECT_EQ(ConfigMenuCaptions()[10], "&Addresses");
 }

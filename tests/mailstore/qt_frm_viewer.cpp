@@ -20,6 +20,7 @@
 #include "platform/qt_printer.h"
 #include "platform/timer.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 namespace fs = std::filesystem;
@@ -32,11 +33,20 @@ std::string Msg(const std::string& subject, const std::string& date, const std::
          "\r\nFrom: a@b.org\r\nDate: " + date + "\r\n" + extra + "\r\nbody " + subject + "\r\n";
 }
 
+// The program's windows with the real viewer behind them (F5 shows it).
+struct ViewerWindows : zvl::test::FakeProgramWindows {
+  void Show(zvl::Window w) override { w == zvl::Window::Viewer ? zvl::ShowViewerWindow() : FakeProgramWindows::Show(w); }
+  int WindowState(zvl::Window w) override { return w == zvl::Window::Viewer ? zvl::ViewerWindowState() : 0; }
+  void SetWindowState(zvl::Window w, int state) override {
+    if (w == zvl::Window::Viewer) zvl::SetViewerWindowState(state);
+  }
+};
+
 // A mail root with an Inbox, the settings pointing at it, and the program's windows side.
 struct Store {
   zvl::test::StateFixture fx;
   std::string root;
-  zvl::ProgramWindows windows;
+  ViewerWindows windows;
   std::vector<std::vector<std::string>> started;
   Store() {
     root = (fx.dir / "Mail").string();
@@ -51,7 +61,6 @@ struct Store {
       started.push_back(argv);
       return true;
     };
-    zvl::InstallViewerWindow(windows);
     s.Windows = &windows;
   }
   ~Store() {
@@ -60,7 +69,7 @@ struct Store {
   }
   void Put(const std::string& rel, const std::string& bytes) { fx.dir.Write("Mail/" + rel, bytes); }
   zvl::frmViewer* Open() {
-    windows.viewer.Show();
+    zvl::ShowViewerWindow();
     return zvl::frmViewer::Window();
   }
   int Row(zvl::frmViewer* w, const std::string& key) { return w->viewer.FindListItem(key); }

@@ -17,6 +17,7 @@
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 namespace fs = std::filesystem;
@@ -31,7 +32,7 @@ const char kMessage[] =
 struct Store {
   zvl::test::StateFixture fx;
   std::string root;
-  zvl::ProgramWindows windows;
+  zvl::test::FakeProgramWindows windows;
   Store() {
     root = (fx.dir / "Mail").string();
     fs::create_directories(root + "/Inbox");
@@ -41,7 +42,6 @@ struct Store {
     s.PData[PD::WorkFolder] = fx.dir.path().string();
     fx.dir.Write("Mail/Inbox/A.ML0", kMessage);
     fx.dir.Write("Books/Answer.TBK", "template");
-    zvl::InstallViewerWindow(windows);
     s.Windows = &windows;
   }
   ~Store() {
@@ -49,7 +49,7 @@ struct Store {
     St().Windows = nullptr;
   }
   zvl::frmViewer* Open() {
-    windows.viewer.Show();
+    zvl::ShowViewerWindow();
     auto* w = zvl::frmViewer::Window();
     w->viewer.ShowListItem(w->viewer.FindListItem("A.ML0"));
     return w;

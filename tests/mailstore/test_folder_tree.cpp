@@ -6,6 +6,7 @@
 #include "core/window_menus.h"
 #include "mailstore/mail_index.h"
 #include "mailstore/viewer_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(FolderTreeTest, MousePressClearsTheNewMessageCount) {
 }
 
 TEST_F(FolderTreeTest, ExploreHandsTheFolderToTheDesktopAsOneArgument) {
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   std::vector<std::string> started;
   windows.StartProgram = [&](const std::vector<std::string>& argv) {
     started = argv;

@@ -8,6 +8,7 @@
 #include "core/window_menus.h"
 #include "mailstore/message_pane.h"
 #include "mailstore/viewer_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -45,7 +46,7 @@ class Pane : public test::ViewerFixture, public ::testing::Test {
     return SaveAttachment(viewer, pane, index, open);
   }
 
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   std::vector<std::vector<std::string>> started;
   MessagePane pane;
   int slot = -1;

@@ -14,6 +14,7 @@
 #include "mainwin/scheduler.h"
 #include "pgp/decrypt_queue.h"
 #include "support/fake_clipboard.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -51,9 +52,7 @@ class ViewerDecrypt : public test::ViewerFixture, public ::testing::Test {
 };
 
 TEST_F(ViewerDecrypt, CheckMailEntriesAskTheSchedulerForTheirJob) {
-  int aborted = 0;
-  ProgramWindows windows;
-  windows.AbortConnections = [&] { ++aborted; };
+  test::FakeProgramWindows windows;
   St().Windows = &windows;
   struct Row {
     const char* name;
@@ -75,11 +74,11 @@ TEST_F(ViewerDecrypt, CheckMailEntriesAskTheSchedulerForTheirJob) {
     SCOPED_TRACE(r.name);
     St().JobRequested = {};
     St().incoming.ForceNewsRetrieval = false;
-    aborted = 0;
+    windows.aborts = 0;
     r.act();
     for (int job = 0; job < 7; ++job) EXPECT_EQ(St().JobRequested[static_cast<std::size_t>(job)], job == r.job ? 1 : 0) << job;
     EXPECT_EQ(St().incoming.ForceNewsRetrieval, r.forceNews);
-    EXPECT_EQ(aborted, r.aborts);
+    EXPECT_EQ(windows.aborts, r.aborts);
   }
   St().Windows = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "mailstore/viewer_fixture.h"
 #include "mailstore/viewer_reply.h"
 #include "support/temp_dir.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -50,7 +51,7 @@ class ReplyCommands : public test::ViewerFixture, public ::testing::Test {
     display.pane.BodyStart = 15;
   }
 
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   std::vector<std::pair<int, int>> created;
   std::unique_ptr<DocumentInbox> inboxes[10];
   MessageDisplay display{viewer};

@@ -17,6 +17,7 @@
 #include "stats/refresh_seams.h"
 #include "support/fake_connection.h"
 #include "support/state_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 
@@ -24,6 +25,12 @@ class RecordingDialer : public ConnectionDialer {
  public:
   void DialOrHangUp(bool dial) override { calls.push_back(dial ? "dial" : "hang up"); }
   std::vector<std::string> calls;
+};
+
+// The program's windows as far as the scheduler is concerned: F8 and the Abort Connection menu
+// item run the real AbortConnections.
+struct SchedulerWindows : FakeProgramWindows {
+  void AbortConnections() override { zvl::AbortConnections(); }
 };
 
 class SchedulerTest : public ::testing::Test {
@@ -84,7 +91,7 @@ class SchedulerTest : public ::testing::Test {
 
   StateFixture fx;
   TimePoint begin;
-  ProgramWindows windows;
+  SchedulerWindows windows;
   RecordingDialer dialer;
   FakeConnection line;
   bool& connected = line.connected;

@@ -5,6 +5,7 @@
 
 #include "core/window_menus.h"
 #include "explorer_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ExplorerTest, TheAddressLineOpensFoldersFilesAndAddresses) {
   Dir("Top/Sub");
   Touch("Top/note.txt", "text");
   std::vector<std::vector<std::string>> started;
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   windows.StartProgram = [&started](const std::vector<std::string>& argv) {
     started.push_back(argv);
     return true;

@@ -7,6 +7,7 @@
 #include "support/fake_key_windows.h"
 #include "support/fake_pgp_program_runner.h"
 #include "support/fake_main_window_view.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 namespace {
@@ -17,9 +18,6 @@ class MainMenus : public ExplorerTest {
  protected:
   void SetUp() override {
     ExplorerTest::SetUp();
-    windows.ShowConfig = [this](const std::string& form, int tab, const std::string&) {
-      configs.push_back(form + ":" + std::to_string(tab));
-    };
     St().Windows = &windows;
   }
   void TearDown() override { St().Windows = nullptr; }
@@ -27,8 +25,13 @@ class MainMenus : public ExplorerTest {
     MainKeyDown(code, shift);
     return code;
   }
-  ProgramWindows windows;
-  std::vector<std::string> configs;
+  // The dialogs asked for, "form:tab".
+  std::vector<std::string> Configs() const {
+    std::vector<std::string> shown;
+    for (const auto& [form, tab, tag] : windows.configs) shown.push_back(form + ":" + std::to_string(tab));
+    return shown;
+  }
+  test::FakeProgramWindows windows;
 };
 
 TEST_F(MainMenus, KeyRowsAreConsumedAndRunTheirCommandOnce) {
@@ -82,7 +85,7 @@ TEST_F(MainMenus, FunctionKeysOpenHelpAndConfiguration) {
   EXPECT_EQ(Key(118, 0), 0);  // F7 on the Queue tab: send profiles
   M().selectedTab = 0;
   EXPECT_EQ(Key(118, 0), 0);  // elsewhere: global configuration
-  EXPECT_EQ(configs, (std::vector<std::string>{"frmCfProf:0", "frmCfGlobal:0"}));
+  EXPECT_EQ(Configs(), (std::vector<std::string>{"frmCfProf:0", "frmCfGlobal:0"}));
   EXPECT_EQ(Key(114, 0), 0);  // F3: the Queue tab
   EXPECT_EQ(M().selectedTab, 1);
   EXPECT_EQ(Key(118, kShift), 118);
@@ -130,7 +133,7 @@ TEST_F(MainMenus, ListSwitchesAreStoredAndSurviveARestart) {
 
 TEST_F(MainMenus, ToolsMenuReachesTheKeyWindowsAndTheStatistics) {
   ClickViewRing(1);
-  EXPECT_EQ(configs, (std::vector<std::string>{"frmCfRmlr:3"}));
+  EXPECT_EQ(Configs(), (std::vector<std::string>{"frmCfRmlr:3"}));
 
   // The PGP program back end: the key chooser, with the key ring caption.
   St().PData[PD::PgpBackEnd] = "0";

@@ -13,6 +13,7 @@
 #include "nym/config_message.h"
 #include "nym/nym_window.h"
 #include "nym_book_fixture.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl::test {
 
@@ -88,7 +89,7 @@ class ConfigMessageFixture : public NymBookFixture {
   }
 
   std::string work;
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   std::vector<std::string> created;
   std::array<std::unique_ptr<DocumentInbox>, 10> bookInboxes;
   std::unique_ptr<NymWindowModel> window;

@@ -24,7 +24,7 @@ class FrmCfNymTest : public QObject {
       [](char, const std::string&, const std::string&) { return false; }};
 
   QPointer<zvl::frmCfNym> Open() {
-    St().Windows->ShowConfig("frmCfNym", 0, "");
+    zvl::OpenNymAccountsWindow(0, "", nullptr);
     return dynamic_cast<zvl::frmCfNym*>(&St().config.OpenDialogs.at("frmCfNym")->Side());
   }
   static void Account(int r, const std::string& address, const std::string& sets = "",
@@ -43,7 +43,6 @@ class FrmCfNymTest : public QObject {
  private slots:
   void init() {
     f = std::make_unique<zvl::test::ConfigFixture>();
-    zvl::InstallNymAccountsWindow(f->windows, nullptr);
     // No key ring here: listing it finds nothing rather than running a program.
     St().pgp.programRunner = &failingPgp;
   }

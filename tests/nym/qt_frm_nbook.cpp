@@ -25,6 +25,7 @@
 #include "core/window_menus.h"
 #include "nym/frm_nbook.h"
 #include "nym_book_fixture.h"
+#include "support/fake_program_windows.h"
 
 using zvl::St;
 namespace PD = zvl::PD;
@@ -61,7 +62,7 @@ struct NestedBoxUi : zvl::test::ScriptedUi {
 struct Setup {
   zvl::test::NymBookFixture fx;
   NestedBoxUi ui;
-  zvl::ProgramWindows windows;
+  zvl::test::FakeProgramWindows windows;
   zvl::QtClipboard clipboard;
   std::vector<std::pair<int, int>> otherKinds;
   Setup() {

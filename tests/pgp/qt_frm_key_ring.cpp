@@ -20,6 +20,7 @@
 #include "pgp/key_choice.h"
 #include "pgp/qt_key_windows.h"
 #include "test_spgp_keys.h"
+#include "support/fake_program_windows.h"
 
 using namespace zvl;
 
@@ -75,9 +76,7 @@ class FrmKeyRingTest : public QObject {
   void cleanup() { fx.reset(); }
 
   void functionKeysWithShiftStayWithTheWindow() {
-    int aborts = 0;
-    ProgramWindows windows;
-    windows.AbortConnections = [&aborts] { ++aborts; };
+    test::FakeProgramWindows windows;
     St().Windows = &windows;
     WhenShown([](frmKeyRing& w) {
       QTest::keyClick(&w, Qt::Key_F8, Qt::ShiftModifier);
@@ -86,7 +85,7 @@ class FrmKeyRingTest : public QObject {
     });
     ChooseKey("", "");
     St().Windows = nullptr;
-    QCOMPARE(aborts, 1);
+    QCOMPARE(windows.aborts, 1);
   }
 
   void presetSelectsEveryMatchAndOkReturnsThem() {

@@ -22,6 +22,7 @@
 #include "support/fake_pgp_program_runner.h"
 #include "support/fake_main_window_view.h"
 #include "test_spgp_keys.h"
+#include "support/fake_program_windows.h"
 
 namespace zvl {
 namespace {
@@ -237,7 +238,7 @@ class WindowCommands : public SettingsCheck {
  protected:
   std::unique_ptr<DocumentInbox> book, nymBook;
   std::unique_ptr<WebBrowserLink> web;
-  ProgramWindows windows;
+  test::FakeProgramWindows windows;
   test::FakeMainWindowView view;
 
   void SetUp() override {
