@@ -19,6 +19,7 @@
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kMaxParts = 256;
 
 StageOutcome Fail(QueueRun& run, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::size_t kLogLimit = 30000;
 constexpr int kNotConnectedText = 294;
-const char* const kCrLf = "\r\n";
 
 // Pop-up titles of the six log categories, as language text numbers.
 // The pop-up titles of the log categories 0 to 5.

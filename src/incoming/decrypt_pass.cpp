@@ -15,12 +15,12 @@
 #include "incoming/message_sweeps.h"
 #include "incoming/viewer_command.h"
 #include "pgp/decrypt_queue.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kLangProgress = 474;
 constexpr int kLangFoldersUnusable = 528;
 constexpr int kLangFileFailed = 531;

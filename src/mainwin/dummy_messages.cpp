@@ -18,6 +18,7 @@
 #include "pgp/remailer_directory.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -27,7 +28,6 @@ constexpr int kMakingText = 319, kUnresolvedText = 316, kFailedText = 317;
 constexpr int kTypeNames[2] = {320, 321};
 constexpr int kGeneral = 4;
 constexpr int kResolveAttempts = 5;
-const char* const kCrLf = "\r\n";
 
 bool DummyWaits() {
   for (const auto& e : St().mainwin.QueueList)

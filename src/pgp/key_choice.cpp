@@ -12,6 +12,8 @@
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
+#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -19,11 +21,8 @@ namespace {
 
 constexpr std::int32_t kExportBufferSize = 16384;
 constexpr std::int32_t kPropsBufferSize = 8192;
-constexpr char kCrLf[] = "\r\n";
 // Texts of the private key save (the clipboard never carries a private key).
 constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
-
-bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 int Box(const std::string& text, int style, const std::string& title) {
   auto* ui = St().ui;

@@ -21,6 +21,7 @@
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kPrivateFolderPrefix[] = "zvl-secure-";
 constexpr int kRetriesOffered = 4;
 
