@@ -91,7 +91,7 @@ void ClickSend() {
   auto& st = St();
   if (m->chkSend == 1) {
     if (st.pgp.IsConnected && !st.pgp.IsConnected())
-      SetStatus(Lang(kNotConnectedText), st.StatusText2);
+      SetStatus(Lang(LangId::NotConnectedInternet), st.StatusText2);
     // Switching Send on ends every profile's rest and allows a dial at once.
     st.mainwin.LastSendFailure.fill(0);
     st.KeepDate[16] = 0;

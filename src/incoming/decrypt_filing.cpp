@@ -86,7 +86,7 @@ bool IsDuplicateMessage(DecryptPass& pass, const std::string& id) {
 void AppendDedupBlock(const DecryptPass& pass) {
   std::string error;
   if (!NymIndex(pass).Append(pass.PassMessageIds, error))
-    LogEvent(Lang(kLangIndexAppendFailed) + kCrLf + "      " + error, 4, true, true);
+    LogEvent(Lang(LangId::NymIndexAppendFailed) + kCrLf + "      " + error, 4, true, true);
 }
 
 void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {

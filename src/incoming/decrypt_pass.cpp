@@ -53,7 +53,7 @@ void WorkOnFile(DecryptPass& pass, const std::string& queued) {
   try {
     if (ProcessQueuedFile(pass, file) == SweepsResult::Done) FileDecryptedMessage(pass, file);
   } catch (const std::exception& e) {
-    LogEvent(Lang(kLangFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true, true);
+    LogEvent(Lang(LangId::DecryptOrFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true, true);
   }
   CleanUp(file);
   st.incoming.FileBeingDecrypted.clear();
@@ -69,7 +69,7 @@ bool RunCycle(DecryptPass& pass) {
   pass.DiagnosticMode = st.PData[PD::DecryptDiagnosticMode] == "True";
   st.DecryptCancel = false;
   if (!MakeMailFolders(pass)) {
-    LogEvent(Lang(kLangFoldersUnusable), 4, true, true);
+    LogEvent(Lang(LangId::MailFoldersUnusable), 4, true, true);
     EmptyDecryptQueue();
     return false;
   }
@@ -101,7 +101,7 @@ std::string EfficiencyText(const DecryptPass& pass) {
 }
 
 std::string ProgressText(const DecryptPass& pass) {
-  return Lang(kLangProgress) + " " + std::to_string(St().DecryptQueueCount + 1) +
+  return Lang(LangId::FilesLeftToDecrypt) + " " + std::to_string(St().DecryptQueueCount + 1) +
          EfficiencyText(pass);
 }
 
