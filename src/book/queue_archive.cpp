@@ -13,6 +13,7 @@
 #include "core/message_file.h"
 #include "core/user_prof_cells.h"
 #include "core/util.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -20,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kLogOnly = 6;
 
 bool MessageFileType(int type) { return type >= 1 && type <= 4; }

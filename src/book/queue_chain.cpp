@@ -15,12 +15,12 @@
 #include "core/prompts.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kMaxEntries = 1024;
 constexpr long long kMinMixPacket = 28800;
 

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kMarker[] = "ZVL2_QMAIL";
 constexpr int kUnixProfile = 15;
 

@@ -10,12 +10,12 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr long kMaxHopLines = 51;
 
 // The file as it is on disk (the extension's case may differ); empty when it is missing.

@@ -20,6 +20,7 @@
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -27,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kMaxParts = 256;
 
 StageOutcome Fail(QueueRun& run, const std::string& text) {

@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "pgp/mix_list.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 // Asks the layer writer to keep the unencrypted layer (any text that is not empty would do).
 constexpr char kKeepPlain[] = "XXXX____.tmj";
 

@@ -14,6 +14,7 @@
 #include "core/util_text.h"
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);

@@ -8,12 +8,12 @@
 #include "core/util_text.h"
 #include "pgp/mix_list.h"
 #include "pgp/remailer_directory.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 
 std::string FirstWord(const std::string& line) {
   std::size_t start = line.find_first_not_of(' ');

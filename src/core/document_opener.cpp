@@ -17,17 +17,13 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "platform/desktop.h"
+#include "core/util_text.h"
 
 namespace zvl {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 

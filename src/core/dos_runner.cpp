@@ -20,6 +20,7 @@
 #include "core/util.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kTagExtension[] = ".TAG";
 constexpr char kOldWipeDefault[] = "zapfile /9";
 // The kernel's limit for one argument (MAX_ARG_STRLEN), its final NUL included.

@@ -11,13 +11,14 @@
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
 constexpr std::size_t kLogLimit = 30000;
-const char* const kCrLf = "\r\n";
+constexpr int kNotConnectedText = 294;
 
 // Pop-up titles of the six log categories, as language text numbers.
 // The pop-up titles of the log categories 0 to 5.

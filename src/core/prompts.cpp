@@ -5,12 +5,12 @@
 
 #include "core/state.h"
 #include "core/util.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr long kMaxListIndex = 300;
 constexpr long kMaxHistoryIndex = 20;
 

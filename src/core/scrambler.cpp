@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -91,13 +92,6 @@ std::string ToHex(const std::string& bytes) {
     out += kHex[c & 15];
   }
   return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool FromHex(std::string_view hex, std::string& out) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/util_text.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -90,13 +91,6 @@ std::string EncodeRaw(const std::string& v) {
       out += c;
   }
   return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 std::string DecodeRaw(const std::string& s) {

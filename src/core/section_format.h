@@ -11,13 +11,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core/text_basics.h"
+
 namespace zvl {
 
 // Markers that stored files rely on; the writer and the reader share them.
 inline constexpr std::string_view kSectionHeading = "-=-";
 inline constexpr std::string_view kSectionEnd = "=====_End_Part_=====";
 inline constexpr std::string_view kAmpEscape = "===AMPAMP===";
-inline constexpr std::string_view kCrLf = "\r\n";
 // Starts a line that holds a value in the raw form (see EscapeSectionValue).
 inline constexpr std::string_view kRawValuePrefix = "===RAWVALUE===";
 

@@ -15,6 +15,7 @@
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -48,7 +49,6 @@ void CloseDocumentWindows() {
 }
 
 bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 // `name` is `base` characters that pass `first` then `digits` digits, a ".", and an extension

@@ -6,12 +6,12 @@
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-const std::string kCrLf = "\r\n";
 
 bool EndsWithCrLf(const std::string& s) {
   return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0;

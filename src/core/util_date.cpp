@@ -11,7 +11,7 @@ namespace zvl {
 
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kOneSecond = 1.0 / 86400.0;
 // Day number of 1970-01-01 counted from 1899-12-30.
 constexpr long long kUnixEpochDay = 25569;
 
@@ -51,7 +51,7 @@ double DateSerial(int year, int month, int day) {
 }
 
 double TimeSerial(int hour, int minute, int second) {
-  return (hour * 3600.0 + minute * 60.0 + second) * kSecond;
+  return (hour * 3600.0 + minute * 60.0 + second) * kOneSecond;
 }
 
 double JoinDate(double dayNumber, double timeOfDay) {
@@ -120,7 +120,7 @@ double DateFromTimePoint(TimePoint t) {
   if (secs > since) secs -= seconds(1);  // floor for moments before 1970
   double frac = duration<double>(since - secs).count();
   double d = DateFromUnix(static_cast<std::time_t>(secs.count()));
-  return d + (d < 0 ? -frac : frac) * kSecond;
+  return d + (d < 0 ? -frac : frac) * kOneSecond;
 }
 
 std::string GeneralDateText(double date) {
@@ -140,13 +140,13 @@ std::string GeneralDateText(double date) {
 
 namespace {
 
-struct Token {
+struct DateToken {
   enum Kind { Number, Word } kind;
   std::string text;
   char before = ' ';  // the separator in front of it
 };
 
-const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+const char* const kMonthPrefixes[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                "jul", "aug", "sep", "oct", "nov", "dec"};
 
 int MonthOfWord(const std::string& w) {
@@ -154,7 +154,7 @@ int MonthOfWord(const std::string& w) {
   std::string low;
   for (char c : w) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (int i = 0; i < 12; ++i)
-    if (low.compare(0, 3, kMonths[i]) == 0) return i + 1;
+    if (low.compare(0, 3, kMonthPrefixes[i]) == 0) return i + 1;
   return 0;
 }
 
@@ -174,15 +174,15 @@ int FullYear(const std::string& digits) {
 }
 
 // Reads "h:nn[:ss]" starting at tokens[i]; advances i. False when malformed.
-bool ReadTime(const std::vector<Token>& t, std::size_t& i, double& time, bool& found) {
-  if (i + 1 >= t.size() || t[i].kind != Token::Number || t[i + 1].before != ':') return true;
+bool ReadTime(const std::vector<DateToken>& t, std::size_t& i, double& time, bool& found) {
+  if (i + 1 >= t.size() || t[i].kind != DateToken::Number || t[i + 1].before != ':') return true;
   // "12:" followed by anything but the minutes is no time (and must not leave `i` where it
   // was: the caller would ask again for ever).
-  if (t[i + 1].kind != Token::Number) return false;
+  if (t[i + 1].kind != DateToken::Number) return false;
   int h = std::stoi(t[i].text), n = std::stoi(t[i + 1].text), s = 0;
   i += 2;
-  if (i < t.size() && t[i].before == ':' && t[i].kind == Token::Number) s = std::stoi(t[i++].text);
-  if (i < t.size() && t[i].kind == Token::Word) {
+  if (i < t.size() && t[i].before == ':' && t[i].kind == DateToken::Number) s = std::stoi(t[i++].text);
+  if (i < t.size() && t[i].kind == DateToken::Word) {
     std::string w = t[i].text;
     for (auto& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (w == "AM" || w == "PM") {
@@ -197,8 +197,8 @@ bool ReadTime(const std::vector<Token>& t, std::size_t& i, double& time, bool& f
   return true;
 }
 
-std::vector<Token> Tokenize(const std::string& text, bool& ok) {
-  std::vector<Token> out;
+std::vector<DateToken> Tokenize(const std::string& text, bool& ok) {
+  std::vector<DateToken> out;
   char sep = ' ';
   ok = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -210,7 +210,7 @@ std::vector<Token> Tokenize(const std::string& text, bool& ok) {
                                        : std::isalpha(static_cast<unsigned char>(text[j]))))
         ++j;
       if (digit && j - i > 4) ok = false;
-      out.push_back({digit ? Token::Number : Token::Word, text.substr(i, j - i), sep});
+      out.push_back({digit ? DateToken::Number : DateToken::Word, text.substr(i, j - i), sep});
       sep = ' ';
       i = j;
     } else {
@@ -252,18 +252,18 @@ double SafeCDate(const std::string& value) {
         std::isdigit(static_cast<unsigned char>(s[tpos - 1])))
       s[tpos] = ' ';
     bool ok;
-    std::vector<Token> t = Tokenize(s, ok);
+    std::vector<DateToken> t = Tokenize(s, ok);
     if (!ok) return 0;
-    std::vector<Token> dateTokens;
+    std::vector<DateToken> dateTokens;
     double time = 0;
     bool haveTime = false;
     int month = 0;
     for (std::size_t i = 0; i < t.size();) {
-      if (!haveTime && t[i].kind == Token::Number && i + 1 < t.size() && t[i + 1].before == ':') {
+      if (!haveTime && t[i].kind == DateToken::Number && i + 1 < t.size() && t[i + 1].before == ':') {
         if (!ReadTime(t, i, time, haveTime)) return 0;
         continue;
       }
-      if (t[i].kind == Token::Word) {
+      if (t[i].kind == DateToken::Word) {
         int m = MonthOfWord(t[i].text);
         if (m && !month) month = m;
         else if (!IsDayName(t[i].text)) return 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include "core/util_text.h"
+#include "core/text_basics.h"
 
 #include <charconv>
 #include <cmath>
@@ -80,8 +81,6 @@ double ReadRadix(const std::string& s, int base) {
   }
   return static_cast<double>(v);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

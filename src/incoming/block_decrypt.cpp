@@ -21,12 +21,12 @@
 #include "pgp/pgp_encrypt.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kPgpBegin[] = "-----BEGIN PGP MESSAGE-----";
 constexpr char kPgpEnd[] = "-----END PGP MESSAGE-----";
 constexpr char kSignedBegin[] = "-----BEGIN PGP SIGNED MESSAGE-----";

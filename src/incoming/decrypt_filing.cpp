@@ -14,12 +14,15 @@
 #include "incoming/viewer_command.h"
 #include "nym/message_classify.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
+// The index append failed. (The number the index error was first given belongs to the
+// start-up notice of an unwritable program folder.)
+constexpr int kLangIndexAppendFailed = 617;
 
 DedupIndex NymIndex(const DecryptPass& pass) {
   return DedupIndex(pass.MailFolder + "/" + kNymIndexName, kNymIndexRetentionDays,

@@ -15,12 +15,15 @@
 #include "incoming/message_sweeps.h"
 #include "incoming/viewer_command.h"
 #include "pgp/decrypt_queue.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
+constexpr int kLangProgress = 474;
+constexpr int kLangFoldersUnusable = 528;
+constexpr int kLangFileFailed = 531;
 
 // Step 2 of a cycle: the mail folder's standard folders; false when one cannot be made.
 bool MakeMailFolders(const DecryptPass& pass) {

@@ -11,12 +11,12 @@
 #include "incoming/message_sweeps.h"
 #include "pgp/pgp_results.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kDetailPrefix[] = "ZVL2-";
 constexpr char kAckFile[] = "AckSend.txt";
 constexpr int kModePublicKey = 0;

@@ -9,12 +9,12 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kSeparator[] = "---";
 
 double BlockDate(const std::string& line) {

@@ -14,12 +14,12 @@
 #include "core/state.h"
 #include "core/util.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kGarbageBegin[] = "-----BEGIN GARBAGE-----";
 constexpr char kGarbageEnd[] = "-----END GARBAGE-----";
 constexpr char kPgpBegin[] = "-----BEGIN PGP MESSAGE-----";

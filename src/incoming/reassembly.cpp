@@ -19,6 +19,7 @@
 #include "nym/reply_block_lookup.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kPartialPrefix[] = "content-type: message/partial";
 constexpr long kMaxTotal = 32767;
 constexpr std::size_t kMaxFiles = 32000;

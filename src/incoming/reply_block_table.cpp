@@ -10,12 +10,12 @@
 #include "core/util.h"
 #include "nym/nym_state.h"
 #include "nym/reply_block_lookup.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kMaxCountedLines = 76;
 
 void WaitAndTakeRegistryLock() {

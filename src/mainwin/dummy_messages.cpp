@@ -18,6 +18,7 @@
 #include "pgp/remailer_directory.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -26,7 +27,6 @@ namespace {
 constexpr int kTypeNames[2] = {LangId::Cypherpunk, LangId::Mixmaster};
 constexpr int kGeneral = 4;
 constexpr int kResolveAttempts = 5;
-const char* const kCrLf = "\r\n";
 
 bool DummyWaits() {
   for (const auto& e : St().mainwin.QueueList)

@@ -18,6 +18,7 @@
 #include "core/util_text.h"
 #include "mainwin/queue_pair.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int kUnix = UserProfRow::UnixSend;
 constexpr std::size_t kPiece = 1024;
-constexpr char kCrLf[] = "\r\n";
 
 MainWindowModel* Main() { return St().main.get(); }
 

@@ -11,12 +11,12 @@
 #include "nym/message_classify.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 
 std::string MailFolder() {
   return StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);

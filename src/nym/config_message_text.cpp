@@ -10,12 +10,12 @@
 #include "nym/config_message.h"
 #include "nym/nym_editor.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 const char* const kPassphraseNames[] = {"Encrypt-Key:", "Encrypt-3DES:", "Encrypt-CAST:"};
 
 bool IsBinaryByte(char c) {

@@ -9,12 +9,12 @@
 #include "core/message_box.h"
 #include "core/state.h"
 #include "core/util_text.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kCypherpunk = 0;
 
 std::string FirstWord(const std::string& text) {

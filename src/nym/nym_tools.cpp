@@ -13,12 +13,12 @@
 #include "pgp/key_choice.h"
 #include "pgp/pgp_encrypt.h"
 #include "platform/ui.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr int kMaxGroupLines = 21;
 
 bool HasLine(const std::string& list, const std::string& line) {

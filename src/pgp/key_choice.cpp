@@ -13,6 +13,8 @@
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
+#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -20,9 +22,8 @@ namespace {
 
 constexpr std::int32_t kExportBufferSize = 16384;
 constexpr std::int32_t kPropsBufferSize = 8192;
-constexpr char kCrLf[] = "\r\n";
-
-bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
+// Texts of the private key save (the clipboard never carries a private key).
+constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
 
 std::string KeyIdOfItem(const std::string& item) { return item.substr(0, 10); }
 

@@ -20,6 +20,7 @@
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/process.h"
+#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int kMaxKeyLines = 1000;
 constexpr long kRunTimeoutMs = 300000;
-
-bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 }  // namespace
 

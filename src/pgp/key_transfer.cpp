@@ -27,16 +27,15 @@
 #include "pgp/spgp_engine.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
+#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
 namespace {
 
 constexpr std::int32_t kKeyBufferSize = 16384;
-constexpr char kCrLf[] = "\r\n";
 constexpr int kLogGeneral = 4;
-
-bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
 std::string WorkFolder() { return StripTrailingBackslash(St().PData[PD::WorkFolder]); }
 

@@ -16,12 +16,12 @@
 #include "pgp/mix_text.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/remailer_key_check.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kLastListIndex = 300;
 
 bool Exists(const std::string& path) { return !SafeDir(path).empty(); }

@@ -12,6 +12,7 @@
 #include "pgp/pgp_encrypt.h"
 #include "pgp/spgp.h"
 #include "platform/random.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kMaxLibraryPassphrase = 255;
 
 bool Exists(const std::string& path) {

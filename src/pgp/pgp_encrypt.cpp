@@ -14,6 +14,7 @@
 #include "core/util.h"
 #include "pgp/key_lookup.h"
 #include "pgp/spgp.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kMaxLibraryPassphrase = 255;
 
 // Overwrites our copies of secrets however the call ends.

@@ -11,12 +11,12 @@
 #include "core/util.h"
 #include "core/veskor.h"
 #include "pgp/settings_defaults.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kDetailIndent[] = "     ";
 constexpr int kMinInterval = 5;
 

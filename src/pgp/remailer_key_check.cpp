@@ -12,12 +12,12 @@
 #include "pgp/key_lookup.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/spgp.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kLastListIndex = 300;
 constexpr std::size_t kKeyTextSize = 1024;
 

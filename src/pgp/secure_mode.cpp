@@ -22,6 +22,7 @@
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "platform/files.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -29,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 constexpr char kPrivateFolderPrefix[] = "zvl-secure-";
 constexpr int kRetriesOffered = 4;
 

@@ -18,12 +18,12 @@
 #include "pgp/remailer_key_check.h"
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
+#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr char kCrLf[] = "\r\n";
 
 // One run of the check: what it collects on the way.
 struct CheckRun {
