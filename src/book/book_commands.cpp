@@ -46,23 +46,23 @@ bool HeldElsewhere(const BookDocument& doc, const std::string& path) {
 }
 
 void ShowError(const std::string& description) {
-  MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 void Open(BookDocument& doc) {
   if (!SavePrompt(doc)) return;
   std::string chosen =
-      ShowOpenDialog(SplitPath(doc.Path(), 0), "", Lang(67), kOpenFlags, kOpenBooksFilter, 1);
+      ShowOpenDialog(SplitPath(doc.Path(), 0), "", Lang(LangId::OpenDocument), kOpenFlags, kOpenBooksFilter, 1);
   if (!chosen.empty()) OpenBook(doc, chosen);
 }
 
 void ReOpen(BookDocument& doc) {
   std::string path = doc.Path();
   if (SafeDir(path).empty()) {
-    MsgBox(Lang(66) + "\r" + path, mb::OKOnly | mb::Critical, Lang(66));
+    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
-  if (Option(CnfBooks::PromptToSave) && doc.dirty && MsgBox(Lang(120), mb::OKCancel | mb::Question, path) == mb::Cancel) return;
+  if (Option(CnfBooks::PromptToSave) && doc.dirty && MsgBox(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) == mb::Cancel) return;
   ReadBook(doc, path);
 }
 
@@ -72,24 +72,24 @@ void SaveAs(BookDocument& doc, bool asTemplate) {
   std::string suggested = SplitPath(path, filterIndex == 3 ? 1 : 2);
   long flags = kSaveFlags + (Option(CnfBooks::ConfirmBookOverwrite) ? kOverwritePrompt : 0);
   std::string chosen =
-      ShowSaveDialog(SplitPath(path, 0), suggested, Lang(109), flags, kSaveBooksFilter, filterIndex);
+      ShowSaveDialog(SplitPath(path, 0), suggested, Lang(LangId::SaveMessageBook), flags, kSaveBooksFilter, filterIndex);
   if (chosen.empty()) return;
   bool isTemplate = Extension(chosen) == "tbk";
   std::string newPath = isTemplate ? BookTwin(chosen) : chosen;
   if (HeldElsewhere(doc, newPath)) {
-    MsgBox(Lang(110), mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::BookOpenAnotherWindow), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   bool saved = SaveBook(doc, chosen, 0);
   SetPath(doc, newPath);
   // A failed save keeps its own status text.
-  if (saved) doc.lblStat = Lang(isTemplate ? 112 : 111) + " " + chosen;
+  if (saved) doc.lblStat = Lang(isTemplate ? LangId::TemplateSaved : LangId::BookSaved) + " " + chosen;
   doc.RefreshBookState();
 }
 
 void Rename(BookDocument& doc, const std::string& path) {
   SetPath(doc, path);
-  doc.lblStat = Lang(116) + " " + path;
+  doc.lblStat = Lang(LangId::BookNamed) + " " + path;
   doc.dirty = true;
   doc.RefreshBookState();
 }
@@ -97,17 +97,17 @@ void Rename(BookDocument& doc, const std::string& path) {
 void NameAs(BookDocument& doc) {
   std::string path = doc.Path();
   std::string answer = Extension(path) == "bk" ? SplitPath(path, 2) : SplitPath(path, 1);
-  if (!St().ui || !St().ui->InputBox(Lang(113), Lang(114), answer)) return;
+  if (!St().ui || !St().ui->InputBox(Lang(LangId::EnterNewNameMessageBook), Lang(LangId::NameMessageBook), answer)) return;
   answer = Trim(answer);
   if (answer.empty()) return;
   if (Extension(answer) == "tbk") {
-    MsgBox(Lang(115), mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::TemplateNameCannotNameMessage), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   if (SplitPath(answer, 3).empty()) answer += ".BK";
   if (answer.find('/') == std::string::npos) answer = SplitPath(path, 0) + answer;
   if (HeldElsewhere(doc, answer)) {
-    MsgBox(Lang(110), mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::BookOpenAnotherWindow), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   Rename(doc, answer);
@@ -116,7 +116,7 @@ void NameAs(BookDocument& doc) {
 void LoadText(BookDocument& doc, bool replace) {
   std::string& last = St().PData[PD::LastTextFile];
   std::string chosen =
-      ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(67), kOpenFlags, kTextFilter, 1);
+      ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument), kOpenFlags, kTextFilter, 1);
   if (chosen.empty()) return;
   if (replace) {
     doc.ActiveText().clear();
@@ -133,14 +133,14 @@ void LoadText(BookDocument& doc, bool replace) {
 void SaveTextAs(BookDocument& doc) {
   std::string& last = St().PData[PD::LastTextFile];
   long flags = kSaveFlags + (Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
-  std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(117), flags, kTextFilter, 1);
+  std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::SaveText), flags, kTextFilter, 1);
   if (chosen.empty()) return;
   std::string error;
   if (!WriteFileAtomic(chosen, doc.ActiveText(), &error, 0600)) {
     ShowError(error);
     return;
   }
-  doc.lblStat = Lang(118) + " " + chosen;
+  doc.lblStat = Lang(LangId::Saved) + " " + chosen;
   last = chosen;
 }
 
@@ -162,7 +162,7 @@ void CloseWindow(BookDocument& doc) {
 // book is still changed), No goes on, Cancel gives false.
 bool SavePrompt(BookDocument& doc) {
   while (Option(CnfBooks::PromptToSave) && doc.dirty) {
-    int answer = MsgBox(Lang(119), mb::YesNoCancel | mb::Question, doc.Path());
+    int answer = MsgBox(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, doc.Path());
     if (answer == mb::Cancel) return false;
     if (answer == mb::No) return true;
     SaveBook(doc, doc.Path(), 0);
@@ -204,7 +204,7 @@ bool OpenBook(BookDocument& doc, const std::string& path) {
   if (Extension(path) == "tbk") {
     std::string bookPath = doc.BKData[13] == "True" ? NextFreeBookName(path) : BookTwin(path);
     SetPath(doc, bookPath);
-    doc.lblStat = path + " " + Lang(125) + " " + SplitPath(bookPath, 1);
+    doc.lblStat = path + " " + Lang(LangId::OpenedAs) + " " + SplitPath(bookPath, 1);
   }
   doc.RefreshBookState();
   return true;
@@ -232,7 +232,7 @@ bool LoadTextFile(BookDocument& doc, const std::string& path, std::string& error
   std::size_t selected = std::min(doc.selLength, box.size() - start);
   std::size_t kept = box.size() - selected;
   if (doc.plainActive && text.size() + kept > kPlainBoxLimit) {
-    MsgBox(Lang(104), mb::OKOnly | mb::Exclamation, Lang(105));
+    MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation, Lang(LangId::TextTooLong));
     text = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(text, kPlainBoxLimit - kept);
   }
   box.replace(start, selected, text);

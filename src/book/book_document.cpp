@@ -33,9 +33,9 @@ std::string BookDocument::Path() const {
 
 void BookDocument::RefreshBookState() {
   if (extraTabInFront) txtHeaders[0] = txtHeaders[1];
-  caption = SplitPath(Path(), 2) + " - " + Lang(121);
+  caption = SplitPath(Path(), 2) + " - " + Lang(LangId::MessageBook);
   int attachments = AttachmentCount();
-  lblAttach = attachments > 0 ? Lang(122) + ":" + SignPosition(attachments) : "";
+  lblAttach = attachments > 0 ? Lang(LangId::Attachments) + ":" + SignPosition(attachments) : "";
   lblAttachItalic = attachments > 0 && chkEncrypt[0] == 1 && !cboEncrypt[0].empty();
   double chains = SafeVal(BKData[0]);
   if (chains < 1 || chains > 5 || BKData[5] != "True") BKData[0] = "1";
@@ -69,7 +69,7 @@ void BookDocument::MnuOptionClick(int index) {
     return;
   }
   if (on) {
-    int answer = St().ui ? St().ui->MsgBox(Lang(88) + "\r\r" + Lang(83), mb::OKCancel | mb::Question, Lang(89))
+    int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AlternateTextBoxLimit) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), mb::OKCancel | mb::Question, Lang(LangId::AlternateTextBox))
                          : mb::Cancel;
     if (answer == mb::Cancel) {
       mnuOption[1] = false;
@@ -112,8 +112,8 @@ void BookDocument::CmdRemEditClick(int index) {
 
 void BookDocument::ApplyChainType() {
   mixmasterColours = chainType == 1;
-  lblAddRemailer = Lang(79 + chainType) + ":";
-  mnuRTypeCaption = chainType == 1 ? Lang(77) : Lang(78);
+  lblAddRemailer = Lang(LangId::AddCypherpunkRemailerFirst + chainType) + ":";
+  mnuRTypeCaption = chainType == 1 ? Lang(LangId::UseCypherpunkRemailers) : Lang(LangId::UseMixmasterRemailers);
   mnuRTypeEnabled = !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() || chainType == 1;
   cboLatentVisible = chainType == 0 || mnuOption[0];
   lblChainsVisible = chainType == 1 && mnuOption[0];

@@ -25,9 +25,9 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
 
 void ShowNotice(int number) {
   switch (number) {
-    case 403: MsgBox(Lang(403), mb::OKOnly | mb::Exclamation, ""); break;
-    case 104: MsgBox(Lang(104), mb::OKOnly | mb::Exclamation, Lang(105)); break;
-    case 102: MsgBox(Lang(102), mb::OKOnly | mb::Exclamation, Lang(103)); break;
+    case 403: MsgBox(Lang(LangId::OlderBookAsksAutomaticTest), mb::OKOnly | mb::Exclamation, ""); break;
+    case 104: MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation, Lang(LangId::TextTooLong)); break;
+    case 102: MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation, Lang(LangId::IncompleteMessageBook)); break;
     default: break;
   }
 }
@@ -63,7 +63,7 @@ void ApplyRecord(BookDocument& doc, const std::string& path) {
   doc.mnuOverrideSMTP = !c[10].empty();
   doc.mnuRemixComp = Set(c[14]);
   doc.mnuExpire = SafeVal(c[9]) != 0;
-  doc.mnuExpireCaption = Lang(267) + (doc.mnuExpire ? "  [" + c[9] + "]" : "");
+  doc.mnuExpireCaption = Lang(LangId::Expiration) + (doc.mnuExpire ? "  [" + c[9] + "]" : "");
   doc.mnuOption[0] = !Set(c[5]);
   doc.MnuOptionClick(0);
   doc.mnuOption[1] = Set(c[6]);
@@ -72,20 +72,20 @@ void ApplyRecord(BookDocument& doc, const std::string& path) {
   doc.mnuAttSubject = Set(c[19]);
   int oldChainType = doc.chainType;
   doc.chainType = SafeVal(c[1]) == 1 ? 1 : 0;
-  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() && doc.chainType == 1) MsgBox(Lang(433), mb::OKOnly | mb::Information, "");
+  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() && doc.chainType == 1) MsgBox(Lang(LangId::MixmasterNotSetUp), mb::OKOnly | mb::Information, "");
   if (doc.chainType != oldChainType) doc.RefreshBookLists("Remailers");
   doc.ApplyChainType();
   if (SafeVal(c[15]) == 1) doc.chkQue[2] = 1;
   doc.mnuTextEnc = {Set(c[16]), Set(c[17])};
   doc.RefreshBookState();
   doc.dirty = false;
-  doc.lblStat = Lang(107) + " " + path;
+  doc.lblStat = Lang(LangId::BookRead) + " " + path;
   doc.RefreshBookLists("Profiles");
 }
 
 void ReadFailed(BookDocument& doc, const std::string& path, const std::string& why) {
-  doc.lblStat = Lang(108) + " " + path;
-  MsgBox(Lang(106) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(4));
+  doc.lblStat = Lang(LangId::BookNotRead) + " " + path;
+  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void CollectBookFields(BookDocument& doc) {
 }
 
 bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
-  doc.lblStat = Lang(124) + " " + path;
+  doc.lblStat = Lang(LangId::SavingBook) + " " + path;
   CollectBookFields(doc);
   int hops = doc.HopCount();
   for (int i = std::max(hops, 0); i < kBookCells; ++i) doc.RemDirect[static_cast<std::size_t>(i)].clear();
@@ -132,17 +132,17 @@ bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
   rec.text = doc.ActiveText();
   std::string bytes, error;
   if (ComposeBook(rec, bytes, error) && WriteFileAtomic(path, bytes, &error, 0600)) {
-    doc.lblStat = Lang(118) + " " + path;
+    doc.lblStat = Lang(LangId::Saved) + " " + path;
     doc.dirty = false;
     return true;
   }
-  doc.lblStat = Lang(82) + " " + path;
-  MsgBox(Lang(82) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+  doc.lblStat = Lang(LangId::UnableSaveMessageBook) + " " + path;
+  MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   return false;
 }
 
 bool ReadBook(BookDocument& doc, const std::string& path) {
-  doc.lblStat = Lang(123) + " " + path;
+  doc.lblStat = Lang(LangId::ReadingBook) + " " + path;
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) {
     ReadFailed(doc, path, std::strerror(errno ? errno : EIO));
@@ -152,8 +152,8 @@ bool ReadBook(BookDocument& doc, const std::string& path) {
   std::string error;
   BookReadStatus status = ParseBook(bytes, rec, error);
   if (status == BookReadStatus::NotABook) {
-    doc.lblStat = Lang(108) + " " + path;
-    MsgBox(Lang(85) + " " + path, mb::OKOnly | mb::Critical, Lang(4));
+    doc.lblStat = Lang(LangId::BookNotRead) + " " + path;
+    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return false;
   }
   for (int notice : rec.notices) ShowNotice(notice);

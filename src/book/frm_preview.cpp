@@ -40,7 +40,7 @@ QPlainTextEdit* Box(QWidget* parent, const char* name, bool wrap) {
 QPointer<frmPreview> gPreview;
 
 void FailureBox(const std::string& second) {
-  if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + second, mb::OKOnly | mb::Critical, Lang(4));
+  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + second, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ void frmPreview::ClickPreview(int index) {
 void frmPreview::ClickOpen() {
   rtbBody->setFocus();
   if (SafeDir(bodyFile_).empty()) {
-    FailureBox(Lang(66));
+    FailureBox(Lang(LangId::FileNotFound));
     return;
   }
   HandToDesktop(TextViewerCommand(bodyFile_));

@@ -41,7 +41,7 @@ std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
   if (!run.Nym.empty()) h += "From: " + run.Nym + kCrLf;
   if (!run.Subject.empty()) {
     h += "Subject: " + run.Subject;
-    if (run.PartCount > 1) h += "  [" + std::to_string(run.PartCount) + " " + Lang(224) + "]";
+    if (run.PartCount > 1) h += "  [" + std::to_string(run.PartCount) + " " + Lang(LangId::Parts) + "]";
     h += kCrLf;
   }
   h += run.ExtraHeaders + run.MovedHeaders;
@@ -65,7 +65,7 @@ std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
   }
   if (run.ChainType == 1 && run.Chains != 1) h += "ZVL-Chains: " + Num(run.Chains) + kCrLf;
   if (run.PartCount > 1)
-    h += "ZVL-Parts: " + std::to_string(run.PartCount) + "   @ " + Num(run.SplitSize) + " " + Lang(222) + kCrLf;
+    h += "ZVL-Parts: " + std::to_string(run.PartCount) + "   @ " + Num(run.SplitSize) + " " + Lang(LangId::Bytes) + kCrLf;
   if (run.ChainType == 1 && run.PacketTotal > 1) h += "ZVL-Packets: " + std::to_string(run.PacketTotal) + kCrLf;
   return h + kCrLf;
 }
@@ -95,8 +95,8 @@ void BookCopy(QueueRun& run, BookDocument& doc, const std::string& record) {
 
 StageOutcome ArchiveStep(QueueRun& run, BookDocument& doc) {
   if (run.Mode != queuemode::Queue || run.ArchiveType == 0) return StageOutcome::Go;
-  doc.lblStat = Lang(279);
-  run.ErrorText = Lang(282);
+  doc.lblStat = Lang(LangId::WritingArchiveRecord);
+  run.ErrorText = Lang(LangId::ArchiveRecordCouldNotWritten);
   bool separate = false;
   const std::string record = RecordPath(run, separate);
   CreatePrivateFile(record);

@@ -30,7 +30,7 @@ StageOutcome FullStopLines(BookDocument& doc) {
   std::string& text = doc.ActiveText();
   const std::string dotLine = "\r\n.\r\n";
   if (text.find(dotLine) == std::string::npos) return StageOutcome::Go;
-  const int answer = St().ui->MsgBox(Lang(399), mb::YesNoCancel | mb::Question, Lang(148));
+  const int answer = St().ui->MsgBox(Lang(LangId::AskReplaceFullStopLines), mb::YesNoCancel | mb::Question, Lang(LangId::RemailerWarning));
   if (answer == mb::Cancel) return StageOutcome::Silent;
   if (answer == mb::Yes)
     while (text.find(dotLine) != std::string::npos) text = ReplaceAll(text, dotLine, "\r\n \r\n");
@@ -58,7 +58,7 @@ std::string TextMethod(const BookDocument& doc, const std::string& text) {
 StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   std::string& text = doc.ActiveText();
   if (text.empty() && run.AttachmentCount > 0) return StageOutcome::Go;
-  doc.lblStat = Lang(211);
+  doc.lblStat = Lang(LangId::PreparingMessageText);
   for (char& c : text)
     if (c == '\0' || c == '\x1A') c = ' ';
   int width = static_cast<int>(SafeVal(doc.BKData[2]));
@@ -67,7 +67,7 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   PartRow& row = run.PartTable[0];
   std::string path = TempFileName(run.WorkFolder), err;
   row.Path = path.empty() ? "" : WrapTextToFile(out.bytes, width, err, "", path);
-  if (row.Path.empty()) return Fail(run, Lang(157) + "\r\n" + err);
+  if (row.Path.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + err);
   row.Method = TextMethod(doc, text);
   row.Charset = out.charset;
   if (StartsWith(row.Method, "MIME")) run.IsMime = true;
@@ -75,7 +75,7 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   row.SignKey = doc.cboEncrypt[1];
   if (Lower(LeftOf(row.EncryptKey, "   ")) == "-c") {
     if (!row.SignKey.empty() &&
-        St().ui->MsgBox(Lang(439), mb::OKCancel | mb::Exclamation | mb::DefaultButton1, Lang(148)) != mb::OK)
+        St().ui->MsgBox(Lang(LangId::ConventionallyEncryptedTextNotSigned), mb::OKCancel | mb::Exclamation | mb::DefaultButton1, Lang(LangId::RemailerWarning)) != mb::OK)
       return StageOutcome::Silent;
     row.Method = "None";
     row.EncryptKey = kConventionalMark;
@@ -85,7 +85,7 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
 }
 
 void MimeForm(QueueRun& run, BookDocument& doc) {
-  doc.lblStat = Lang(212);
+  doc.lblStat = Lang(LangId::BuildingMessage);
   if (!run.IsMime) return;
   if (run.AttachmentCount > 0) {
     run.Boundary = "---------Next_Part--" + RandomName(12);
@@ -141,7 +141,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
   auto& out = w.out();
   if (r > 0) {
     out << "\r\n";
-    doc.lblStat = Lang(213) + " " + row.Path;
+    doc.lblStat = Lang(LangId::Encoding) + " " + row.Path;
   }
   if (!run.Boundary.empty()) {
     out << "--" << run.Boundary << "\r\n" << PartHeader(row.Method, PartName(run, r), row.Charset) << "\r\n";
@@ -156,7 +156,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
   } else {
     const std::string output = NeedsEncoding(row.Method) ? TempFileName(run.WorkFolder) : "";
     content = EncodeFile(row.Path, output, row.Method, errText);
-    if (content.empty() && !output.empty() && errText.empty()) errText = Lang(158);
+    if (content.empty() && !output.empty() && errText.empty()) errText = Lang(LangId::UnableEncodeAttachment);
   }
   if (content.empty()) return Fail(run, errText + "\r\n" + row.Path);
   bool copied;
@@ -167,7 +167,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
   if (armour && !copied) {
     std::error_code ec;
     std::filesystem::remove(content, ec);
-    return Fail(run, Lang(195) + "\r\n" + row.Path);
+    return Fail(run, Lang(LangId::PgpOutputIncomplete) + "\r\n" + row.Path);
   }
   if (r == 0 && run.ArchiveType != 0) run.ArchiveBody = row.EncryptKey.empty() ? content : row.Path;
   if (content != run.ArchiveBody && !(r > 0 && content == row.Path)) {
@@ -179,7 +179,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
 
 StageOutcome PartLoop(QueueRun& run, BookDocument& doc) {
   run.MessageFile = TempFileName(run.WorkFolder);
-  if (run.MessageFile.empty()) return Fail(run, Lang(157));
+  if (run.MessageFile.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
   MessageWriter w(run);
   const std::string& text = doc.ActiveText();
   if (text.compare(0, 4, "::\r\n") == 0 && !doc.cboEncrypt[0].empty() && !run.IsMime)
@@ -195,7 +195,7 @@ StageOutcome PartLoop(QueueRun& run, BookDocument& doc) {
   OverwriteSecret(run.SignPassphrase);
   if (!run.Boundary.empty()) w.out() << "\r\n--" << run.Boundary << "--\r\n";
   w.out().flush();
-  if (!w.Good()) return Fail(run, Lang(157) + "\r\n" + run.MessageFile);
+  if (!w.Good()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + run.MessageFile);
   run.MessageLength = static_cast<long long>(w.out().tellp());
   w.Keep();
   return StageOutcome::Go;

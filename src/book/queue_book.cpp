@@ -71,8 +71,8 @@ void Disable(BookDocument& doc) {
 
 void ErrorExit(QueueRun& run, BookDocument& doc, const std::string& description) {
   St().EncoderBusy = false;
-  if (run.ErrorText.empty()) run.ErrorText = Lang(0);
-  if (!doc.closed) St().ui->MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(241));
+  if (run.ErrorText.empty()) run.ErrorText = Lang(LangId::UnexpectedError);
+  if (!doc.closed) St().ui->MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
   DeleteFiles(run.MessageFile);
   if (!run.QueueBase.empty()) DeleteFiles(QueueBasePath(run.QueueBase) + "*.*");
   DeleteRunReplayFiles(run, doc);
@@ -89,8 +89,8 @@ void DropRunFiles(QueueRun& run) {
 }
 
 void CommonEnd(QueueRun& run, BookDocument& doc) {
-  const bool success = doc.lblStat.rfind(Lang(216), 0) == 0 && !Lang(216).empty();
-  if (!success) doc.lblStat = Lang(207);
+  const bool success = doc.lblStat.rfind(Lang(LangId::MessageQueuedVia), 0) == 0 && !Lang(LangId::MessageQueuedVia).empty();
+  if (!success) doc.lblStat = Lang(LangId::NotQueued);
   doc.mousePointer = 0;
   doc.tabBookEnabled = true;
   doc.fraBookEnabled = {true, true};
@@ -274,7 +274,7 @@ void ChkQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
   }
   if (index != 2) return;
   if (doc->chkQue[2] == 0 && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
-  if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? 202 : 234);
+  if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? LangId::PreviewOn : LangId::PreviewOff);
 }
 
 void MnuQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
@@ -299,7 +299,7 @@ void MnuReplayDefClick(const std::shared_ptr<BookDocument>& doc) {
 
 void MnuOverrideSmtpClick(BookDocument& doc) {
   std::string value = doc.BKData[10];
-  if (!St().ui->InputBox(Lang(98) + "\r\r" + Lang(83), Lang(99), value)) value.clear();
+  if (!St().ui->InputBox(Lang(LangId::EnterBookSendProfile) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::OverrideDefaultProfile), value)) value.clear();
   doc.BKData[10] = Trim(value);
   doc.mnuOverrideSMTP = !doc.BKData[10].empty();
   doc.dirty = true;

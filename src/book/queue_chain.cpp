@@ -84,18 +84,18 @@ std::string DrawnHopList(const QueueRun& run) {
 
 // Step 2: the hops resolved and, with Preview, confirmed.
 StageOutcome Resolution(QueueRun& run, BookDocument& doc) {
-  if (run.HasAuto) doc.lblStat = Lang(245);
+  if (run.HasAuto) doc.lblStat = Lang(LangId::ChoosingRemailersAutoHops);
   for (;;) {
     const int failed = ResolvePass(run);
     if (failed != -1) {
-      const int answer = St().ui->MsgBox(Lang(177) + " " + std::to_string(failed) + "\r\r" + Lang(411),
-                                         mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(4));
+      const int answer = St().ui->MsgBox(Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(failed) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops),
+                                         mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error));
       if (WindowGone(doc) || answer != mb::Retry) return CancelPart(run, doc);
       continue;
     }
     if (!run.Preview || !run.HasAuto) return StageOutcome::Go;
-    const std::string text = Lang(238) + ":\r\r" + DrawnHopList(run) + "\r" + Lang(239);
-    const int answer = St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(240));
+    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r\r" + DrawnHopList(run) + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
+    const int answer = St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
     if (WindowGone(doc)) return CancelPart(run, doc);
     if (answer == mb::Yes) return StageOutcome::Go;
     if (answer != mb::No) return CancelPart(run, doc);
@@ -142,7 +142,7 @@ StageOutcome Build(QueueRun& run, BookDocument& doc) {
   }
 
   if (run.Limits.enabled && !run.Limits.applied && !run.PacketFile.empty()) {
-    const int answer = St().ui->MsgBox(Lang(268), mb::OKCancel | mb::Exclamation, Lang(266));
+    const int answer = St().ui->MsgBox(Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::ExpirationNotApplied));
     if (answer != mb::OK || WindowGone(doc)) {
       run.StageError.clear();
       DeleteFiles(run.PacketFile);
@@ -160,7 +160,7 @@ StageOutcome SmallMixPacket(QueueRun& run) {
   DeleteFiles(run.PacketFile);
   DeleteFiles(run.PacketFile + ".*");
   DeleteSplitParts(run);
-  run.ErrorText = Lang(166) + "\r" + Lang(217);
+  run.ErrorText = Lang(LangId::MixmasterCouldNotBuildMessage) + "\r" + Lang(LangId::EncodedFileEmpty);
   return StageOutcome::Error;
 }
 
@@ -185,11 +185,11 @@ StageOutcome PacketPreviews(QueueRun& run, BookDocument& doc) {
   HopPreviewRequest req;
   std::string word;
   if (run.Nym.empty() && run.HopCount == 0 && run.Mode == queuemode::Queue) {
-    word = req.stageTitle = Lang(244);
+    word = req.stageTitle = Lang(LangId::FinalMessage);
     req.kind = -1;
   } else {
-    word = Lang(206);
-    req.stageTitle = Lang(197) + " " + Lang(206);
+    word = Lang(LangId::PacketStage);
+    req.stageTitle = Lang(LangId::Stage) + " " + Lang(LangId::PacketStage);
     req.kind = run.ChainType;
   }
   req.headerText = MixWithHops(run) ? run.EntryHeaders : "To: " + run.PartRecipient + kCrLf + run.EntryHeaders;
@@ -197,7 +197,7 @@ StageOutcome PacketPreviews(QueueRun& run, BookDocument& doc) {
   for (int k = 1; k <= run.PacketCount && run.Preview; ++k) {
     const bool one = run.PacketCount == 1;
     const std::string label = one ? run.PartStatus
-                                  : run.PartStatus + "   [" + Lang(225) + " " + std::to_string(k) + "/" +
+                                  : run.PartStatus + "   [" + Lang(LangId::Packet) + " " + std::to_string(k) + "/" +
                                         std::to_string(run.PacketCount) + "]";
     req.statusText = word + " " + label;
     req.lastStage = k == run.PacketCount && run.PartIndex == run.PartCount - 1;
@@ -219,7 +219,7 @@ StageOutcome PacketPreviews(QueueRun& run, BookDocument& doc) {
 StageOutcome QueueEntries(QueueRun& run, const BookDocument& doc) {
   if (run.PartCount == 1 && run.ChainType == 0) run.FinalPacketSize = FileBytes(run.PacketFile);
   if (run.EntryCount + run.PacketCount > kMaxEntries) {
-    run.ErrorText = Lang(228);
+    run.ErrorText = Lang(LangId::AtMost1024QueueEntries);
     DeleteSplitParts(run);
     DeleteFiles(run.PacketFile);
     DeleteFiles(run.PacketFile + ".*");
@@ -255,7 +255,7 @@ StageOutcome ChainStage(QueueRun& run, BookDocument& doc) {
 }
 
 StageOutcome CommitRun(QueueRun& run, BookDocument& doc) {
-  doc.lblStat = Lang(246);
+  doc.lblStat = Lang(LangId::CommittingQueueEntries);
   St().KeepDate[16] = 0;  // the scheduler may dial at once
   if (!run.QueueBase.empty()) {
     const std::string failure = CommitQueueEntries(run.QueueBase, run.EntryCount, doc.slot);
@@ -271,11 +271,11 @@ StageOutcome CommitRun(QueueRun& run, BookDocument& doc) {
     if (run.ChainType == 0)
       note = "   (" + Num(std::floor(static_cast<double>(run.FinalPacketSize) / 1024 + 0.9999)) + "k)";
   } else {
-    note = "   [" + std::to_string(run.PartCount) + " " + Lang(224) + "]";
+    note = "   [" + std::to_string(run.PartCount) + " " + Lang(LangId::Parts) + "]";
   }
   if (run.ChainType == 1 && run.PacketTotal != 1)
-    note += "   [" + std::to_string(run.PacketTotal) + " " + Lang(226) + "]";
-  doc.lblStat = Lang(216) + " " + ProfileName(run.Profile) + "." + note;
+    note += "   [" + std::to_string(run.PacketTotal) + " " + Lang(LangId::Packets) + "]";
+  doc.lblStat = Lang(LangId::MessageQueuedVia) + " " + ProfileName(run.Profile) + "." + note;
   OverwriteSecret(run.SignPassphrase);
   RequestSchedulerJob(0);
   return StageOutcome::Go;

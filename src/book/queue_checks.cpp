@@ -58,7 +58,7 @@ StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
   if (run.ArchiveType <= 2) run.ArchiveTarget = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Sent";
   else if (run.ArchiveType <= 4) run.ArchiveTarget = doc.cboArchive;
   else run.ArchiveTarget = doc.txtArchive;
-  if (run.ArchiveTarget.empty()) return Fail(run, Lang(574));
+  if (run.ArchiveTarget.empty()) return Fail(run, Lang(LangId::ChooseArchiveCopyTarget));
   if (run.ArchiveType <= 4 && !EnsureDirectory(run.ArchiveTarget)) return StageOutcome::Silent;
   return StageOutcome::Go;
 }
@@ -75,28 +75,28 @@ StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
   if (!SafeDir(base + "._@@").empty()) {
     run.Destination = Trim(doc.cboTo[0]);
     if (run.Destination.substr(0, 7) != "config@" || ExtractAddress(run.Destination).empty())
-      return Fail(run, Lang(426));
+      return Fail(run, Lang(LangId::ReplayNeedsConfigAddress));
     run.ReplayFile = base + "._@@";
   } else if (SafeDir(base + "._AA").empty()) {
-    return Fail(run, Lang(229) + "\r" + base + "._AA");
+    return Fail(run, Lang(LangId::NoReplayFileOfBook) + "\r" + base + "._AA");
   } else if (ExtractAddress(run.Nym).empty()) {
-    return Fail(run, Lang(230));
+    return Fail(run, Lang(LangId::ReplayingMessagePartsNeedsNym));
   } else {
     run.Destination = "send@" + run.Nym.substr(run.Nym.find('@') + 1);
     run.ReplayFile = base + "._AA";
   }
-  if (FileAgeSeconds(run.ReplayFile) > 6 * 86400 && !Ask(427, mb::Question, 148))
+  if (FileAgeSeconds(run.ReplayFile) > 6 * 86400 && !Ask(LangId::ReplayFileOld, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
   return StageOutcome::Go;
 }
 
 StageOutcome NewsPost(QueueRun& run, const BookDocument& doc, const std::string& prefix) {
   const std::string lower = Lower(prefix);
-  if (lower == "post" && doc.chainType == 0) return Fail(run, Lang(189));
-  if (lower != "post" && doc.chainType == 1) return Fail(run, Lang(191));
-  if (!run.Nym.empty()) return Fail(run, Lang(432));
-  if (run.Destination.find('.') == std::string::npos) return Fail(run, Lang(146));
-  if (doc.HopCount() == 0) return Fail(run, Lang(192));
+  if (lower == "post" && doc.chainType == 0) return Fail(run, Lang(LangId::PostDestinationNeedsMixmasterChain));
+  if (lower != "post" && doc.chainType == 1) return Fail(run, Lang(LangId::MixmasterChainPostsPostDestination));
+  if (!run.Nym.empty()) return Fail(run, Lang(LangId::NoNewsPostThroughNym));
+  if (run.Destination.find('.') == std::string::npos) return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
+  if (doc.HopCount() == 0) return Fail(run, Lang(LangId::NewsPostNeedsRemailerChain));
   run.IsPost = true;
   run.Destination = prefix + ": " + ReplaceAll(run.Destination.substr(prefix.size() + 1), " ", "");
   return StageOutcome::Go;
@@ -112,7 +112,7 @@ StageOutcome Recipient(QueueRun& run, const std::string& prefix) {
       return StageOutcome::Go;
     }
   }
-  return Fail(run, Lang(146));
+  return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
 }
 
 // "Newsgroups:" (any case) with something after it on its line.
@@ -141,13 +141,13 @@ StageOutcome Addressing(QueueRun& run, BookDocument& doc) {
   const StageOutcome to = post ? NewsPost(run, doc, prefix) : Recipient(run, prefix);
   if (to != StageOutcome::Go) return to;
   if (NamesNewsgroups(doc.txtHeaders[0])) run.IsPost = true;
-  if (Trim(doc.txtSubject).empty() && run.IsPost && !Ask(147, mb::Question, 148))
+  if (Trim(doc.txtSubject).empty() && run.IsPost && !Ask(LangId::NewsPostWithoutSubject, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
   doc.cboNC = Trim(doc.cboNC);
   run.NymCommands = doc.cboNC;
-  if (!run.Nym.empty() && ExtractAddress(run.Nym).empty()) return Fail(run, Lang(149));
+  if (!run.Nym.empty() && ExtractAddress(run.Nym).empty()) return Fail(run, Lang(LangId::NymFieldHoldsNoAddress));
   if (run.Destination.substr(0, 7) == "config@" && !run.Nym.empty() && doc.nymConfigMark &&
-      !Ask(429, mb::Question, 148))
+      !Ask(LangId::ConfigMessageWithNym, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
   OldMixmasterExit(run, doc);
   for (char& c : doc.txtHeaders[0])
@@ -161,12 +161,12 @@ StageOutcome ChainWarnings(const BookDocument& doc) {
     if (doc.chainType == 1 && SafeVal(doc.BKData[0]) > 1) {
       bool randomBefore = false;
       for (int i = 0; i < hops - 1; ++i) randomBefore = randomBefore || BeginsRandom(doc.lstRemailers[i]);
-      if (!randomBefore && !Ask(156, mb::Question, 148)) return StageOutcome::Silent;
+      if (!randomBefore && !Ask(LangId::SeveralChainsNoRandomHop, mb::Question, LangId::RemailerWarning)) return StageOutcome::Silent;
     }
     if (BeginsRandom(doc.lstRemailers[hops - 1]) && SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
-        !Ask(237, mb::Question, 168))
+        !Ask(LangId::LastHopRandom, mb::Question, LangId::RemailerCapabilityWarning))
       return StageOutcome::Silent;
-  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 && !Ask(155, mb::Exclamation, 148, true)) {
+  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 && !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation, LangId::RemailerWarning, true)) {
     return StageOutcome::Silent;
   }
   return StageOutcome::Go;
@@ -189,14 +189,14 @@ StageOutcome StatisticsAge(const QueueRun& run, BookDocument& doc) {
   if (!run.HasAuto || doc.statsQuestionAsked || SafeNow() - St().KeepDate[3] <= 1)
     return StageOutcome::Go;
   doc.statsQuestionAsked = true;
-  return Ask(428, mb::Question, 148) ? StageOutcome::Go : StageOutcome::Silent;
+  return Ask(LangId::StatisticsOlderThanDay, mb::Question, LangId::RemailerWarning) ? StageOutcome::Go : StageOutcome::Silent;
 }
 
 StageOutcome SplitAndSettings(QueueRun& run, BookDocument& doc) {
   const double size = std::fabs(std::floor(SafeVal(doc.txtSplit)));
   doc.txtSplit = Trim(SignPosition(size));
   run.SplitSize = SafeVal(doc.txtSplit);
-  if (doc.chkSplit != 0 && run.SplitSize < 1024) return Fail(run, Lang(280));
+  if (doc.chkSplit != 0 && run.SplitSize < 1024) return Fail(run, Lang(LangId::SplitSizeMustLeast1024));
   run.Split = doc.chkSplit;
   run.Subject = doc.txtSubject;
   run.Chains = std::min(SafeVal(doc.BKData[0]), 5.0);
@@ -214,7 +214,7 @@ StageOutcome SplitAndSettings(QueueRun& run, BookDocument& doc) {
 
 StageOutcome HopPreCheck(QueueRun& run, BookDocument& doc) {
   if (!run.HasAuto) return StageOutcome::Go;
-  doc.lblStat = Lang(209);
+  doc.lblStat = Lang(LangId::CheckingRemailerChain);
   for (int i = 0; i < run.HopCount; ++i) {
     const bool last = i == run.HopCount - 1;
     HopCheckRequest req;
@@ -245,9 +245,9 @@ std::string BookBase(const BookDocument& doc) {
 StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   const std::string base = BookBase(doc);
   if (run.Mode == queuemode::Queue && OldReplayFiles(base) != StageOutcome::Go)
-    return Fail(run, Lang(231) + "\r" + base + "._*");
-  doc.lblStat = Lang(208);
-  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return Fail(run, Lang(433));
+    return Fail(run, Lang(LangId::UnableDeleteOldReplayFiles) + "\r" + base + "._*");
+  doc.lblStat = Lang(LangId::CheckingBook);
+  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return Fail(run, Lang(LangId::MixmasterNotSetUp));
   doc.cboNym = Trim(doc.cboNym);
   run.Nym = doc.cboNym;
   StageOutcome out = ArchiveTarget(run, doc);

@@ -103,7 +103,7 @@ void AddMixmasterOutput(EntryWriter& writer, const std::string& file) {
   std::size_t cut = 1;
   while (cut < lines.size() && lines[cut] != "::") ++cut;
   if (lines.empty() || lines[0].rfind("To: ", 0) != 0 || cut >= lines.size())
-    throw EntryFailure(Lang(285) + "\r" + Lang(284));
+    throw EntryFailure(Lang(LangId::MixmasterOutputCannotQueued) + "\r" + Lang(LangId::MixmasterOutputLacksToLine));
   std::string body = std::string("::") + kCrLf;
   for (std::size_t i = cut + 1; i < lines.size(); ++i) body += lines[i] + kCrLf;
   writer.Add(lines[0], body);
@@ -162,7 +162,7 @@ std::string AddQueueEntry(const std::string& bodySource, const std::string& reci
   } catch (const EntryFailure& e) {
     failure = e.what();
   } catch (const std::exception& e) {
-    failure = Lang(0) + "\r" + e.what();
+    failure = Lang(LangId::UnexpectedError) + "\r" + e.what();
   }
   if (!failure.empty()) {
     writer.Undo();
@@ -183,7 +183,7 @@ std::string CommitQueueEntries(const std::string& base, int count, int slot) {
       Rename(QueueFilePath(entry, kHeldLetter, 0), QueueFilePath(entry, kQueuedLetter, 0));
     }
   } catch (const std::exception& e) {
-    return Lang(0) + "\r" + e.what();
+    return Lang(LangId::UnexpectedError) + "\r" + e.what();
   }
   return {};
 }

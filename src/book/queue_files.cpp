@@ -70,7 +70,7 @@ std::string RemailerBlock(const std::string& hopText, int kind) {
 }
 
 void ErrorBox(const std::string& description) {
-  if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
+  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace
@@ -82,32 +82,32 @@ std::string QueueFilePath(const std::string& entryPath, const std::string& lette
 HopPreviewTexts BuildHopPreviewTexts(const HopPreviewRequest& r) {
   HopPreviewTexts t;
   if (r.kind == 0)
-    t.caption = Lang(196) + " Cypherpunk - [" + r.stageTitle + "]";
+    t.caption = Lang(LangId::Preview) + " Cypherpunk - [" + r.stageTitle + "]";
   else if (r.kind == 1)
-    t.caption = Lang(196) + " Mixmaster - [" + r.stageTitle + "]";
+    t.caption = Lang(LangId::Preview) + " Mixmaster - [" + r.stageTitle + "]";
   else
-    t.caption = Lang(196) + " " + r.stageTitle;
+    t.caption = Lang(LangId::Preview) + " " + r.stageTitle;
   const std::uintmax_t headerLen = r.headerText.size();
   const std::uintmax_t bodyLen = FileSize(r.bodyFile);
-  const std::string first = LabelField(Lang(r.displayMode == 1 ? 306 : 197));
+  const std::string first = LabelField(Lang(r.displayMode == 1 ? LangId::Queued : LangId::Stage));
   if (r.displayMode == 2) {
     t.info = first + " " + r.statusText + "    (" + Kb(bodyLen) + "k)" + kCrLf + r.headerText;
   } else {
     const std::uintmax_t total = headerLen + bodyLen + 2;
-    t.info = first + " " + r.statusText + kCrLf + LabelField(Lang(198)) + " " + Lang(199) + "=" +
-             std::to_string(headerLen) + "   " + Lang(200) + "=" + std::to_string(bodyLen) + "   " +
-             Lang(201) + "=" + std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
+    t.info = first + " " + r.statusText + kCrLf + LabelField(Lang(LangId::Size)) + " " + Lang(LangId::Headers) + "=" +
+             std::to_string(headerLen) + "   " + Lang(LangId::Body) + "=" + std::to_string(bodyLen) + "   " +
+             Lang(LangId::Total) + "=" + std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
              RemailerBlock(r.hopText, r.kind);
   }
   t.nextEnabled = !r.lastStage && r.displayMode != 1;
   t.finishEnabled = r.displayMode != 1;
-  t.cancelCaption = Lang(r.displayMode == 1 ? 308 : 307);
+  t.cancelCaption = Lang(r.displayMode == 1 ? LangId::Close : LangId::Cancel);
   if (r.displayMode == 2) {
-    t.headersLabel = Lang(469) + ":";
+    t.headersLabel = Lang(LangId::Message) + ":";
   } else {
-    t.headersLabel = Lang(199) + ":";
+    t.headersLabel = Lang(LangId::Headers) + ":";
     t.bodyLabel =
-        r.kind == 1 ? Lang(200) + ":" : Lang(200) + ":   (" + Lang(r.lastStage ? 204 : 203) + ")";
+        r.kind == 1 ? Lang(LangId::Body) + ":" : Lang(LangId::Body) + ":   (" + Lang(r.lastStage ? LangId::ShownAsSent : LangId::ShownBeforeEncryption) + ")";
   }
   return t;
 }
@@ -124,12 +124,12 @@ bool PrepareQueuedView(const std::string& entryPath, const std::string& letter,
   const std::string control = FoundFile(QueueFilePath(entryPath, letter, 0));
   const std::string body = FoundFile(QueueFilePath(entryPath, letter, 1));
   if (control.empty() || body.empty()) {
-    if (St().ui) St().ui->MsgBox(Lang(405), mb::OKOnly | mb::Exclamation, Lang(66));
+    if (St().ui) St().ui->MsgBox(Lang(LangId::QueuedMessageFileMissing), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
     return false;
   }
   try {
     out = HopPreviewRequest{};
-    out.stageTitle = Lang(309);
+    out.stageTitle = Lang(LangId::QueuedMessage);
     out.statusText = caption;
     out.kind = -1;
     out.lastStage = true;

@@ -50,7 +50,7 @@ StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, boo
   for (auto& line : run.HeaderLines) {
     const std::size_t k = line.find(':');
     if (k == std::string::npos) {
-      if (!line.empty() && line[0] != ' ' && !AskOkCancel(150, mb::Question, 148))
+      if (!line.empty() && line[0] != ' ' && !AskOkCancel(LangId::ExtraHeaderLineNoColon, mb::Question, LangId::RemailerWarning))
         return StageOutcome::Silent;
       line = "    " + TrimLeft(line);
     } else {
@@ -70,7 +70,7 @@ StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, boo
       line.clear();
     } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 && !lengthAsked) {
       lengthAsked = true;
-      if (!AskOkCancel(227, mb::Question, 168)) return StageOutcome::Silent;
+      if (!AskOkCancel(LangId::ExtraHeaderLineTooLong, mb::Question, LangId::RemailerCapabilityWarning)) return StageOutcome::Silent;
     }
   }
   return StageOutcome::Go;

@@ -75,7 +75,7 @@ std::string SignOnlyMethod(const std::string& choice, const std::string& path) {
 }
 
 bool Warn(const std::string& text) {
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(148)) == mb::OK;
+  return St().ui->MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning)) == mb::OK;
 }
 
 }  // namespace
@@ -155,8 +155,8 @@ std::string EncodeFile(const std::string& input, const std::string& output,
   const bool exists = std::filesystem::is_regular_file(output, ec);
   const auto size = exists ? std::filesystem::file_size(output, ec) : 0;
   if (description.empty() && exists && size > 0) return output;
-  if (description.empty() && exists) description = Lang(217);
-  errText = Lang(158) + "\r\n" + description;
+  if (description.empty() && exists) description = Lang(LangId::EncodedFileEmpty);
+  errText = Lang(LangId::UnableEncodeAttachment) + "\r\n" + description;
   std::filesystem::remove(output, ec);
   return "";
 }
@@ -167,26 +167,26 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
   doc.cboEncrypt[0] = Trim(doc.cboEncrypt[0]);
   doc.cboEncrypt[1] = Trim(doc.cboEncrypt[1]);
   if (run.AttachmentCount == 0) return StageOutcome::Go;
-  doc.lblStat = Lang(210);
+  doc.lblStat = Lang(LangId::PreparingAttachments);
   for (int k = 0; k < 2; ++k)
-    if (doc.chkEncrypt[k] == 1 && doc.cboEncrypt[k].empty() && !Warn(Lang(151 + k)))
+    if (doc.chkEncrypt[k] == 1 && doc.cboEncrypt[k].empty() && !Warn(Lang(LangId::AttachmentKeyMissingFirst + k)))
       return StageOutcome::Silent;
   const bool encrypting = doc.chkEncrypt[0] == 1 && !doc.cboEncrypt[0].empty();
   const bool signing = doc.chkEncrypt[1] == 1 && !doc.cboEncrypt[1].empty();
   for (int i = 1; i <= run.AttachmentCount; ++i) {
     const std::string& line = doc.lstAttach[i - 1];
     const std::size_t p = line.find(" Encode: ");
-    if (p == std::string::npos) return run.ErrorText = Lang(153), StageOutcome::Error;
+    if (p == std::string::npos) return run.ErrorText = Lang(LangId::AttachmentLineNoEncoding), StageOutcome::Error;
     std::string path = Trim(line.substr(0, p));
     if (SafeDir(path).empty() || !std::filesystem::is_regular_file(path))
-      return run.ErrorText = Lang(66) + "\r\n" + path, StageOutcome::Error;
+      return run.ErrorText = Lang(LangId::FileNotFound) + "\r\n" + path, StageOutcome::Error;
     const std::string choice = Trim(line.substr(p + 9));
     std::string method;
     bool conventional = false;
     if (choice == "PGP Conv" || (!encrypting && !signing)) {
       method = ByChoice(choice, path);
       conventional = choice == "PGP Conv";
-      if (conventional && signing && !Warn(Lang(193) + "\r\r" + path)) return StageOutcome::Silent;
+      if (conventional && signing && !Warn(Lang(LangId::ConventionalAttachmentNotSigned) + "\r\r" + path)) return StageOutcome::Silent;
     } else if (encrypting) {
       method = kOctetStream;
       conventional = Lower(LeftOf(doc.cboEncrypt[0], " ")) == "-c";

@@ -66,10 +66,10 @@ StageOutcome PublicKey(QueueRun& run, const BookDocument& doc, int r, std::strin
 
 StageOutcome Conventional(QueueRun& run, const PartRow& row, std::string& content, bool& armour) {
   const std::string directions =
-      (UsesPgpProgram() ? Lang(162) + ".  " + Lang(161) : Lang(162) + ":") + "\r\n\r\n" + row.Path;
+      (UsesPgpProgram() ? Lang(LangId::EnterPassphraseConventionalEncryption) + ".  " + Lang(LangId::LeaveBoxEmptyTypePassphrase) : Lang(LangId::EnterPassphraseConventionalEncryption) + ":") + "\r\n\r\n" + row.Path;
   std::string passphrase = AskPassphrase(directions);
   if (passphrase.empty() && SafeVal(St().PData[PD::PgpBackEnd]) == 1) {
-    run.ErrorText = Lang(163);
+    run.ErrorText = Lang(LangId::NoPassphraseGivenConventionalEncryption);
     return StageOutcome::Error;
   }
   std::string noSigner;

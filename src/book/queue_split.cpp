@@ -102,16 +102,16 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
     const double estimate = std::floor(size / run.SplitSize + 0.99999);
     if (estimate > kMaxParts) {
       DeleteFiles(run.MessageFile);
-      return Fail(run, Lang(159));
+      return Fail(run, Lang(LangId::MoreThan256Parts));
     }
     const std::string question =
-        Lang(221) + "\r\r " + Num(estimate) + " X " + Num(run.SplitSize) + " " + Lang(222);
-    const bool ok = St().ui->MsgBox(question, mb::OKCancel | mb::Question, Lang(148)) == mb::OK;
+        Lang(LangId::MessageLargerThanSplitSize) + "\r\r " + Num(estimate) + " X " + Num(run.SplitSize) + " " + Lang(LangId::Bytes);
+    const bool ok = St().ui->MsgBox(question, mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning)) == mb::OK;
     if (!ok || WindowGone(doc)) {
       DeleteFiles(run.MessageFile);
       return StageOutcome::Silent;
     }
-    doc.lblStat = Lang(214) + "[ " + Num(estimate) + "]";
+    doc.lblStat = Lang(LangId::SplittingMessage) + "[ " + Num(estimate) + "]";
     do {
       run.SplitBase = run.WorkFolder + "/" + RandomName(5);
     } while (!SafeDir(run.SplitBase + ".*").empty());
@@ -123,7 +123,7 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
   run.SplitBase = kNoSplitBase;
   if (!run.MovedHeaders.empty()) {
     const std::string copy = TempFileName(run.WorkFolder);
-    if (copy.empty()) return Fail(run, Lang(157));
+    if (copy.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
     std::ofstream out = OpenOut(copy);
     WriteMovedBlock(out, run);
     LineReader in(run.MessageFile);
@@ -186,7 +186,7 @@ void QueuePartFile(QueueRun& run) {
   run.EntryHeaders += run.ExtraHeaders;
   if (!run.MimeHeader.empty()) run.EntryHeaders += std::string("MIME-Version: 1.0") + kCrLf + run.MimeHeader;
   run.PartFile = TempFileName(run.WorkFolder);
-  if (run.PartFile.empty()) throw std::runtime_error(Lang(157));
+  if (run.PartFile.empty()) throw std::runtime_error(Lang(LangId::UnableWriteMessageTextFile));
   std::ofstream out = OpenOut(run.PartFile);
   if (!run.Nym.empty()) {
     out << "From: " << LeftOf(run.Nym, "@") << kCrLf << "To: " << run.Destination << kCrLf;
@@ -243,14 +243,14 @@ bool MakeNymPacket(QueueRun& run, long long& size) {
 bool NymSizeAccepted(QueueRun& run, const RemailerInfo& server, long long size) {
   const double limit = NymSizeLimit(server.caps);
   if (!NymTooLarge(limit, size)) return true;
-  const std::string text = Lang(174) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(198) +
-                           ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(220) + ": " + Num(limit);
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(168)) == mb::OK;
+  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(LangId::Size) +
+                           ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(LangId::SizeLimit) + ": " + Num(limit);
+  return St().ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::RemailerCapabilityWarning)) == mb::OK;
 }
 
 // Step 5.8: the nym wrapping of the part.
 StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
-  doc.lblStat = Lang(218);
+  doc.lblStat = Lang(LangId::WrappingMessageNymServer);
   long long size = FileBytes(run.PartFile);
   run.PartRecipient = "send" + NymDomain(run);
   if (!MakeNymPacket(run, size)) {
@@ -268,8 +268,8 @@ StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
   }
   if (run.Preview) {
     HopPreviewRequest req;
-    req.stageTitle = Lang(243);
-    req.statusText = Lang(243) + "   " + run.PartStatus;
+    req.stageTitle = Lang(LangId::NymMessage);
+    req.statusText = Lang(LangId::NymMessage) + "   " + run.PartStatus;
     req.hopText = run.NymServerName;
     req.kind = -1;
     req.headerText = "To: " + run.PartRecipient + kCrLf;
@@ -291,12 +291,12 @@ StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
 }
 
 StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
-  run.PartStatus = run.PartCount > 1 ? "[" + Lang(223) + " " + std::to_string(run.PartIndex + 1) + "/" +
+  run.PartStatus = run.PartCount > 1 ? "[" + Lang(LangId::Part) + " " + std::to_string(run.PartIndex + 1) + "/" +
                                            std::to_string(run.PartCount) + "]"
                                      : "";
   if (run.Mode == queuemode::Replay) {
     run.PartFile = TempFileName(St().PData[PD::WorkFolder]);
-    if (run.PartFile.empty()) return Fail(run, Lang(157));
+    if (run.PartFile.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
     const std::string whole = ReplayPath(doc, "@@");
     CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole, run.PartFile);
     run.EntryHeaders.clear();

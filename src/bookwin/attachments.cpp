@@ -46,7 +46,7 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
   if (sel < 0) set = false;
   d.txtAttach = Trim(d.txtAttach);
   if (d.txtAttach.empty() || static_cast<int>(d.lstAttach.size()) >= kAttachListLines) return;
-  if (SafeDir(d.txtAttach).empty() && Ask(Lang(65), mb::OKCancel | mb::Exclamation, Lang(66)) == mb::Cancel) {
+  if (SafeDir(d.txtAttach).empty() && Ask(Lang(LangId::AskAttachmentFolderMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
     cancelled = true;
     return;
   }
@@ -134,10 +134,10 @@ void CmdBrowseClick(BookWindowModel& m, int index) {
   std::string result;
   if (index == 1 || textFile) {
     const long flags = kHideReadOnly | (index == 1 ? kFileMustExist : 0);
-    result = ShowOpenDialog(SplitPath(start, 0), SplitPath(start, 1), Lang(67), flags, "All Files (*.*)|*.*", 1);
+    result = ShowOpenDialog(SplitPath(start, 0), SplitPath(start, 1), Lang(LangId::OpenDocument), flags, "All Files (*.*)|*.*", 1);
   } else if (folder) {
     std::string current = start, history;
-    result = ChooseFolder(current, Lang(413), history, "");
+    result = ChooseFolder(current, Lang(LangId::ChooseAttachmentFolder), history, "");
   }
   if (result.empty()) return;
   *box = result;
@@ -150,7 +150,7 @@ void MnuAttSubjectClick(BookWindowModel& m) {
   if (d.mnuAttSubject)
     d.mnuAttSubject = false;
   else
-    d.mnuAttSubject = Ask(Lang(573), mb::OKCancel | mb::Question, Lang(95)) == mb::OK;
+    d.mnuAttSubject = Ask(Lang(LangId::AskAttachmentSubject), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
   d.BKData[19] = Flag(d.mnuAttSubject);
   d.dirty = true;
 }

@@ -77,7 +77,7 @@ void Nyms(BookWindowModel& m) {
 void Remailers(BookWindowModel& m, const std::string& section) {
   BookDocument& d = *m.doc;
   m.lists.cboRemailerText.clear();
-  if (section == "Remailers") d.lblStat = Lang(393);
+  if (section == "Remailers") d.lblStat = Lang(LangId::RemailerListReloaded);
   d.mnuRTypeEnabled = d.chainType == 1 || !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty();
 }
 
@@ -123,7 +123,7 @@ void Profiles(BookWindowModel& m) {
   BookLists& l = m.lists;
   const std::string replay = ReplayFile(d.Path());
   const bool replayPresent = !replay.empty();
-  if (replayPresent) m.ReplayDateText = Lang(236) + " " + FileDateText(replay);
+  if (replayPresent) m.ReplayDateText = Lang(LangId::ReplayFileOf) + " " + FileDateText(replay);
   const auto& prof = St().UserProf;
   const int defaultProfile = static_cast<int>(SafeVal(prof[UserProfRow::SendFirst][SendCol::DefaultProfile]));
   for (int i = 0; i < 16; ++i) {
@@ -144,12 +144,12 @@ void Profiles(BookWindowModel& m) {
   const int p = ResolveSendProfile(d, name);
   const bool usable = p != -1 && ProfileOn(UserProfRow::SendFirst + p);
   const bool overridden = !Trim(d.BKData[10].substr(0, 12)).empty();
-  const std::string label = Lang(overridden ? 247 : 248) + "  [" + name + "]";
+  const std::string label = Lang(overridden ? LangId::BookProfile : LangId::DefaultProfile) + "  [" + name + "]";
   l.mnuQueDef = {label, usable, false, true};
   l.mnuReplayDef = {label, usable && replayPresent, false, true};
   d.chkQueEnabled = {usable, usable && replayPresent};
-  l.chkQueTip[0] = Lang(233) + " " + Lang(232) + " " + name;
-  l.chkQueTip[1] = Lang(235) + " " + Lang(232) + " " + name + "   - " + m.ReplayDateText;
+  l.chkQueTip[0] = Lang(LangId::QueueMessage) + " " + Lang(LangId::Through) + " " + name;
+  l.chkQueTip[1] = Lang(LangId::ReplayMessage) + " " + Lang(LangId::Through) + " " + name + "   - " + m.ReplayDateText;
 }
 
 void Fonts(BookWindowModel& m) {

@@ -77,7 +77,7 @@ void BookWindowModel::Load() {
   Refresh("");
   doc->slot = -1;
   doc->ApplyChainType();
-  if (!QueueViaAvailable) Ask(Lang(545), mb::OKOnly | mb::Information, "");
+  if (!QueueViaAvailable) Ask(Lang(LangId::NoSendProfileEnabled), mb::OKOnly | mb::Information, "");
   if (host) host->SetBusy(false);
 }
 
@@ -99,7 +99,7 @@ bool BookWindowModel::QueryUnload() {
   }
   auto& busy = Busy(doc->slot);
   if (busy == 0) return true;
-  if (Ask(Lang(440), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(441)) != mb::Yes) {
+  if (Ask(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }
@@ -176,7 +176,7 @@ void BookWindowModel::CommandNew() {
     ClearBook(d);
   const std::string bookPath = SplitPath(nymBook, 0) + SplitPath(nymBook, 2) + ".BK";
   St().BookPaths[static_cast<std::size_t>(d.slot)] = bookPath;
-  d.lblStat = startBook + " " + Lang(125) + " " + SplitPath(bookPath, 1);
+  d.lblStat = startBook + " " + Lang(LangId::OpenedAs) + " " + SplitPath(bookPath, 1);
   d.RefreshBookState();
   d.ActiveText().clear();
   d.cboNym.clear();
@@ -226,7 +226,7 @@ void BookWindowModel::LblStatClick() {
   const std::size_t colon = line.find(':');
   const std::string date = colon == std::string::npos ? line : line.substr(colon + 1);
   doc->lblStat =
-      Lang(408) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " + Lang(409) + ":" + date;
+      Lang(LangId::TextSize) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " + Lang(LangId::StatsDate) + ":" + date;
 }
 
 }  // namespace zvl

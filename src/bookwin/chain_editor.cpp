@@ -79,8 +79,8 @@ void EditorCancel(BookWindowModel& m) {
 void SetAsDefault(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   d.focus = HopEditorControls::Focus::HopHeaders;
-  int answer = St().ui ? St().ui->MsgBox(Lang(74) + "\r\n\r\n" + Lang(75),
-                                         mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(76))
+  int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AskMakeDefaultDirectives) + "\r\n\r\n" + Lang(LangId::HopsKeepTheirDirectives),
+                                         mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(LangId::SetDefault))
                        : mb::No;
   if (answer != mb::Yes) return;
   if (d.txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) d.txtHeaders2.clear();
@@ -278,11 +278,11 @@ void MnuRemixCompClick(BookWindowModel& m) {
 void MnuExpireClick(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   std::string answer = d.BKData[9];
-  if (!St().ui || !St().ui->InputBox(Lang(264) + "\r\n\r\n" + Lang(265), Lang(266), answer)) answer.clear();
+  if (!St().ui || !St().ui->InputBox(Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook), Lang(LangId::ExpirationNotApplied), answer)) answer.clear();
   const double days = std::fabs(SafeVal(answer));
   d.BKData[9] = Trim(SignPosition(days));
   d.mnuExpire = days != 0;
-  d.mnuExpireCaption = Lang(267) + (d.mnuExpire ? "  [" + d.BKData[9] + "]" : "");
+  d.mnuExpireCaption = Lang(LangId::Expiration) + (d.mnuExpire ? "  [" + d.BKData[9] + "]" : "");
   d.dirty = true;
 }
 

@@ -290,7 +290,7 @@ void frmBook::BuildMenus() {
   remailers->addAction(tr("Show &AUTO"), this, [this] { MnuShowAutoClick(*model_); });
   remailers->addSeparator();
   remailers->addAction(tr("&Refresh Stats"), this, [this] {
-    if (doc_) doc_->lblStat = Lang(394);
+    if (doc_) doc_->lblStat = Lang(LangId::RefreshingRemailerStatistics);
     ShowModel();
     RunWebCommand(1, "", "");
   });

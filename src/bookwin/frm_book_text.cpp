@@ -167,7 +167,7 @@ void BookTextTools::AddMessageItems(QMenu* message) {
 }
 
 void BookTextTools::AddToolsItems(QMenu* tools) {
-  tools->addAction(tr("&View PGP Keyring..."), this, [] { ChooseKey(Lang(415), ""); });
+  tools->addAction(tr("&View PGP Keyring..."), this, [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
   tools->addSeparator();
   tools->addAction(tr("Paste PGP &Key..."), this, [this] { Run([](BookDocument& d) { PasteKey(d); }); });
   const char* clip[] = {"Load Clip&board...", "Save Cl&ipboard As...", "App&end Clipboard As..."};

@@ -99,7 +99,7 @@ std::string Body(const std::string& bytes, const QuotedMessage& m, std::size_t p
 }
 
 void ShowError(const std::string& description) {
-  if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
+  if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 bool NotFalse(CnfBooks::Item item) { return St().Cnf[CnfSec::Books][item] != "False"; }
@@ -112,7 +112,7 @@ int QuoteWidth(const BookDocument& doc) {
 // Whether to quote: 1 quote, 0 fill the fields only, -1 cancelled.
 int AskQuote() {
   if (NotFalse(CnfBooks::QuotePrompt)) {
-    const int answer = St().ui ? St().ui->MsgBox(Lang(277), mb::YesNoCancel, Lang(278)) : mb::Cancel;
+    const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply)) : mb::Cancel;
     return answer == mb::Yes ? 1 : answer == mb::No ? 0 : -1;
   }
   return NotFalse(CnfBooks::QuoteAlways) ? 1 : 0;

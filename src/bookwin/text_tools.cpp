@@ -39,7 +39,7 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
 }
 
 void ShowError(const std::string& description) {
-  MsgBox(Lang(0) + "\r" + description, mb::OKOnly | mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 bool Option(CnfBooks::Item item) { return SafeVal(St().Cnf[CnfSec::Books][item]) == 1; }
@@ -49,7 +49,7 @@ std::string LfText(const std::string& text) { return ReplaceAll(text, "\r\n", "\
 
 bool TooLongForPlainBox(const BookDocument& doc, std::size_t length) {
   if (!doc.plainActive || length <= kPlainBoxLimit) return false;
-  MsgBox(Lang(94), mb::OKOnly | mb::Critical, Lang(4));
+  MsgBox(Lang(LangId::TextWouldExceedPlainBox), mb::OKOnly | mb::Critical, Lang(LangId::Error));
   return true;
 }
 
@@ -73,7 +73,7 @@ void HardWrap(BookDocument& doc) {
 void JoinLines(BookDocument& doc, bool reformat) {
   if (doc.selLength == 0) {
     if (reformat) {
-      MsgBox(Lang(576), mb::OKOnly | mb::Information, "");
+      MsgBox(Lang(LangId::SelectQuotedTextToReformat), mb::OKOnly | mb::Information, "");
       return;
     }
     doc.ActiveText() = WrapText(doc.ActiveText(), false);
@@ -97,7 +97,7 @@ std::size_t FindNoCase(const std::string& text, const std::string& what, std::si
 // settings ask for it; false when it was cancelled.
 bool ClearText(BookDocument& doc, int index) {
   if (Option(CnfBooks::ConfirmClear) &&
-      MsgBox(Lang(index == 1 ? 96 : 97), mb::OKCancel | mb::Question, Lang(95)) == mb::Cancel)
+      MsgBox(Lang(index == 1 ? LangId::AskClearNymBook : LangId::AskClearMessageText), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::Cancel)
     return false;
   doc.ActiveText().clear();
   doc.selStart = doc.selLength = 0;
@@ -107,26 +107,26 @@ bool ClearText(BookDocument& doc, int index) {
 
 void LoadClipboard(BookDocument& doc) {
   std::string& last = St().PData[PD::LastTextFile];
-  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(67), kOpenFlags, kAllFiles, 1);
+  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument), kOpenFlags, kAllFiles, 1);
   if (chosen.empty()) return;  // a cancelled load keeps what the user had copied
   std::string bytes;
   errno = 0;
   if (!ReadFileBytes(chosen, bytes)) return ShowError(chosen + ": " + std::strerror(errno ? errno : EIO));
   St().clipboard->SetText(bytes);
   last = chosen;
-  doc.lblStat = Lang(275) + " " + chosen;
+  doc.lblStat = Lang(LangId::ClipboardLoadedFrom) + " " + chosen;
 }
 
 void WriteClipboard(BookDocument& doc, bool append) {
   std::string& last = St().PData[PD::LastTextFile];
   const long flags = kSaveFlags + (!append && Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
-  const std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(117), flags, kAllFiles, 1);
+  const std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::SaveText), flags, kAllFiles, 1);
   if (chosen.empty()) return;
   const std::string text = St().clipboard->Text();
   std::string error;
   const bool written = append ? AppendToFile(chosen, text, error) : WriteFileAtomic(chosen, text, &error, 0600);
   if (!written) return ShowError(error.empty() ? chosen : error);
-  doc.lblStat = Lang(118) + " " + chosen;
+  doc.lblStat = Lang(LangId::Saved) + " " + chosen;
   last = chosen;
 }
 
@@ -176,7 +176,7 @@ void MnuFindClick(BookDocument& doc, TextToolState& state, int index, TextEditHo
   if (index == 1 && state.FindText.empty()) index = 0;
   if (index == 0) {
     std::string answer = state.FindText;
-    if (!St().ui || !St().ui->InputBox(Lang(92), Lang(93), answer) || answer.empty()) return;
+    if (!St().ui || !St().ui->InputBox(Lang(LangId::TextToFind), Lang(LangId::Find), answer) || answer.empty()) return;
     state.FindText = answer;
   }
   const std::string& text = doc.ActiveText();
@@ -206,7 +206,7 @@ void MnuClearClick(BookWindowModel& m, int index) {
 }
 
 void PasteKey(BookDocument& doc) {
-  const std::string answer = ChooseKey(Lang(431), doc.cboNym);
+  const std::string answer = ChooseKey(Lang(LangId::ChooseKeyPaste), doc.cboNym);
   if (answer.empty()) return;
   std::string error;
   const std::string key = ExtractPublicKey(answer.substr(0, answer.find("   ")), error);
@@ -225,7 +225,7 @@ void MnuWriteClipClick(BookDocument& doc, int index) {
 void MnuWrapOptClick(BookDocument& doc) {
   const double now = SafeVal(doc.BKData[2]);
   std::string answer = now == 0 ? "70" : Trim(doc.BKData[2]);
-  if (!St().ui || !St().ui->InputBox(Lang(81) + "\r\r" + Lang(83), Lang(84), answer)) answer.clear();
+  if (!St().ui || !St().ui->InputBox(Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::AutoWrapLongLines), answer)) answer.clear();
   const double width = std::min<double>(std::floor(std::fabs(SafeVal(answer.substr(0, 5)))), kMaxWrapWidth);
   doc.BKData[2] = SignPosition(answer.empty() ? 0 : width);
   doc.mnuWrapOpt = SafeVal(doc.BKData[2]) != 0;
@@ -236,7 +236,7 @@ void MnuSetSigClick(BookDocument& doc) {
   std::string text = doc.BKData[4].substr(0, kMaxSignature);
   int asList = 0;
   long height = 0, width = 0;
-  std::string answer = AskInput(Lang(86) + "\r\r" + Lang(83), Lang(87), text, asList, height, width);
+  std::string answer = AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::BookSignature), text, asList, height, width);
   if (answer.find_first_not_of(" \r\n") == std::string::npos) answer.clear();
   doc.BKData[4] = answer;
   doc.mnuSetSig = !answer.empty();

@@ -59,9 +59,9 @@ int Preview(ChainBuild& b, const HopPreviewRequest& request) {
 // The size question before a remailer's limit is passed; true to go on.
 bool SizeAccepted(const std::string& name, long long size, long sizeLimit) {
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) != 1 || sizeLimit == 0 || size <= sizeLimit) return true;
-  const std::string text = Lang(174) + " " + name + "\r\r" + Lang(198) + ": " + std::to_string(size) +
-                           "\r" + Lang(220) + ": " + std::to_string(sizeLimit);
-  return St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(168)) != mb::Cancel;
+  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + name + "\r\r" + Lang(LangId::Size) + ": " + std::to_string(size) +
+                           "\r" + Lang(LangId::SizeLimit) + ": " + std::to_string(sizeLimit);
+  return St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerCapabilityWarning)) != mb::Cancel;
 }
 
 std::string Abandon(ChainBuild& b, const std::string& current) {
@@ -73,7 +73,7 @@ std::string Abandon(ChainBuild& b, const std::string& current) {
 // The "To" line of a layer summary (without its leading tab).
 std::string ToLine(const RemailerInfo& r, int typeCode) {
   const std::string name = r.name.empty() ? std::string() : " (" + r.name + ")";
-  if (typeCode == chaintype::NymServer) return "To: [" + Lang(283) + " " + r.address + name + "]" + kCrLf;
+  if (typeCode == chaintype::NymServer) return "To: [" + Lang(LangId::UnencryptedHop) + " " + r.address + name + "]" + kCrLf;
   return "To: " + r.address + name + kCrLf;
 }
 
@@ -116,7 +116,7 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
   if (h.remailer.address.empty()) {
     // "random" or a leftover "auto": the directory gives no address to wrap for.
     Remove(current);
-    b.errorText = Trim(hop) + " " + Lang(165);
+    b.errorText = Trim(hop) + " " + Lang(LangId::NotInRemailerList);
     return {};
   }
   const std::string extra = i == b.hopCount - 1 ? b.headers : std::string();
@@ -141,7 +141,7 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
   if (b.preview) {
     const std::string stage = std::to_string(b.hopCount - i) + "/" + std::to_string(b.hopCount);
     HopPreviewRequest r;
-    r.stageTitle = Lang(197) + " " + stage;
+    r.stageTitle = Lang(LangId::Stage) + " " + stage;
     r.statusText = stage + "   " + b.statusText;
     r.hopText = hop + kCrLf;
     r.kind = h.typeCode;
@@ -161,7 +161,7 @@ std::string BuildCpunkChain(ChainBuild& b) {
   bool applied = false;
   for (int i = b.hopCount - 1; i >= 0; --i) {
     ShowProgress(b.window,
-                 Lang(215) + " " + std::to_string(b.hopCount - i) + "/" + std::to_string(b.hopCount) +
+                 Lang(LangId::BuildingRemailerLayer) + " " + std::to_string(b.hopCount - i) + "/" + std::to_string(b.hopCount) +
                      "..." + b.statusText,
                  true);
     CpunkHop h;
@@ -196,20 +196,20 @@ bool AppendPadding(const std::string& file, const std::string& paddingText) {
 }
 
 std::string BuildMixChain(ChainBuild& b) {
-  ShowProgress(b.window, Lang(219) + b.statusText, false);
+  ShowProgress(b.window, Lang(LangId::RunningMixmaster) + b.statusText, false);
   MixChainPlan last;
   if (!PlanMixmasterChain(b, last)) return Abandon(b, b.messageFile);
   if (!AppendPadding(b.messageFile, last.checked.padding)) {
     Remove(b.messageFile);
-    b.errorText = Lang(166);
+    b.errorText = Lang(LangId::MixmasterCouldNotBuildMessage);
     return {};
   }
   if (!SizeAccepted(last.name, FileSize(b.messageFile) + 1024, last.checked.sizeLimit))
     return Abandon(b, b.messageFile);
   if (b.preview) {
     HopPreviewRequest r;
-    r.stageTitle = Lang(197) + " " + Lang(205);
-    r.statusText = Lang(205) + "   " + b.statusText;
+    r.stageTitle = Lang(LangId::Stage) + " " + Lang(LangId::MixmasterStage);
+    r.statusText = Lang(LangId::MixmasterStage) + "   " + b.statusText;
     r.hopText = last.hopList;
     r.kind = chaintype::Mixmaster;
     r.headerText = (chaintext::ContainsNoCase(b.destination, "post:") ? "" : "To: ") + b.destination +

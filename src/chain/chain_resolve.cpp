@@ -89,8 +89,8 @@ void ShowList(const std::vector<std::string>& names, int chainType) {
     if (!n.empty()) n[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
     lines += "     " + n + "\r\n";
   }
-  std::string text = std::string(chainType == 0 ? "Cypherpunk" : "Mixmaster") + ":\r\r" + lines + "\r" + Lang(269);
-  int answer = St().ui->MsgBox(text, mb::YesNo | mb::Information | mb::DefaultButton2, Lang(242));
+  std::string text = std::string(chainType == 0 ? "Cypherpunk" : "Mixmaster") + ":\r\r" + lines + "\r" + Lang(LangId::CopyListClipboard);
+  int answer = St().ui->MsgBox(text, mb::YesNo | mb::Information | mb::DefaultButton2, Lang(LangId::RemailersAutoHops));
   if (answer == mb::Yes) St().clipboard->SetText(lines);
 }
 

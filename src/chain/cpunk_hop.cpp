@@ -133,7 +133,7 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
                 reason)) {
     if (reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
     Remove(layer);
-    errorText = Lang(25) + kCrLf + reason;
+    errorText = Lang(LangId::UnableWriteRemailerLayerFile) + kCrLf + reason;
     return {};
   }
   if (encrypt == 0) {
@@ -143,7 +143,7 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
   const std::string encrypted = EncryptHopForRemailer(layer, remailer, folder);
   if (encrypted.empty() || !keepWanted) Remove(layer);
   if (encrypted.empty()) {
-    errorText = Lang(24) + ": " + remailer;
+    errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer;
     return {};
   }
   if (keepWanted) keepPlain = layer;

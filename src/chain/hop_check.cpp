@@ -88,18 +88,18 @@ bool CheckKnownRemailer(Context& c) {
   bool problem = !c.Has(" mix ") || (c.req.positionCode == 1 && !c.Has(" remix ") && !c.Has(" remix2 "));
   if (!problem) return true;
   if (c.req.silent) return false;
-  return !c.warnings || Ask(c.r.name + c.label + Lang(261), mb::Exclamation, 148);
+  return !c.warnings || Ask(c.r.name + c.label + Lang(LangId::MayNotAcceptHandOver), mb::Exclamation, LangId::RemailerWarning);
 }
 
 // Step 2 for a remailer the directory does not know.
 bool CheckUnknownRemailer(Context& c) {
   if (c.req.silent) return false;
   if (c.req.chainType == chaintype::Mixmaster || c.r.address.empty()) {
-    St().ui->MsgBox(c.r.name + " " + Lang(165), mb::OKOnly | mb::Critical, Lang(176));
+    St().ui->MsgBox(c.r.name + " " + Lang(LangId::NotInRemailerList), mb::OKOnly | mb::Critical, Lang(LangId::UnknownRemailer));
     return false;
   }
   if (c.req.positionCode != 0 && c.warnings)
-    return Ask(c.req.hop + c.label + Lang(261) + "\r\r(" + Lang(260) + ".)", mb::Exclamation, 148);
+    return Ask(c.req.hop + c.label + Lang(LangId::MayNotAcceptHandOver) + "\r\r(" + Lang(LangId::AddressNotInRemailerList) + ".)", mb::Exclamation, LangId::RemailerWarning);
   return true;
 }
 
@@ -145,7 +145,7 @@ bool CheckPosting(Context& c) {
       // Any earlier accepted warning about this remailer covers the posting question too.
       const std::string key = "%%%" + c.r.name;
       auto& confirmed = St().chain.ConfirmedWarnings;
-      if (!confirmed.AnyEndsWith(key) && !Ask(c.r.name + " " + Lang(173) + " post", mb::Information, 168))
+      if (!confirmed.AnyEndsWith(key) && !Ask(c.r.name + " " + Lang(LangId::DoesNotSupport) + " post", mb::Information, LangId::RemailerCapabilityWarning))
         return false;
       confirmed.Add(key);
     }
@@ -159,7 +159,7 @@ bool CheckMiddleman(Context& c) {
   if (!c.Has(" middle ") || !c.warnings || c.req.silent || c.req.linkOnly) return true;
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning]) != 1 || !c.nextText.empty())
     return true;
-  return Ask(c.r.name + c.label + Lang(557), mb::Exclamation, 148);
+  return Ask(c.r.name + c.label + Lang(LangId::MiddlemanRemailer), mb::Exclamation, LangId::RemailerWarning);
 }
 
 // Asks about a directive problem; false when the check fails.
@@ -170,7 +170,7 @@ bool ReportDirectiveProblem(Context& c, std::string problem) {
   auto& confirmed = St().chain.ConfirmedWarnings;
   if (!confirmed.Has(key)) {
     std::string text = problem + "\r\r" + CapabilityLetters(c.r.caps) + "\r" + NormalizeCaps(c.r.caps, 0);
-    if (!Ask(text, mb::Information, 168)) return false;
+    if (!Ask(text, mb::Information, LangId::RemailerCapabilityWarning)) return false;
   }
   confirmed.Add(key);
   return true;
@@ -230,16 +230,16 @@ bool FinishDirectives(Context& c) {
   if (!link && SafeVal(c.res.padding) > 0 && !HasLineStarting(c.res.directives, "cutmarks:"))
     c.res.directives += "Cutmarks: -----BEGIN GARBAGE-----\r\n";
   std::string problem;
-  if (c.found && c.destinations > 1 && !link && !c.Has(" ext ")) problem = Lang(186) + " (ext)";
-  if (!link && c.req.chainType == chaintype::Cypherpunk && c.destinations == 0) problem = Lang(178);
+  if (c.found && c.destinations > 1 && !link && !c.Has(" ext ")) problem = Lang(LangId::MoreThanOneDestinationLine) + " (ext)";
+  if (!link && c.req.chainType == chaintype::Cypherpunk && c.destinations == 0) problem = Lang(LangId::NoDestinationDirective);
   if (!link && !c.Has(" hybrid ") && c.req.chainType == chaintype::Mixmaster && c.found &&
       !c.res.directives.empty())
-    problem = Lang(190);
+    problem = Lang(LangId::MixmasterRemailerWithoutHybridCapability);
   if (problem.empty()) return true;
   if (c.req.silent) return false;
   const std::string key = problem + "%%%" + c.r.name;
   auto& confirmed = St().chain.ConfirmedWarnings;
-  if (c.warnings && !confirmed.Has(key) && !Ask(c.r.name + c.label + problem, mb::Information, 168))
+  if (c.warnings && !confirmed.Has(key) && !Ask(c.r.name + c.label + problem, mb::Information, LangId::RemailerCapabilityWarning))
     return false;
   confirmed.Add(key);
   return true;
@@ -269,7 +269,7 @@ bool CheckNextPair(Context& c) {
   int kind = c.req.chainType == chaintype::NymServer ? 1 : c.req.chainType + 1;
   if (!IsPairExcluded(c.r.name, c.nextName, kind)) return true;
   if (c.req.silent) return false;
-  return !c.warnings || Ask(c.r.name + c.label + Lang(169) + " " + c.nextName, mb::Information, 168);
+  return !c.warnings || Ask(c.r.name + c.label + Lang(LangId::ListedBrokenChainNextRemailer) + " " + c.nextName, mb::Information, LangId::RemailerCapabilityWarning);
 }
 
 // The number written after " klen", in bytes; kept within the 32-bit range callers use.

@@ -57,9 +57,9 @@ std::string ListProblems(const Context& c, const std::string& key, const std::st
   int kind = c.req.chainType + 1;
   if (!c.req.linkOnly) {
     if (remix ? !c.Has(" remix ") && !c.Has(" remix2 ") : !c.Has(" repgp ") && !c.Has(" repgp2 "))
-      add(Lang(173) + " " + key);
-    if (!c.Has(" ext ") && Contains(value, ",")) add(Lang(187) + " (ext)");
-    if (IsPairExcluded(c.r.name, remix ? ".remix" : ".repgp", kind)) add(Lang(remix ? 171 : 172));
+      add(Lang(LangId::DoesNotSupport) + " " + key);
+    if (!c.Has(" ext ") && Contains(value, ",")) add(Lang(LangId::ListsMoreThanOneRemailer) + " (ext)");
+    if (IsPairExcluded(c.r.name, remix ? ".remix" : ".repgp", kind)) add(Lang(remix ? LangId::CannotHandMessagesMixmasterNetwork : LangId::CannotReEncryptOtherRemailers));
   }
   std::vector<std::string> entries = ListEntries(value);
   std::string previous = c.r.name;
@@ -75,17 +75,17 @@ std::string ListProblems(const Context& c, const std::string& key, const std::st
                                (last && (IsPairExcluded(".remix", hit.name, 1) || lacks(" cpunk ")))
                          : IsPairExcluded(previous, hit.name, 1) || lacks(" cpunk ") || lacks(" pgp ") ||
                                (last && IsPairExcluded(".repgp", hit.name, 1));
-        if (bad) add(": " + hit.name + " " + Lang(remix ? 167 : 170));
+        if (bad) add(": " + hit.name + " " + Lang(remix ? LangId::CannotReceiveRemixHandOver : LangId::CannotReceiveEncryptHandOver));
       }
       previous = hit.name;
     }
     if (last && (c.nextText.empty() || e == "random" || (e != c.nextName && e != c.nextAddress)))
-      add(Lang(414) + "  [" + key + "]");
+      add(Lang(LangId::DoesNotForwardNextHop) + "  [" + key + "]");
     if (!c.req.linkOnly && !c.Has(" ext ") && e != "auto" && (!Contains(e, "@") || e == "random")) {
       if (remix)
-        add(Lang(188) + " " + key + "  (ext)");
-      else if (!Contains(problems, lead + Lang(188) + " (ext)"))
-        add(Lang(188) + " (ext)");
+        add(Lang(LangId::UsesRemailerNameInsteadAddress) + " " + key + "  (ext)");
+      else if (!Contains(problems, lead + Lang(LangId::UsesRemailerNameInsteadAddress) + " (ext)"))
+        add(Lang(LangId::UsesRemailerNameInsteadAddress) + " (ext)");
     }
   }
   return problems;
@@ -94,9 +94,9 @@ std::string ListProblems(const Context& c, const std::string& key, const std::st
 // The rules of a destination line that names where the hop sends the message.
 std::string AddressProblem(const Context& c, const std::string& key, const std::string& value) {
   bool holdsNext = c.nextAddress.empty() || ContainsNoCase(value, c.nextAddress);
-  if (!c.nextText.empty() && !holdsNext && Lower(value) != c.nextName) return Lang(414) + "  [" + key + "]";
+  if (!c.nextText.empty() && !holdsNext && Lower(value) != c.nextName) return Lang(LangId::DoesNotForwardNextHop) + "  [" + key + "]";
   if (!c.req.linkOnly && !c.Has(" ext ") && Lower(value) != "auto" && !Contains(value, "@"))
-    return Lang(188) + " " + key + " (ext)";
+    return Lang(LangId::UsesRemailerNameInsteadAddress) + " " + key + " (ext)";
   return "";
 }
 
@@ -109,11 +109,11 @@ std::string DirectiveProblem(const Context& c, const std::string& key, const std
   if (c.req.linkOnly) return "";
   if (k == "%%%%garbage") {
     bool ok = c.Has(" cut ") && (c.req.chainType != 1 || c.Has(" hybrid "));
-    return ok ? "" : Lang(173) + " " + Lang(434);
+    return ok ? "" : Lang(LangId::DoesNotSupport) + " " + Lang(LangId::PaddingCutMarks);
   }
   auto rule = SimpleRules().find(k);
   if (rule == SimpleRules().end() || c.Has(rule->second.word)) return "";
-  return Lang(173) + " " + key + rule->second.suffix;
+  return Lang(LangId::DoesNotSupport) + " " + key + rule->second.suffix;
 }
 
 }  // namespace zvl::hopcheck

@@ -125,7 +125,7 @@ void ShowHopDetails(HopEditorControls& w, int hopIndex, int chainType) {
     w.txtCaps = NormalizeCaps(info.caps, 1);
     return;
   }
-  w.txtCaps = Lang(73);
+  w.txtCaps = Lang(LangId::NoRemailerInformation);
   w.fraRemEditCaption = Caption(word, hopIndex, w);
 }
 

@@ -93,14 +93,14 @@ bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const
   if (!problem) return true;
   if (silent) return false;
 
-  std::string key = Lang(175) + "%%%" + r.name;
+  std::string key = Lang(LangId::DoesNotMeetStatisticsLimits) + "%%%" + r.name;
   auto& confirmed = St().chain.ConfirmedWarnings;
   if (!confirmed.Has(key)) {
     const std::string& dateLine = St().RemStats[cpunk ? 0 : 1][0];
     std::size_t colon = dateLine.find(':');
     std::string date = colon == std::string::npos ? dateLine : dateLine.substr(colon + 1);
-    std::string text = r.name + label + Lang(175) + "\r\r" + Lang(407) + ":" + date + "\r\r" + r.statsRow;
-    if (St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(410)) != mb::OK) return false;
+    std::string text = r.name + label + Lang(LangId::DoesNotMeetStatisticsLimits) + "\r\r" + Lang(LangId::StatisticsDate) + ":" + date + "\r\r" + r.statsRow;
+    if (St().ui->MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerStatisticsWarning)) != mb::OK) return false;
   }
   confirmed.Add(key);
   return true;

@@ -81,7 +81,7 @@ std::string RunMixmaster(const std::string& messageFile, const std::string& dest
                          std::string& folder, std::string& errorText, int copies) {
   std::error_code ec;
   if (chainText.empty() || !fs::is_regular_file(messageFile, ec)) {
-    errorText = Lang(166);
+    errorText = Lang(LangId::MixmasterCouldNotBuildMessage);
     return {};
   }
   const std::string answer = TempFileName(folder);
@@ -90,7 +90,7 @@ std::string RunMixmaster(const std::string& messageFile, const std::string& dest
       !WriteFileAtomic(answer, MixAnswerText(messageFile, destination, headerText, chainText), nullptr, 0600)) {
     fs::remove(answer, ec);
     fs::remove(reserved, ec);
-    errorText = Lang(166);
+    errorText = Lang(LangId::MixmasterCouldNotBuildMessage);
     return {};
   }
   // The base keeps its ".tmj" file while the client runs, so no other run draws the same name.
@@ -108,9 +108,9 @@ std::string RunMixmaster(const std::string& messageFile, const std::string& dest
     if (!output.empty()) fs::remove(output, ec);
     return base;
   }
-  errorText = Lang(166);
+  errorText = Lang(LangId::MixmasterCouldNotBuildMessage);
   KeepDosErrorFile(output);
-  ShowDosErrorWindow(output, Lang(442) + "\r" + command);
+  ShowDosErrorWindow(output, Lang(LangId::CommandReportedError) + "\r" + command);
   return {};
 }
 

@@ -24,7 +24,7 @@ void DeleteMixOutput(const std::string& base);
 
 // Runs the client for one message file. `folder`: where the answer file and the output base
 // go; empty means the work folder, which is written back. Returns the output base (the client
-// wrote base or base.1, base.2, ...), or the empty text with `errorText` = Lang(166); when the
+// wrote base or base.1, base.2, ...), or the empty text with `errorText` = Lang(LangId::MixmasterCouldNotBuildMessage); when the
 // client ran and wrote nothing, its output stays as DosErrorFile and the DOS error window
 // shows it with the command line.
 std::string RunMixmaster(const std::string& messageFile, const std::string& destination,

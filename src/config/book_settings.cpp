@@ -86,7 +86,7 @@ void StoreBookSettings(const BookSettings& s) {
 bool ConfirmZeroWarningsOff() {
   Ui* ui = St().ui;
   if (!ui) return true;
-  return ui->MsgBox(Lang(61), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(62)) ==
+  return ui->MsgBox(Lang(LangId::AskZeroRemailerWarningsOff), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::ZeroRemailerWarnings)) ==
          mb::Yes;
 }
 

@@ -208,7 +208,7 @@ void frmCfGlobal::BrowseClicked() {
   std::string start = RegGetString(kShellFolders, "Start Menu", hive);
   if (start.empty()) start = "/usr/share/applications";
   const std::string path =
-      ShowOpenDialog(start, "", Lang(67), kMustExistNoReadOnly, kProgramFilter, 1);
+      ShowOpenDialog(start, "", Lang(LangId::OpenDocument), kMustExistNoReadOnly, kProgramFilter, 1);
   const std::string list = CellText(txtPrograms->toPlainText());
   const std::string added = AddProgramToList(list, path);
   if (added != list) txtPrograms->setPlainText(BoxText(added));
@@ -246,7 +246,7 @@ bool frmCfGlobal::ApplyControls() {
   const GlobalSettings s = Values();
   if (s.language != St().PData[PD::LanguageCode]) {
     St().PData[PD::LanguageCode] = s.language;
-    if (St().ui) St().ui->MsgBox(Lang(19), mb::OKOnly | mb::Information, Lang(20));
+    if (St().ui) St().ui->MsgBox(Lang(LangId::NewLanguageNextStart), mb::OKOnly | mb::Information, Lang(LangId::Language));
   }
   StoreGlobalSettings(s);
   return true;
@@ -258,7 +258,7 @@ void frmCfGlobal::TellSecureModeSaved() {
   std::error_code ec;
   if (St().PData[PD::SecureMode] == "True" && std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) &&
       St().ui)
-    St().ui->MsgBox(Lang(333), mb::OKOnly | mb::Information, Lang(334));
+    St().ui->MsgBox(Lang(LangId::SecureModeOnNotice), mb::OKOnly | mb::Information, Lang(LangId::SecureModeSave));
 }
 
 void frmCfGlobal::AfterFailedCheck() { TellSecureModeSaved(); }

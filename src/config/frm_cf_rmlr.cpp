@@ -265,7 +265,7 @@ void frmCfRmlr::EditClicked(int index) {
   const MixFiles files = Files();
   const std::string& path = index == 0 ? files.config : index == 1 ? files.list : files.keyRing;
   if (SafeDir(path).empty()) {
-    MsgBox(path, mb::OKOnly | mb::Critical, Lang(66));
+    MsgBox(path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   HandToDesktop(TextEditorCommand(path));

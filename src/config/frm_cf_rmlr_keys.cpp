@@ -41,7 +41,7 @@ void frmCfRmlr::LoadKeysPage() {
   txtMixKey->clear();
   const std::string list = Files().list;
   if (!FileExists(list)) {
-    lblType2->setText(Q(Lang(7)));
+    lblType2->setText(Q(Lang(LangId::MixmasterListFileNotFound)));
     EnableKeyButtons(false, false);
     return;
   }
@@ -49,7 +49,7 @@ void frmCfRmlr::LoadKeysPage() {
   std::vector<std::string> entries;
   std::string error;
   if (!LoadMixListPage(list, entries, error)) {
-    Box(Lang(15) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+    Box(Lang(LangId::UnableReadMixmasterRemailerList) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   for (const std::string& e : entries) lstMix->addItem(Q(e));
@@ -65,16 +65,16 @@ void frmCfRmlr::ShowKey() {
   const std::string ring = Files().keyRing;
   if (!FileExists(ring)) {
     EnableKeyButtons(true, false);
-    lblPubring->setText(Q(Lang(8)));
+    lblPubring->setText(Q(Lang(LangId::MixmasterKeyRingMissing)));
     return;
   }
   std::string block;
   if (!MixKeyBlockOf(line, ring, block)) {
-    Box(Lang(16), mb::OKOnly | mb::Critical, Lang(4));
+    Box(Lang(LangId::UnableReadMixmasterKeyRing), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   if (block.empty())
-    Box(Lang(9), mb::OKOnly | mb::Exclamation, Lang(10));
+    Box(Lang(LangId::RemailerKeyNotInKeyRing), mb::OKOnly | mb::Exclamation, Lang(LangId::KeyNotFound));
   else
     txtMixKey->setPlainText(BoxText(block));
   EnableKeyButtons(true, true);
@@ -88,17 +88,17 @@ void frmCfRmlr::AddClicked(int index) {
     const int count = AddMixKeysFromText(CellText(txtMixKey->toPlainText()), files.list,
                                          files.keyRing, error);
     if (count < 0) {
-      Box(Lang(17) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+      Box(Lang(LangId::UnableUpdateMixmasterFiles) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
       return;
     }
-    if (count == 0) Box(Lang(12), mb::OKOnly | mb::Critical, Lang(4));
+    if (count == 0) Box(Lang(LangId::NoKeyAdded), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     LoadKeysPage();
     return;
   }
   QListWidgetItem* item = lstMix->currentItem();
   if (!item || !lstMix->isEnabled()) return;
   const std::string line = S(item->text());
-  if (Box(Lang(13) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(14)) != mb::OK) return;
+  if (Box(Lang(LangId::AskRemoveRemailer) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(LangId::RemoveRemailer)) != mb::OK) return;
   AddMixKey(line, files.list, files.keyRing, true);
   LoadKeysPage();
 }

@@ -227,7 +227,7 @@ void frmCfStats::BookmarkClicked(int index) {
   switch (index) {
     case 0:
       if (!bookmarks.New()) {
-        if (St().ui) St().ui->MsgBox(Lang(363), mb::OKOnly | mb::Information, Lang(6));
+        if (St().ui) St().ui->MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
         return;
       }
       break;

@@ -150,13 +150,13 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
   const bool on = St().PData[PD::SecureMode] == "True";
   if (on && !boxChecked) {
     const int answer =
-        Box(Lang(329), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(18));
+        Box(Lang(LangId::AskSwitchSecureModeOff), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::MissingRemailerKeys));
     return answer == mb::OK ? SecureModeStep::Go : SecureModeStep::Cancelled;
   }
   if (on || !boxChecked) return SecureModeStep::Go;
   for (;;) {
-    std::string first = AskPassphrase(Lang(326));
-    std::string second = first.empty() ? std::string() : AskPassphrase(Lang(326));
+    std::string first = AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
+    std::string second = first.empty() ? std::string() : AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
     if (!first.empty() && first == second) {
       SetConfigPassphrase(first);  // overwrites `first`
       OverwriteSecret(second);
@@ -164,7 +164,7 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
     }
     OverwriteSecret(first);
     OverwriteSecret(second);
-    if (Box(Lang(139), mb::RetryCancel | mb::Critical, Lang(140)) != mb::Retry)
+    if (Box(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry)
       return SecureModeStep::Cancelled;
   }
 }

@@ -225,7 +225,7 @@ void ProfileEditor::SaveTabToWork(int tab, const ProfilePage& page) {
 
 bool ProfileEditor::OkFirstStep(int tabOnTop) const {
   if (kind_ != ProfileKind::Send || tabOnTop != kUnixTab) return true;
-  if (St().ui) St().ui->MsgBox(Lang(5), mb::OKOnly | mb::Critical, Lang(6));
+  if (St().ui) St().ui->MsgBox(Lang(LangId::UnixProfileNotDefault), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
   return false;
 }
 
@@ -257,7 +257,7 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
   if (kind_ == ProfileKind::Send) WorkProfiles[15][7] = SignPosition(tabOnTop);
   ApplyNicknameRule();
   if (FirstDuplicate() >= 0) {
-    if (St().ui) St().ui->MsgBox(Lang(100), mb::OKOnly | mb::Critical, Lang(6));
+    if (St().ui) St().ui->MsgBox(Lang(LangId::ProfileNicknamesNotUnique), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
     return false;
   }
   // Only this kind's rows: what other code changed in the other rows meanwhile stays.
@@ -269,10 +269,10 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
 bool ProfileEditor::ResetNewsIndex(int tab) const {
   auto& st = St();
   if (kind_ != ProfileKind::News || tab < 0 || tab >= kProfileTabs || !st.ui) return false;
-  if (st.ui->MsgBox(Lang(540), mb::OKCancel, Lang(541)) != mb::OK) return false;
+  if (st.ui->MsgBox(Lang(LangId::AskResetNewsIndex), mb::OKCancel, Lang(LangId::ResetIndex)) != mb::OK) return false;
   st.PData[PD::NewsPositionFirst + tab].clear();
   const std::string error = SaveProgramData();
-  if (!error.empty()) st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(4));
+  if (!error.empty()) st.ui->MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   return true;
 }
 

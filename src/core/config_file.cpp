@@ -49,16 +49,16 @@ std::string LangOr(int n, const std::string& fallback) {
 }
 
 void ShowError(const std::string& text) {
-  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, Lang(4));
+  if (St().ui) St().ui->MsgBox(text, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 std::string FailRead(const std::filesystem::path& path, const std::string& why) {
   St().ConfigSaveBlocked = true;
-  return Lang(2) + " " + path.string() + "\r" + why;
+  return Lang(LangId::UnableReadConfigFile) + " " + path.string() + "\r" + why;
 }
 
 std::string WriteFailure(const std::filesystem::path& path, const std::string& why) {
-  return Lang(1) + " " + path.string() + "\r" + why;
+  return Lang(LangId::UnableSaveConfigFile) + " " + path.string() + "\r" + why;
 }
 
 constexpr int kCnfSecret = -1;  // UnreadableSecrets: Cnf(0,11); UserProf rows by number
@@ -231,7 +231,7 @@ std::string ReadConfigFile(const std::filesystem::path& file,
   LineReader in(std::move(bytes));
   std::string line;
   if (!in.ReadLine(line) || line != kConfigMarker)
-    return FailRead(path, LangOr(kLangNotConfigFile,
+    return FailRead(path, LangOr(LangId::NotConfigFile,
                                  "This is not a configuration file of Zorvel; it is left as it "
                                  "is and not replaced while the program runs."));
   std::string version, error;
@@ -303,7 +303,7 @@ namespace {
 void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
   if (shown) return;
   shown = true;
-  ShowError(LangOr(kLangDataFileBlocked, "A data file that could not be read is kept as it is:") +
+  ShowError(LangOr(LangId::DataFileBlocked, "A data file that could not be read is kept as it is:") +
             "\r\n" + path.string());
 }
 
@@ -323,7 +323,7 @@ void SaveSettings() {
     if (s.SaveSecureConfig)
       s.SaveSecureConfig();
     else
-      ShowError(LangOr(kLangSecureSaveMissing,
+      ShowError(LangOr(LangId::SecureSaveMissing,
                        "Secure Mode cannot save the configuration; it was not saved."));
     return;
   }

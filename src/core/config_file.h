@@ -20,11 +20,6 @@ inline constexpr char kConfigTempName[] = "ZVLConf.tmj";  // the new copy while 
 inline constexpr char kConfigMarker[] = "ZVL_CONFIG";
 inline constexpr char kConfigTitle[] = "Zorvel User Configuration File";
 
-// Texts of our own beyond the numbered ones the program always had.
-inline constexpr int kLangDataFileBlocked = 700;    // a data file not read cleanly is kept
-inline constexpr int kLangNotConfigFile = 701;      // first line is not the marker
-inline constexpr int kLangSecureSaveMissing = 702;  // Secure Mode save not available
-
 // Secure Mode is on when PData 68 is exactly "True".
 bool SecureModeOn();
 

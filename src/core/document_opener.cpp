@@ -71,7 +71,7 @@ void OpenBook(int kind, const std::string& path, bool newWindow) {
   // A new window: the first free slot (slot 0 when no window is open).
   auto free = std::find_if(paths.begin(), paths.end(), [](const auto& p) { return p.empty(); });
   if (free == paths.end()) {
-    Box(Lang(71), mb::OKOnly | mb::Critical, Lang(4));
+    Box(Lang(LangId::AllBookWindowsInUse), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   }
   const int slot = static_cast<int>(free - paths.begin());
@@ -85,7 +85,7 @@ void OpenReplayBook(const std::string& path) {
   const std::string wanted = folder + SplitPath(path, 2) + ".BK";
   const std::string found = SafeDir(wanted);
   if (found.empty()) {
-    Box(Lang(72), mb::OKOnly | mb::Critical, Lang(66));
+    Box(Lang(LangId::ReplayBookMissing), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   OpenDocument(folder + found, false);
@@ -94,8 +94,8 @@ void OpenReplayBook(const std::string& path) {
 // Anything else goes to the desktop's "open" action, after a question when it may run a program.
 void OpenOnDesktop(const std::string& path) {
   if (OpeningMayRunProgram(path) && St().ui) {
-    int answer = St().ui->MsgBox(Lang(kLangOpenMayRun) + "\r\r" + path,
-                                 mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(67));
+    int answer = St().ui->MsgBox(Lang(LangId::OpenMayRun) + "\r\r" + path,
+                                 mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::OpenDocument));
     if (answer != mb::Yes) return;
   }
   HandToDesktop({"xdg-open", path});
@@ -138,10 +138,10 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
   const bool started =
       w && w->StartProgram ? w->StartProgram(argv) : StartDetachedProgram(argv, &error);
   if (started) return true;
-  std::string text = Lang(kLangDesktopOpenFailed);
+  std::string text = Lang(LangId::DesktopOpenFailed);
   if (!argv.empty()) text += "\r\r" + argv.back();
   if (!error.empty()) text += "\r\r" + error;
-  Box(text, mb::OKOnly | mb::Exclamation, Lang(67));
+  Box(text, mb::OKOnly | mb::Exclamation, Lang(LangId::OpenDocument));
   return false;
 }
 
@@ -187,7 +187,7 @@ bool OpenDocument(const std::string& given, bool newWindow) {
     }
     handled = true;  // only once the action is taken: a failure in it leaves False
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(67));
+    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::OpenDocument));
   }
   return handled;
 }

@@ -39,9 +39,4 @@ inline constexpr int kOpenerWatchMs = 5000;
 bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error = nullptr,
                           int watchMs = kOpenerWatchMs);
 
-// The language text of the question asked before opening a file that may run a program.
-inline constexpr int kLangOpenMayRun = 720;
-// The language text of the box shown when the desktop could not open something.
-inline constexpr int kLangDesktopOpenFailed = 728;
-
 }  // namespace zvl

@@ -224,7 +224,7 @@ void RuntimeFailure(const std::string& description, bool tagged, JobTag& job) {
     if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
     job.Release();
   }
-  Box(Lang(0) + kCrLf + description, mb::OKOnly | mb::Critical, 69);
+  Box(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
 }
 
 // Waits, letting events run, while an earlier waited job is still running. True when the tag
@@ -275,7 +275,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   const bool wantsFile = mode != dos::Start && outputFile != "NUL";
   if (!HelperPresent()) {
     outputFile.clear();
-    Box(Lang(68), mb::OKOnly | mb::Critical, 66);
+    Box(Lang(LangId::DosHelperMissing), mb::OKOnly | mb::Critical, LangId::FileNotFound);
     return;
   }
   if (wantsFile) {
@@ -299,7 +299,7 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   launch.outputFile = outputFile;
   if (launch.line.size() > DosLineLimit()) {
     outputFile.clear();
-    Box(Lang(22) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, 69);
+    Box(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
     return;
   }
   ScopedFd pass;
@@ -351,7 +351,7 @@ void WipeFile(const std::string& path) {
     }
     if (SafeDir(path).empty()) return;
     if (!St().ui) return;
-    int answer = St().ui->MsgBox(Lang(330) + " " + path, mb::RetryCancel | mb::Critical, Lang(4));
+    int answer = St().ui->MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical, Lang(LangId::Error));
     if (answer != mb::Retry) return;
   }
 }
@@ -401,7 +401,7 @@ void ShowDosErrorWindow(const std::string& outputPath, const std::string& messag
     st.ShowDosError(outputPath, message);
     return;
   }
-  Box(message, mb::OKOnly | mb::Critical, 69);
+  Box(message, mb::OKOnly | mb::Critical, LangId::OutsideCommand);
 }
 
 }  // namespace zvl

@@ -183,7 +183,7 @@ void FirstRunSetup() {
   Quietly(CopyNymTemplate);
   Quietly([] {
     if (!UserFolderWritable())
-      Ask(Lang(kLangUserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
+      Ask(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
           mb::OKOnly | mb::Information);
   });
   Quietly(AskPgpBackEnd);

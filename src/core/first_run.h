@@ -21,7 +21,4 @@ std::string DefaultWorkFolder();
 // when not (neither the program folder nor the user's data folder can be written).
 bool UserFolderWritable();
 
-// The language text of the notice that no folder of the user's own can be written.
-inline constexpr int kLangUserFolderNotWritable = 555;
-
 }  // namespace zvl

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/lang_ids.h"
+
 namespace zvl {
 
 // Markers of the language file.

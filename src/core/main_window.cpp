@@ -16,7 +16,6 @@ namespace zvl {
 namespace {
 
 constexpr std::size_t kLogLimit = 30000;
-constexpr int kNotConnectedText = 294;
 const char* const kCrLf = "\r\n";
 
 // Pop-up titles of the six log categories, as language text numbers.
@@ -91,7 +90,7 @@ void ClickSend() {
   auto& st = St();
   if (m->chkSend == 1) {
     if (st.pgp.IsConnected && !st.pgp.IsConnected())
-      SetStatus(Lang(kNotConnectedText), st.StatusText2);
+      SetStatus(Lang(LangId::NotConnectedInternet), st.StatusText2);
     // Switching Send on ends every profile's rest and allows a dial at once.
     st.mainwin.LastSendFailure.fill(0);
     st.KeepDate[16] = 0;

@@ -120,7 +120,7 @@ void RunWebCommand(int kind, const std::string& address, const std::string& topi
   if (kind != 5) return;
   std::string page = ManualPagePath(topic);
   if (page.empty()) {
-    if (St().ui) St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(66));
+    if (St().ui) St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (web) Load(*web, page + address);

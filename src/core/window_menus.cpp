@@ -93,7 +93,7 @@ void ShowConfigDialog(int which, int tab) {
     case 12:
       // The check shows its own warnings; a clean result is confirmed here.
       if (RunCheckSettings("", true, true) && St().ui)
-        St().ui->MsgBox(Lang(400), mb::OKOnly | mb::Information, Lang(101));
+        St().ui->MsgBox(Lang(LangId::NoProblemsFoundConfiguration), mb::OKOnly | mb::Information, Lang(LangId::CheckConfiguration));
       break;
     default:
       break;
@@ -129,7 +129,7 @@ void ShowHelp(int which, const std::string& anchor, const std::string& topic) {
       if (!page.empty())
         OpenDocument(page, false);
       else if (St().ui)
-        St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(66));
+        St().ui->MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
       break;
     }
     default:

@@ -20,9 +20,6 @@ namespace zvl {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-// The index append failed. (The number the index error was first given belongs to the
-// start-up notice of an unwritable program folder.)
-constexpr int kLangIndexAppendFailed = 617;
 
 DedupIndex NymIndex(const DecryptPass& pass) {
   return DedupIndex(pass.MailFolder + "/" + kNymIndexName, kNymIndexRetentionDays,
@@ -86,7 +83,7 @@ bool IsDuplicateMessage(DecryptPass& pass, const std::string& id) {
 void AppendDedupBlock(const DecryptPass& pass) {
   std::string error;
   if (!NymIndex(pass).Append(pass.PassMessageIds, error))
-    LogEvent(Lang(kLangIndexAppendFailed) + kCrLf + "      " + error, 4, true, true);
+    LogEvent(Lang(LangId::NymIndexAppendFailed) + kCrLf + "      " + error, 4, true, true);
 }
 
 void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {

@@ -21,9 +21,6 @@ namespace zvl {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
-constexpr int kLangProgress = 474;
-constexpr int kLangFoldersUnusable = 528;
-constexpr int kLangFileFailed = 531;
 
 // Step 2 of a cycle: the mail folder's standard folders; false when one cannot be made.
 bool MakeMailFolders(const DecryptPass& pass) {
@@ -53,7 +50,7 @@ void WorkOnFile(DecryptPass& pass, const std::string& queued) {
   try {
     if (ProcessQueuedFile(pass, file) == SweepsResult::Done) FileDecryptedMessage(pass, file);
   } catch (const std::exception& e) {
-    LogEvent(Lang(kLangFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true, true);
+    LogEvent(Lang(LangId::DecryptOrFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true, true);
   }
   CleanUp(file);
   st.incoming.FileBeingDecrypted.clear();
@@ -69,7 +66,7 @@ bool RunCycle(DecryptPass& pass) {
   pass.DiagnosticMode = st.PData[PD::DecryptDiagnosticMode] == "True";
   st.DecryptCancel = false;
   if (!MakeMailFolders(pass)) {
-    LogEvent(Lang(kLangFoldersUnusable), 4, true, true);
+    LogEvent(Lang(LangId::MailFoldersUnusable), 4, true, true);
     EmptyDecryptQueue();
     return false;
   }
@@ -101,7 +98,7 @@ std::string EfficiencyText(const DecryptPass& pass) {
 }
 
 std::string ProgressText(const DecryptPass& pass) {
-  return Lang(kLangProgress) + " " + std::to_string(St().DecryptQueueCount + 1) +
+  return Lang(LangId::FilesLeftToDecrypt) + " " + std::to_string(St().DecryptQueueCount + 1) +
          EfficiencyText(pass);
 }
 

@@ -32,8 +32,6 @@ constexpr long kMaxTotal = 32767;
 constexpr std::size_t kMaxFiles = 32000;
 constexpr int kMaxScanLines = 200;
 constexpr int kCatGeneral = 4;
-constexpr int kLangAssembling = 476, kLangFoldersUnusable = 528, kLangScanFailed = 533,
-              kLangAssemblyFailed = 534;
 
 bool IsBlank(const std::string& line) { return Trim(line).empty(); }
 bool StartsNoCase(const std::string& line, const std::string& prefix) {
@@ -114,7 +112,7 @@ bool Assembler::MakeFolders() {
   bool ok = true;
   for (const std::string& f : {mail_ + "/Trash", mail_ + "/Trash/Spam", trashMulti_, multi_})
     if (!EnsureDirectory(f)) ok = false;  // every one is tried
-  if (!ok) LogEvent(Lang(kLangFoldersUnusable), kCatGeneral, true, true);
+  if (!ok) LogEvent(Lang(LangId::MailFoldersUnusable), kCatGeneral, true, true);
   return ok;
 }
 
@@ -252,7 +250,7 @@ void Assembler::MoveParts(const PartSet& set) {
 
 void Assembler::Assemble(const PartSet& set) {
   auto& st = St();
-  SetStatus(st.StatusText, Lang(kLangAssembling));
+  SetStatus(st.StatusText, Lang(LangId::AssemblingSplitMessages));
   const std::string tmp = TempFileName(st.PData[PD::WorkFolder]);
   if (tmp.empty()) throw std::runtime_error("no temporary file in " + st.PData[PD::WorkFolder]);
   bool pgp = false, complete = false;
@@ -295,14 +293,14 @@ void Assembler::Run() {
     if (files_.empty()) return;
     Scan();
   } catch (const std::exception& e) {
-    LogEvent(Lang(kLangScanFailed) + kCrLf + "      " + e.what(), kCatGeneral, true, true);
+    LogEvent(Lang(LangId::SplitPartsUnreadable) + kCrLf + "      " + e.what(), kCatGeneral, true, true);
     return;
   }
   try {
     for (const PartSet& set : sets_)
       if (static_cast<long>(set.Parts.size()) == set.Total) Assemble(set);
   } catch (const std::exception& e) {
-    LogEvent(Lang(kLangAssemblyFailed) + kCrLf + "      " + e.what(), kCatGeneral, true, true);
+    LogEvent(Lang(LangId::AssemblyFailed) + kCrLf + "      " + e.what(), kCatGeneral, true, true);
   }
 }
 

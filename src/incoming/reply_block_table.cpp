@@ -17,8 +17,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr std::size_t kMaxCountedLines = 76;
-constexpr int kLangRegistryUnreadable = 530;
-constexpr int kLangStampFailed = 532;
 
 void WaitAndTakeRegistryLock() {
   while (St().nym.NymRegistryLock) WaitForEvents();
@@ -104,7 +102,7 @@ bool LoadReplyBlockTable(ReplyBlockTable& table) {
     st.nym.NymRegistryLock = false;
     st.nym.NymTagCache.clear();
     st.DecryptQueueCount = 0;
-    LogEvent(Lang(kLangRegistryUnreadable) + kCrLf + "      " + e.what(), 4, true, true);
+    LogEvent(Lang(LangId::RegistryUnreadable) + kCrLf + "      " + e.what(), 4, true, true);
     return false;
   }
   st.nym.NymRegistryLock = false;
@@ -165,7 +163,7 @@ bool MarkReplyBlocksUsed(const ReplyBlockTable& table) {
       if (table.Matched[k] && StampTag(table.Entries[k].Tag)) changed = true;
   } catch (const std::exception& e) {
     st.nym.NymRegistryLock = false;
-    LogEvent(Lang(kLangStampFailed) + kCrLf + "      " + e.what(), 4, true, true);
+    LogEvent(Lang(LangId::ReplyBlockStampFailed) + kCrLf + "      " + e.what(), 4, true, true);
   }
   PumpEvents();
   return changed;

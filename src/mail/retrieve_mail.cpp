@@ -199,7 +199,7 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
     pr.folder = StripTrailingBackslash(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]) + "/Inbox";
   pr.folder = StripTrailingBackslash(pr.folder);
   if (!EnsureDirectory(pr.folder)) {
-    LogEvent(Lang(56) + " " + Lang(306) + " " + pr.nickname + ": " + Lang(450) + " " + pr.folder,
+    LogEvent(Lang(LangId::MailRetrieval) + " " + Lang(LangId::Queued) + " " + pr.nickname + ": " + Lang(LangId::UnableCreateFolder) + " " + pr.folder,
              kLogRetrieval, true, true);
     st.KeepDate[kKeepDateFirstMail + p] = SafeNow();
     return true;
@@ -208,7 +208,7 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
     st.stats.dialer->DialOrHangUp(true);
   if (!IsConnected()) return false;
 
-  SetStatus(Lang(287) + " " + pr.nickname + " [" + pr.server + "]...", st.StatusText2);
+  SetStatus(Lang(LangId::Connecting) + " " + pr.nickname + " [" + pr.server + "]...", st.StatusText2);
   PopErrorText.clear();
   PopErrorCode = 0;
   const std::size_t colon = pr.server.find(':');
@@ -220,7 +220,7 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
                                         Cell(p, RetrievalCol::Password));
   PumpEvents();
   if (result != 0 || PopErrorCode != 0) {
-    std::string line = Lang(290) + " " + pr.nickname + " [" + pr.server + "]";
+    std::string line = Lang(LangId::UnableToConnect) + " " + pr.nickname + " [" + pr.server + "]";
     if (!PopErrorText.empty()) line += "\r\n" + std::string(kIndent) + PopErrorText;
     LogEvent(line, kLogRetrieval, true, true);
     client_.PopQuit();
@@ -239,32 +239,32 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
   try {
     pr.n = client_.PopMessageCount();
   } catch (const PopFailure& f) {
-    LogEvent(Lang(451) + " " + pr.nickname + "\r\n" + kIndent + f.what(), kLogRetrieval, true, true);
+    LogEvent(Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent + f.what(), kLogRetrieval, true, true);
     pr.n = 0;
   }
   for (int m = 1; m <= pr.n; ++m)
     if (!Message(pr, m, partArrived)) break;
-  SetStatus(Lang(289) + " " + pr.nickname + "...", st.StatusText2);
+  SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
   client_.PopQuit();
-  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(452) + " " + Blank(pr.deleted) +
-               " " + Lang(453) + " " + Blank(pr.n - pr.deleted) + " " + Lang(454),
+  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " + Blank(pr.deleted) +
+               " " + Lang(LangId::DeletedServer) + " " + Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
            kLogRetrieval, false, false);
 }
 
 bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
   auto& st = St();
   const int p = pr.p;
-  const std::string failedLine = Lang(451) + " " + pr.nickname + "\r\n" + kIndent;
+  const std::string failedLine = Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent;
   std::string path;
   try {
     const long size = GetMessageSize(m);
-    const std::string progress = Blank(m) + " " + Lang(297) + Blank(pr.n) + "  (" + KiloBytes(size) + "k)";
+    const std::string progress = Blank(m) + " " + Lang(LangId::Of) + Blank(pr.n) + "  (" + KiloBytes(size) + "k)";
     bool skip = Num(p, RetrievalCol::SizeLimitOn) == 1 &&
                 size > Num(p, RetrievalCol::SizeLimit) * 1024;
     if (!skip && (Num(p, RetrievalCol::WantedFilter) != 0 || Num(p, RetrievalCol::ExcludeAction) != 0)) {
       st.incoming.RetrievalAbort = false;
       MessageFailed = false;
-      SetStatus(pr.nickname + ": " + Lang(455) + progress, st.StatusText2);
+      SetStatus(pr.nickname + ": " + Lang(LangId::ReadingHeaderMessage) + progress, st.StatusText2);
       FetchMessage(m, kHeaderLines);
       if (MessageFailed || Aborted()) {
         skip = true;
@@ -275,7 +275,7 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
         if (r == 2) {
           client_.PopDelete(m);
           ++pr.deleted;
-          LogEvent(pr.nickname + ": " + Lang(448) + " (" + matched + ")", kLogRetrieval, false, false);
+          LogEvent(pr.nickname + ": " + Lang(LangId::DeletedByExclusionFilter) + " (" + matched + ")", kLogRetrieval, false, false);
         }
       }
     }
@@ -299,7 +299,7 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
     st.incoming.RetrievalAbort = false;
     sawArmour_ = false;
     tail_.clear();
-    SetStatus(pr.nickname + ": " + Lang(295) + progress, st.StatusText2);
+    SetStatus(pr.nickname + ": " + Lang(LangId::RetrievingMessage) + progress, st.StatusText2);
     FetchMessage(m, 0);
     if (MessageFailed || Aborted()) {
       MessageFile.Abandon();
@@ -374,10 +374,10 @@ void MailRetrieval::EndJob(bool partArrived) {
   st.mainwin.MailForced = false;
   std::string text;
   if (st.NewMessageCount != 0) {
-    text = Blank(st.NewMessageCount) + " " + Lang(456) + ".";
+    text = Blank(st.NewMessageCount) + " " + Lang(LangId::NewMessages) + ".";
     SendViewerCommand('D');
   }
-  if (Aborted()) text = Lang(300) + "  " + text;
+  if (Aborted()) text = Lang(LangId::Aborted) + "  " + text;
   SetStatus(text, st.StatusText2);
   SaveProgramData();
   if (partArrived || (st.DecryptQueueCount > 0 && !st.DecryptRunning))

@@ -17,9 +17,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangFileGone = 480;
-constexpr int kLangSaveAs = 505;
-constexpr int kLangSaveAndOpen = 506;
 // Prompt before overwriting, no read-only box, the folder must exist.
 constexpr long kSaveFlags = 34822;
 
@@ -57,14 +54,14 @@ std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, boo
   auto& pd = St().PData;
   std::error_code ec;
   if (pane.ShownFile.empty() || !std::filesystem::is_regular_file(pane.ShownFile, ec)) {
-    St().ui->MsgBox(Lang(kLangFileGone), mb::Critical, "");
+    St().ui->MsgBox(Lang(LangId::MessageFileGone), mb::Critical, "");
     viewer.LoadMessageList(false);
     return "";
   }
   if (pd[PD::AttachmentFolder].empty()) pd[PD::AttachmentFolder] = pd[PD::WorkFolder];
   const std::string target =
       ShowSaveDialog(pd[PD::AttachmentFolder], SafeAttachmentName(entry.Name),
-                     Lang(open ? kLangSaveAndOpen : kLangSaveAs), kSaveFlags,
+                     Lang(open ? LangId::SaveAttachmentAndOpen : LangId::SaveAttachmentAs), kSaveFlags,
                      AttachmentFilter(entry), 1);
   if (target.empty()) return "";
   pd[PD::AttachmentFolder] = StripTrailingBackslash(SplitPath(target, 0));

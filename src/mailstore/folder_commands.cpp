@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangMessages = 298;
-constexpr int kLangNewMessagesStatus = 456;
-constexpr int kLangViewerTitle = 508;
-constexpr int kLangNew = 509;
-constexpr int kLangOpenMailFolder = 527;
-constexpr int kLangTreeFailed = 537;
 constexpr std::size_t kMoveMenuItems = 15;
 constexpr std::size_t kMoveCaptionLength = 30;  // characters of a folder name in the menu
 
@@ -80,7 +74,7 @@ void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
     trvFolder.selected = trvFolder.Find(Upper(Current()));
     FillReplyList();
   } catch (const std::exception& e) {
-    St().ui->MsgBox(Lang(kLangTreeFailed) + "\r" + e.what(), mb::Critical, Lang(4));
+    St().ui->MsgBox(Lang(LangId::FolderTreeFailed) + "\r" + e.what(), mb::Critical, Lang(LangId::Error));
     host_->CloseViewer();
     return;
   }
@@ -159,7 +153,7 @@ void MailViewer::DefaultInbox() {
 void MailViewer::OpenMailFolder() {
   std::string current = MailRoot;
   std::string history = St().PData[PD::MailFolderHistory];
-  const std::string chosen = ChooseFolder(current, Lang(kLangOpenMailFolder), history, "");
+  const std::string chosen = ChooseFolder(current, Lang(LangId::OpenMailFolder), history, "");
   if (chosen.empty()) return;
   St().PData[PD::MailFolderHistory] = history;
   if (!EnsureDirectory(chosen)) return;
@@ -215,8 +209,8 @@ void MailViewer::UpdateFolderSummary() {
     }
     const std::string nodeText =
         trvFolder.selected >= 0 ? trvFolder.nodes[static_cast<std::size_t>(trvFolder.selected)].text : "";
-    caption = Lang(kLangViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
-              Lang(kLangMessages) + "," + std::to_string(newRows) + " " + Lang(kLangNew) + "]";
+    caption = Lang(LangId::ViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
+              Lang(LangId::Messages) + "," + std::to_string(newRows) + " " + Lang(LangId::New) + "]";
     if (ShownItemIndex != 0) positionLabel = std::to_string(ShownItemIndex) + "/" + std::to_string(rows);
     else positionLabel = textPaneTag == "Text" ? "Text" : "";
     SetStatus(St().StatusText, St().StatusText2);
@@ -229,7 +223,7 @@ void MailViewer::TreeMousePressed() {
   auto& st = St();
   if (st.NewMessageCount == 0) return;
   st.NewMessageCount = 0;
-  const std::string notice = Lang(kLangNewMessagesStatus);
+  const std::string notice = Lang(LangId::NewMessages);
   if (!notice.empty() && st.StatusText.find(notice) != std::string::npos) st.StatusText.clear();
   SetStatus(st.StatusText, st.StatusText2);
 }

@@ -37,7 +37,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangNewMessagesStatus = 456;
 QPointer<frmViewer> gViewer;
 
 }  // namespace
@@ -229,7 +228,7 @@ void frmViewer::Load() {
   ApplyViewerFonts("");
   if (s.NewMessageCount != 0) {
     s.NewMessageCount = 0;
-    if (s.StatusText.find(Lang(kLangNewMessagesStatus)) != std::string::npos) s.StatusText.clear();
+    if (s.StatusText.find(Lang(LangId::NewMessages)) != std::string::npos) s.StatusText.clear();
     SetStatus(s.StatusText, s.StatusText2);
   }
   busy_ = true;

@@ -29,8 +29,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangKeyRing = 415;
-
 // The move of an old decrypted copy into the trash, as any move of a mail file.
 void MoveIntoTrash(const std::string& source, const std::string& target) {
   MoveMailFile(source, target);
@@ -76,7 +74,7 @@ void frmViewer::BuildToolsMenu(QMenu* tools) {
   mnuDiagnostic->setCheckable(true);
   tools->addAction("&Test Esub", this, [this] { TestEsub(display.pane.ShortHeaderText); });
   tools->addSeparator();
-  tools->addAction("&View PGP Keyring", this, [] { ChooseKey(Lang(kLangKeyRing), ""); });
+  tools->addAction("&View PGP Keyring", this, [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
   tools->addAction("View Mi&x Keyring", this, [] { ShowConfigDialog(3, 3); });
   tools->addAction("Add &Key From Clipboard", this, [] { ImportKeysFromClipboard(); });
   mnuSelected->addAction("&Decrypt", this, [this] {
@@ -87,7 +85,7 @@ void frmViewer::BuildToolsMenu(QMenu* tools) {
 
 void frmViewer::RunDecryptMenu(int index) {
   DecryptMenu(index, viewer, MoveIntoTrash);
-  if (index == 3) lblStat[1]->setText(Q(Lang(479)));
+  if (index == 3) lblStat[1]->setText(Q(Lang(LangId::DecryptionCancelled)));
   mnuDiagnostic->setChecked(St().PData[PD::DecryptDiagnosticMode] == "True");
   Sync();
 }

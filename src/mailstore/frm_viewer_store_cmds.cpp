@@ -215,24 +215,24 @@ void frmViewer::TextCommand(int item) {
                       viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).Kind == kind::TextFile))
       P[PD::TextSavePath] = St().mailstore.CurrentMailFolder + "/" +
                             viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).FileName;
-    path = ShowSaveDialog(SplitPath(P[PD::TextSavePath], 0), SplitPath(P[PD::TextSavePath], 1), Lang(117), 34822,
+    path = ShowSaveDialog(SplitPath(P[PD::TextSavePath], 0), SplitPath(P[PD::TextSavePath], 1), Lang(LangId::SaveText), 34822,
                           "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT", 1);
     if (path.empty()) return;
     P[PD::TextSavePath] = path;
     std::string error;
-    if (!WriteFileAtomic(path, display.pane.text, &error, 0600)) St().ui->MsgBox(error, mb::Critical, Lang(4));
+    if (!WriteFileAtomic(path, display.pane.text, &error, 0600)) St().ui->MsgBox(error, mb::Critical, Lang(LangId::Error));
     viewer.LoadMessageList(false);
     return;
   }
   if (item == 1 || item == 2) {
-    path = ShowOpenDialog(SplitPath(P[PD::TextLoadPath], 0), SplitPath(P[PD::TextLoadPath], 1), Lang(67), 4100,
+    path = ShowOpenDialog(SplitPath(P[PD::TextLoadPath], 0), SplitPath(P[PD::TextLoadPath], 1), Lang(LangId::OpenDocument), 4100,
                           "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT", 1);
     if (path.empty()) return;
     P[PD::TextLoadPath] = path;
   }
   std::string bytes;
   if (!path.empty() && !ReadFileBytes(path, bytes)) {
-    St().ui->MsgBox("Cannot read " + path, mb::Critical, Lang(4));
+    St().ui->MsgBox("Cannot read " + path, mb::Critical, Lang(LangId::Error));
     return;
   }
   if (item == 2) {
@@ -259,7 +259,7 @@ void frmViewer::Print() {
   const QTextCursor c = rtbView->textCursor();
   const std::string text = c.hasSelection() ? U(c.selectedText().replace(QChar(0x2029), '\n')) : U(rtbView->toPlainText());
   std::string error;
-  if (!printer->PrintText(text, U(windowTitle()), &error)) St().ui->MsgBox(error, mb::Critical, Lang(4));
+  if (!printer->PrintText(text, U(windowTitle()), &error)) St().ui->MsgBox(error, mb::Critical, Lang(LangId::Error));
 }
 
 // Undo, Copy, Copy Append, Cut and Paste on the control that has the focus.
@@ -281,7 +281,7 @@ void frmViewer::Find(int item) {
   if ((item == 0 || (item == 2 && FindMode == 0)) && !display.pane.textPageVisible) return;
   if (item != 2) {
     std::string answer = FindText;
-    if (!St().ui->InputBox(Lang(92), Lang(item == 0 ? 93 : 471), answer) || answer.empty()) return;
+    if (!St().ui->InputBox(Lang(LangId::TextToFind), Lang(item == 0 ? LangId::Find : LangId::FindMessages), answer) || answer.empty()) return;
     FindText = answer;
     FindMode = item == 0 ? 0 : 1;
     if (FindMode == 1) rtbView->moveCursor(QTextCursor::Start);

@@ -17,7 +17,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangNotAMessage = 518;
 constexpr int kArmourLookAhead = 15;  // body lines searched for a PGP armour line
 constexpr int kNoticeLookAhead = 5;   // body lines searched for a nym server's notice
 constexpr int kNoticeLineLimit = 20;  // body lines read in all for a notice
@@ -202,7 +201,7 @@ void ReadMessageFile(const std::string& path, const std::string& fileName,
   if ((colonBlank == std::string::npos || colonBlank < 2) && !IsPseudoSenderLine(line)) {
     if (sameFile) {
       e.Kind = kind::TextFile;
-      e.Subject = Lang(kLangNotAMessage) + ": " + fileName;
+      e.Subject = Lang(LangId::NotAMessage) + ": " + fileName;
     }
     return;  // not a message: closed
   }

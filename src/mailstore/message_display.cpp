@@ -17,20 +17,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangNewMessagesStatus = 456;
-constexpr int kLangFileGone = 480;
-constexpr int kLangInfoTitle = 510;
-constexpr int kLangOriginal = 511;
-constexpr int kLangDecryptedFile = 512;
-constexpr int kLangNone = 513;
-constexpr int kLangConvLayers = 514;
-constexpr int kLangReplyBlock = 515;
-constexpr int kLangNotInRegistry = 516;
-constexpr int kLangFile = 517;
-constexpr int kLangPkLayers = 558;
-constexpr int kLangSeveralPk = 570;
-constexpr int kLangBook = 575;
-
 std::string Folder() { return St().mailstore.CurrentMailFolder; }
 
 std::string Ext(const std::string& name) { return Upper(SplitPath(name, 3)); }
@@ -219,36 +205,36 @@ std::string MessageDisplay::InfoText() {
   std::string text;
   if (ext != "ML0" && ext != "ML1") {
     const std::string path = folder + "/" + entry.FileName;
-    text = Lang(kLangFile) + ":  ";
+    text = Lang(LangId::File) + ":  ";
     infoSelStart = text.size();
     infoSelLength = path.size();
     text += path;
     if (!SafeDir(path).empty()) text += "    (" + SizeText(path) + " bytes)";
     return text + "\r\n";
   }
-  text = Lang(kLangInfoTitle) + "\r\n\r\n";
+  text = Lang(LangId::MessageFiles) + "\r\n\r\n";
   for (int i = 0; i < 2; ++i) {
-    text += Lang(i == 0 ? kLangOriginal : kLangDecryptedFile) + ":  ";
+    text += Lang(i == 0 ? LangId::Original : LangId::DecryptedFile) + ":  ";
     const std::string found = Found(stem + ".ML" + std::to_string(i));
     const std::string path = folder + "/" + (found.empty() ? stem + ".ML" + std::to_string(i) : found);
     if (ext == "ML" + std::to_string(i)) {
       infoSelStart = text.size();
       infoSelLength = path.size();
     }
-    text += found.empty() ? "[ " + Lang(kLangNone) + " ]" : path + "    (" + SizeText(path) + " bytes)";
+    text += found.empty() ? "[ " + Lang(LangId::NoneFound) + " ]" : path + "    (" + SizeText(path) + " bytes)";
     text += "\r\n";
   }
   if (entry.Kind == kind::SentArchive) {
     const std::string book = Found(stem + ".BK");
-    if (!book.empty()) text += Lang(kLangBook) + ":  " + folder + "/" + book;
+    if (!book.empty()) text += Lang(LangId::MessageBookLabel) + ":  " + folder + "/" + book;
     if (!ListMatching(folder, stem + "._*").empty()) text += "   (With Replay)";
     text += "\r\n";
   }
   if (!pane.ReplyTag.empty()) {
-    text += "\r\n" + Lang(kLangConvLayers) + ": " + pane.ConventionalLayerCount;
-    text += "\r\n" + Lang(kLangPkLayers) + ": " + pane.PublicKeyLayerCount + " " +
-            (SafeVal(pane.PublicKeyLayerCount) > 1 ? " [" + Lang(kLangSeveralPk) + "]" : "") + "\r\n";
-    text += "\r\n" + Lang(kLangReplyBlock) + ":  " + pane.ReplyTag + "\r\n";
+    text += "\r\n" + Lang(LangId::ConventionalLayersRemoved) + ": " + pane.ConventionalLayerCount;
+    text += "\r\n" + Lang(LangId::PublicKeyLayersRemoved) + ": " + pane.PublicKeyLayerCount + " " +
+            (SafeVal(pane.PublicKeyLayerCount) > 1 ? " [" + Lang(LangId::SeveralPublicKeyLayers) + "]" : "") + "\r\n";
+    text += "\r\n" + Lang(LangId::ReplyBlockInfo) + ":  " + pane.ReplyTag + "\r\n";
     std::string blockValue, record;
     int r = -1, c = -1;
     long start = -1;
@@ -257,7 +243,7 @@ std::string MessageDisplay::InfoText() {
     waitingForRegistry = false;
     FindReplyBlock(pane.ReplyTag, blockValue, r, c, true, record, start);
     if (r >= 0) text += "\tTag:     " + RecordWithoutPassphrases(record);
-    else text += "[ " + Lang(kLangNotInRegistry) + " ]\r\n";
+    else text += "[ " + Lang(LangId::NotInRegistry) + " ]\r\n";
     St().nym.NymRegistryLock = false;
   }
   return text;
@@ -315,7 +301,7 @@ void MessageDisplay::ListMouseUp(int position, bool leftButton) {
   auto& s = St();
   if (s.NewMessageCount != 0) {
     s.NewMessageCount = 0;
-    if (s.StatusText.find(Lang(kLangNewMessagesStatus)) != std::string::npos) s.StatusText.clear();
+    if (s.StatusText.find(Lang(LangId::NewMessages)) != std::string::npos) s.StatusText.clear();
     SetStatus(s.StatusText, s.StatusText2);
   }
   if (!leftButton || position < 1 || position > viewer_.lstMail.Count()) return;
@@ -333,7 +319,7 @@ void MessageDisplay::ShowRow(int position) {
   const std::string key = Upper(row.key);
   const bool matches = key == Upper(viewer_.MailIndex.at(static_cast<std::size_t>(row.slot)).FileName);
   if (Found(key).empty() || !matches) {
-    St().ui->MsgBox(Lang(kLangFileGone), mb::OKOnly, "");
+    St().ui->MsgBox(Lang(LangId::MessageFileGone), mb::OKOnly, "");
     viewer_.LoadMessageList(!matches);
     return;
   }

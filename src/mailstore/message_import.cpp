@@ -17,13 +17,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangImportTitle = 491;
-constexpr int kLangReadingMailbox = 492;
-constexpr int kLangReadingPgp = 493;
-constexpr int kLangImporting = 494;
-constexpr int kLangNothingFoundIn = 495;
-constexpr int kLangImportWhole = 496;
-constexpr int kLangImportFailed = 497;
 constexpr char kImportFilter[] =
     "All Files (*.*)|*.*|UNIX Message Files (*.*)|*.*|PGP Messages (*.*)|*.*|"
     "Single Message Files (*.*)|*.*";
@@ -97,7 +90,7 @@ void ImportMessages(MailViewer& viewer) {
   const std::string remembered = P[PD::ImportPath];
   int filter = 1;
   const std::string path = ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
-                                          Lang(kLangImportTitle), 4100, kImportFilter, 1, filter);
+                                          Lang(LangId::ImportMessages), 4100, kImportFilter, 1, filter);
   if (path.empty()) return;
   P[PD::ImportPath] = path;
   const std::string folder = St().mailstore.CurrentMailFolder;
@@ -107,24 +100,24 @@ void ImportMessages(MailViewer& viewer) {
     if (!ReadFileBytes(path, bytes)) throw ImportFailure{"Cannot read " + path};
     const auto lines = ImportLines(bytes);
     for (int pass = FirstImportPass(filter); pass <= importpass::Single; ++pass) {
-      SetStatus0(Lang(pass == importpass::Mailbox ? kLangReadingMailbox : kLangReadingPgp));
+      SetStatus0(Lang(pass == importpass::Mailbox ? LangId::ReadingMailbox : LangId::ReadingPgp));
       viewer.Host().Refreshed();
       const auto messages = SplitImport(lines, pass);
       const double now = SafeNow();
       for (std::size_t n = 0; n < messages.size(); ++n) {
-        SetStatus0(Lang(kLangImporting) + " " + std::to_string(n + 1) + "...");
+        SetStatus0(Lang(LangId::ImportingMessage) + " " + std::to_string(n + 1) + "...");
         WriteMessageFile(folder, ImportedMessageFile(messages[n], pass, now));
       }
       if (!messages.empty()) break;
       if (pass == importpass::Pgp) {
         const int style = mb::YesNo | mb::Question | mb::DefaultButton1;
-        const std::string ask = Lang(kLangNothingFoundIn) + " " + path + "\r" + Lang(kLangImportWhole);
-        if (St().ui->MsgBox(ask, style, Lang(kLangImportTitle)) != mb::Yes) break;
+        const std::string ask = Lang(LangId::NoMessagesFoundIn) + " " + path + "\r" + Lang(LangId::AskImportWholeFile);
+        if (St().ui->MsgBox(ask, style, Lang(LangId::ImportMessages)) != mb::Yes) break;
       }
       PumpEvents();
     }
   } catch (const ImportFailure& f) {
-    St().ui->MsgBox(Lang(kLangImportFailed) + "\r\n" + f.error, mb::Critical, Lang(4));
+    St().ui->MsgBox(Lang(LangId::ImportFailed) + "\r\n" + f.error, mb::Critical, Lang(LangId::Error));
   }
   SetStatus0("");
   viewer.LoadMessageList(false);

@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangListFailed = 507;
-constexpr int kLangReadFailed = 525;
-constexpr int kLangIndexWriteFailed = 526;
-
 std::string& Current() { return St().mailstore.CurrentMailFolder; }
 
 std::string ExtensionOf(const std::string& name) {
@@ -141,10 +137,10 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
   const std::string path = Current() + "/" + fileName;
   if (!shown) {
     shown = true;
-    St().ui->MsgBox(Lang(kLangReadFailed) + " " + path + "\r\r" + error, mb::Critical,
-                    Lang(4));
+    St().ui->MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
+                    Lang(LangId::Error));
   } else {
-    LogEvent(Lang(kLangReadFailed) + " " + path + ": " + error, 4, false, true);
+    LogEvent(Lang(LangId::MessageFileUnreadable) + " " + path + ": " + error, 4, false, true);
   }
 }
 
@@ -311,7 +307,7 @@ void MailViewer::FailLoad(const std::string& folder, const std::string& error) {
   lstMail.Clear();
   ShownItemIndex = 0;
   DeleteFiles(folder + "/" + FolderIndexName);
-  St().ui->MsgBox(Lang(kLangListFailed) + "\r\r" + error, mb::Critical, Lang(4));
+  St().ui->MsgBox(Lang(LangId::MessageListFailed) + "\r\r" + error, mb::Critical, Lang(LangId::Error));
   host_->ShowMessage(0);
   UpdateFolderSummary();
 }
@@ -326,7 +322,7 @@ bool MailViewer::SaveMailIndex(const std::string& folder) {
   std::string error;
   if (WriteFileAtomic(fs::path(folder) / name, FolderIndexText(folder, MailIndex), &error))
     return true;
-  St().ui->MsgBox(Lang(kLangIndexWriteFailed) + "\r" + error, mb::Critical, Lang(4));
+  St().ui->MsgBox(Lang(LangId::IndexWriteFailed) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return false;
 }
 

@@ -21,15 +21,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangEncodedEmpty = 217;
-constexpr int kLangDecodeFailed = 470;
-constexpr int kLangFileGone = 480;
-constexpr int kLangReplyBlock = 515;
-constexpr int kLangCaptionFirst = 518;  // 518 text file ... 522 news
-constexpr int kLangDecrypted = 523;
-constexpr int kLangNotText = 524;
-constexpr int kLangSeveralPk = 570;
-
 std::string ReadWhole(const std::string& path) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) throw std::runtime_error("Unable to read " + path);
@@ -38,12 +29,12 @@ std::string ReadWhole(const std::string& path) {
 
 std::string KindCaption(int kind) {
   switch (kind) {
-    case kind::TextFile: return Lang(kLangCaptionFirst);
-    case kind::Received: return Lang(kLangCaptionFirst + 1);
+    case kind::TextFile: return Lang(LangId::MessageCaptionFirst);
+    case kind::Received: return Lang(LangId::MessageCaptionFirst + 1);
     case kind::PgpBlock:
-    case kind::Decrypted: return Lang(kLangCaptionFirst + 2);
-    case kind::SentArchive: return Lang(kLangCaptionFirst + 3);
-    case kind::News: return Lang(kLangCaptionFirst + 4);
+    case kind::Decrypted: return Lang(LangId::MessageCaptionFirst + 2);
+    case kind::SentArchive: return Lang(LangId::MessageCaptionFirst + 3);
+    case kind::News: return Lang(LangId::MessageCaptionFirst + 4);
   }
   return "";
 }
@@ -75,7 +66,7 @@ void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileNa
   pane.FullHeaderText = DisplayText(r.fullHeaderText);
   pane.ShortHeaderText = DisplayText(r.shortHeaderText);
   if (!pane.ShortHeaderText.empty()) pane.text = pane.ShortHeaderText + "\r\n";
-  if (r.missing) throw std::runtime_error(Lang(kLangFileGone));
+  if (r.missing) throw std::runtime_error(Lang(LangId::MessageFileGone));
   if (!r.file) {
     const MailIndexEntry& entry = viewer.MailIndex.at(static_cast<std::size_t>(slot));
     if (entry.Kind == kind::TextFile) {
@@ -98,7 +89,7 @@ void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileNa
   BodyRenderOptions options;
   options.raw = raw;
   options.ownFile = sameFile;
-  options.notice = "!!! " + Lang(kLangNotText) + " !!!\r\n";
+  options.notice = "!!! " + Lang(LangId::NotShownAsText) + " !!!\r\n";
   std::vector<AttachmentEntry> found;
   pane.text += RenderBody(*r.file, {r.contentType, r.transferEncoding, r.disposition}, options, found);
   r.file.reset();
@@ -121,7 +112,7 @@ void MessagePane::Clear() {
 }
 
 std::string DecryptedCaption(MessagePane& pane, const std::string& tag) {
-  if (tag.empty()) return Lang(kLangDecrypted);
+  if (tag.empty()) return Lang(LangId::DecryptedMessage);
   pane.ReplyTag = LeftOf(tag, ".");
   pane.ConventionalLayerCount.clear();
   pane.PublicKeyLayerCount.clear();
@@ -142,12 +133,12 @@ std::string DecryptedCaption(MessagePane& pane, const std::string& tag) {
                               pane.ReplyBlockNumber);
     }
   }
-  std::string caption = Lang(kLangReplyBlock) + ": " +
+  std::string caption = Lang(LangId::ReplyBlockInfo) + ": " +
                         (pane.ReplyBlockNumber.empty() ? pane.ReplyTag : pane.ReplyBlockNumber);
   if (!pane.ConventionalLayerCount.empty()) caption += "  [" + pane.ConventionalLayerCount + " Conv]";
   const double pk = SafeVal(pane.PublicKeyLayerCount);
   if (pk == 1) caption += "  [PK]";
-  if (pk > 1) caption += "  [%%% PK " + Lang(kLangSeveralPk) + " %%%]";
+  if (pk > 1) caption += "  [%%% PK " + Lang(LangId::SeveralPublicKeyLayers) + " %%%]";
   return caption;
 }
 
@@ -217,9 +208,9 @@ std::string DecodePartToFile(const std::string& inPath, const std::string& outPa
   std::error_code ec;
   if (reason.empty() && std::filesystem::exists(outPath, ec)) {
     if (std::filesystem::file_size(outPath, ec) > 0) return outPath;
-    reason = Lang(kLangEncodedEmpty);
+    reason = Lang(LangId::EncodedFileEmpty);
   }
-  errorText = Lang(kLangDecodeFailed) + "\r\n" + reason;
+  errorText = Lang(LangId::DecodeFailed) + "\r\n" + reason;
   std::filesystem::remove(outPath, ec);
   return "";
 }

@@ -21,20 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangMessages = 298;
-constexpr int kLangDelete = 341;
-constexpr int kLangWipe = 342;
-constexpr int kLangMessage = 469;
-constexpr int kLangCannotMoveHere = 498;
-constexpr int kLangOriginalOnlyNote = 499;
-constexpr int kLangOriginalTitle = 500;
-constexpr int kLangDecryptedOnlyNote = 501;
-constexpr int kLangDecryptedTitle = 502;
-constexpr int kLangSelected = 503;
-constexpr int kLangCannotDelete = 504;
-constexpr int kLangDeleteOldParts = 529;
-constexpr int kLangSkippedBusy = 547;
-constexpr int kLangConfirmTitle = 95;
 constexpr long long kOldPartSeconds = 10LL * 24 * 3600;
 
 std::string& Current() { return St().mailstore.CurrentMailFolder; }
@@ -251,7 +237,7 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
   const bool targetIsNew = !IsDirectory(target);
   const bool made = EnsureDirectory(target);
   if (!made || Lower(target) == Lower(Current())) {
-    St().ui->MsgBox(Lang(kLangCannotMoveHere), mb::Critical, Lang(4));
+    St().ui->MsgBox(Lang(LangId::CannotMoveHere), mb::Critical, Lang(LangId::Error));
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return;
   }
@@ -262,9 +248,9 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
     for (std::size_t slot : slots)
       if (!run.Handle(viewer.MailIndex[slot])) skipped = true;
   } catch (const std::exception& e) {
-    St().ui->MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(4));
+    St().ui->MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(LangId::Error));
   }
-  if (skipped) St().ui->MsgBox(Lang(kLangSkippedBusy), mb::Information, Lang(6));
+  if (skipped) St().ui->MsgBox(Lang(LangId::SkippedBusy), mb::Information, Lang(LangId::ProgramName));
   if (targetIsNew) viewer.BuildFolderTree(viewer.MailRoot, false);
   else viewer.LoadMessageList(false);
   viewer.Host().BusyPointer(false);
@@ -283,7 +269,7 @@ void RemoveFile(const std::string& path, bool wipe, const std::string& shownPath
   std::error_code ec;
   fs::remove(path, ec);
   if (ec || fs::exists(path))
-    St().ui->MsgBox(Lang(kLangCannotDelete) + " " + shownPath, mb::Critical, Lang(4));
+    St().ui->MsgBox(Lang(LangId::UnableToDelete) + " " + shownPath, mb::Critical, Lang(LangId::Error));
 }
 
 void RemoveIfThere(const std::string& name, bool wipe, const std::string& shownPath) {
@@ -312,20 +298,20 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
     fs::remove(Current() + "/" + name, ec);
     left = left || ec || fs::exists(Current() + "/" + name);
   }
-  if (left) St().ui->MsgBox(Lang(kLangCannotDelete) + " " + stemPath + "._*", mb::Critical, Lang(4));
+  if (left) St().ui->MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical, Lang(LangId::Error));
 }
 
 bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
-  const std::string verb = Trim(Lang(wipe ? kLangWipe : kLangDelete));
-  std::string text = verb + " " + std::to_string(count) + " " + Lang(kLangSelected) + " " +
-                     (count == 1 ? Lower(Lang(kLangMessage)) : Lang(kLangMessages)) + "?";
-  std::string title = Lang(kLangConfirmTitle) + " " + verb;
+  const std::string verb = Trim(Lang(wipe ? LangId::Wipe : LangId::Delete));
+  std::string text = verb + " " + std::to_string(count) + " " + Lang(LangId::Selected) + " " +
+                     (count == 1 ? Lower(Lang(LangId::Message)) : Lang(LangId::Messages)) + "?";
+  std::string title = Lang(LangId::Confirm) + " " + verb;
   if (variant == 1) {
-    text += "\r\r" + Lang(kLangOriginalOnlyNote);
-    title += " " + Lang(kLangOriginalTitle);
+    text += "\r\r" + Lang(LangId::OriginalOnlyNote);
+    title += " " + Lang(LangId::OriginalTitle);
   } else if (variant == 2) {
-    text += "\r\r" + Lang(kLangDecryptedOnlyNote);
-    title += " " + Lang(kLangDecryptedTitle);
+    text += "\r\r" + Lang(LangId::DecryptedOnlyNote);
+    title += " " + Lang(LangId::DecryptedTitle);
   }
   return St().ui->MsgBox(text, mb::OKCancel | mb::Question, title) == mb::OK;
 }
@@ -342,7 +328,7 @@ void DeleteSelectedMessages(MailViewer& viewer, int item) {
   try {
     for (std::size_t slot : slots) RemoveEntry(viewer.MailIndex[slot], variant, wipe);
   } catch (const std::exception& e) {
-    St().ui->MsgBox(e.what(), mb::Critical, Lang(4));
+    St().ui->MsgBox(e.what(), mb::Critical, Lang(LangId::Error));
   }
   viewer.LoadMessageList(false);
 }
@@ -379,7 +365,7 @@ void EmptyTrash(MailViewer& viewer) {
     if (!asked) {
       asked = true;
       const int style = mb::YesNo | mb::Question | mb::DefaultButton2;
-      if (St().ui->MsgBox(Lang(kLangDeleteOldParts), style, Lang(6)) != mb::Yes) break;
+      if (St().ui->MsgBox(Lang(LangId::DeleteOldParts), style, Lang(LangId::ProgramName)) != mb::Yes) break;
     }
     std::error_code ignored;
     fs::remove(path, ignored);

@@ -25,8 +25,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangChooseFile = 67;
-constexpr int kLangDecryptCancelled = 479;
 constexpr char kBeginMessage[] = "-----BEGIN PGP MESSAGE-----";
 constexpr char kBeginSigned[] = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr char kEndMessage[] = "-----END PGP MESSAGE-----";
@@ -161,7 +159,7 @@ void DecryptClipboard() {
 
 bool DecryptChosenFile() {
   auto& last = St().PData[PD::DecryptFileLast];
-  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(kLangChooseFile),
+  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument),
                                             0, "All Files (*.*)|*.*", 1);
   if (chosen.empty()) return false;
   last = chosen;
@@ -189,7 +187,7 @@ bool DecryptChosenFile() {
 std::string CancelDecryption() {
   EmptyDecryptQueue();
   St().DecryptCancel = true;
-  const std::string text = Lang(kLangDecryptCancelled);
+  const std::string text = Lang(LangId::DecryptionCancelled);
   if (auto* m = St().main.get()) m->viewerStat[1] = text;
   return text;
 }

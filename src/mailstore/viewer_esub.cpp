@@ -12,12 +12,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangAskEsub = 477;
-constexpr int kLangEsubTitle = 478;
-constexpr int kLangEsubLength = 566;
-constexpr int kLangEsubMatch = 567;
-constexpr int kLangEsubNoMatch = 568;
-constexpr int kLangNoEsubLibrary = 569;
 constexpr std::size_t kTokenLength = 48;
 
 // The library's calls, on the given binding or the program's own.
@@ -66,7 +60,7 @@ std::string AskToken(const std::string& shortHeaders) {
       answer.clear();
     }
   }
-  if (!St().ui || !St().ui->InputBox(Lang(kLangAskEsub), Lang(kLangEsubTitle), answer)) return {};
+  if (!St().ui || !St().ui->InputBox(Lang(LangId::AskEsub), Lang(LangId::TestEsub), answer)) return {};
   answer = Trim(answer);
   if (Lower(answer.substr(0, 8)) == "subject:") answer = Trim(answer.substr(8));
   return answer;
@@ -88,23 +82,23 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
     calls.Version(version);
   } catch (...) {
   }
-  if (version[0] == '\0') return Inform(Lang(kLangNoEsubLibrary), "");
+  if (version[0] == '\0') return Inform(Lang(LangId::NoEsubLibrary), "");
   const std::string token = AskToken(shortHeaders);
   if (token.empty()) return;
-  const std::string title = Lang(kLangEsubTitle);
-  if (token.size() != kTokenLength) return Inform(Lang(kLangEsubLength), title);
+  const std::string title = Lang(LangId::TestEsub);
+  if (token.size() != kTokenLength) return Inform(Lang(LangId::EsubLengthWrong), title);
   const auto& prof = St().UserProf;
   auto row = [&prof](int p) -> const auto& { return prof[static_cast<std::size_t>(p)]; };
   for (int p = UserProfRow::NewsFirst; p <= UserProfRow::NewsLast; ++p) {
     for (const auto& e : EsubEntries(row(p)[NewsCol::SaveList])) {
       if (calls.Test(token.c_str(), e.subject.c_str(), e.key.c_str()) != 0) continue;
       // The key stays out of the box: only the subject line it protects is shown.
-      return Inform(Lang(kLangEsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" +
+      return Inform(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" +
                         e.subject,
                     title);
     }
   }
-  Inform(Lang(kLangEsubNoMatch), title);
+  Inform(Lang(LangId::EsubNoMatch), title);
 }
 
 }  // namespace zvl

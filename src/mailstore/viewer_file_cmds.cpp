@@ -19,19 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLangOpenDocument = 67;
-constexpr int kLangSaveText = 117;
-constexpr int kLangFileGone = 480;
-constexpr int kLangProtectedFolder = 481;
-constexpr int kLangFolderName = 482;
-constexpr int kLangNewFolder = 483;
-constexpr int kLangNewFolderName = 484;
-constexpr int kLangRenameFolder = 485;
-constexpr int kLangFolderNotEmpty = 486;
-constexpr int kLangSaveMessageAs = 487;
-constexpr int kLangSaveSelected = 488;
-constexpr int kLangAppendSelected = 489;
-constexpr int kLangSaveSelectedFailed = 490;
 constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kAskReplace = 2;
 constexpr char kAllFiles[] = "All Files (*.*)|*.*";
 constexpr char kTextFiles[] = "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT";
@@ -42,7 +29,7 @@ struct CommandFailure {
   std::string error;
 };
 
-void Critical(const std::string& text) { St().ui->MsgBox(text, mb::Critical, Lang(4)); }
+void Critical(const std::string& text) { St().ui->MsgBox(text, mb::Critical, Lang(LangId::Error)); }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
   std::string error;
@@ -86,7 +73,7 @@ void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) 
   try {
     std::string target = source;
     if (saveAs) {
-      target = ShowSaveDialog(Current(), SplitPath(source, 1), Lang(kLangSaveMessageAs),
+      target = ShowSaveDialog(Current(), SplitPath(source, 1), Lang(LangId::SaveMessageAs),
                               kSaveFlags + kAskReplace, kTextFiles, 1);
       if (target.empty()) return;
     }
@@ -95,7 +82,7 @@ void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) 
     } else {
       std::string bytes;
       if (!ReadFileBytes(source, bytes)) {
-        Critical(Lang(kLangFileGone));
+        Critical(Lang(LangId::MessageFileGone));
         viewer.LoadMessageList(false);
         return;
       }
@@ -117,7 +104,7 @@ void SaveSelectedMessages(MailViewer& viewer, bool append) {
   if (names.empty()) return;
   auto& remembered = St().PData[PD::SavedMessagesPath];
   const std::string path =
-      AskSavePath(remembered, append ? kLangAppendSelected : kLangSaveSelected, !append, kTextFiles);
+      AskSavePath(remembered, append ? LangId::AppendSelectedTo : LangId::SaveSelectedAs, !append, kTextFiles);
   if (path.empty()) return;
   remembered = path;
   viewer.Host().BusyPointer(true);
@@ -132,7 +119,7 @@ void SaveSelectedMessages(MailViewer& viewer, bool append) {
     if (append) Append(path, out);
     else WriteWhole(path, out);
   } catch (const CommandFailure& f) {
-    Critical(Lang(kLangSaveSelectedFailed) + "\r" + f.error);
+    Critical(Lang(LangId::SaveSelectedFailed) + "\r" + f.error);
   }
   viewer.LoadMessageList(false);
   viewer.Host().BusyPointer(false);
@@ -143,7 +130,7 @@ void CopyShownMessage(MailViewer& viewer, MessageDisplay& display) {
   if (file.empty()) return;
   std::string text = display.pane.text;
   if (!display.chkRaw && !ReadFileBytes(file, text)) {
-    Critical(Lang(kLangFileGone));
+    Critical(Lang(LangId::MessageFileGone));
     viewer.LoadMessageList(false);
     return;
   }
@@ -155,13 +142,13 @@ void ClipboardFileCommand(int item) {
   try {
     if (item == 0) {
       const std::string path = ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
-                                              Lang(kLangOpenDocument), kOpenFlags, kAllFiles, 1);
+                                              Lang(LangId::OpenDocument), kOpenFlags, kAllFiles, 1);
       if (path.empty()) return;
       remembered = path;
       St().clipboard->SetText(ReadWhole(path));
       return;
     }
-    const std::string path = AskSavePath(remembered, kLangSaveText, item == 1, kAllFiles);
+    const std::string path = AskSavePath(remembered, LangId::SaveText, item == 1, kAllFiles);
     if (path.empty()) return;
     const std::string text = St().clipboard->Text();
     if (item == 1) WriteWhole(path, text);
@@ -207,7 +194,7 @@ void RenameFolder(const std::string& from, const std::string& to) {
 bool DeleteFolder(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     if (!WildcardMatch("ZVL*.IDX", entry.path().filename().string()) || !entry.is_regular_file()) {
-      St().ui->MsgBox(Lang(kLangFolderNotEmpty), mb::Information, Lang(6));
+      St().ui->MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::Information, Lang(LangId::ProgramName));
       return false;
     }
   DeleteFiles(folder + "/ZVL*.IDX");
@@ -221,19 +208,19 @@ bool DeleteFolder(const std::string& folder) {
 
 void FolderCommand(MailViewer& viewer, int item) {
   if (item != 0 && IsProtected(Current())) {
-    St().ui->MsgBox(Lang(kLangProtectedFolder), mb::Information, Lang(6));
+    St().ui->MsgBox(Lang(LangId::ProtectedFolder), mb::Information, Lang(LangId::ProgramName));
     return;
   }
   try {
     if (item == 0) {
       std::string answer = Current() + "/NewFolder";
-      if (St().ui->InputBox(Lang(kLangFolderName) + ":", Lang(kLangNewFolder), answer) &&
+      if (St().ui->InputBox(Lang(LangId::FolderName) + ":", Lang(LangId::NewMailFolder), answer) &&
           !Trim(answer).empty())
         MakeFolder(CompleteFolder(viewer, answer));
     } else if (item == 1) {
       const std::string from = Current();
       std::string answer = from;
-      const bool ok = St().ui->InputBox(Lang(kLangNewFolderName) + ":", Lang(kLangRenameFolder), answer);
+      const bool ok = St().ui->InputBox(Lang(LangId::NewFolderName) + ":", Lang(LangId::RenameFolder), answer);
       Current() = viewer.MailRoot + "/Inbox";
       if (ok && !Trim(answer).empty()) RenameFolder(from, CompleteFolder(viewer, answer));
     } else if (item == 2) {

@@ -16,8 +16,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangFileNotFound = 66;
-constexpr int kLangMessageFileGone = 480;
 constexpr char kCancelEntry[] = "-- Cancel --";
 constexpr int kBookKind = 0;
 
@@ -40,7 +38,7 @@ std::string MessageToAnswer(MailViewer& viewer, const MessageDisplay& display) {
     const std::string path = folder + "/" + name;
     const std::string found = SafeDir(path);
     if (found.empty()) {
-      Box(Lang(kLangMessageFileGone) + "\r\r" + path, mb::OKOnly | mb::Critical);
+      Box(Lang(LangId::MessageFileGone) + "\r\r" + path, mb::OKOnly | mb::Critical);
       viewer.LoadMessageList(false);
       return {};
     }
@@ -79,7 +77,7 @@ bool ReplyVia(MailViewer& viewer, MessageDisplay& display, const std::string& te
   const std::string folder = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
   const std::string found = SafeDir(folder + "/" + name);
   if (found.empty()) {
-    Box(Lang(kLangFileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical);
+    Box(Lang(LangId::FileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical);
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return false;
   }
@@ -108,7 +106,7 @@ void OpenMessageBook(MailViewer& viewer, MessageDisplay& display) {
     OpenDocument(folder + "/" + found, false);
     return;
   }
-  Box(Lang(kLangFileNotFound), mb::OKOnly);
+  Box(Lang(LangId::FileNotFound), mb::OKOnly);
   display.pane.openBookEnabled = false;
 }
 

@@ -69,7 +69,7 @@ class Events : public DialerEvents {
   void OnDialDisconnected() override {
     St().mainwin.WeDialled = false;
     if (g_dialer) g_dialer->Tag = "Timeout";
-    SetStatus(Lang(311), St().StatusText2);
+    SetStatus(Lang(LangId::DialUpConnectionClosed), St().StatusText2);
   }
   void OnDialTimeout() override {
     if (g_dialer) g_dialer->Tag = "Timeout";
@@ -109,7 +109,7 @@ bool Dial(Dialer& d, const std::string& entry) {
 
   EnableSession(false);
   Pointer(true);
-  SetStatus(Lang(312) + " " + entry + "...", st.StatusText2);
+  SetStatus(Lang(LangId::Dialling) + " " + entry + "...", st.StatusText2);
   d.Tag = "Trying";
   if (!d.DialerIsConnected())
     d.DialerDial(kDialTimeoutSeconds);
@@ -123,8 +123,8 @@ bool Dial(Dialer& d, const std::string& entry) {
 
   bool result = false;
   if (d.DialerIsConnected() && d.DialerState() == dial::Connected) {
-    SetStatus(Lang(313), st.StatusText2);
-    LogEvent(Lang(313) + ": " + entry, kLogGeneral, false, false);
+    SetStatus(Lang(LangId::DialUpConnectionEstablished), st.StatusText2);
+    LogEvent(Lang(LangId::DialUpConnectionEstablished) + ": " + entry, kLogGeneral, false, false);
     st.mainwin.WeDialled = true;
     result = true;
     std::string programs = GlobalCnf(CnfGlobal::ConnectPrograms);
@@ -135,8 +135,8 @@ bool Dial(Dialer& d, const std::string& entry) {
       PumpEvents();
     }
   } else {
-    SetStatus(Lang(314), st.StatusText2);
-    LogEvent(Lang(314) + ": " + entry, kLogGeneral, false, false);
+    SetStatus(Lang(LangId::DialUpConnectionFailed), st.StatusText2);
+    LogEvent(Lang(LangId::DialUpConnectionFailed) + ": " + entry, kLogGeneral, false, false);
     d.DialerHangUp();
   }
   d.Tag.clear();
@@ -187,8 +187,8 @@ bool DialOrHangUp(bool dial) {
   } catch (...) {
     d->Tag.clear();
     st.KeepDate[kKeepDateDial] = SafeNow();
-    SetStatus(Lang(314), st.StatusText2);
-    LogEvent(Lang(314) + ": " + entry, kLogGeneral, false, false);
+    SetStatus(Lang(LangId::DialUpConnectionFailed), st.StatusText2);
+    LogEvent(Lang(LangId::DialUpConnectionFailed) + ": " + entry, kLogGeneral, false, false);
     EnableSession(true);
     Pointer(false);
     return false;
@@ -198,7 +198,7 @@ bool DialOrHangUp(bool dial) {
 void ClickDial(int index) {
   if (index == 0) {
     if (!CredentialsListEntry()) {
-      Ask(Lang(315), mb::OKOnly | mb::Information, 6);
+      Ask(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, LangId::ProgramName);
       return;
     }
     if (!IsConnected()) {
@@ -223,15 +223,15 @@ void ClickDialOpt(int index) {
   mark(index, on);
   if (index == 0 && !on) {
     if (st.PData[PD::DialWhenNeeded] != "True") {
-      if (Ask(Lang(323), mb::OKCancel | mb::Information, 18) == mb::Cancel) mark(0, true);
+      if (Ask(Lang(LangId::WithoutVerifyConnectionNeverDials), mb::OKCancel | mb::Information, LangId::MissingRemailerKeys) == mb::Cancel) mark(0, true);
     } else {
-      Ask(Lang(322), mb::OKOnly | mb::Information, 6);
+      Ask(Lang(LangId::VerifyConnectionStaysWhileDial), mb::OKOnly | mb::Information, LangId::ProgramName);
       mark(0, true);
     }
   }
   if (index == 1 && on && !CredentialsListEntry()) {
     mark(1, false);
-    Ask(Lang(315), mb::OKOnly | mb::Information, 6);
+    Ask(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, LangId::ProgramName);
   }
   RestartSession(kPromptInterval);
 }

@@ -23,8 +23,7 @@ namespace zvl {
 
 namespace {
 
-constexpr int kMakingText = 319, kUnresolvedText = 316, kFailedText = 317;
-constexpr int kTypeNames[2] = {320, 321};
+constexpr int kTypeNames[2] = {LangId::Cypherpunk, LangId::Mixmaster};
 constexpr int kGeneral = 4;
 constexpr int kResolveAttempts = 5;
 const char* const kCrLf = "\r\n";
@@ -78,12 +77,12 @@ bool MakeOne(int t, int profile, int hopCount, const std::string& name) {
       directives[static_cast<std::size_t>(h)] = DummyCpunkDirectives(h, hopCount);
   const std::string body = TempFileName("");
   if (body.empty() || !WriteFileAtomic(body, kCrLf, nullptr, 0600)) {
-    LogEvent(Lang(kFailedText) + " [" + name + "]" + kCrLf + "      " + Lang(0), kGeneral, true,
+    LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " + Lang(LangId::UnexpectedError), kGeneral, true,
              true);
     return false;
   }
   if (!Resolve(hops, directives, t)) {
-    LogEvent(Lang(kUnresolvedText) + " [" + name + "]", kGeneral, false, true);
+    LogEvent(Lang(LangId::NoChainForDummy) + " [" + name + "]", kGeneral, false, true);
     DeleteFiles(body);
     return true;
   }
@@ -108,7 +107,7 @@ bool MakeOne(int t, int profile, int hopCount, const std::string& name) {
   }
   if (!packet.empty()) DeleteFiles(packet);
   if (error.empty()) return true;
-  LogEvent(Lang(kFailedText) + " [" + name + "]" + kCrLf + "      " + error, kGeneral, true, true);
+  LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " + error, kGeneral, true, true);
   return false;
 }
 
@@ -122,8 +121,8 @@ bool MakeType(int t, int maxCount) {
     const int hopCount = 2 + static_cast<int>(RandomBelow(2));
     const int profile = profiles[RandomBelow(static_cast<std::uint32_t>(profiles.size()))];
     if (k == 1) {
-      SetStatus(Lang(kMakingText) + "... [" + name + "]", St().StatusText2);
-      LogEvent(Lang(kMakingText) + " [" + name + "]", kGeneral, false, false);
+      SetStatus(Lang(LangId::MakingDummyMessages) + "... [" + name + "]", St().StatusText2);
+      LogEvent(Lang(LangId::MakingDummyMessages) + " [" + name + "]", kGeneral, false, false);
     }
     const bool goOn = MakeOne(t, profile, hopCount, name);
     PumpEvents();

@@ -34,7 +34,7 @@ int Box(const std::string& text, int style, const std::string& title) {
 }
 
 void ErrorBox(const std::string& error) {
-  Box(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+  Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -74,7 +74,7 @@ void RefreshLists() {
 
 bool AskOverwrite(const std::string& target, const std::string& source) {
   return Box(OverwriteQuestionText(target, source),
-             mb::YesNo | mb::Question | mb::DefaultButton1, Lang(339)) == mb::Yes;
+             mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ConfirmFileReplace)) == mb::Yes;
 }
 
 // Moves (copy false) or copies one file to `target`, asking before replacing a file there.
@@ -108,13 +108,13 @@ void MoveOrCopy(bool copy, bool again) {
   std::string target = again ? cell : std::string();
   if (target.empty()) {
     if (cell.empty()) cell = Main()->trvFolderTag;
-    target = ChooseFolder(cell, Lang(copy ? 337 : 336), P[PD::TargetHistory], "");
+    target = ChooseFolder(cell, Lang(copy ? LangId::CopyFiles : LangId::MoveFiles), P[PD::TargetHistory], "");
     if (target.empty()) return;
   }
   target = StripTrailingBackslash(target);
   for (const auto& file : files) {
     if (FolderOf(file) == target) {
-      Box(Lang(346), mb::OKOnly | mb::Information, Lang(347));
+      Box(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
       return;
     }
     TransferFile(file, Join(target, SplitPath(file, 1)), copy);
@@ -125,7 +125,7 @@ void MoveOrCopy(bool copy, bool again) {
 void RenameFiles() {
   for (const auto& file : SelectedFiles()) {
     std::string answer = SplitPath(file, 2);
-    if (!St().ui || !St().ui->InputBox(Lang(339) + "\r\r" + file, Lang(340), answer)) continue;
+    if (!St().ui || !St().ui->InputBox(Lang(LangId::ConfirmFileReplace) + "\r\r" + file, Lang(LangId::RenameFile), answer)) continue;
     answer = Trim(answer);
     if (answer.empty()) continue;
     const std::string ext = SplitPath(file, 3);
@@ -160,12 +160,12 @@ void DeleteOrWipe(int index) {
   auto files = SelectedFiles();
   if (files.empty()) return;
   const bool wipe = index == 7 || index == 8, set = index == 6 || index == 8;
-  const std::string verb = Trim(Lang(wipe ? 342 : 341));
+  const std::string verb = Trim(Lang(wipe ? LangId::Wipe : LangId::Delete));
   std::string message = verb;
-  if (set) message += " " + Lang(343);
-  message += " " + Lang(344);
-  if (index == 8) message += "\r\r[" + Lang(345) + "]";
-  if (Box(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(95) + " " + verb) !=
+  if (set) message += " " + Lang(LangId::TheSetOf);
+  message += " " + Lang(LangId::SelectedFiles);
+  if (index == 8) message += "\r\r[" + Lang(LangId::BookWipedReplayFilesDeleted) + "]";
+  if (Box(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(LangId::Confirm) + " " + verb) !=
       mb::OK)
     return;
   std::string error;
@@ -212,7 +212,7 @@ void PasteFiles() {
   if (sources.empty()) return;
   const std::string target = StripTrailingBackslash(Main()->trvFolderTag);
   if (FolderOf(sources[0]) == target) {
-    Box(Lang(346), mb::OKOnly | mb::Information, Lang(347));
+    Box(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
     return;
   }
   for (const auto& source : sources) {
@@ -328,7 +328,7 @@ void OpenListFile(int list) {
   if (OpenDocument(path, false)) {
     AddRecentEntry(path);
   } else {
-    Box(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
+    Box(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
   }
 }
 
@@ -343,7 +343,7 @@ void ClickOpenWindow() {
   if (OpenDocument(text, true))
     AddRecentEntry(text);
   else
-    Box(Lang(70), mb::OKOnly | mb::Critical, Lang(66));
+    Box(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
 }
 
 void ClickEditPatterns(int index) {
@@ -355,7 +355,7 @@ void ClickEditPatterns(int index) {
     for (const auto& e : m->cboPatternList[0]) text += e + "\r\n";
     int asList = 0;
     long height = 0, width = 0;
-    std::string result = AskInput("", Lang(335), text, asList, height, width);
+    std::string result = AskInput("", Lang(LangId::EditPatterns), text, asList, height, width);
     if (result.empty()) return;
     P[PD::ExplorePatterns] = result;
     RefreshMainLists("");
@@ -429,10 +429,10 @@ std::string FileDateText(std::int64_t unixSeconds) {
 std::string OverwriteQuestionText(const std::string& target, const std::string& source) {
   FileInfo t = ExplorerFiles().Stat(target), s = ExplorerFiles().Stat(source);
   auto sized = [](const FileInfo& f) {
-    return FileDateText(f.modified) + std::to_string(f.size) + " " + Lang(222);
+    return FileDateText(f.modified) + std::to_string(f.size) + " " + Lang(LangId::Bytes);
   };
-  return target + " " + Lang(338) + "\r\r" + Lang(348) + "\r\r" + target + "\r" + sized(t) +
-         "\r\r" + Lang(349) + "\r\r" + source + "\r" + sized(s);
+  return target + " " + Lang(LangId::AlreadyExists) + "\r\r" + Lang(LangId::AskReplaceExistingFile) + "\r\r" + target + "\r" + sized(t) +
+         "\r\r" + Lang(LangId::WithThisOne) + "\r\r" + source + "\r" + sized(s);
 }
 
 }  // namespace zvl

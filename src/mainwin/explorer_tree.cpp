@@ -347,7 +347,7 @@ void ClickFolderMenu(int index) {
   const std::string current = m->trvFolderTag;
   if (index == 0) {
     std::string name;
-    if (!St().ui || !St().ui->InputBox(Lang(350) + ":", Lang(351), name)) return;
+    if (!St().ui || !St().ui->InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name)) return;
     name = Trim(name);
     if (name.empty()) return;
     if (name.find('/') == std::string::npos) name = Join(current, name);
@@ -357,11 +357,11 @@ void ClickFolderMenu(int index) {
     std::vector<std::string> files;
     std::string error;
     if (ExplorerFiles().ListFiles(current, files, error) && !files.empty()) {
-      Box(Lang(486), mb::OKOnly | mb::Information, Lang(6));
+      Box(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
       return;
     }
     if (!ExplorerFiles().RemoveFolder(current, error))
-      Box(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+      Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     ExplorerFillFolderTree(current, true);
   } else if (index == 3) {
     HandToDesktop({"xdg-open", current});

@@ -46,7 +46,7 @@ void ClickOpenMenu() {
   for (std::size_t k = 0; k < 2 && preset.empty(); ++k)
     if (m->filCurrentSelected[k]) preset = m->filCurrent[k];
   std::string path = ShowOpenDialog(
-      m->trvFolderTag + "/", SplitPath(preset, 1), Lang(67), 4100,
+      m->trvFolderTag + "/", SplitPath(preset, 1), Lang(LangId::OpenDocument), 4100,
       "All Files (*.*)|*.*|Templates (*.TBK)|*.TBK|Message Books (*.BK)|*.BK|Nym Books (*.NBK)|*.NBK",
       1);
   if (!path.empty()) OpenDocument(path, false);
@@ -94,7 +94,7 @@ void ClickSuspendAuto() {
   m->mnuSuspendAuto = !m->mnuSuspendAuto;
   St().PData[PD::SuspendAutoFunctions] = m->mnuSuspendAuto ? "True" : "False";
   RequestSchedulerJob(-1);
-  LogEvent(Lang(559) + " " + Lang(m->mnuSuspendAuto ? 560 : 561), 4, false, false);
+  LogEvent(Lang(LangId::AutomaticFunctions) + " " + Lang(m->mnuSuspendAuto ? LangId::Disabled : LangId::Enabled), 4, false, false);
   m->Changed();
 }
 
@@ -111,7 +111,7 @@ void ClickStats(int item) {
 void ClickClipKey() { ImportKeysFromClipboard(); }
 
 void ClickViewRing(int item) {
-  if (item == 0) ChooseKey(Lang(415), "");  // for looking only: the answer is not used
+  if (item == 0) ChooseKey(Lang(LangId::PgpKeyRing), "");  // for looking only: the answer is not used
   if (item == 1) ShowConfigDialog(3, 3);
 }
 
@@ -121,7 +121,7 @@ void ClickPrevDumm() {
   m->mnuPrevDumm = !m->mnuPrevDumm;
   St().PData[PD::PreviewDummies] = m->mnuPrevDumm ? "True" : "False";
   m->Changed();
-  if (m->mnuPrevDumm) Box(Lang(444), mb::OKOnly, Lang(6));
+  if (m->mnuPrevDumm) Box(Lang(LangId::DummyChainsShown), mb::OKOnly, Lang(LangId::ProgramName));
 }
 
 void ClickStatusBar() { RequestSchedulerJob(4); }

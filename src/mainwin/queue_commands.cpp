@@ -22,13 +22,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kErrorText = 0;
-constexpr int kConfirmTitle = 95;
-constexpr int kDeleteText = 299;
-constexpr int kPriorityText = 302;
-constexpr int kBeingSentText = 303;
-constexpr int kBeingSentTitle = 304;
-constexpr int kClearText = 305;
 constexpr std::size_t kLabelLength = 12;
 constexpr char kQueueMarker[] = "ZVL2_QMAIL";
 
@@ -107,7 +100,7 @@ void ClickMultiQue(int index) {
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
   const bool remove = index == 1;
-  if (remove && Ask(Lang(kDeleteText), mb::OKCancel | mb::Question, Lang(kConfirmTitle)) != mb::OK)
+  if (remove && Ask(Lang(LangId::DeleteSelectedQueuedMessages), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) != mb::OK)
     return;
   TakeQueueLock();
   bool metSending = false;
@@ -130,7 +123,7 @@ void ClickMultiQue(int index) {
       UpdateQueueRow(n);
       if (items.size() == before) ++pos;  // the item that moved up is looked at next
     } else {
-      Entry(n).Status = Lang(kPriorityText);
+      Entry(n).Status = Lang(LangId::Priority);
       UpdateQueueRow(n);
       ++pos;
     }
@@ -138,7 +131,7 @@ void ClickMultiQue(int index) {
   st.mainwin.QueueLock = false;
   if (remove) {
     if (metSending &&
-        Ask(Lang(kBeingSentText), mb::YesNo | mb::Exclamation, Lang(kBeingSentTitle)) == mb::Yes)
+        Ask(Lang(LangId::AskAbortMessageBeingSent), mb::YesNo | mb::Exclamation, Lang(LangId::MessageBeingSent)) == mb::Yes)
       ClickAbort();
     RefreshQueue();
   } else {
@@ -166,7 +159,7 @@ bool QueueLabelEdited(const std::string& text) {
   std::string error;
   const bool written = RewriteLabel(e, error);
   st.mainwin.QueueLock = false;
-  if (!written) Ask(Lang(kErrorText) + "\r" + error, mb::Critical, Lang(LangId::Error));
+  if (!written) Ask(Lang(LangId::UnexpectedError) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return true;
 }
 
@@ -184,8 +177,8 @@ void ClickRefreshQue(int index) {
   auto& st = St();
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
-  if (index == 1 && Ask(Lang(kClearText), mb::OKCancel | mb::Question | mb::DefaultButton2,
-                        Lang(kConfirmTitle)) != mb::OK)
+  if (index == 1 && Ask(Lang(LangId::AskDeleteWholeQueue), mb::OKCancel | mb::Question | mb::DefaultButton2,
+                        Lang(LangId::Confirm)) != mb::OK)
     return;
   if (st.mainwin.Sending) return;
   TakeQueueLock();

@@ -30,9 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr char kQueueMarker[] = "ZVL2_QMAIL";
 constexpr char kReliableMarker[] = "RURE_MAIL";
-constexpr int kListedText = 286;
-constexpr int kReadErrorText = 406;
-constexpr int kNotQueuedMailText = 765;
 constexpr int kQueueCategory = 0;
 constexpr double kHour = 1.0 / 24;
 
@@ -100,7 +97,7 @@ void DeletePair(const FolderIndex& index, const fs::path& control) {
   const fs::path body = BodyFile(index, control);
   fs::remove(control, ec);
   if (!body.empty()) fs::remove(body, ec);
-  LogEvent(Lang(kNotQueuedMailText) + " " + control.string(), kQueueCategory, false, false);
+  LogEvent(Lang(LangId::IncompleteQueueFileDeleted) + " " + control.string(), kQueueCategory, false, false);
 }
 
 bool BeingWritten(const std::string& name) {
@@ -168,7 +165,7 @@ Read ListPair(const FolderIndex& index, const fs::path& control) {
   }
   e.To = lines[next].substr(4);
   e.Schedule = ScheduleOf(e);
-  e.Status = Lang(kListedText);
+  e.Status = Lang(LangId::Waiting);
   const fs::path body = BodyFile(index, control);
   e.BodySize = body.empty() ? 0 : static_cast<long long>(RealFileSystem().Stat(body).size);
   e.FileName = (control.parent_path() / control.stem()).string();
@@ -181,7 +178,7 @@ void ReportUnreadable(const fs::path& control, const std::string& why) {
   auto& st = St();
   if (!st.mainwin.QueueUnreadableShown.insert(Lower(control.string())).second) return;
   if (st.ui)
-    st.ui->MsgBox(Lang(kReadErrorText) + "\r" + control.string() + ": " + why, mb::Critical,
+    st.ui->MsgBox(Lang(LangId::QueueFileUnreadable) + "\r" + control.string() + ": " + why, mb::Critical,
                   Lang(LangId::Error));
 }
 

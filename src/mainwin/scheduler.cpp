@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kPassInterval = 60000;
 constexpr int kAfterNetworkJob = 300;
-constexpr int kLineDownText = 294;
-constexpr int kAbortedText = 301;
 constexpr double kMinute = 1.0 / 1440;
 
 MainWindowModel* Main() { return St().main.get(); }
@@ -104,7 +102,7 @@ void Retrieval(const RetrievalJob& r) {
       r.forced = true;
     } else {
       st.CurrentJob = SchedJob::None;
-      SetStatus(Lang(kLineDownText), st.StatusText2);
+      SetStatus(Lang(LangId::NotConnectedInternet), st.StatusText2);
     }
   }
   if (st.NetBusy[0] != 0) return;
@@ -293,7 +291,7 @@ void AbortConnections() {
     m->tmrSession.SetInterval(kPassInterval);
     m->tmrSession.SetEnabled(true);
   }
-  SetStatus(Lang(kAbortedText), st.StatusText2);
+  SetStatus(Lang(LangId::ConnectionsAborted), st.StatusText2);
 }
 
 }  // namespace zvl

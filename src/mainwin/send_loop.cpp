@@ -24,16 +24,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kWaitingText = 286;
-constexpr int kConnectingText = 287;
-constexpr int kSendingText = 288;
-constexpr int kDisconnectingText = 289;
-constexpr int kCannotConnectText = 290;
-constexpr int kSentText = 296;
-constexpr int kAbortedText = 300;
-constexpr int kConnectionsAbortedText = 301;
-constexpr int kPriorityText = 302;
-constexpr int kNotQueuedMailText = 765;
 constexpr int kQueueCategory = 0;
 constexpr int kFirstSend = UserProfRow::SendFirst;
 constexpr int kUnix = UserProfRow::UnixSend;
@@ -72,7 +62,7 @@ SmtpEvents& Events() {
 
 // The Profile texts of the priority entries, each followed by CR, each once (ignoring case).
 std::string PriorityProfiles() {
-  const std::string priority = Lang(kPriorityText);
+  const std::string priority = Lang(LangId::Priority);
   std::string list;
   for (const auto& e : St().mainwin.QueueList) {
     if (e.FileName.empty() || e.Status != priority) continue;
@@ -108,7 +98,7 @@ void OpenConnection(ProfileRun& run) {
     m->Changed();
   }
   st.mainwin.LastSmtpError = 0;
-  Status(Lang(kConnectingText) + " " + run.label + " [" + run.server + "]...");
+  Status(Lang(LangId::Connecting) + " " + run.label + " [" + run.server + "]...");
   const auto colon = run.server.find(':');
   const std::string host = LeftOf(run.server, ":");
   int port = colon == std::string::npos ? 0 : static_cast<int>(SafeVal(run.server.substr(colon + 1)));
@@ -129,7 +119,7 @@ void OpenConnection(ProfileRun& run) {
     return;
   }
   st.mainwin.smtp.reset();
-  run.err = Lang(kCannotConnectText) + " " + run.label + " [" + run.server + "]";
+  run.err = Lang(LangId::UnableToConnect) + " " + run.label + " [" + run.server + "]";
   if (!st.mainwin.LastSmtpErrorText.empty())
     run.err += "\r\n      " + st.mainwin.LastSmtpErrorText;
 }
@@ -137,7 +127,7 @@ void OpenConnection(ProfileRun& run) {
 void CloseConnection(ProfileRun& run) {
   auto& st = St();
   run.connected = false;
-  Status(Lang(kDisconnectingText) + " " + run.server + "...");
+  Status(Lang(LangId::Disconnecting) + " " + run.server + "...");
   if (auto& smtp = st.mainwin.smtp) {
     try {
       if (smtp->SmtpDisconnect() != 0) smtp->SmtpClose();
@@ -155,13 +145,13 @@ void SendOne(ProfileRun& run, int index, int& total) {
   auto& e = st.mainwin.QueueList[static_cast<std::size_t>(index)];
   TakeQueueLock();
   std::string old = e.Status;
-  if (old != Lang(kWaitingText) && old != Lang(kPriorityText)) old = Lang(kWaitingText);
-  e.Status = Lang(kSendingText) + "...";
+  if (old != Lang(LangId::Waiting) && old != Lang(LangId::Priority)) old = Lang(LangId::Waiting);
+  e.Status = Lang(LangId::SendingMessage) + "...";
   UpdateQueueRow(index);
   ReleaseLock();
   const long long kb =
       static_cast<long long>(std::floor(static_cast<double>(e.BodySize) / 1024 + 0.999));
-  Status(run.label + ":" + Lang(kSendingText) + SignPosition(run.count + 1) + " [" +
+  Status(run.label + ":" + Lang(LangId::SendingMessage) + SignPosition(run.count + 1) + " [" +
          std::to_string(total + 1) + "]  (" + std::to_string(kb) + "k)");
   if (auto* m = Main()) m->Changed();
   run.err = TransmitQueuedMessage(index, run.p);
@@ -197,7 +187,7 @@ bool WithoutRecipient(const ProfileRun& run, const std::string& file) {
   std::string control;
   if (!ReadFileBytes(QueuePairFile(file, ".Q0"), control)) return false;  // fails in transmission
   if (!ReplaceAll(QueuedRecipients(control), ",", "").empty()) return false;
-  LogEvent(run.label + ": " + Lang(kNotQueuedMailText) + " " + file + ".Q0", kQueueCategory, true,
+  LogEvent(run.label + ": " + Lang(LangId::IncompleteQueueFileDeleted) + " " + file + ".Q0", kQueueCategory, true,
            true);
   return true;
 }
@@ -262,7 +252,7 @@ void ServeProfile(int p, int& total) {
   st.mainwin.smtp.reset();
   if (auto* m = Main()) m->SendProfileInUse = -1;
   if (run.count > 0)
-    LogEvent(run.label + ":" + SignPosition(run.count) + " " + Lower(Lang(kSentText)),
+    LogEvent(run.label + ":" + SignPosition(run.count) + " " + Lower(Lang(LangId::MessagesSent)),
              kQueueCategory, false, false);
 }
 
@@ -293,8 +283,8 @@ void SendQueue() {
   m->barProgress.Visible = false;
   m->chkSendAlert = false;
   m->busyPointer = false;
-  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(kSentText)) : std::string());
-  if (AbortMarked()) Status(m->barStat + "   " + Lang(kAbortedText));
+  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(LangId::MessagesSent)) : std::string());
+  if (AbortMarked()) Status(m->barStat + "   " + Lang(LangId::Aborted));
   ++m->filRefresh;
   m->Changed();
 }
@@ -304,7 +294,7 @@ int PickNextQueued(int profile) {
   auto* m = Main();
   TakeQueueLock();
   const std::string key = ProfileKey(profile);
-  const std::string priority = Lang(kPriorityText);
+  const std::string priority = Lang(LangId::Priority);
   const bool latency = m && m->chkRLatent == 1;
   const double now = SafeNow();
   std::vector<int> candidates;
@@ -376,7 +366,7 @@ void AbortSmtp() {
 void ClickAbort() {
   StopSendingQueue();
   AbortSmtp();
-  Status(Lang(kConnectionsAbortedText));
+  Status(Lang(LangId::ConnectionsAborted));
   if (auto* m = Main()) {
     m->cmdAbortTag = "True";
     m->Changed();

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNotAcceptedText = 291;
-constexpr int kSentText = 296;
 constexpr int kUnix = UserProfRow::UnixSend;
 constexpr std::size_t kPiece = 1024;
 constexpr char kCrLf[] = "\r\n";
@@ -123,11 +121,11 @@ class Sink {
   void Message(const std::string& bytes) {
     if (!unix_) {
       auto& st = St();
-      if (!st.mainwin.smtp) throw TransmitFailure(Lang(kNotAcceptedText));
+      if (!st.mainwin.smtp) throw TransmitFailure(Lang(LangId::ServerNotAccepted));
       // An error while the data goes out (the connection lost) fails the write.
       st.mainwin.LastSmtpError = 0;
       st.mainwin.smtp->SmtpWriteData(bytes);
-      if (st.mainwin.LastSmtpError != 0) throw TransmitFailure(Lang(kNotAcceptedText));
+      if (st.mainwin.LastSmtpError != 0) throw TransmitFailure(Lang(LangId::ServerNotAccepted));
       return;
     }
     std::string error;
@@ -235,12 +233,12 @@ std::string Transmit(int index, int p, Sink& sink) {
   ShowProgress(0, 0);
   st.mainwin.LastSmtpError = 0;
   st.mainwin.LastSmtpErrorText.clear();
-  if (auto* m = Main()) SetStatus(m->barStat + "  (" + Lang(kSentText) + ")", st.StatusText2);
+  if (auto* m = Main()) SetStatus(m->barStat + "  (" + Lang(LangId::MessagesSent) + ")", st.StatusText2);
   if (sink.Unix()) return {};
   if (!AbortMark().empty()) return AbortMark();
   // A message the server accepted went out, whatever was pressed meanwhile.
   if (st.mainwin.smtp->SmtpEndMessage() != 0 || !st.mainwin.LastSmtpErrorText.empty())
-    throw TransmitFailure(Lang(kNotAcceptedText));
+    throw TransmitFailure(Lang(LangId::ServerNotAccepted));
   return {};
 }
 
@@ -268,7 +266,7 @@ std::string TransmitQueuedMessage(int index, int profile) {
   } catch (const std::exception& e) {
     if (!st.mainwin.LastSmtpErrorText.empty()) return st.mainwin.LastSmtpErrorText;
     const std::string what = e.what();
-    return what.empty() ? Lang(kNotAcceptedText) : what;
+    return what.empty() ? Lang(LangId::ServerNotAccepted) : what;
   }
 }
 
@@ -278,7 +276,7 @@ std::string AddressSMTP(std::string& recipients, const std::string& sender) {
   st.mainwin.LastSmtpError = 0;
   st.mainwin.LastSmtpErrorText.clear();
   auto refused = [&st] {
-    return st.mainwin.LastSmtpErrorText.empty() ? Lang(kNotAcceptedText)
+    return st.mainwin.LastSmtpErrorText.empty() ? Lang(LangId::ServerNotAccepted)
                                                 : st.mainwin.LastSmtpErrorText;
   };
   if (!smtp) return refused();

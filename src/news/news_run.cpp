@@ -76,7 +76,7 @@ class ProfileRun {
 bool ProfileRun::Run() {
   if (!Prepare()) return !Aborted();
   if (!IsConnected()) throw RunEnds{};
-  Status(Lang(287) + " " + p_.nickname + " [" + p_.server + "]...");
+  Status(Lang(LangId::Connecting) + " " + p_.nickname + " [" + p_.server + "]...");
   w_.NewsErrorText.clear();
   w_.NewsState = NewsWaiting;
   St().incoming.RetrievalAbort = false;
@@ -105,7 +105,7 @@ bool ProfileRun::Prepare() {
   if (folder.empty()) folder = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Inbox";
   p_.target = p_.folderMode ? folder : target;
   if (!EnsureDirectory(folder)) {
-    LogEvent(Lang(58) + " " + Lang(306) + " " + p_.nickname + ": " + Lang(450) + " " + folder,
+    LogEvent(Lang(LangId::News) + " " + Lang(LangId::Queued) + " " + p_.nickname + ": " + Lang(LangId::UnableCreateFolder) + " " + folder,
              kCatRetrieval, true, true);
     St().KeepDate[4 + p_.row] = SafeNow();
     return false;
@@ -138,9 +138,9 @@ bool ProfileRun::Connect() {
   });
   if (c.State() == nntp::prcConnected && w_.NewsState == NewsWaiting && !Aborted()) return true;
   ControlCall([&] { c.Quit(); });
-  if (w_.NewsState == NewsWaiting) w_.NewsErrorText = Lang(457);
+  if (w_.NewsState == NewsWaiting) w_.NewsErrorText = Lang(LangId::ServerDidNotAnswer);
   if (!Aborted()) {
-    std::string line = Lang(290) + " " + p_.nickname + " [" + p_.server + "]";
+    std::string line = Lang(LangId::UnableToConnect) + " " + p_.nickname + " [" + p_.server + "]";
     if (!w_.NewsErrorText.empty()) line += "\r\n" + std::string(kSixBlanks) + w_.NewsErrorText;
     LogEvent(line, kCatRetrieval, true, true);
   }
@@ -166,21 +166,21 @@ void ProfileRun::Group(const std::string& g) {
   ControlCall([&] { c.SelectGroup(Trim(g)); });
   Wait([&] { return w_.NewsState == NewsWaiting; });
   if (w_.NewsState != NewsGroupSelected || Aborted()) {
-    if (!Aborted()) LogEvent(p_.nickname + ": " + Lang(460) + ": " + g, kCatNews, true, true);
+    if (!Aborted()) LogEvent(p_.nickname + ": " + Lang(LangId::UnableSelectNewsgroup) + ": " + g, kCatNews, true, true);
     return;
   }
   std::int64_t first = seams_.LookUpGroupPosition(p_, g, w_.GroupFirstArticle);
   if (first < w_.GroupFirstArticle) first = w_.GroupFirstArticle;
   if (first > w_.GroupLastArticle) return;
   ArticleTable table(first, w_.GroupLastArticle);
-  Status(p_.nickname + ": " + Lang(462) + " " + g);
+  Status(p_.nickname + ": " + Lang(LangId::ReadingHeaders) + " " + g);
   std::string save = Cell(p_.row, NewsCol::SaveList), skip = Cell(p_.row, NewsCol::DontSaveList);
   bool dedup = SafeVal(St().Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex]) == 1;
   ScanHeader("Subject", FieldSubject, table);
   if (ListsNeedFrom(save, skip)) ScanHeader("From", FieldFrom, table);
   if (dedup) ScanHeader("Message-ID", FieldMessageId, table);
   ScanHeader("Lines", -1, table);
-  Status(p_.nickname + ": " + Lang(463) + " " + g);
+  Status(p_.nickname + ": " + Lang(LangId::Retrieving) + " " + g);
   SelectArticles(table, save, skip, linesMin_, linesMax_, esub_);
   if (dedup) seams_.FilterSeenArticles(p_, table);
   if (!seams_.DownloadGroupArticles(w_, p_, table, g)) throw ProfileEnds{};
@@ -202,13 +202,13 @@ void ProfileRun::ScanHeader(const std::string& header, int field, ArticleTable& 
   if (ok) ok = ReadHeaderScanFile(tmp, field, table);
   if (!tmp.empty()) DeleteFiles(tmp);
   if (ok) return;
-  if (!Aborted()) LogEvent(Lang(459) + " " + p_.nickname, kCatNews, true, true);
+  if (!Aborted()) LogEvent(Lang(LangId::UnableRetrieveNews) + " " + p_.nickname, kCatNews, true, true);
   throw ProfileEnds{};
 }
 
 void ProfileRun::ErrorExit(const std::string& description) {
   if (!Aborted())
-    LogEvent(Lang(459) + " " + p_.nickname + "\r\n" + kSixBlanks + description, kCatRetrieval, true,
+    LogEvent(Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + "\r\n" + kSixBlanks + description, kCatRetrieval, true,
              true);
   seams_.CloseProfileFiles();
   DeleteFiles(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/ZVL2NEWS.TMP");
@@ -217,14 +217,14 @@ void ProfileRun::ErrorExit(const std::string& description) {
 void ProfileRun::EndOfProfile() {
   try {
     seams_.CloseProfileFiles();
-    Status(Lang(289) + " " + p_.nickname + "...");
+    Status(Lang(LangId::Disconnecting) + " " + p_.nickname + "...");
     auto& c = w_.NNTP1;
     ControlCall([&] { c.Quit(); });
     double start = SafeNow();
     while ((c.State() == nntp::prcConnected || c.Busy()) && SafeNow() - start < kQuitLimit)
       WaitForEvents();
-    LogEvent(p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " + Lang(465) + " " +
-                 std::to_string(p_.SavedCount) + " " + Lang(452),
+    LogEvent(p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " + Lang(LangId::ArticlesDownloaded) + " " +
+                 std::to_string(p_.SavedCount) + " " + Lang(LangId::MessagesRetrieved),
              kCatNews, false, false);
   } catch (...) {
   }
@@ -241,7 +241,7 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
   st.incoming.ForceNewsRetrieval = false;
   std::string text;
   if (st.NewMessageCount != 0) {
-    text = std::to_string(st.NewMessageCount) + " " + Lang(456) + ".";
+    text = std::to_string(st.NewMessageCount) + " " + Lang(LangId::NewMessages) + ".";
     if (st.ViewerLoaded && st.mailstore.tmrUpdate) {
       st.mailstore.tmrUpdate->Tag = "D";
       st.mailstore.tmrUpdate->SetEnabled(true);
@@ -252,7 +252,7 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
     st.main->barProgress.Visible = false;
     st.main->Changed();
   }
-  if (st.incoming.RetrievalAbort) text = Lang(300) + "  " + text;
+  if (st.incoming.RetrievalAbort) text = Lang(LangId::Aborted) + "  " + text;
   Status(text);
   (void)SaveProgramData();
   if ((seams.PartFiled() || st.DecryptQueueCount != 0) && !st.DecryptRunning)

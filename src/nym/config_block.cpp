@@ -104,8 +104,8 @@ bool Resolve(ConfigRun& r, int b, BlockHops& h) {
       result = ResolveChain(h.names, h.directives, q);
       if (result == -1) return true;
     }
-    const std::string text = Lang(177) + " " + std::to_string(b) + ", " + std::to_string(result) + "\r\r" + Lang(411);
-    if (!r.Ask(text, mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(4), mb::Retry)) return false;
+    const std::string text = Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(b) + ", " + std::to_string(result) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops);
+    if (!r.Ask(text, mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error), mb::Retry)) return false;
   }
 }
 
@@ -122,8 +122,8 @@ bool ChooseAutoHops(ConfigRun& r, int b, BlockHops& h) {
       if (i > 0) r.book.BlockChains[b] += (i > 1 ? "|" : "") + name + mark;
     }
     if (!r.preview) return true;
-    const std::string text = Lang(238) + ":\r" + Lang(257) + " " + std::to_string(b) + ":\r\r" + list + "\r" + Lang(239);
-    const int answer = St().ui ? St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(240)) : mb::Cancel;
+    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r" + Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r\r" + list + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
+    const int answer = St().ui ? St().ui->MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers)) : mb::Cancel;
     if (answer == mb::Yes && !r.w.buildStopRequested) return true;
     if (answer != mb::No || r.w.buildStopRequested) return false;
   }
@@ -138,7 +138,7 @@ ConfigStep FinalHeaders(ConfigRun& r, int b, std::string& headers) {
     const std::string& line = lines[static_cast<std::size_t>(i)];
     if (Trim(line).empty()) continue;
     if (line.find(':') == std::string::npos) {
-      if (line[0] != ' ' && !r.Ask(Lang(150), mb::OKCancel | mb::Question, Lang(148), mb::OK))
+      if (line[0] != ' ' && !r.Ask(Lang(LangId::ExtraHeaderLineNoColon), mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning), mb::OK))
         return ConfigStep::Stop;
       headers += "    " + TrimLeft(line) + "\r\n";
       continue;
@@ -155,11 +155,11 @@ ConfigStep SubjectChecks(ConfigRun& r, int b, const std::string& headers) {
   const bool news = ContainsNoCase(name, "post-to") || ContainsNoCase(headers, "Newsgroups:");
   const bool subject = ContainsNoCase(headers, "Subject:");
   if (!news && subject && !r.subjectConfirmed) {
-    if (!r.Ask(Lang(263), mb::OKCancel | mb::Exclamation, Lang(148), mb::OK)) return ConfigStep::Stop;
+    if (!r.Ask(Lang(LangId::MailReplyBlockSetsSubject), mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) return ConfigStep::Stop;
     r.subjectConfirmed = true;
   }
   if (news && !subject &&
-      !r.Ask(Lang(257) + " " + std::to_string(b) + " " + Lang(270), mb::OKCancel | mb::Information, Lang(148), mb::OK))
+      !r.Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " + Lang(LangId::PostsWithoutSubject), mb::OKCancel | mb::Information, Lang(LangId::RemailerWarning), mb::OK))
     return ConfigStep::Stop;
   return ConfigStep::Go;
 }
@@ -175,9 +175,9 @@ std::string FileText(const std::string& path) {
 
 ConfigStep ConfigRun::BuildBlock(int b) {
   auto& data = book.BlockData[b];
-  const std::string label = Lang(257) + " " + std::to_string(b) + " (" + std::to_string(ordinal) + "/" +
+  const std::string label = Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " (" + std::to_string(ordinal) + "/" +
                             std::to_string(activeBlocks) + ")";
-  e.lblStat = Lang(273) + " " + Lower(label);
+  e.lblStat = Lang(LangId::Building) + " " + Lower(label);
   Refresh();
   data[3] = Trim(data[3]);
   if (data[3].empty() || data[3].back() != ':') data[3] += ":";
@@ -186,7 +186,7 @@ ConfigStep ConfigRun::BuildBlock(int b) {
   if (h.hasAuto) {
     if (SafeNow() - St().KeepDate[3] > 1 && !w.config.StatsAgeWarned) {
       w.config.StatsAgeWarned = true;
-      if (!Ask(Lang(428), mb::OKCancel | mb::Information, Lang(148), mb::OK)) return ConfigStep::Stop;
+      if (!Ask(Lang(LangId::StatisticsOlderThanDay), mb::OKCancel | mb::Information, Lang(LangId::RemailerWarning), mb::OK)) return ConfigStep::Stop;
     }
     if (!PreCheck(*this, b, h) || !ChooseAutoHops(*this, b, h)) return ConfigStep::Stop;
   }
@@ -196,7 +196,7 @@ ConfigStep ConfigRun::BuildBlock(int b) {
 
   ChainBuild c;
   c.messageFile = TempFileName(St().PData[PD::WorkFolder]);
-  if (c.messageFile.empty()) return Fail(Lang(0));
+  if (c.messageFile.empty()) return Fail(Lang(LangId::UnexpectedError));
   { std::ofstream(c.messageFile, std::ios::binary) << "\r\n"; }
   c.hops = h.names;
   c.directives = h.directives;
@@ -218,7 +218,7 @@ ConfigStep ConfigRun::BuildBlock(int b) {
   limits = c.limits;
   if (out.empty()) return c.errorText.empty() ? ConfigStep::Stop : Fail(c.errorText);
   if (limits.enabled && !limits.applied &&
-      !Ask(Lang(257) + " " + std::to_string(b) + ":\r" + Lang(268), mb::OKCancel | mb::Exclamation, Lang(148), mb::OK)) {
+      !Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r" + Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) {
     DeleteFiles(out);
     return ConfigStep::Stop;
   }

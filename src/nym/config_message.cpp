@@ -54,33 +54,33 @@ namespace {
 
 // Step 6: the checks before anything is written.
 ConfigStep Checks(ConfigRun& r) {
-  if (!AccountAddressValid(r.account)) return r.Fail(Lang(249));
+  if (!AccountAddressValid(r.account)) return r.Fail(Lang(LangId::NymAddressMustBePlain));
   r.configAddress = ConfigAddress(r.account);
-  if (Trim(r.accountKey).empty()) return r.Fail(Lang(250));
-  if (!AccountNameValid(r.e.txtName)) return r.Fail(Lang(251));
+  if (Trim(r.accountKey).empty()) return r.Fail(Lang(LangId::ChooseAccountKeyBeforehand));
+  if (!AccountNameValid(r.e.txtName)) return r.Fail(Lang(LangId::NameHasForbiddenCharacters));
   if (r.e.chkUpRB) {
     const bool zeroWarnings = SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1;
     for (int b = 1; b < kNymBlocks; ++b) {
       if (!Active(r.book, b)) continue;
       ++r.activeBlocks;
       if (Trim(r.book.BlockData[b][3]).empty() || Trim(r.book.BlockData[b][4]).empty())
-        return r.Fail(Lang(257) + " " + std::to_string(b) + " " + Lang(258));
+        return r.Fail(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " + Lang(LangId::NeedsFinalHeaderDestination));
       const bool noHop = r.book.Remailer[b][1].empty() || r.book.Remailer[b][0].empty();
       if (zeroWarnings && noHop && !r.zeroConfirmed) {
-        if (!r.Ask(Lang(259), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(148), mb::OK))
+        if (!r.Ask(Lang(LangId::ActiveReplyBlockWithoutHops), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning), mb::OK))
           return ConfigStep::Stop;
         r.zeroConfirmed = true;
       }
     }
-    if (r.activeBlocks == 0) return r.Fail(Lang(262));
+    if (r.activeBlocks == 0) return r.Fail(Lang(LangId::NoReplyBlockActive));
   }
   if (r.book.AutomateMark) {
-    if (St().ui) St().ui->MsgBox(Lang(556), mb::OKOnly | mb::Exclamation, "");
+    if (St().ui) St().ui->MsgBox(Lang(LangId::BookPreparedCheckAndCreate), mb::OKOnly | mb::Exclamation, "");
     r.book.AutomateMark = false;
     return ConfigStep::Stop;
   }
   if (r.book.NKData[NymOption::UpdateRegistry] == "True" && St().nym.NymConfigOpen &&
-      !r.Ask(Lang(401), mb::OKCancel | mb::Question, Lang(402), mb::OK))
+      !r.Ask(Lang(LangId::AskNymAccountsWindowOpen), mb::OKCancel | mb::Question, Lang(LangId::NymAccountsOpen), mb::OK))
     return ConfigStep::Stop;
   return ConfigStep::Go;
 }
@@ -88,7 +88,7 @@ ConfigStep Checks(ConfigRun& r) {
 // Steps 8 to 11: the message file, the log header, the commands and the public key.
 ConfigStep StartMessage(ConfigRun& r) {
   r.messagePath = TempFileName(St().PData[PD::WorkFolder]);
-  if (r.messagePath.empty()) return r.Fail(Lang(0));
+  if (r.messagePath.empty()) return r.Fail(Lang(LangId::UnexpectedError));
   r.message = "Config:\r\nFrom: " + LeftOf(r.account, "@") + "\r\n";
   r.log = ConfigLogHeader(SafeNow(), r.path);
   const std::string commands = NymCommandsLine(r.e);
@@ -96,7 +96,7 @@ ConfigStep StartMessage(ConfigRun& r) {
   r.log += commands + "\r\n";
   if (!r.e.chkAccount[0] && !r.e.chkAccount[2]) return ConfigStep::Go;
   r.e.lblStat.clear();
-  r.e.lblStat = Lang(271);
+  r.e.lblStat = Lang(LangId::AddingAccountsPublicKey);
   r.Refresh();
   r.message += "Public-Key:\r\n";
   std::string error;
@@ -119,7 +119,7 @@ void NoteLastUpdate(ConfigRun& r) {
     r.w.lblLastDate.clear();
     return;
   }
-  r.w.lblLastDate = Lang(256) + ": " + k[9];
+  r.w.lblLastDate = Lang(LangId::MaxDateLastSent) + ": " + k[9];
   const double today = std::floor(SafeNow() - St().TimeZoneOffset);
   const double maxDate = SafeCDate(k[9]);
   if (today < maxDate) k[15] = SignPosition(std::floor(maxDate) - today);
@@ -137,7 +137,7 @@ ConfigStep HandOff(ConfigRun& r, const std::string& templateBook) {
     if (St().Windows && St().Windows->CreateDocumentWindow) St().Windows->CreateDocumentWindow(0, 0);
   }
   DocumentInbox* inbox = St().BookWindows[static_cast<std::size_t>(target)];
-  if (!inbox) return r.Fail(Lang(0));
+  if (!inbox) return r.Fail(Lang(LangId::UnexpectedError));
   inbox->txtSubjectTag = r.messagePath;
   inbox->cboNCTag = r.accountKey;
   inbox->cboToTag[1] = r.configAddress;
@@ -164,7 +164,7 @@ ConfigStep BuildAndHandOff(ConfigRun& r) {
   if (!WriteFileAtomic(r.messagePath, r.message, &r.errorText, 0600)) return ConfigStep::Error;
   if (r.book.NKData[NymOption::UpdateRegistry] == "True") {
     std::string status = r.e.lblStat;
-    if (!UpdateNymRegistry(r.book, r.w.ReadControls(), r.e.chkUpRB != 0, status)) return r.Fail(Lang(0));
+    if (!UpdateNymRegistry(r.book, r.w.ReadControls(), r.e.chkUpRB != 0, status)) return r.Fail(Lang(LangId::UnexpectedError));
     r.e.lblStat = status;
   }
   if (r.e.chkUpRB) NoteLastUpdate(r);
@@ -173,9 +173,9 @@ ConfigStep BuildAndHandOff(ConfigRun& r) {
     SaveNymBook(r.book, r.w, r.path);
   }
   const std::string templateBook = ConfigTemplateBook(r.path);
-  if (templateBook.empty()) return r.Fail(Lang(0));
+  if (templateBook.empty()) return r.Fail(Lang(LangId::UnexpectedError));
   if (HandOff(r, templateBook) != ConfigStep::Go) return ConfigStep::Error;
-  r.e.lblStat = std::to_string(r.activeBlocks) + " " + Lang(272);
+  r.e.lblStat = std::to_string(r.activeBlocks) + " " + Lang(LangId::ReplyBlocksBuilt);
   return ConfigStep::Go;
 }
 
@@ -183,7 +183,7 @@ ConfigStep Build(ConfigRun& r) {
   r.e.cboNym = Trim(r.e.cboNym);
   r.account = r.e.cboNym;
   r.accountKey = r.e.cboUserID;
-  r.e.lblStat = Lang(208);
+  r.e.lblStat = Lang(LangId::CheckingBook);
   r.Refresh();
   ConfigStep step = Checks(r);
   if (step != ConfigStep::Go) return step;
@@ -198,7 +198,7 @@ ConfigStep Build(ConfigRun& r) {
 // Step 20, on every way out once the window is busy.
 void CleanUp(ConfigRun& r) {
   NymWindowModel& w = r.w;
-  if (r.e.lblStat.find(Lang(272)) == std::string::npos) r.e.lblStat = Lang(207);
+  if (r.e.lblStat.find(Lang(LangId::ReplyBlocksBuilt)) == std::string::npos) r.e.lblStat = Lang(LangId::NotQueued);
   w.SetBusy(false);
   w.config.chkCreateEnabled = true;
   w.config.chkCreate = 0;
@@ -212,8 +212,8 @@ void CleanUp(ConfigRun& r) {
 }
 
 void ShowError(ConfigRun& r) {
-  const std::string text = r.errorText.empty() ? Lang(0) : r.errorText;
-  if (St().ui) St().ui->MsgBox(text + "\r\n", mb::OKOnly | mb::Critical, Lang(241));
+  const std::string text = r.errorText.empty() ? Lang(LangId::UnexpectedError) : r.errorText;
+  if (St().ui) St().ui->MsgBox(text + "\r\n", mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
 }
 
 }  // namespace
@@ -227,7 +227,7 @@ void CreateConfigMessage(NymWindowModel& w) {
   if (e.fraRemEditVisible) e.EditorOK();
   e.SaveBlockControls();
   if (Lower(SplitPath(w.Path(), 2)) == "default" || e.book.NKData[3] == kNymBookPrepared) {
-    const int answer = St().ui ? St().ui->MsgBox(Lang(445), mb::OKCancel | mb::Information, "") : mb::Cancel;
+    const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::NymBookNeedsOwnName), mb::OKCancel | mb::Information, "") : mb::Cancel;
     if (answer != mb::OK) {
       w.config.chkCreate = 0;
       return;
@@ -245,7 +245,7 @@ void CreateConfigMessage(NymWindowModel& w) {
   try {
     step = Build(r);
   } catch (const std::exception& ex) {
-    r.errorText = Lang(0) + "\r\n" + ex.what();
+    r.errorText = Lang(LangId::UnexpectedError) + "\r\n" + ex.what();
   }
   // A run stopped by a question or an error leaves no message behind; one handed off
   // belongs to the message book window.
@@ -263,14 +263,14 @@ void ChkQueClick(NymWindowModel& w, int index, bool ticked) {
   w.chkPreview = ticked ? 1 : 0;
   if (!ticked && St().book.UnloadHopPreview) St().book.UnloadHopPreview();
   if (w.WindowSlot >= 0 && Busy(w.WindowSlot) != 0) return;
-  w.editor.lblStat = Lang(ticked ? 202 : 234);
+  w.editor.lblStat = Lang(ticked ? LangId::PreviewOn : LangId::PreviewOff);
 }
 
 void ChkNymCommClick(NymWindowModel& w, int index, bool ticked) {
   NymEditor& e = w.editor;
   e.chkNymComm[static_cast<std::size_t>(index)] = ticked ? 1 : 0;
   if (index != 2 || ticked || e.FillingControls) return;
-  const int answer = St().ui ? St().ui->MsgBox(Lang(551), mb::OKCancel | mb::Information, "") : mb::OK;
+  const int answer = St().ui ? St().ui->MsgBox(Lang(LangId::AskCryptrecvOff), mb::OKCancel | mb::Information, "") : mb::OK;
   if (answer == mb::Cancel) e.chkNymComm[2] = 1;
 }
 

@@ -72,7 +72,7 @@ frmNBook::frmNBook(int slot, QWidget* parent) : QMainWindow(parent), model(St().
   v->setContentsMargins(4, 4, 4, 4);
   tabNym = Named(new QTabWidget, "tabNym");
   tabNym->addTab(BuildAccountTab(), "&Account");
-  tabNym->addTab(BuildReplyBlocksTab(), Q(Lang(254)));
+  tabNym->addTab(BuildReplyBlocksTab(), Q(Lang(LangId::ReplyBlocksTab)));
   txtNotes = Named(new QPlainTextEdit, "txtNotes");
   txtLog = Named(new QPlainTextEdit, "txtLog");
   tabNym->addTab(txtNotes, "&Notes");

@@ -89,7 +89,7 @@ void frmNBook::ConnectAccount() {
   connect(cmdFindKey, &QPushButton::clicked, this, [this, &e] {
     Edit([&] {
       St().pgp.ChooseKeyForSign = true;
-      std::string key = ChooseKey(Lang(126), e.cboNym);
+      std::string key = ChooseKey(Lang(LangId::ChooseAccountKey), e.cboNym);
       if (!key.empty()) e.cboUserID = key;
       BroadcastBookCommand("K");
     });

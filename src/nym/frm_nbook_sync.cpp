@@ -63,7 +63,7 @@ void frmNBook::Sync() {
   syncing_ = true;
   const NymEditor& e = model.editor;
   setWindowTitle(Q(model.caption));
-  tabNym->setTabText(NymTab::ReplyBlocks, Q(Lang(254) + (e.chkUpRB ? "*" : "")));
+  tabNym->setTabText(NymTab::ReplyBlocks, Q(Lang(LangId::ReplyBlocksTab) + (e.chkUpRB ? "*" : "")));
   shownTab_ = e.tabNym;
   tabNym->setCurrentIndex(e.tabNym);
   SyncAccount();

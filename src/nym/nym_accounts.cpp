@@ -125,7 +125,7 @@ void NymAccounts::Delete() {
   StoreAccountEdits();
   const int i = lstNymIndex;
   if (i < 0 || i >= static_cast<int>(lstNym.size())) return;
-  if (MsgBox(Lang(138) + " " + lstNym[i] + " ?", mb::OKCancel | mb::Exclamation, Lang(95)) !=
+  if (MsgBox(Lang(LangId::DeleteNymAccount) + " " + lstNym[i] + " ?", mb::OKCancel | mb::Exclamation, Lang(LangId::Confirm)) !=
       mb::OK)
     return;
   lstNym.erase(lstNym.begin() + i);
@@ -184,7 +184,7 @@ void NymAccounts::AddUpdate() {
   if (key.empty()) return;
   if (!txtPass[0].empty() && !txtPass[1].empty() && txtPass[0] != txtPass[1]) {
     WipePassBoxes();
-    MsgBox(Lang(139), mb::OKOnly | mb::Critical, Lang(140));
+    MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::OKOnly | mb::Critical, Lang(LangId::PassphraseMismatch));
     return;
   }
   int k = IndexOf(lstKeys, key);
@@ -199,7 +199,7 @@ void NymAccounts::AddUpdate() {
   std::string stored =
       ScrambleToStored(txtPass[0].empty() ? kNoPassphraseMarker : txtPass[0], ConfigScrambleKey(&why));
   if (stored.empty())
-    MsgBox(Lang(4) + ": " + why, mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::Error) + ": " + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   else
     WorkKeys[k][KeyPassCol::Passphrase] = stored.substr(kScrambledPrefix.size());
   cboKey1.clear();
@@ -235,9 +235,9 @@ void NymAccounts::TestKey(int index) {
   Wipe(pass);
   BusyPointer(false);
   if (error.empty())
-    MsgBox(Lang(144), mb::OKOnly | mb::Information, Lang(145));
+    MsgBox(Lang(LangId::PassphraseOpensPrivateKey), mb::OKOnly | mb::Information, Lang(LangId::PassphraseTest));
   else
-    MsgBox(error, mb::OKOnly | mb::Critical, Lang(145));
+    MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::PassphraseTest));
 }
 
 void NymAccounts::WriteRegistry() {

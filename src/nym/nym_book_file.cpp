@@ -51,8 +51,8 @@ std::string MaxDateText(NymCells& c) {
 }
 
 void LoadFailed(NymBookView& view, const std::string& path, const std::string& why) {
-  view.SetStatus(Lang(108) + " " + path);
-  MsgBox(Lang(106) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(4));
+  view.SetStatus(Lang(LangId::BookNotRead) + " " + path);
+  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   view.SetBusy(false);
 }
 
@@ -75,17 +75,17 @@ NymBookFill NymBookFillFor(NymBook& book, const NymBookControls& shown, const st
   k.lblEncryptKey = c[27];
   for (int i : {0, 1, 2, 4}) f.mnuOption[i] = c[i] == "True";
   c[0] = f.mnuOption[0] ? "True" : "False";
-  if (!c[9].empty()) f.lblLastDate = Lang(256) + ": " + c[9];
+  if (!c[9].empty()) f.lblLastDate = Lang(LangId::MaxDateLastSent) + ": " + c[9];
   for (int b = 1; b < kNymBlocks; ++b)
     f.tabCaptions[b] = std::to_string(b) + (SafeVal(book.BlockData[b][0]) >= 1 ? "*" : "");
-  f.caption = std::filesystem::path(path).stem().string() + " - " + Lang(368);
+  f.caption = std::filesystem::path(path).stem().string() + " - " + Lang(LangId::NymBook);
   f.showNotesTab = c[3] == kNymBookPrepared;
   return f;
 }
 
 bool SaveNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   view.SetBusy(true);
-  view.SetStatus(Lang(124) + " " + path);
+  view.SetStatus(Lang(LangId::SavingBook) + " " + path);
   StoreControls(book, view.ReadControls());
   CutNymChains(book);
   BlankNymBookText(book.notes);
@@ -93,12 +93,12 @@ bool SaveNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   view.ShowTexts(book.notes, book.log);
   std::string error;
   if (!WriteFileAtomic(path, ComposeNymBook(book), &error, 0600)) {
-    view.SetStatus(Lang(82) + " " + path);
-    MsgBox(Lang(82) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(4));
+    view.SetStatus(Lang(LangId::UnableSaveMessageBook) + " " + path);
+    MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     view.SetBusy(false);
     return false;
   }
-  view.SetStatus(Lang(118) + " " + path);
+  view.SetStatus(Lang(LangId::Saved) + " " + path);
   view.RefreshExplorer();
   view.SetBusy(false);
   book.BookChanged = false;
@@ -107,7 +107,7 @@ bool SaveNymBook(NymBook& book, NymBookView& view, const std::string& path) {
 
 bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   view.SetBusy(true);
-  view.SetStatus(Lang(123) + " " + path);
+  view.SetStatus(Lang(LangId::ReadingBook) + " " + path);
   std::string bytes, error;
   if (!ReadFileBytes(path, bytes)) {
     LoadFailed(view, path, std::strerror(errno ? errno : EIO));
@@ -117,8 +117,8 @@ bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   bool oldLayout = false;
   NymBookReadStatus status = ParseNymBook(bytes, read, oldLayout, error);
   if (status == NymBookReadStatus::NotANymBook) {
-    view.SetStatus(Lang(108) + " " + path);
-    MsgBox(Lang(85) + " " + path, mb::OKOnly | mb::Critical, Lang(4));
+    view.SetStatus(Lang(LangId::BookNotRead) + " " + path);
+    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical, Lang(LangId::Error));
     view.SetBusy(false);
     return false;
   }
@@ -126,13 +126,13 @@ bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
     LoadFailed(view, path, error);
     return false;
   }
-  if (oldLayout) MsgBox(Lang(102), mb::OKOnly | mb::Exclamation, Lang(103));
+  if (oldLayout) MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation, Lang(LangId::IncompleteMessageBook));
   book = std::move(read);
   NymBookFill fill = NymBookFillFor(book, view.ReadControls(), path);
   view.ShowBook(book, fill);
   book.BookChanged = false;
   book.AutomateMark = fill.showNotesTab;
-  view.SetStatus(Lang(107) + " " + path);
+  view.SetStatus(Lang(LangId::BookRead) + " " + path);
   view.SetBusy(false);
   return true;
 }

@@ -57,7 +57,7 @@ void NymEditor::LoadBlockControls() {
   cboMaxSize = row[6];
   cboMaxCount = row[7];
   optDecryptFile = row[8] == "True";
-  lblBlock = Lang(255) + " " + std::to_string(b);
+  lblBlock = Lang(LangId::ReplyBlockLabel) + " " + std::to_string(b);
   if (book.Remailer[b][0].empty()) {
     book.Remailer[b][0] = kNymServerHop;
     book.Remailer[b][1].clear();
@@ -146,7 +146,7 @@ void NymEditor::ShowActiveBlockCount() {
   long n = chkActive ? 1 : 0;
   for (int i = 1; i < kNymBlocks; ++i)
     if (i != CurrentBlock) n += static_cast<long>(SafeVal(book.BlockData[i][0]));
-  lblStat = std::to_string(n) + " " + Lang(274);
+  lblStat = std::to_string(n) + " " + Lang(LangId::ActiveReplyBlocks);
 }
 
 void NymEditor::ChkActiveClick() {
@@ -384,8 +384,8 @@ void NymEditor::EditorCancel() {
 
 void NymEditor::EditorSetAsDefault() {
   Ui* ui = St().ui;
-  int answer = ui ? ui->MsgBox(Lang(74) + kCrLf + kCrLf + Lang(75), mb::YesNo | mb::Exclamation | mb::DefaultButton2,
-                               Lang(76))
+  int answer = ui ? ui->MsgBox(Lang(LangId::AskMakeDefaultDirectives) + kCrLf + kCrLf + Lang(LangId::HopsKeepTheirDirectives), mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+                               Lang(LangId::SetDefault))
                   : mb::No;
   if (answer != mb::Yes) return;
   if (txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) txtHeaders2.clear();

@@ -45,7 +45,7 @@ bool NymEditor::ConfirmClear(const std::string& text) {
   book.BookChanged = true;
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ConfirmClear]) != 1) return true;
   Ui* ui = St().ui;
-  return ui && ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(95)) == mb::OK;
+  return ui && ui->MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
 }
 
 void NymEditor::ResetBlockTabs() {
@@ -58,7 +58,7 @@ void NymEditor::ResetBlockTabs() {
 }
 
 void NymEditor::ClearReplyBlock() {
-  if (!ConfirmClear(Lang(129) + " " + std::to_string(CurrentBlock) + "?")) return;
+  if (!ConfirmClear(Lang(LangId::ClearReplyBlock) + " " + std::to_string(CurrentBlock) + "?")) return;
   int b = CurrentBlock;
   book.BlockData[b][0] = SignPosition(chkActive);  // the shown Active box is what stays
   for (int c = 1; c < kNymBlockCols; ++c) book.BlockData[b][c].clear();
@@ -69,7 +69,7 @@ void NymEditor::ClearReplyBlock() {
 }
 
 void NymEditor::ClearAllReplyBlocks() {
-  if (!ConfirmClear(Lang(130))) return;
+  if (!ConfirmClear(Lang(LangId::ClearAllReplyBlocks))) return;
   for (int b = 1; b < kNymBlocks; ++b) {
     book.BlockData[b].fill("");
     book.Remailer[b].fill("");
@@ -80,7 +80,7 @@ void NymEditor::ClearAllReplyBlocks() {
 }
 
 void NymEditor::ClearBook() {
-  if (!ConfirmClear(Lang(96))) return;
+  if (!ConfirmClear(Lang(LangId::AskClearNymBook))) return;
   ClearNymBookData();
   book.BlockData[1][0] = "1";
   ResetBlockTabs();
@@ -117,7 +117,7 @@ void NymEditor::ChkAccountClick(int index, int value) {
     default:
       if (value) {
         chkAccount[0] = chkAccount[1] = 0;
-        if (St().ui && !FillingControls) St().ui->MsgBox(Lang(398), mb::Information, Lang(368));
+        if (St().ui && !FillingControls) St().ui->MsgBox(Lang(LangId::AccountKeyChangeNotice), mb::Information, Lang(LangId::NymBook));
       }
       chkAccountEnabled[0] = chkAccountEnabled[1] = free;
       chkUpRBEnabled = true;
@@ -131,7 +131,7 @@ void NymEditor::OptionClick(int index) {
   if (index == NymOption::UpdateRegistry && !checked) {
     int checkValue = 0;
     bool answered = false;
-    int button = TimedMsgBox(Lang(543), 0, "Zorvel v2", 0, 2, 0, "&OK", "&Cancel", "&Help", "", checkValue, answered);
+    int button = TimedMsgBox(Lang(LangId::AskRegistryUpdateOff), 0, "Zorvel v2", 0, 2, 0, "&OK", "&Cancel", "&Help", "", checkValue, answered);
     if (button == 3) ShowHelp(0, "#UpdateReg", "");
     if (button != 1) return;
   }

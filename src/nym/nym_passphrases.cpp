@@ -83,7 +83,7 @@ void NymEditor::CmdRandomClick() {
     PassphraseWait = 1;
     ShowProgress();
     progressVisible = true;
-    lblStat = Lang(127);
+    lblStat = Lang(LangId::MoveMouseForRandomness);
     keyPreview = true;
     return;
   }
@@ -116,7 +116,7 @@ void NymEditor::ReplacePassphrases() {
             PassphraseWait = 2;
             ShowProgress();
             progressVisible = true;
-            lblStat = Lang(127);
+            lblStat = Lang(LangId::MoveMouseForRandomness);
             keyPreview = true;
             while (PassphraseWait == 2 && pool.Count() < kPassphraseLength) {
               if (!host) PassphraseWait = 0;
@@ -125,8 +125,8 @@ void NymEditor::ReplacePassphrases() {
             if (PassphraseWait != 2 && PassphraseWait != 3) {
               cmdRandomEnabled = true;
               LoadBlockControls();
-              lblStat = Lang(136) + " " + std::to_string(replaced) + " " + Lang(134) + " " + std::to_string(blocks) +
-                        " " + Lang(137);
+              lblStat = Lang(LangId::CancelledReplaced) + " " + std::to_string(replaced) + " " + Lang(LangId::PassphrasesIn) + " " + std::to_string(blocks) +
+                        " " + Lang(LangId::ActiveBlocks);
               progressVisible = false;
               return;
             }

@@ -71,15 +71,15 @@ int MsgBox(const std::string& text, int style, const std::string& title) {
 void StoreKeyPassphrase(int k, const std::string& userId) {
   State& s = St();
   while (true) {
-    std::string first = AskPassphrase(Lang(128));
+    std::string first = AskPassphrase(Lang(LangId::EnterAccountKeyPassphrase));
     if (Trim(first).empty()) return;
-    std::string second = AskPassphrase(Lang(132));
+    std::string second = AskPassphrase(Lang(LangId::TypePassphraseAccountKeyAgain));
     bool same = first == second;
     if (same) {
       std::string why;
       std::string stored = ScrambleToStored(first, ConfigScrambleKey(&why));
       if (stored.empty()) {
-        MsgBox(Lang(4) + ": " + why, mb::OKOnly | mb::Critical, Lang(4));
+        MsgBox(Lang(LangId::Error) + ": " + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
       } else {
         s.KeyPass[k][KeyPassCol::UserId] = userId;
         s.KeyPass[k][KeyPassCol::Passphrase] = stored.substr(kScrambledPrefix.size());
@@ -88,7 +88,7 @@ void StoreKeyPassphrase(int k, const std::string& userId) {
     OverwriteSecret(first);
     OverwriteSecret(second);
     if (same) return;
-    if (MsgBox(Lang(139), mb::RetryCancel | mb::Critical, Lang(140)) != mb::Retry) return;
+    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry) return;
   }
 }
 
@@ -121,7 +121,7 @@ void UpdateBlocks(int r, NymBook& book, const NymBookControls& k, std::string& s
   std::string current = BuildBlockRecords(book, k.cboNym, k.cboMaxDate, &count);
   status = BlockRecordStatus(count);
   if (current.size() > kRegistryTextLimit) {
-    MsgBox(Lang(468), mb::OKOnly | mb::Critical, Lang(4));
+    MsgBox(Lang(LangId::ReplyBlockRecordsTooLong), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     current.clear();
   }
   if (prior.size() > kRegistryTextLimit) prior = PrunePriorRecords(prior);
@@ -136,8 +136,8 @@ struct RegistryLockRelease {
 }  // namespace
 
 std::string BlockRecordStatus(const BlockRecordCount& count) {
-  return std::to_string(count.passphrases) + " " + Lang(134) + " " +
-         std::to_string(count.activeBlocks) + " " + Lang(135);
+  return std::to_string(count.passphrases) + " " + Lang(LangId::PassphrasesIn) + " " +
+         std::to_string(count.activeBlocks) + " " + Lang(LangId::RegistryActiveReplyBlocks);
 }
 
 std::string BuildBlockRecords(NymBook& book, const std::string& account, const std::string& maxDate,
@@ -184,8 +184,8 @@ bool UpdateNymRegistry(NymBook& book, const NymBookControls& k, bool updateBlock
     }
     if (k.chkAccount[2] == 0 &&
         Lower(LeftOf(s.Nyms[r][NymsCol::AccountKey], "   ")) != Lower(LeftOf(k.cboUserID, "   ")) &&
-        MsgBox(Lang(133) + "\r\r" + s.Nyms[r][NymsCol::AccountKey], mb::YesNo | mb::Question,
-               Lang(131)) == mb::Yes)
+        MsgBox(Lang(LangId::AccountKeyDiffersFromStored) + "\r\r" + s.Nyms[r][NymsCol::AccountKey], mb::YesNo | mb::Question,
+               Lang(LangId::AccountKeyChanged)) == mb::Yes)
       s.Nyms[r][NymsCol::AccountKey] = k.cboUserID;
     if (updateBlocks) UpdateBlocks(r, book, k, status);
   }

@@ -103,7 +103,7 @@ void ExportSubject(const NymEditor& e, int item) {
   std::string subject;
   if (item < 0 || item >= kExportMenuItems || !FinalHeaderValue(e.txtXHeaders, "subject:", subject) ||
       subject.empty()) {
-    Info(Lang(554));
+    Info(Lang(LangId::NoSubjectToExport));
     return;
   }
   // The key of an encrypted subject is the last remailer hop's; the nym server alone has none.
@@ -120,14 +120,14 @@ void ExportSubject(const NymEditor& e, int item) {
     groupText += g + "\r";
   }
   if (!St().SettingsCheckRunning) RunCheckSettings("News", false, false);
-  Info(Lang(553) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText);
+  Info(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText);
 }
 
-void ViewPgpKeyring() { ChooseKey(Lang(415), ""); }
+void ViewPgpKeyring() { ChooseKey(Lang(LangId::PgpKeyRing), ""); }
 
 void CreatePgpKey() {
   if (!UsesPgpProgram()) {
-    Info(Lang(416));
+    Info(Lang(LangId::MakeKeysWithGnuPG));
     return;
   }
   RunDosCommand("pgp -kg", dos::Visible, "NUL", "", "", dos::Start);

@@ -105,7 +105,7 @@ bool NymWindowModel::FirstActivate() {
 
 void NymWindowModel::ReloadLists(const std::string& kind) {
   lists.Reload(kind, editor);
-  if (kind == "Remailers") editor.lblStat = Lang(393);
+  if (kind == "Remailers") editor.lblStat = Lang(LangId::RemailerListReloaded);
   if ((kind.empty() || kind == "Fonts") && host) host->ApplyFonts();
   if (host) host->Refresh();
 }
@@ -139,7 +139,7 @@ void NymWindowModel::LoadPath(const std::string& path) {
 
 bool NymWindowModel::SavePrompt() {
   while (PromptToSave() && editor.book.BookChanged) {
-    int answer = Ask(Lang(119), mb::YesNoCancel | mb::Question, Path());
+    int answer = Ask(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, Path());
     if (answer == mb::No) return true;
     if (answer != mb::Yes) return false;
     SaveNymBook(editor.book, *this, Path());
@@ -158,7 +158,7 @@ void NymWindowModel::FileOpen() {
   FileChoiceRequest r;
   r.kind = FileChoice::Open;
   r.initialFolder = SplitPath(Path(), 0);
-  r.title = Lang(67);
+  r.title = Lang(LangId::OpenDocument);
   r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
   r.filterIndex = 1;
   std::string chosen = St().ui ? St().ui->ChooseFile(r) : "";
@@ -169,11 +169,11 @@ void NymWindowModel::FileReOpen() {
   BeforeFileCommand();
   std::string path = Path();
   if (SafeDir(path).empty()) {
-    Ask(Lang(66) + "\r" + path, mb::OKOnly | mb::Critical, Lang(66));
+    Ask(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
   if (PromptToSave() && editor.book.BookChanged &&
-      Ask(Lang(120), mb::OKCancel | mb::Question, path) != mb::OK)
+      Ask(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) != mb::OK)
     return;
   LoadNymBook(editor.book, *this, path);
 }
@@ -191,7 +191,7 @@ void NymWindowModel::FileSaveAs() {
   r.kind = FileChoice::Save;
   r.initialFolder = SplitPath(path, 0);
   r.fileName = nbk ? SplitPath(path, 2) : SplitPath(path, 1);
-  r.title = Lang(109);
+  r.title = Lang(LangId::SaveMessageBook);
   r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
   r.filterIndex = nbk ? 1 : 2;
   std::string chosen = St().ui ? St().ui->ChooseFile(r) : "";
@@ -199,14 +199,14 @@ void NymWindowModel::FileSaveAs() {
   for (int s = 0; s < 10; ++s) {
     if (s == WindowSlot || St().NymBookPaths[s].empty()) continue;
     if (Lower(St().NymBookPaths[s]) == Lower(chosen)) {
-      Ask(Lang(110), mb::OKOnly | mb::Critical, Lang(4));
+      Ask(Lang(LangId::BookOpenAnotherWindow), mb::OKOnly | mb::Critical, Lang(LangId::Error));
       return;
     }
   }
   if (!SaveNymBook(editor.book, *this, chosen)) return;
   St().NymBookPaths[WindowSlot] = chosen;
-  editor.lblStat = Lang(111) + " " + chosen;
-  caption = SplitPath(chosen, 2) + " - " + Lang(368);
+  editor.lblStat = Lang(LangId::BookSaved) + " " + chosen;
+  caption = SplitPath(chosen, 2) + " - " + Lang(LangId::NymBook);
 }
 
 void NymWindowModel::FileSaveAndClose() {
@@ -223,7 +223,7 @@ bool NymWindowModel::QueryClose() {
   }
   auto& busy = St().DocumentBusy[kNymKind][WindowSlot];
   if (busy == 0) return true;
-  if (Ask(Lang(440), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(441)) != mb::Yes) {
+  if (Ask(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }
@@ -248,7 +248,7 @@ void NymWindowModel::Unload(const NymPlacement& placement) {
 }
 
 void NymWindowModel::RefreshStats() {
-  editor.lblStat = Lang(394);
+  editor.lblStat = Lang(LangId::RefreshingRemailerStatistics);
   RunWebCommand(1, "", "");
 }
 

@@ -43,7 +43,7 @@ void AddToDecryptQueue(const std::string& path) {
   }
   st.DecryptQueueCount += 1;
   if (!st.DecryptRunning)
-    SetStatus(st.StatusText, Trim(std::to_string(st.DecryptQueueCount)) + " " + Lang(475));
+    SetStatus(st.StatusText, Trim(std::to_string(st.DecryptQueueCount)) + " " + Lang(LangId::FilesWaitDecryption));
 }
 
 bool TakeFromDecryptQueue(std::string& path) {

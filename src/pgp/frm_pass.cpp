@@ -304,8 +304,8 @@ void frmPass::ClickChaff(int index) {
     ChaffArmed = false;
     if (chkChaf[0]->isChecked() && !ChaffNoticeShown) {
       if (St().ui)
-        St().ui->MsgBox(Lang(359) + "\r\r" + Lang(360) + "\r\r" + Lang(361),
-                        mb::OKOnly | mb::Information, Lang(362));
+        St().ui->MsgBox(Lang(LangId::GenerateChaffHelp) + "\r\r" + Lang(LangId::FilterChaffHelp) + "\r\r" + Lang(LangId::TypeSlowlyWhileGenerateChaff),
+                        mb::OKOnly | mb::Information, Lang(LangId::Chaff));
       ChaffNoticeShown = true;
     }
     if (chkChaf[0]->isChecked()) chkChaf[1]->setChecked(true);

@@ -20,8 +20,6 @@ namespace {
 constexpr std::int32_t kExportBufferSize = 16384;
 constexpr std::int32_t kPropsBufferSize = 8192;
 constexpr char kCrLf[] = "\r\n";
-// Texts of the private key save (the clipboard never carries a private key).
-constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
 
 bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
@@ -71,7 +69,7 @@ std::string ChooseWithKeyChooser(const std::string& caption, const std::string& 
   }
   // The model stays alive through the show even when the window unloads it.
   std::shared_ptr<KeyChooserModel> window = pgp.KeyChooser;
-  window->CancelVisible = caption != Lang(141);
+  window->CancelVisible = caption != Lang(LangId::UnableEncryptTestMessageKey);
   window->Caption = caption;
   window->Tag = preset;
   window->Hidden = false;
@@ -94,7 +92,7 @@ std::string ChooseKey(const std::string& caption, const std::string& preset) {
     result = UsesPgpProgram() ? ChooseWithKeyChooser(caption, preset)
                               : ChooseWithKeyRing(caption, preset);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     result.clear();
   }
   St().pgp.ChooseKeyForSign = false;
@@ -221,21 +219,21 @@ void KeyRingModel::CopyKey(int index) {
     else
       CopySelected(selected);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
   }
 }
 
 void KeyRingModel::DeleteSelected(const std::vector<int>& selected) {
   const std::string question =
       selected.size() == 1
-          ? Lang(580) + kCrLf + kCrLf + List1[static_cast<std::size_t>(selected[0])].text
-          : Lang(341) + std::to_string(selected.size()) + " " + Lang(582);
-  if (Box(question, mb::OKCancel, Lang(95)) != mb::OK) return;
+          ? Lang(LangId::DeleteKeyFromKeyRing) + kCrLf + kCrLf + List1[static_cast<std::size_t>(selected[0])].text
+          : Lang(LangId::Delete) + std::to_string(selected.size()) + " " + Lang(LangId::KeysFromKeyRing);
+  if (Box(question, mb::OKCancel, Lang(LangId::Confirm)) != mb::OK) return;
   for (int i : selected) {
     const std::string keyId = KeyIdOfItem(List1[static_cast<std::size_t>(i)].text);
     std::int32_t r = spgpkeyremove(keyId.c_str());
     if (r != 0) {
-      Box(Lang(0) + "\r" + (r == kSpgpKeyNotFound ? Lang(581) : ErrorString(r)),
+      Box(Lang(LangId::UnexpectedError) + "\r" + (r == kSpgpKeyNotFound ? Lang(LangId::NoKeyFoundOnRingOrFile) : ErrorString(r)),
           mb::OKOnly | mb::Critical, "");
       break;
     }
@@ -258,7 +256,7 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
     std::int32_t r = spgpkeyexport(KeyIdOfItem(item).c_str(), buffer.data(), kExportBufferSize,
                                    withPrivate ? 1 : 0, 0);
     if (r != 0) {
-      Box(Lang(0) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(28));
+      Box(Lang(LangId::UnexpectedError) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(LangId::CopyKey));
       break;
     }
     copyText += ReplaceAll(item, "\t", "   ") + kCrLf + std::string(buffer.data()) + kCrLf + kCrLf;
@@ -271,10 +269,10 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
   }
   St().clipboard->SetText(copyText);
   if (selected.size() > 1)
-    Box(std::to_string(copied) + " " + Lang(584), mb::OKOnly, Lang(28));
+    Box(std::to_string(copied) + " " + Lang(LangId::KeysBeenCopiedClipboard), mb::OKOnly, Lang(LangId::CopyKey));
   else if (copied == 1)  // a failed export has been shown; it is not reported as copied
-    Box(Lang(27) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
-        Lang(28));
+    Box(Lang(LangId::KeyBeenCopiedClipboard) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
+        Lang(LangId::CopyKey));
 }
 
 // Private keys never go to the clipboard, where any program can read them: they are saved
@@ -286,14 +284,14 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
     ~WipeOnExit() { Wipe(text); }
   } wipe{copyText};
   if (copied == 0) return;
-  if (Box(Lang(kTextPrivateToFile) + "\r\r" + Lang(571), mb::OKCancel | mb::Exclamation,
-          Lang(28)) != mb::OK)
+  if (Box(Lang(LangId::PrivateKeysToFile) + "\r\r" + Lang(LangId::PrivateKeyCopiedToo), mb::OKCancel | mb::Exclamation,
+          Lang(LangId::CopyKey)) != mb::OK)
     return;
   auto* ui = St().ui;
   if (!ui) return;
   FileChoiceRequest request;
   request.kind = FileChoice::Save;
-  request.title = Lang(28);
+  request.title = Lang(LangId::CopyKey);
   request.initialFolder = St().PData[PD::WorkFolder];
   request.fileName = "keys.asc";
   request.filter = "Key files (*.asc)|*.asc|All files (*.*)|*.*";
@@ -301,13 +299,13 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
   if (path.empty()) return;
   std::string error;
   if (!WriteFileAtomic(path, copyText, &error, 0600)) {
-    Box(Lang(0) + "\r" + error, mb::OKOnly | mb::Critical, "");
+    Box(Lang(LangId::UnexpectedError) + "\r" + error, mb::OKOnly | mb::Critical, "");
     return;
   }
   if (SelectedCount() > 1)
-    Box(std::to_string(copied) + " " + Lang(kTextKeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(28));
+    Box(std::to_string(copied) + " " + Lang(LangId::KeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
   else
-    Box(Lang(kTextKeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(28));
+    Box(Lang(LangId::KeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
 }
 
 void KeyRingModel::FindKey(int index) {
@@ -315,7 +313,7 @@ void KeyRingModel::FindKey(int index) {
   if (index == 0 || SearchText.empty()) {
     std::string answer = SearchText;
     auto* ui = St().ui;
-    if (!ui || !ui->InputBox(Lang(92), Lang(583), answer) || answer.empty()) return;
+    if (!ui || !ui->InputBox(Lang(LangId::TextToFind), Lang(LangId::FindKey), answer) || answer.empty()) return;
     SearchText = answer;
   }
   for (auto& item : List1) item.selected = false;

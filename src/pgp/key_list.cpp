@@ -81,10 +81,10 @@ void LoadFromLibrary() {
     spgpgeterrorstring(r, msg.data(), static_cast<std::int32_t>(msg.size()));
     error = msg.data();
   } else {
-    error = Lang(562);
+    error = Lang(LangId::PgpLibraryGaveUnexpectedResult);
   }
   if (s.ui)
-    s.ui->MsgBox(Lang(549) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
+    s.ui->MsgBox(Lang(LangId::PgpKeyRingListFailed) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
                  "");
   s.pgp.KeyList.clear();
   s.pgp.KeyListCount = 0;
@@ -139,7 +139,7 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
       DeleteFiles(listing);
       s.PData[PD::KeyListRing] = "";
       s.PData[PD::KeyListCount] = "0";
-      return Lang(32) + "\r\n";
+      return Lang(LangId::UnableListPgpKeyRing) + "\r\n";
     }
     in.open(listing, std::ios::binary);
     if (!in) throw std::runtime_error(std::strerror(errno));
@@ -160,7 +160,7 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     else if (!KeyRingFileDate(name, date))
       name.clear();
     DeleteFiles(listing);
-    if (stored == 0) return Lang(33);
+    if (stored == 0) return Lang(LangId::NoKeysFoundPgpKey);
     if (keyRingFile.empty()) {
       // A name that names no file keeps the keys; PData 16 stays empty so the next use lists
       // again.
@@ -173,7 +173,7 @@ std::string ListKeysWithPgp(const std::string& keyRingFile) {
     s.PData[PD::KeyListCount] = "0";
     if (in.is_open()) in.close();
     if (!listing.empty()) DeleteFiles(listing);
-    return Lang(34) + "\r" + e.what();
+    return Lang(LangId::KeyListingReadError) + "\r" + e.what();
   }
 }
 

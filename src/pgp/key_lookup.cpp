@@ -100,8 +100,8 @@ std::string FindInKeyList(const Query& q, bool forEncryption, bool report, std::
     if (!report && (!known || !forEncryption || preferred)) break;
   }
   if (report) {
-    if (rsaCount > 1) info += Lang(578) + " " + q.user + "\r\n";
-    if (dsaCount > 1) info += Lang(579) + " " + q.user + "\r\n";
+    if (rsaCount > 1) info += Lang(LangId::MoreThanOneRsaKey) + " " + q.user + "\r\n";
+    if (dsaCount > 1) info += Lang(LangId::MoreThanOneDsaKey) + " " + q.user + "\r\n";
   }
   if (result < 0) return {};
   const KeyInfo& k = list[static_cast<std::size_t>(result)];
@@ -143,7 +143,7 @@ std::string FindInPubKeys(const Query& q, bool report, std::string& info) {
     std::string date = LineDate(line);
     if (result >= 0 && !(date > resultDate)) continue;
     if (report && result >= 0 && !warned) {
-      info += Lang(577) + " " + q.user + "\r\n";
+      info += Lang(LangId::MoreThanOneKeyAnswers) + " " + q.user + "\r\n";
       warned = true;
     }
     result = i;

@@ -34,7 +34,6 @@ namespace {
 constexpr std::int32_t kKeyBufferSize = 16384;
 constexpr char kCrLf[] = "\r\n";
 constexpr int kLogGeneral = 4;
-constexpr int kTextKeyAdded = 740, kTextKeyChanged = 741;
 
 bool UsesPgpProgram() { return SafeVal(St().PData[PD::PgpBackEnd]) == 0; }
 
@@ -47,7 +46,7 @@ bool StartsWithKeyIdPrefix(const std::string& text) {
 std::string UpToNul(const std::vector<char>& buffer) { return std::string(buffer.data()); }
 
 std::string LibraryErrorText(std::int32_t code) {
-  if (code == kSpgpKeyNotFound) return Lang(581);
+  if (code == kSpgpKeyNotFound) return Lang(LangId::NoKeyFoundOnRingOrFile);
   std::vector<char> msg(256);
   spgpgeterrorstring(code, msg.data(), static_cast<std::int32_t>(msg.size()));
   return UpToNul(msg);
@@ -75,7 +74,7 @@ std::string ExtractWithLibrary(const std::string& user, std::string key, std::st
     std::string text = UpToNul(buffer);
     if (r == 0 && text.find("-----BEGIN PGP") != std::string::npos) return text;
   }
-  errText = Lang(253) + " " + user;
+  errText = Lang(LangId::NoKeyFound) + " " + user;
   return "";
 }
 
@@ -98,10 +97,10 @@ std::string ExtractWithProgram(const std::string& user, std::string& errText) {
     return text;
   }
   if (!output.empty() && !SafeDir(output).empty()) {
-    ShowDosErrorWindow(output, Lang(442) + "\r" + command);
+    ShowDosErrorWindow(output, Lang(LangId::CommandReportedError) + "\r" + command);
     DeleteFiles(output);
   }
-  errText = Lang(252);
+  errText = Lang(LangId::UnableExportKey);
   return "";
 }
 
@@ -110,15 +109,15 @@ bool ImportWithLibrary(const std::string& file) {
   std::int32_t r = spgpkeyimportfile(file.c_str(), buffer.data(), kKeyBufferSize);
   if (r == 0) return true;
   std::string text = LibraryErrorText(r);
-  Box(Lang(384) + "\r" + text, mb::OKOnly | mb::Critical, Lang(382));
+  Box(Lang(LangId::UnableImportKeys) + "\r" + text, mb::OKOnly | mb::Critical, Lang(LangId::ImportKeys));
   return false;
 }
 
 void ImportWithProgram(const std::string& file) {
   std::string option;
-  int answer = Box(Lang(381), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(382));
+  int answer = Box(Lang(LangId::ChooseOneKeysImportAnswer), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ImportKeys));
   if (answer == mb::Yes) {
-    std::string choice = ChooseKey(Lang(383), "");
+    std::string choice = ChooseKey(Lang(LangId::ChooseKeyImport), "");
     if (choice.empty()) return;
     option = " -u " + ShellQuote(KeyTextOf(choice));
   }
@@ -129,7 +128,7 @@ void ImportPgpBlock(const std::string& text) {
   std::string tempFile;
   try {
     tempFile = TempFileName(WorkFolder());
-    if (tempFile.empty()) throw std::runtime_error(Lang(26) + " " + WorkFolder());
+    if (tempFile.empty()) throw std::runtime_error(Lang(LangId::UnableCreateAccessDirectory) + " " + WorkFolder());
     std::string error;
     if (!WriteFileAtomic(tempFile, text + kCrLf, &error, 0600)) throw std::runtime_error(error);
     bool imported = ImportKeyFile(tempFile);
@@ -137,11 +136,11 @@ void ImportPgpBlock(const std::string& text) {
     tempFile.clear();
     // A failure has been shown; nothing came in, so there is nothing to report or check.
     if (!imported) return;
-    Box(Lang(386), mb::OKOnly | mb::Information, Lang(382));
+    Box(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
     if (St().SettingsCheckRunning) return;
     RunCheckSettings("Remailers", true, true);
   } catch (const std::exception& e) {
-    Box(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
+    Box(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, "");
     if (!tempFile.empty()) DeleteFiles(tempFile);
   }
 }
@@ -149,7 +148,7 @@ void ImportPgpBlock(const std::string& text) {
 void ImportMixEntry(const std::string& text) {
   std::string entry = MixKeyEntryOf(text);
   if (entry.empty()) {
-    Box(Lang(563), mb::OKOnly | mb::Information, "");
+    Box(Lang(LangId::ClipboardHoldsNoKey), mb::OKOnly | mb::Information, "");
     return;
   }
   bool stored = false;
@@ -159,9 +158,9 @@ void ImportMixEntry(const std::string& text) {
     stored = false;
   }
   if (stored)
-    Box(Lang(564), mb::OKOnly | mb::Information, "");
+    Box(Lang(LangId::MixmasterKeyStored), mb::OKOnly | mb::Information, "");
   else
-    Box(Lang(565), mb::OKOnly | mb::Exclamation, "");
+    Box(Lang(LangId::MixmasterKeyNotStored), mb::OKOnly | mb::Exclamation, "");
 }
 
 bool StartsWith(const std::string& text, std::size_t at, const std::string& what) {
@@ -317,7 +316,7 @@ std::string ExtractPublicKey(const std::string& user, std::string& errText) {
     if (UsesPgpProgram()) return ExtractWithProgram(user, errText);
     return ExtractWithLibrary(user, KeyTextOf(user), errText);
   } catch (const std::exception& e) {
-    if (errText.empty()) errText = Lang(252) + "\r" + e.what();
+    if (errText.empty()) errText = Lang(LangId::UnableExportKey) + "\r" + e.what();
     return "";
   }
 }
@@ -401,7 +400,7 @@ std::string FingerprintGroups(const std::string& fpr) {
 
 void LogImportedKeys(const std::vector<ImportedKey>& keys) {
   for (const auto& k : keys)
-    LogEvent(Lang(k.isNew ? kTextKeyAdded : kTextKeyChanged) + " " +
+    LogEvent(Lang(k.isNew ? LangId::KeyAdded : LangId::KeyChanged) + " " +
                  FingerprintGroups(k.fingerprint) + "  " + k.userId,
              kLogGeneral, false, false);
 }
@@ -421,7 +420,7 @@ bool PreviewKeyImport(const std::string& keyFile, const std::string& folder,
   }
   const std::string home = MakePrivateFolder(folder);
   if (home.empty()) {
-    error = Lang(26) + " " + folder;
+    error = Lang(LangId::UnableCreateAccessDirectory) + " " + folder;
     return false;
   }
   FolderRemover remover{home};

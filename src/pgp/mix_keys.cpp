@@ -19,7 +19,7 @@ namespace {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  if (s.ui) s.ui->MsgBox(s.LangText[17] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[4]);
+  if (s.ui) s.ui->MsgBox(s.LangText[LangId::UnableUpdateMixmasterFiles] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 bool EnsureFile(const fs::path& path, std::string& error) {
@@ -213,9 +213,9 @@ bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEn
                   std::string::npos;
     if (inRing && Lower(local.address) == Lower(entry.address) && Lower(local.keyId) == Lower(entry.keyId))
       return false;
-    message = s.LangText[388] + "\r\r" + localLine + "\r\r" + s.LangText[180] + "\r\r" + newLine;
+    message = s.LangText[LangId::ListEntryKeyMixmasterRemailer] + "\r\r" + localLine + "\r\r" + s.LangText[LangId::NewEntry] + "\r\r" + newLine;
   } else {
-    message = s.LangText[182] + "\r\r" + newLine;
+    message = s.LangText[LangId::AddNewMixmasterRemailerKey] + "\r\r" + newLine;
   }
   if (ctx.yesToAll) return true;
   int check = 0;
@@ -230,7 +230,7 @@ bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEn
 int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::path& localListPath,
                   const fs::path& localKeyRingPath, bool manual, std::string& title) {
   auto& s = St();
-  if (title.empty()) title = s.LangText[181];
+  if (title.empty()) title = s.LangText[LangId::MixmasterKeyImport];
   ImportContext ctx;
   ctx.manual = manual;
   ctx.title = title;
@@ -267,7 +267,7 @@ int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::
     if (!complete || !AcceptEntry(ctx, newLine, entry)) continue;
     if (AddMixKey(keyText, localListPath, localKeyRingPath, false)) {
       ++stored;
-      if (manual && s.ui) s.ui->MsgBox(s.LangText[183] + "\r\r" + keyText, mb::OKOnly, title);
+      if (manual && s.ui) s.ui->MsgBox(s.LangText[LangId::ThisMixmasterKeyStored] + "\r\r" + keyText, mb::OKOnly, title);
     }
   }
   return stored;

@@ -26,7 +26,7 @@ std::string NextField(std::string& rest) {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  if (s.ui) s.ui->MsgBox(s.LangText[15] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[4]);
+  if (s.ui) s.ui->MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 // Brings the cache up to date with the file; false after a failure (already reported).

@@ -101,7 +101,7 @@ std::string ScanList(const std::string& listPath, const std::string& ringPath) {
 bool AskAboutMissingKeys(const std::string& missing, bool& warned) {
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(Lang(46) + "\r\r" + missing, 0, Lang(18), 0, 1, 0, "&OK",
+  int button = TimedMsgBox(Lang(LangId::NoMixmasterKeysForRemailers) + "\r\r" + missing, 0, Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK",
                            CanOfferGetKeys() ? "Get &Keys" : "", "", "", check, answered);
   if (button == 2) return true;
   warned = true;
@@ -111,7 +111,7 @@ bool AskAboutMissingKeys(const std::string& missing, bool& warned) {
 void MaintainConfigFile(const std::string& configFolder, std::string& problems) {
   const std::string path = configFolder + "/" + kMixConfigName;
   if (!Exists(path)) {
-    problems += Lang(45) + ": " + path + kCrLf;
+    problems += Lang(LangId::NotFound) + ": " + path + kCrLf;
     return;
   }
   TextLines text = ReadOrThrow(path);
@@ -170,19 +170,19 @@ std::string CheckMixmasterSetup(bool& warned) {
   std::string problems;
 
   const std::string client = programFolder + "/" + kMixClientName;
-  if (!Exists(client)) problems += Lang(45) + ": " + client + kCrLf;
+  if (!Exists(client)) problems += Lang(LangId::NotFound) + ": " + client + kCrLf;
   const std::string seed = configFolder + "/" + kMixSeedName;
   if (!Exists(seed)) {
     MakeSeed(programFolder, configFolder);
-    if (!Exists(seed)) problems += Lang(435) + kCrLf;
+    if (!Exists(seed)) problems += Lang(LangId::MixmasterNoRandomSeed) + kCrLf;
   }
 
   for (;;) {
     warned = false;
     const std::string listPath = MixListPath().string();
     const std::string ringPath = MixKeyRingPath().string();
-    if (!Exists(listPath)) problems += Lang(45) + ": " + listPath + kCrLf;
-    if (!Exists(ringPath)) problems += Lang(45) + ": " + ringPath + kCrLf;
+    if (!Exists(listPath)) problems += Lang(LangId::NotFound) + ": " + listPath + kCrLf;
+    if (!Exists(ringPath)) problems += Lang(LangId::NotFound) + ": " + ringPath + kCrLf;
     if (!problems.empty()) return problems;
 
     std::string missing = ScanList(listPath, ringPath);

@@ -74,12 +74,12 @@ std::string WritePgpConfig(const std::string& pgpFolder) {
   const std::filesystem::path path = pgpFolder + "/config.txt";
   TextLines text;
   std::string error;
-  if (!ReadTextLines(path, text, error)) return s.LangText[43] + "\r\n" + error + "\r\n";
+  if (!ReadTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
   if (!NeedsRewrite(text.lines)) return "";
-  int answer = s.ui ? s.ui->MsgBox(s.LangText[44], mb::YesNo | mb::DefaultButton1, s.LangText[6]) : mb::No;
-  if (answer != mb::Yes) return s.LangText[43] + "\r\n";
+  int answer = s.ui ? s.ui->MsgBox(s.LangText[LangId::PgpConfigurationFileLacksSettings], mb::YesNo | mb::DefaultButton1, s.LangText[LangId::ProgramName]) : mb::No;
+  if (answer != mb::Yes) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n";
   text.lines = Rewritten(text.lines);
-  if (!WriteTextLines(path, text, error)) return s.LangText[43] + "\r\n" + error + "\r\n";
+  if (!WriteTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
   return "";
 }
 

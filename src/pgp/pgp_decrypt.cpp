@@ -176,7 +176,7 @@ bool CopyArmorRewriteVersion(std::ostream& out, std::istream& in, bool rewrite) 
 std::string TestPassphrase(const std::string& key, const std::string& passphrase) {
   std::string message;
   std::string test = TempFileName("");
-  if (test.empty()) return Lang(141);
+  if (test.empty()) return Lang(LangId::UnableEncryptTestMessageKey);
   {
     std::ofstream f(test, std::ios::binary | std::ios::trunc);
     f << "PGP Test Message" << kCrLf;
@@ -185,12 +185,12 @@ std::string TestPassphrase(const std::string& key, const std::string& passphrase
   std::string encrypted = PgpEncryptFile(test, key, 1, err, signer, "", 0, 0);
   std::string decrypted;
   if (encrypted.empty()) {
-    message = Lang(141) + kCrLf + err;
+    message = Lang(LangId::UnableEncryptTestMessageKey) + kCrLf + err;
   } else {
     std::int32_t code = 0;
     std::string signature;
     decrypted = PgpDecryptFile(encrypted, passphrase, code, signature);
-    if (decrypted.empty()) message = Lang(142) + kCrLf + err;
+    if (decrypted.empty()) message = Lang(LangId::UnableDecryptTestMessage) + kCrLf + err;
   }
   Remove(test);
   Remove(encrypted);

@@ -137,7 +137,7 @@ bool StampWanted(const std::string& signer) {
 }
 
 std::string LibraryMessage(std::int32_t code) {
-  if (code == kSpgpBadPassphrase) return Lang(194);
+  if (code == kSpgpBadPassphrase) return Lang(LangId::BadPassphrase);
   std::vector<char> buf(256, '\0');
   spgpgeterrorstring(code, buf.data(), static_cast<std::int32_t>(buf.size()));
   return std::string(buf.data());
@@ -174,7 +174,7 @@ std::string EncryptWithLibrary(const std::string& input, const std::string& outp
     }
   }
   if (Exists(output)) return output;
-  errText = Lang(164) + kCrLf + errText;
+  errText = Lang(LangId::PgpProducedNoOutputFile) + kCrLf + errText;
   return {};
 }
 
@@ -278,7 +278,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
     return {};
   }
   if (l.line.size() + HelperOverhead() > DosLineLimit()) {
-    errText = Lang(22);
+    errText = Lang(LangId::CommandLineTooLong);
     return {};
   }
   const bool stamp = mode == 1 && StampWanted(signer);
@@ -293,9 +293,9 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
   }
   if (!l.outputFile.empty() && l.outputFile != "NUL") {
     KeepDosErrorFile(l.outputFile);
-    ShowDosErrorWindow(l.outputFile, Lang(442) + "\r" + l.display);
+    ShowDosErrorWindow(l.outputFile, Lang(LangId::CommandReportedError) + "\r" + l.display);
   }
-  errText = Lang(164);
+  errText = Lang(LangId::PgpProducedNoOutputFile);
   return {};
 }
 
@@ -328,7 +328,7 @@ std::string PgpEncryptFile(const std::string& inputPath, std::string keysOrPassp
   // The exact file, never a pattern: a name may hold "*" or "?".
   fs::remove(output, ec);
   if (Exists(output)) {
-    errText = Lang(21);
+    errText = Lang(LangId::UnableDeleteOldPgpOutput);
     return {};
   }
   if (!fs::is_regular_file(inputPath, ec)) return {};

@@ -33,14 +33,14 @@ std::string Detail(int text, const std::string& extra = "") {
 void CheckTarget(const Row& row, std::string& details) {
   const std::string& target = row[RetrievalCol::Target];  // the same column for news
   if (row[RetrievalCol::FolderMode] != "False") {
-    if (!target.empty() && !EnsureDirectory(target)) details += Detail(48, ": " + target);
+    if (!target.empty() && !EnsureDirectory(target)) details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
     return;
   }
   const std::string folder = SplitPath(target, 0);
   bool bad = target.empty();
   bad = folder.empty() || bad;
   bad = !EnsureDirectory(folder) || bad;
-  if (bad) details += Detail(48, ": " + target);
+  if (bad) details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
 }
 
 // Switches the profile off and adds its group when details were collected.
@@ -48,7 +48,7 @@ void Report(Row& row, int kindTitle, const std::string& label, const std::string
             std::string& warnings) {
   if (details.empty()) return;
   row[UserProfCol::Enabled].clear();
-  warnings += Lang(50) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf + details;
+  warnings += Lang(LangId::ProfileSwitchedOff) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf + details;
 }
 
 void NormaliseInterval(std::string& cell) {
@@ -66,26 +66,26 @@ void CheckSendProfile(Row& row, int number, std::string& warnings) {
   DropHeaderName(row[SendCol::From], "From:");
   DropHeaderName(row[SendCol::ReplyTo], "Reply-To:");
   std::string details;
-  if (row[SendCol::Server].empty()) details += Detail(51);
-  if (ExtractAddress(row[SendCol::From]).empty()) details += Detail(52);
+  if (row[SendCol::Server].empty()) details += Detail(LangId::SmtpServerMissing);
+  if (ExtractAddress(row[SendCol::From]).empty()) details += Detail(LangId::FromAddressMissing);
   if (!Trim(row[SendCol::ReplyTo]).empty() && ExtractAddress(row[SendCol::ReplyTo]).empty())
-    details += Detail(404);
+    details += Detail(LangId::ReplyToHoldsNoAddress);
   if (!Trim(row[SendCol::EnvelopeSender]).empty() &&
       ExtractAddress(row[SendCol::EnvelopeSender]).empty())
-    details += Detail(53);
-  Report(row, 57, ProfileLabel(row[SendCol::Name], number), details, warnings);
+    details += Detail(LangId::EnvelopeSenderHoldsNoAddress);
+  Report(row, LangId::Send, ProfileLabel(row[SendCol::Name], number), details, warnings);
 }
 
 void CheckUnixProfile(Row& row, std::string& warnings) {
   std::string details;
-  if (row[UnixCol::Addresses].empty()) details += Detail(54);
-  if (row[UnixCol::Output].empty()) details += Detail(48);
+  if (row[UnixCol::Addresses].empty()) details += Detail(LangId::NoDeliveryAddressesGiven);
+  if (row[UnixCol::Output].empty()) details += Detail(LangId::DeliveryTargetUnusable);
   if (row[UnixCol::FolderMode] == "True" && !EnsureDirectory(row[UnixCol::Output]))
-    details += Detail(48);
-  if (row[UnixCol::From].empty()) details += Detail(52);
+    details += Detail(LangId::DeliveryTargetUnusable);
+  if (row[UnixCol::From].empty()) details += Detail(LangId::FromAddressMissing);
   if (details.empty()) return;
   row[UnixCol::Enabled].clear();
-  warnings += Lang(50) + " UNIX:" + kCrLf + details;
+  warnings += Lang(LangId::ProfileSwitchedOff) + " UNIX:" + kCrLf + details;
 }
 
 // Enables the Send box exactly when a send or UNIX profile can send; unticks it otherwise,
@@ -125,7 +125,7 @@ void CheckRetrievalProfiles(std::string& warnings) {
     std::string details;
     CheckTarget(row, details);
     if (row[RetrievalCol::Server].empty() || row[RetrievalCol::UserName].empty())
-      details += Detail(49);
+      details += Detail(LangId::ServerUserNameMissing);
     row[RetrievalCol::Interval] = PlainNumber(std::fabs(SafeVal(row[RetrievalCol::Interval])));
     row[RetrievalCol::SizeLimit] = PlainNumber(std::fabs(SafeVal(row[RetrievalCol::SizeLimit])));
     NormaliseInterval(row[RetrievalCol::Interval]);
@@ -133,7 +133,7 @@ void CheckRetrievalProfiles(std::string& warnings) {
       row[RetrievalCol::SizeLimit].clear();
       row[RetrievalCol::SizeLimitOn] = "0";
     }
-    Report(row, 56, ProfileLabel(row[RetrievalCol::Name], r + 1), details, warnings);
+    Report(row, LangId::MailRetrieval, ProfileLabel(row[RetrievalCol::Name], r + 1), details, warnings);
   }
 }
 
@@ -163,16 +163,16 @@ void CheckNewsProfiles(std::string& warnings) {
     if (!Enabled(row)) continue;
     std::string details;
     CheckTarget(row, details);
-    if (row[NewsCol::Server].empty()) details += Detail(49);
+    if (row[NewsCol::Server].empty()) details += Detail(LangId::ServerUserNameMissing);
     NormaliseInterval(row[NewsCol::Interval]);
-    if (NewsgroupsBad(row[NewsCol::Newsgroups])) details += Detail(544);
+    if (NewsgroupsBad(row[NewsCol::Newsgroups])) details += Detail(LangId::GiveNewsgroupsOnePerLine);
     if (!libraryChecked &&
         Lower(row[NewsCol::FilterFirst] + row[NewsCol::FilterFirst + 1]).find("esub:") !=
             std::string::npos) {
       libraryChecked = true;
-      if (!EsubLibraryPresent()) libraryWarning = Lang(552) + kCrLf;
+      if (!EsubLibraryPresent()) libraryWarning = Lang(LangId::EsubLibraryNotLoaded) + kCrLf;
     }
-    Report(row, 58, ProfileLabel(row[NewsCol::Name], r - 30), details, warnings);
+    Report(row, LangId::News, ProfileLabel(row[NewsCol::Name], r - 30), details, warnings);
   }
   warnings += libraryWarning;
 }

@@ -50,11 +50,11 @@ bool LibraryHasKey(const std::string& address) {
 
 // The box about one missing key. The address goes into PData 43 when the user ticks the box.
 Answer AskAboutMissingKey(const std::string& name, const std::string& address, bool& warned) {
-  std::string message = Lang(184) + "\r\r" + name + " <" + address + ">";
+  std::string message = Lang(LangId::NoPgpKeyFoundRemailer) + "\r\r" + name + " <" + address + ">";
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(message, 0, Lang(18), 0, 1, 0, "&OK", "OK To &All",
-                           CanOfferGetKeys() ? "Get &Keys" : "", Lang(185), check, answered);
+  int button = TimedMsgBox(message, 0, Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK", "OK To &All",
+                           CanOfferGetKeys() ? "Get &Keys" : "", Lang(LangId::DoNotWarnAgainAbout), check, answered);
   if (check != 0)
     St().PData[PD::SilencedKeyWarnings] += address + kCrLf;
   else
@@ -76,11 +76,11 @@ bool CheckElement(const std::string& element, bool reportMode, Scan& scan, bool&
   std::string name, address, caps;
   ParseRemailerListLine(element, name, address, caps);
   if (name.empty() || address.empty()) {
-    scan.problems += Lang(37) + ":" + kCrLf + "      " + element + kCrLf;
+    scan.problems += Lang(LangId::RemailerEntryLacksNameAddress) + ":" + kCrLf + "      " + element + kCrLf;
     return false;
   }
   if (scan.namesSeen.find("\r" + name + "\r") != std::string::npos)
-    scan.problems += Lang(412) + " " + name + kCrLf;
+    scan.problems += Lang(LangId::RemailerNameRepeated) + " " + name + kCrLf;
   else
     scan.namesSeen += name + "\r";
   if (!NeedsKey(caps) || Silenced(address)) return false;
@@ -124,7 +124,7 @@ std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
       RunWebCommand(2, "", "");
     }
   } catch (const std::exception&) {
-    std::string result = Lang(32) + " " + st.PData[PD::KeyListRing] + kCrLf;
+    std::string result = Lang(LangId::UnableListPgpKeyRing) + " " + st.PData[PD::KeyListRing] + kCrLf;
     st.PData[PD::KeyListRing].clear();
     st.PData[PD::KeyListCount] = "0";
     return result;

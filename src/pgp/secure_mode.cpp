@@ -140,14 +140,14 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   const fs::path encrypted = st.DataDir / kConfigSecureName;
   const fs::path plain = st.DataDir / kConfigFileName;
   if (SecureModeOn() && !Exists(encrypted)) {
-    Box(Lang(324) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(66));
+    Box(Lang(LangId::SecureConfigFileMissing) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
     st.PData[PD::SecureMode] = "False";
   }
   if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[PD::SecureMode] = "True";
   if (!SecureModeOn()) return true;
   const std::string folder = PrivateFolder();
   for (int failures = 0;;) {
-    std::string passphrase = AskPassphrase(Lang(326));
+    std::string passphrase = AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
     BusyPointer(true);
     std::string decrypted;
     try {
@@ -167,7 +167,7 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
     ++failures;
     int style = failures <= kRetriesOffered ? mb::AbortRetryIgnore | mb::DefaultButton2
                                             : mb::OKOnly;
-    int answer = Box(Lang(327), style, Lang(328));
+    int answer = Box(Lang(LangId::ConfigNotDecrypted), style, Lang(LangId::SecureMode));
     if (answer == mb::Retry && failures <= kRetriesOffered) {
       OverwriteSecret(passphrase);
       continue;
@@ -193,7 +193,7 @@ void CloseSecureConfiguration(const fs::path& readCopy) {
 void SaveSecureConfiguration() {
   auto& st = St();
   if (st.ConfigPassphrase.empty()) {
-    Box(Lang(331), mb::OKOnly | mb::Critical, Lang(6));
+    Box(Lang(LangId::SecureModeNoPassphrase), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
     st.PData[PD::SecureMode] = "False";
     return;
   }
@@ -233,8 +233,8 @@ void SaveSecureConfiguration() {
     WipePlainCopy(target);
     std::error_code ec;
     if (!encrypted.empty()) fs::remove(encrypted, ec);
-    Box(Lang(1) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
-        mb::OKOnly | mb::Critical, Lang(4));
+    Box(Lang(LangId::UnableSaveConfigFile) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
+        mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   } catch (...) {
     OverwriteSecret(passphrase);
@@ -242,8 +242,8 @@ void SaveSecureConfiguration() {
     throw;
   }
   if (encrypted.empty()) {
-    int answer = Box(Lang(1) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(332),
-                     mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(334));
+    int answer = Box(Lang(LangId::UnableSaveConfigFile) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(LangId::AskSaveUnencrypted),
+                     mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(LangId::SecureModeSave));
     if (answer == mb::Yes) {
       st.PData[PD::SecureMode] = "False";
       st.ConfigPassphrase.clear();

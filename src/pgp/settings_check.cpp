@@ -81,7 +81,7 @@ void Guarded(CheckRun& run, Step step) {
   try {
     step();
   } catch (const std::exception& e) {
-    run.warnings += Lang(0) + " " + e.what() + kCrLf;
+    run.warnings += Lang(LangId::UnexpectedError) + " " + e.what() + kCrLf;
   }
 }
 
@@ -100,15 +100,15 @@ bool SearchPathHolds(const std::string& searchPath, const std::string& folder) {
 void CheckPgpProgram(CheckRun& run) {
   const std::string folder = StripTrailingBackslash(Environment("PGPPATH"));
   if (folder.empty()) {
-    run.warnings += Lang(39) + "  " + Lang(41) + kCrLf;
+    run.warnings += Lang(LangId::PgpPathNotSet) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
     return;
   }
   if (SafeDir(folder + "/config.txt").empty())
-    run.warnings += Lang(42) + ": " + folder + "/config.txt" + kCrLf;
+    run.warnings += Lang(LangId::PgpConfigurationFileMissing) + ": " + folder + "/config.txt" + kCrLf;
   else
     Guarded(run, [&] { run.warnings += WritePgpConfig(folder); });
   if (!SearchPathHolds(Environment("PATH"), folder)) {
-    run.warnings += Lang(40) + "  " + Lang(41) + kCrLf;
+    run.warnings += Lang(LangId::PgpPathNotInPath) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
     return;
   }
   Guarded(run, [&] { run.warnings += CheckRemailerKeys(run.keysWarned, run.keyCheck); });
@@ -119,12 +119,12 @@ void CheckGlobalFolders(CheckRun& run) {
   auto& st = St();
   run.bookCommand = "R";
   const std::string work = st.PData[PD::WorkFolder];
-  if (!EnsureDirectory(work)) run.warnings += Lang(35) + ": " + work + kCrLf;
-  if (WorkFolderTooLong(work)) run.warnings += Lang(36) + kCrLf;
+  if (!EnsureDirectory(work)) run.warnings += Lang(LangId::UnableCreateWorkFolder) + ": " + work + kCrLf;
+  if (WorkFolderTooLong(work)) run.warnings += Lang(LangId::WorkFolderPathLong) + kCrLf;
   st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] =
       StripTrailingBackslash(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]);
   if (!EnsureDirectory(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]))
-    run.warnings += Lang(60) + kCrLf;
+    run.warnings += Lang(LangId::UnableCreateQueueFolder) + kCrLf;
 
   if (SafeVal(st.PData[PD::PgpBackEnd]) != 0)
     Guarded(run, [&] { run.warnings += CheckRemailerKeys(run.keysWarned, run.keyCheck); });
@@ -141,8 +141,8 @@ void CheckStatsFolder(CheckRun& run) {
   auto& st = St();
   auto& cache = st.Cnf[CnfSec::Stats][CnfStats::CacheFolder];
   cache = StripTrailingBackslash(cache);
-  if (!EnsureDirectory(cache)) run.warnings += Lang(365) + ": " + cache + kCrLf;
-  if (Lower(cache) == Lower(st.PData[PD::WorkFolder])) run.warnings += Lang(366) + kCrLf;
+  if (!EnsureDirectory(cache)) run.warnings += Lang(LangId::UnableCreateStatisticsCacheFolder) + ": " + cache + kCrLf;
+  if (Lower(cache) == Lower(st.PData[PD::WorkFolder])) run.warnings += Lang(LangId::StatsCacheIsWorkFolder) + kCrLf;
   if (SafeVal(st.Cnf[CnfSec::Stats][CnfStats::RefreshHours]) < 1)
     st.Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "1";
 }
@@ -160,8 +160,8 @@ void CheckMailFolders(CheckRun& run) {
     made = EnsureDirectory(mail + "/");
     made = EnsureDirectory(mail + "/Inbox") && made;
   }
-  if (!made) run.warnings += Lang(472) + kCrLf;
-  if (templates.empty() || SafeDir(templates + "/*.TBK").empty()) run.warnings += Lang(473) + kCrLf;
+  if (!made) run.warnings += Lang(LangId::UnableCreateMailFolderInbox) + kCrLf;
+  if (templates.empty() || SafeDir(templates + "/*.TBK").empty()) run.warnings += Lang(LangId::NoReplyTemplate) + kCrLf;
 }
 
 // Steps 2 to 11: every check of the section, in order.
@@ -192,8 +192,8 @@ void RunChecks(CheckRun& run) {
 
 void ShowWarnings(const CheckRun& run) {
   if (run.warnings.empty() || !St().ui) return;
-  St().ui->MsgBox(Lang(59) + ":" + kCrLf + kCrLf + run.warnings, mb::OKOnly | mb::Exclamation,
-                  Lang(101));
+  St().ui->MsgBox(Lang(LangId::PleaseCheckFollowingSettings) + ":" + kCrLf + kCrLf + run.warnings, mb::OKOnly | mb::Exclamation,
+                  Lang(LangId::CheckConfiguration));
 }
 
 // Step 14: the commands to the open windows.
@@ -236,7 +236,7 @@ bool CheckSettings(const std::string& section, bool noSave, bool keyCheck) {
     return Check(run);
   } catch (const std::exception& e) {
     try {
-      if (St().ui) St().ui->MsgBox(Lang(0) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(4));
+      if (St().ui) St().ui->MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     } catch (...) {
     }
   } catch (...) {

@@ -77,7 +77,7 @@ std::string FetchEngine::LoadDocument(std::string& address, bool show, bool norm
   errorText.clear();
   address = Trim(address);
   if (address.empty()) {
-    errorText = Lang(353);
+    errorText = Lang(LangId::NotAddressBrowserCanLoad);
     return {};
   }
   std::string file;
@@ -93,13 +93,13 @@ std::string FetchEngine::LoadDocument(std::string& address, bool show, bool norm
                                                   "." + SplitPath(file, 3));
     if (target.empty()) {
       Remove(copy);
-      errorText = Lang(354);
+      errorText = Lang(LangId::DocumentNotLoaded);
       return {};
     }
     std::filesystem::rename(copy, target);
     return target;
   } catch (const std::exception& e) {
-    LogEvent(Lang(542) + "\r\n" + e.what(), 1, true, true);
+    LogEvent(Lang(LangId::ErrorWhileLoadingDocument) + "\r\n" + e.what(), 1, true, true);
     if (deleteFile) Remove(file);
     return {};
   }
@@ -132,7 +132,7 @@ std::string FetchEngine::LoadClassified(std::string& address, bool show, bool no
     if (address.find('.') == std::string::npos) break;
     address = "http://" + address;
   }
-  errorText = Lang(353);
+  errorText = Lang(LangId::NotAddressBrowserCanLoad);
   return {};
 }
 
@@ -141,7 +141,7 @@ std::string FetchEngine::LoadLocal(std::string& address, bool show, bool normali
   surface_.HideFingerText();
   std::string path = Exists(address) ? address : LeftOf(address, "#");
   if (!Exists(path)) {
-    errorText = Lang(66);
+    errorText = Lang(LangId::FileNotFound);
     return {};
   }
   if (show && HttpGetToFile(address, true, true, errorText).empty()) return {};
@@ -149,7 +149,7 @@ std::string FetchEngine::LoadLocal(std::string& address, bool show, bool normali
   // A local file is never handed out itself: the caller gets a copy it owns.
   std::string copy = NewTempFileWithExtension(St().PData[PD::WorkFolder], "." + SplitPath(path, 3));
   if (copy.empty()) {
-    errorText = Lang(354);
+    errorText = Lang(LangId::DocumentNotLoaded);
     return {};
   }
   std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
@@ -189,7 +189,7 @@ std::string FetchEngine::HttpGetToFile(std::string& address, bool isLocal, bool 
     return address;
   }
   if (!BrowserConnected()) {
-    errorText = Lang(294);
+    errorText = Lang(LangId::NotConnectedInternet);
     return {};
   }
   if (!ChooseProxy(errorText)) return {};
@@ -202,14 +202,14 @@ std::string FetchEngine::HttpGetToFile(std::string& address, bool isLocal, bool 
   int port = 0;
   std::string base = ParseHostPort(address, host, port);
   if (base.empty()) {
-    errorText = Lang(353);
+    errorText = Lang(LangId::NotAddressBrowserCanLoad);
     return {};
   }
   web_.WebHostPort(port);
   if (!viaProxy) {
     web_.WebHostName(host);
     if (web_.WebHostAddress().empty()) {
-      errorText = Lang(356);
+      errorText = Lang(LangId::HostNameNotResolved);
       return {};
     }
   }
@@ -231,7 +231,7 @@ std::string FetchEngine::HttpGetToFile(std::string& address, bool isLocal, bool 
     result = r.FetchedFile;
     address = r.FinalAddress.empty() ? tried : r.FinalAddress;
   } else {
-    errorText = Lang(354);
+    errorText = Lang(LangId::DocumentNotLoaded);
     if (!r.FetchErrorText.empty() && !Cancelled(r)) errorText += " (" + r.FetchErrorText + ")";
   }
   fetchBusy_ = false;
@@ -250,7 +250,7 @@ bool FetchEngine::ChooseProxy(std::string& errorText) {
   int port = 0;
   // A proxy is spoken to in plain HTTP: only an "http://" setting names one.
   if (!StartsWithNoCase(Trim(setting), "http://") || ParseHostPort(setting, host, port).empty()) {
-    errorText = Lang(364);
+    errorText = Lang(LangId::ProxySettingMustBeginHttp);
     return false;
   }
   web_.WebSetProxy(host, port, true);
@@ -301,7 +301,7 @@ bool FetchEngine::Attempt(Request& r, const std::string& tried, bool& failed) {
 std::string FetchEngine::ErrorExit(Request& r, std::string& errorText) {
   fetchBusy_ = false;
   surface_.ShowProgress(false);
-  errorText = r.FetchErrorText.empty() ? Lang(354) : Lang(354) + " (" + r.FetchErrorText + ")";
+  errorText = r.FetchErrorText.empty() ? Lang(LangId::DocumentNotLoaded) : Lang(LangId::DocumentNotLoaded) + " (" + r.FetchErrorText + ")";
   web_.WebStop();
   web_.WebReset();
   return {};
@@ -337,7 +337,7 @@ void FetchEngine::OnWebStatus(std::string& address, int& cancel) {
   if (St().stats.WebCancel) {
     cancel = 1;
   } else if (!web_.WebLocalMode()) {
-    std::string status = Lang(372) + " " + address + "...";
+    std::string status = Lang(LangId::Contacting) + " " + address + "...";
     surface_.SetStatusText(status);
     surface_.SetSavedStatus(status);
   }

@@ -35,7 +35,7 @@ std::string FingerClient::Query(const std::string& target, std::string& errorTex
   auto& stats = St().stats;
   errorText.clear();
   if (!IsConnected()) {
-    errorText = Lang(294);
+    errorText = Lang(LangId::NotConnectedInternet);
     return {};
   }
   surface_.SetBusyPointer(true);
@@ -46,7 +46,7 @@ std::string FingerClient::Query(const std::string& target, std::string& errorTex
   std::string host = at == std::string::npos ? target : target.substr(at + 1);
   stats.FingerReply.clear();
   stats.FingerFailed = false;
-  std::string status = Lang(372) + " " + target + "...";
+  std::string status = Lang(LangId::Contacting) + " " + target + "...";
   surface_.SetStatusText(status);
   surface_.SetSavedStatus(status);
 
@@ -66,7 +66,7 @@ std::string FingerClient::Query(const std::string& target, std::string& errorTex
     if (!timedOut && !stats.FingerReply.empty() && !stats.WebCancel && !stats.FingerFailed)
       result = WriteAnswer(errorText);
   }
-  if (result.empty() && errorText.empty()) errorText = Lang(357);
+  if (result.empty() && errorText.empty()) errorText = Lang(LangId::FingerQueryFailed);
   surface_.SetStatusText("");
   surface_.SetSavedStatus("");
   surface_.SetBusyPointer(false);

@@ -141,7 +141,7 @@ void frmWeb::BuildMenus() {
     });
   tools->addSeparator();
   connect(tools->addAction("&View PGP Keyring"), &QAction::triggered, this,
-          [] { ChooseKey(Lang(415), ""); });
+          [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
   connect(tools->addAction("View Mi&x Keyring"), &QAction::triggered, this,
           [] { ShowConfigDialog(3, 3); });
   tools->addSeparator();
@@ -239,8 +239,8 @@ void frmWeb::NavigateTo(const std::string& address) {
   std::string file = engine->LoadDocument(loaded, true, false, error);
   if (!St().stats.WebCancel && file.empty()) {
     if (St().ui)
-      St().ui->MsgBox(Lang(355) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
-                      Lang(4));
+      St().ui->MsgBox(Lang(LangId::UnableToLoad) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
+                      Lang(LangId::Error));
     return;
   }
   if (file.empty()) return;
@@ -277,10 +277,10 @@ void frmWeb::AddBookmark() {
   std::string address = Trim(U(cboURL->currentText()));
   if (address.empty()) {
     address = "http://";
-    if (!ui->InputBox(Lang(437) + ":", Lang(436), address) || Trim(address).empty()) return;
+    if (!ui->InputBox(Lang(LangId::Address) + ":", Lang(LangId::AddBookmark), address) || Trim(address).empty()) return;
   }
   std::string title;
-  if (!ui->InputBox(Lang(438) + ":", Lang(436), title) || title.empty()) return;
+  if (!ui->InputBox(Lang(LangId::Title) + ":", Lang(LangId::AddBookmark), title) || title.empty()) return;
   if (StoreBookmark(title, address)) RunCheckSettings("Stats", false, false);
 }
 

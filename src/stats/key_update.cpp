@@ -27,12 +27,6 @@ constexpr char kEnd[] = "\r\n";
 constexpr char kIndent[] = "      ";
 constexpr long kMaxSourceIndex = 30;
 constexpr long kMaxListIndex = 300;
-// Language texts of the key update.
-constexpr int kUnexpectedError = 0, kErrorTitle = 4, kUnableToLoad = 355, kContacting = 372,
-              kImportTitle = 382, kImportEnded = 386, kMixKeysStored = 387, kMixChoiceTitle = 389,
-              kRemoveAsk1 = 390, kRemoveAsk2 = 391, kChooseSources = 535, kMoveToEnd = 536,
-              kCpunkChoiceTitle = 546, kMixImportTitle = 181, kConfirmKeys = 758, kNewKey = 759,
-              kChangedKey = 760;
 
 int Box(const std::string& text, int style, const std::string& title) {
   auto* ui = St().ui;
@@ -50,9 +44,9 @@ bool IsHttps(const std::string& address) { return Lower(address.substr(0, 6)) ==
 
 // The question shown before keys from an unprotected source come in.
 std::string ConfirmationText(const std::string& address, const std::vector<ImportedKey>& keys) {
-  std::string text = Lang(kConfirmKeys) + " " + address + kEnd;
+  std::string text = Lang(LangId::ConfirmKeys) + " " + address + kEnd;
   for (const auto& k : keys)
-    text += std::string(kEnd) + Lang(k.isNew ? kNewKey : kChangedKey) + " " +
+    text += std::string(kEnd) + Lang(k.isNew ? LangId::NewKey : LangId::ChangedKey) + " " +
             FingerprintGroups(k.fingerprint) + "  " + k.userId;
   return text;
 }
@@ -75,7 +69,7 @@ void KeyUpdate::Run(int kind) {
   int asList = 1;
   long height = 0, width = 0;
   std::string answer =
-      AskInput(Lang(kChooseSources), Lang(kind == 0 ? kCpunkChoiceTitle : kMixChoiceTitle),
+      AskInput(Lang(LangId::FetchKeysFromSources), Lang(kind == 0 ? LangId::GetCypherpunkKeys : LangId::GetMixmasterKeys),
                SourceCell(), asList, height, width);
   if (answer.empty()) return;
   st.KeyUpdateBusy = true;
@@ -112,10 +106,10 @@ void KeyUpdate::Source(const std::string& line) {
   std::string b = semicolon == std::string::npos ? a : Trim(line.substr(semicolon + 1));
   if (a.empty() || (kind_ == 1 && (semicolon == std::string::npos || b.empty()))) return;
   std::string error;
-  SetStatus(Lang(kContacting) + " " + a, st.StatusText2);
+  SetStatus(Lang(LangId::Contacting) + " " + a, st.StatusText2);
   first_ = engine_.LoadDocument(a, false, true, error);
   if (kind_ == 1 && !first_.empty()) {
-    SetStatus(Lang(kContacting) + " " + b, st.StatusText2);
+    SetStatus(Lang(LangId::Contacting) + " " + b, st.StatusText2);
     second_ = engine_.LoadDocument(b, false, true, error);
     SetStatus("", st.StatusText2);
   }
@@ -140,7 +134,7 @@ void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address)
     }
     if (!keys.empty() &&
         Box(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
-            Lang(kImportTitle)) != mb::Yes)
+            Lang(LangId::ImportKeys)) != mb::Yes)
       return;
   }
   ImportKeyFile(file);
@@ -163,8 +157,8 @@ void KeyUpdate::Failed(const std::string& line, const std::string& address,
   auto& st = St();
   int check = 0;
   bool answered = false;
-  TimedMsgBox(Lang(kUnableToLoad) + " " + address + kEnd + kIndent + error, 0, Lang(kErrorTitle), 0,
-              1, 0, "", "", "", line.empty() ? "" : Lang(kMoveToEnd), check, answered);
+  TimedMsgBox(Lang(LangId::UnableToLoad) + " " + address + kEnd + kIndent + error, 0, Lang(LangId::Error), 0,
+              1, 0, "", "", "", line.empty() ? "" : Lang(LangId::MoveSourceToEnd), check, answered);
   if (check != 1 || line.empty()) return;
   SourceCell() = MoveSourceToEnd(SourceCell(), line);
   if (!st.SettingsCheckRunning) SaveSettings();
@@ -182,8 +176,8 @@ void KeyUpdate::RemovalCheck() {
     const std::string trimmed = Trim(line);
     const std::string name = LeftOf(trimmed, " ");
     if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
-    int answer = Box(Lang(kRemoveAsk1) + " " + name + " " + Lang(kRemoveAsk2) + "\r\r" + line,
-                     mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(kMixImportTitle));
+    int answer = Box(Lang(LangId::TheRemailer) + " " + name + " " + Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
+                     mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(LangId::MixmasterKeyImport));
     if (answer == mb::Cancel) break;
     if (answer == mb::Yes) AddMixKey(trimmed, MixListPath(), MixKeyRingPath(), true);
   }
@@ -191,9 +185,9 @@ void KeyUpdate::RemovalCheck() {
 
 void KeyUpdate::Report() {
   if (kind_ == 1)
-    Box(std::to_string(count_) + " " + Lang(kMixKeysStored), mb::OKOnly | mb::Information, "");
+    Box(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored), mb::OKOnly | mb::Information, "");
   else if (count_ != 0)
-    Box(Lang(kImportEnded), mb::OKOnly | mb::Information, Lang(kImportTitle));
+    Box(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
 }
 
 void KeyUpdate::Finish() {
@@ -218,7 +212,7 @@ void KeyUpdate::Finish() {
 void KeyUpdate::ErrorExit(const std::string& what) {
   auto& st = St();
   Cleanup();
-  Box(Lang(kUnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(kErrorTitle));
+  Box(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   try {
     web_.WebReset();
   } catch (const std::exception&) {

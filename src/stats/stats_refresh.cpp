@@ -75,7 +75,7 @@ StatsRefresh::StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& 
 void StatsRefresh::Run() {
   std::string folder = std::filesystem::path(StatsPagePath()).parent_path().string();
   if (!EnsureDirectory(folder)) {
-    LogEvent(Lang(26) + " " + folder, 1, true, true);
+    LogEvent(Lang(LangId::UnableCreateAccessDirectory) + " " + folder, 1, true, true);
     return;
   }
   if (!Connected()) return;
@@ -95,7 +95,7 @@ bool StatsConnection() {
     if (st.stats.dialer) st.stats.dialer->DialOrHangUp(true);
   }
   if (BrowserConnected()) return true;
-  return TimedMsgBox(Lang(397), 0, Lang(294), 1, 2, 90) == 1;
+  return TimedMsgBox(Lang(LangId::AskRefreshWithoutConnection), 0, Lang(LangId::NotConnectedInternet), 1, 2, 90) == 1;
 }
 
 bool StatsRefresh::Connected() { return StatsConnection(); }
@@ -132,12 +132,12 @@ bool StatsRefresh::RefreshKind(int kind) {
 
 bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& source) {
   auto& st = St();
-  SetStatus(Lang(372) + " " + source, st.StatusText2);
+  SetStatus(Lang(LangId::Contacting) + " " + source, st.StatusText2);
   std::string address = source, error;
   localFile_ = engine_.LoadDocument(address, false, true, error);
   SetStatus("", st.StatusText2);
   if (!localFile_.empty()) {
-    surface_.SetStatusText(Lang(378));
+    surface_.SetStatusText(Lang(LangId::ReadingStatisticsPage));
     PageScan scan;
     {
       std::ifstream in(localFile_, std::ios::binary);
@@ -155,7 +155,7 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
       Winner(kind, source, scan, index == 0);
       return true;
     }
-    error = Lang(417) + " " + kShortName[kind] + " " + Lang(418);
+    error = Lang(LangId::No) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsTableFoundOnPage);
     RemoveFile(localFile_);
     localFile_.clear();
   }
@@ -165,13 +165,13 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
 
 void StatsRefresh::ErrorNotice(int kind, const std::string& source, const std::string& error) {
   auto& st = St();
-  const std::string message = Lang(355) + " " + kShortName[kind] + " " + Lang(369) + kLineEnd +
+  const std::string message = Lang(LangId::UnableToLoad) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsFrom) + kLineEnd +
                               kIndent + source + kLineEnd + kIndent + error;
   LogEvent(message, 1, false, false);
   bool answered = false;
   if (st.PData[PD::PopUpStatsRefresh] != "False") {
     int check = 0;
-    TimedMsgBox(message, 0, Lang(4), 0, 1, 30, "", "", "", Lang(536), check, answered);
+    TimedMsgBox(message, 0, Lang(LangId::Error), 0, 1, 30, "", "", "", Lang(LangId::MoveSourceToEnd), check, answered);
     if (check == 1) {
       SourceCell(kind) = MoveSourceToEnd(SourceCell(kind), source);
       if (!st.SettingsCheckRunning) SaveSettings();
@@ -190,7 +190,7 @@ void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& s
   // The page was fetched whole and read to its end: its rows replace the kind's
   // at once.
   st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;
-  LogEvent(std::string(kShortName[kind]) + " " + Lang(379) + (first ? "" : "  [" + Lang(380) + "]"),
+  LogEvent(std::string(kShortName[kind]) + " " + Lang(LangId::StatisticsUpdated) + (first ? "" : "  [" + Lang(LangId::NotFromFirstSource) + "]"),
            1, false, false);
   RemoveFile(localFile_);
   RemoveFile(listFile);
@@ -213,10 +213,10 @@ void StatsRefresh::Finish() {
 
 void StatsRefresh::OfferKeys() {
   auto& st = St();
-  if (run_.cpunkKeyOffer && TimedMsgBox(Lang(430), 0, Lang(375), 4, 2, 60) == 1 && st.stats.jobs)
+  if (run_.cpunkKeyOffer && TimedMsgBox(Lang(LangId::AskFetchNewCypherpunkKeys), 0, Lang(LangId::PopUpCapabilityUpdate), 4, 2, 60) == 1 && st.stats.jobs)
     st.stats.jobs->UpdateKeys(0);
   if (run_.mixKeyOffer && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
-      TimedMsgBox(Lang(572), 0, Lang(375), 4, 2, 60) == 1 && st.stats.jobs)
+      TimedMsgBox(Lang(LangId::AskFetchNewMixmasterKeys), 0, Lang(LangId::PopUpCapabilityUpdate), 4, 2, 60) == 1 && st.stats.jobs)
     st.stats.jobs->UpdateKeys(1);
 }
 
@@ -233,7 +233,7 @@ void StatsRefresh::ErrorExit(const std::string& what) {
   auto& st = St();
   RemoveFile(localFile_);
   localFile_.clear();
-  LogEvent(Lang(371) + kLineEnd + kIndent + what, 1, true, true);
+  LogEvent(Lang(LangId::StatisticsRefreshFailed) + kLineEnd + kIndent + what, 1, true, true);
   if (st.stats.pageWriter) st.stats.pageWriter->Abandon();
   std::string error = SaveProgramData();
   if (!error.empty()) LogEvent(error, 1, false, true);

@@ -134,7 +134,7 @@ class FrmPreviewTest : public QObject {
   // kb(n) = whole part of n / 1024 + 0.999, shown for the body in the decryption mode.
   void showsKilobytesRoundedUp() {
     zvl::test::StateFixture fx;
-    St().LangText[197] = "S";
+    St().LangText[zvl::LangId::Stage] = "S";
     struct Row {
       std::size_t bytes;
       const char* kb;

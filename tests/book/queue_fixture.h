@@ -16,7 +16,7 @@ class QueueFixture : public testing::Test, public BookFixture {
  public:
   QueueFixture() {
     for (int n = 140; n <= 600; ++n) St().LangText[n] = "L" + std::to_string(n);
-    St().LangText[66] = "L66";
+    St().LangText[LangId::FileNotFound] = "L66";
     SetPath(Path("book.BK"));
     St().PData[PD::WorkFolder] = (dir / "work").string();
     St().PData[PD::PgpBackEnd] = "1";

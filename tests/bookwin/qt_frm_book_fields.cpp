@@ -33,7 +33,7 @@ class FrmBookFieldsTest : public QObject {
       auto& main = zvl::LoadMainWindowModel();
       zvl::InstallBookWindows(windows, main);
       St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::DoubleClickOpensWindow] = "1";
-      St().LangText[79] = "Add Cypherpunk Remailer";  // the longest chain label
+      St().LangText[zvl::LangId::AddCypherpunkRemailerFirst] = "Add Cypherpunk Remailer";  // the longest chain label
       zvl::OpenDocument(fx.SaveBookFile("a.BK"), false);
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* book = qobject_cast<frmBook*>(top); book && book->isVisible()) w = book;

@@ -12,7 +12,7 @@ using Focus = HopEditorControls::Focus;
 class HopEditorTest : public ::testing::Test, public test::ChainFixture {
  public:
   HopEditorTest() {
-    St().LangText[73] = "L73";
+    St().LangText[LangId::NoRemailerInformation] = "L73";
     auto& c = St().Cnf[CnfSec::Remailers];
     c[10] = "90", c[11] = "2:00", c[12] = "2";
     c[17] = "95", c[16] = "4:00", c[18] = "3";

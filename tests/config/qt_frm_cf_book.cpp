@@ -51,7 +51,7 @@ class FrmCfBookTest : public QObject {
     w->chkOpt[4]->click();
     QVERIFY(!w->chkOpt[4]->isChecked());
     QCOMPARE(f->fx.ui.Count("MsgBox"), 2);
-    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(61));
+    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(zvl::LangId::AskZeroRemailerWarningsOff));
     w->Ok();
     QCOMPARE(Cnf(zvl::CnfBooks::ZeroWarnings), std::string(" 0"));
   }

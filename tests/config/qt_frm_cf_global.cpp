@@ -92,7 +92,7 @@ class FrmCfGlobalTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QVERIFY(!w.isNull());
     QCOMPARE(f->fx.ui.Count("AskPassphrase"), 4);
-    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(326));
+    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(zvl::LangId::EnterPassphraseSecureModeConfiguration));
     QCOMPARE(St().PData[zvl::PD::SecureMode], std::string("False"));
     QVERIFY(w->chkSecureMode->isChecked());
     QVERIFY(w->cmd[0]->isEnabled() && w->frames[0]->isEnabled());
@@ -117,8 +117,8 @@ class FrmCfGlobalTest : public QObject {
     QCOMPARE(St().PData[zvl::PD::SecureMode], std::string("True"));
     QVERIFY(!St().ConfigPassphrase.empty());
     QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
-    QCOMPARE(f->fx.ui.asked.back().text, zvl::Lang(333));
-    QCOMPARE(f->fx.ui.asked.back().title, zvl::Lang(334));
+    QCOMPARE(f->fx.ui.asked.back().text, zvl::Lang(zvl::LangId::SecureModeOnNotice));
+    QCOMPARE(f->fx.ui.asked.back().title, zvl::Lang(zvl::LangId::SecureModeSave));
     // Secure Mode that stays on says nothing more.
     w = Open();
     w->Ok();
@@ -133,7 +133,7 @@ class FrmCfGlobalTest : public QObject {
     QTRY_VERIFY(w.isNull());
     QCOMPARE(St().PData[zvl::PD::LanguageCode], std::string("de"));
     QCOMPARE(f->fx.ui.Count("MsgBox"), 1);
-    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(19));
+    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(zvl::LangId::NewLanguageNextStart));
   }
 };
 

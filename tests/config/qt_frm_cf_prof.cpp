@@ -64,7 +64,7 @@ class FrmCfProfTest : public QObject {
     QCOMPARE(Tab(w, 15), QString("UNI&X *"));
     QVERIFY(w->pages[zvl::kPageUnix].txt[1]->isEnabled());
     w->Ok();
-    QCOMPARE(f->fx.ui.asked.at(0).text, zvl::Lang(5));
+    QCOMPARE(f->fx.ui.asked.at(0).text, zvl::Lang(zvl::LangId::UnixProfileNotDefault));
     QVERIFY(f->checks.empty());
     QVERIFY(!St().SettingsApplying[3]);
     QVERIFY(w->cmd[0]->isEnabled());

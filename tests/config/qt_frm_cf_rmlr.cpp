@@ -112,7 +112,7 @@ class FrmCfRmlrTest : public QObject {
     QTest::mouseClick(w->cmdEdit[2], Qt::LeftButton);
     QCOMPARE(started.size(), std::size_t{1});
     QCOMPARE(f->fx.ui.asked.back().text, (folder / "pubring.mix").string());
-    QCOMPARE(f->fx.ui.asked.back().title, zvl::Lang(66));
+    QCOMPARE(f->fx.ui.asked.back().title, zvl::Lang(zvl::LangId::FileNotFound));
     ::unsetenv("EDITOR");
   }
 
@@ -156,7 +156,7 @@ class FrmCfRmlrTest : public QObject {
     fs::remove(list);
     w->SelectTab(0);
     w->SelectTab(2);
-    QCOMPARE(w->lblType2->text().toStdString(), zvl::Lang(7));
+    QCOMPARE(w->lblType2->text().toStdString(), zvl::Lang(zvl::LangId::MixmasterListFileNotFound));
     QVERIFY(!w->lstMix->isEnabled() && !w->cmdAdd[1]->isEnabled() && w->cmdAdd[0]->isEnabled());
   }
 };

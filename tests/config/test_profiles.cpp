@@ -175,8 +175,8 @@ TEST_P(DuplicateTest, FoundAmongTheKindsProfiles) {
   EXPECT_EQ(ok, c.duplicate < 0);
   if (c.duplicate >= 0) {
     ASSERT_EQ(fx.ui.asked.size(), 1u);
-    EXPECT_EQ(fx.ui.asked[0].text, Lang(100));
-    EXPECT_EQ(fx.ui.asked[0].title, Lang(6));
+    EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::ProfileNicknamesNotUnique));
+    EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::ProgramName));
     EXPECT_EQ(fx.ui.asked[0].style, mb::Critical);
   }
 }
@@ -200,7 +200,7 @@ TEST_F(ProfilesTest, UnixTabIsRefusedAsTheDefault) {
   EXPECT_TRUE(ed.OkFirstStep(3));
   EXPECT_FALSE(ed.OkFirstStep(kUnixTab));
   ASSERT_EQ(fx.ui.asked.size(), 1u);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(5));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::UnixProfileNotDefault));
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Critical);
   ed.SetUp(ProfileKind::News);
   EXPECT_TRUE(ed.OkFirstStep(kUnixTab));
@@ -235,8 +235,8 @@ TEST_F(ProfilesTest, ResetIndexEmptiesTheNewsPositionsAtOnce) {
   fx.ui.msgBoxAnswers = {mb::OK};
   EXPECT_TRUE(ed.ResetNewsIndex(4));
   EXPECT_EQ(St().PData[PD::NewsPositionFirst + 4], "");
-  EXPECT_EQ(fx.ui.asked[1].text, Lang(540));
-  EXPECT_EQ(fx.ui.asked[1].title, Lang(541));
+  EXPECT_EQ(fx.ui.asked[1].text, Lang(LangId::AskResetNewsIndex));
+  EXPECT_EQ(fx.ui.asked[1].title, Lang(LangId::ResetIndex));
   EXPECT_EQ(fx.ui.asked[1].style, mb::OKCancel);
   EXPECT_TRUE(std::filesystem::exists(fx.dir / "ZVLData.DAT"));
 }

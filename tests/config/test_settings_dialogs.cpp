@@ -166,8 +166,8 @@ TEST_F(SettingsTest, ClearingZeroWarningsAsksWithNoAsTheDefault) {
   EXPECT_FALSE(ConfirmZeroWarningsOff());
   EXPECT_TRUE(ConfirmZeroWarningsOff());
   ASSERT_EQ(fx.ui.asked.size(), 2u);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(61));
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(62));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::AskZeroRemailerWarningsOff));
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::ZeroRemailerWarnings));
   EXPECT_EQ(fx.ui.asked[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
 }
 

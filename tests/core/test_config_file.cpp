@@ -20,8 +20,8 @@ class ConfigFile : public ::testing::Test {
  protected:
   ConfigFile() {
     InitBuiltInLanguageTexts();
-    St().LangText[1] = "Cannot save";
-    St().LangText[2] = "Cannot read";
+    St().LangText[LangId::UnableSaveConfigFile] = "Cannot save";
+    St().LangText[LangId::UnableReadConfigFile] = "Cannot read";
   }
   fs::path ConfPath() const { return f.dir / "ZVLConf.DAT"; }
   test::StateFixture f;

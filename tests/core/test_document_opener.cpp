@@ -141,8 +141,8 @@ TEST_F(OpenerTest, NoFreeSlotShowsText71AndChangesNoWindow) {
   const auto before = St().BookPaths;
   EXPECT_TRUE(OpenDocument(File("new.bk"), true));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(71));
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(4));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::AllBookWindowsInUse));
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::Error));
   EXPECT_EQ(fx.ui.asked[0].style & 0x70, mb::Critical);
   EXPECT_EQ(St().BookPaths, before);
   EXPECT_TRUE(created.empty());
@@ -168,8 +168,8 @@ TEST_F(OpenerTest, AReplayFileOpensTheBookBesideIt) {
 TEST_F(OpenerTest, AReplayFileWithoutItsBookShowsText72) {
   EXPECT_TRUE(OpenDocument(File("orphan._1"), false));
   ASSERT_EQ(fx.ui.asked.size(), 1u);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(72));
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(66));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::ReplayBookMissing));
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::FileNotFound));
   EXPECT_TRUE(created.empty());
 }
 
@@ -178,8 +178,8 @@ TEST_F(OpenerTest, AFailureIsReportedAndTheResultIsWhatItWasWhenItCame) {
   w.CreateDocumentWindow = [](int, int) { throw std::runtime_error("no window can be made"); };
   EXPECT_FALSE(OpenDocument(File("a.bk"), false));
   ASSERT_EQ(fx.ui.asked.size(), 1u);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(0) + "\r" + "no window can be made");
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(67));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::UnexpectedError) + "\r" + "no window can be made");
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::OpenDocument));
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Critical);
 }
 
@@ -196,7 +196,7 @@ TEST_F(OpenerTest, FilesThatMayRunAProgramAreAskedAboutFirst) {
     fx.ui.msgBoxAnswers = {mb::No};
     EXPECT_TRUE(OpenDocument(path, false));
     ASSERT_EQ(fx.ui.asked.size(), 1u) << path;
-    EXPECT_NE(fx.ui.asked[0].text.find(Lang(kLangOpenMayRun)), std::string::npos);
+    EXPECT_NE(fx.ui.asked[0].text.find(Lang(LangId::OpenMayRun)), std::string::npos);
     EXPECT_NE(fx.ui.asked[0].text.find(path), std::string::npos);
     EXPECT_EQ(fx.ui.asked[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
     EXPECT_TRUE(started.empty()) << path;
@@ -240,15 +240,15 @@ TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
   const std::string page = File("page.htm", "<html></html>");
   EXPECT_TRUE(OpenDocument(page, false));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(kLangDesktopOpenFailed) + "\r\r" + page);
-  EXPECT_FALSE(Lang(kLangDesktopOpenFailed).empty());
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::DesktopOpenFailed) + "\r\r" + page);
+  EXPECT_FALSE(Lang(LangId::DesktopOpenFailed).empty());
 
   // The real start adds what the opener said.
   St().Windows = nullptr;
   EXPECT_FALSE(HandToDesktop({"sh", "-c", "echo no browser found >&2; exit 3", "https://x.test/"}));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 2);
   EXPECT_EQ(fx.ui.asked[1].text,
-            Lang(kLangDesktopOpenFailed) + "\r\rhttps://x.test/\r\rno browser found");
+            Lang(LangId::DesktopOpenFailed) + "\r\rhttps://x.test/\r\rno browser found");
   EXPECT_EQ(fx.ui.asked[1].style, mb::OKOnly | mb::Exclamation);
 }
 

@@ -94,7 +94,7 @@ class FirstRunTest : public ::testing::Test {
   }
   bool NoticeShown() const {
     for (const auto& a : fx.ui.asked)
-      if (a.text.rfind(Lang(kLangUserFolderNotWritable), 0) == 0) return true;
+      if (a.text.rfind(Lang(LangId::UserFolderNotWritable), 0) == 0) return true;
     return false;
   }
   bool Private(const fs::path& p) const {
@@ -155,7 +155,7 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
 
   // The questions, with their texts and titles.
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
-  const auto& pgp = fx.ui.asked[static_cast<std::size_t>(AskedIndex(Lang(419)))];
+  const auto& pgp = fx.ui.asked[static_cast<std::size_t>(AskedIndex(Lang(LangId::AskWhichPgp)))];
   EXPECT_EQ(pgp.title, "Zorvel v2");
   EXPECT_EQ(pgp.timed.caption1, "GnuPG &library");
   EXPECT_EQ(pgp.timed.caption2, "&pgp program");
@@ -163,12 +163,12 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
   // MIXPATH unset: the folder prompt starts at the program folder.
   const auto& prompt = fx.ui.asked[static_cast<std::size_t>(AskedIndex(app.string()))];
   EXPECT_EQ(prompt.kind, "ChooseFolder");
-  EXPECT_EQ(prompt.title, Lang(424));
-  EXPECT_EQ(prompt.folder.prompt, Lang(420));
-  EXPECT_GE(AskedIndex(Lang(446)), 0);
-  EXPECT_GE(AskedIndex(Lang(423)), 0);
+  EXPECT_EQ(prompt.title, Lang(LangId::MixFolderTitle));
+  EXPECT_EQ(prompt.folder.prompt, Lang(LangId::AskMixFolder));
+  EXPECT_GE(AskedIndex(Lang(LangId::AskVerifyConnection)), 0);
+  EXPECT_GE(AskedIndex(Lang(LangId::AskStatsInterval)), 0);
   EXPECT_FALSE(NoticeShown());
-  EXPECT_EQ(AskedIndex(Lang(421)), -1);
+  EXPECT_EQ(AskedIndex(Lang(LangId::NotAMixFolder)), -1);
 }
 
 TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSaving) {
@@ -185,7 +185,7 @@ TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSavi
   EXPECT_EQ(St().Cnf[CnfSec::Global][CnfGlobal::PgpBackEnd], "1");
   EXPECT_EQ(St().PData[PD::VerifyConnection], "False");
   EXPECT_FALSE(St().main->mnuDialOpt[0]);
-  EXPECT_EQ(AskedIndex(Lang(425)), -1);
+  EXPECT_EQ(AskedIndex(Lang(LangId::FetchStatsLater)), -1);
   // The scheduler starts with the queue refresh, the dummy-message request standing.
   EXPECT_EQ(St().JobRequested[2], 1);
   EXPECT_EQ(St().CurrentJob, 0);
@@ -200,7 +200,7 @@ TEST_F(FirstRunTest, DeclinedOfferRunsNoCheckAndStillOpensTheManual) {
   FirstActivation();
   EXPECT_TRUE(fetched.empty());
   EXPECT_TRUE(checks.empty());
-  const int notice = AskedIndex(Lang(425));
+  const int notice = AskedIndex(Lang(LangId::FetchStatsLater));
   ASSERT_GE(notice, 0);
   EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(notice)].style, mb::OKOnly | mb::Information);
   EXPECT_EQ(web.tmrLoad.Tag, (app / "ZVLH-en.htm").string());
@@ -215,9 +215,9 @@ TEST_F(FirstRunTest, AFolderWithoutMixmasterIsRefusedAndOnlyCypherpunkKeysAreFet
   fx.ui.msgBoxAnswers.push_front(mb::OK);  // the refusal box comes first
   FirstActivation();
   EXPECT_GE(AskedIndex((fx.dir / "nomix").string()), 0);  // the prompt starts at MIXPATH
-  const int refused = AskedIndex(Lang(421));
+  const int refused = AskedIndex(Lang(LangId::NotAMixFolder));
   ASSERT_GE(refused, 0);
-  EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(refused)].title, Lang(66));
+  EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(refused)].title, Lang(LangId::FileNotFound));
   EXPECT_EQ(St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder], "");
   EXPECT_EQ(fetched, (std::vector<std::string>{kRefreshStats, kUpdateCPunkKeys}));
 }
@@ -239,7 +239,7 @@ TEST_F(FirstRunTest, StatisticsIntervalAnswers) {
     FirstActivation();
     EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::AutoRefresh], c.refresh) << c.answer;
     EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::RefreshHours], c.hours) << c.answer;
-    const int box = AskedIndex(Lang(423));
+    const int box = AskedIndex(Lang(LangId::AskStatsInterval));
     ASSERT_GE(box, 0);
     EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(box)].title, "Zorvel v2");
   }
@@ -249,10 +249,10 @@ TEST_F(FirstRunTest, NoWritableFolderOfTheUsersIsNamedBeforeThePgpQuestion) {
   St().AppDir = fx.dir / "not-there";  // no folder: nothing can be made in it
   FirstActivation();                   // unanswered folder boxes time out as Cancel
   const int notice =
-      AskedIndex(Lang(kLangUserFolderNotWritable) + "\r\r" + (fx.dir / "not-there").string());
+      AskedIndex(Lang(LangId::UserFolderNotWritable) + "\r\r" + (fx.dir / "not-there").string());
   ASSERT_GE(notice, 0);
   EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(notice)].style, mb::OKOnly | mb::Information);
-  EXPECT_LT(notice, AskedIndex(Lang(419)));
+  EXPECT_LT(notice, AskedIndex(Lang(LangId::AskWhichPgp)));
   EXPECT_EQ(St().main->Tag, "Loaded");
   // A program folder whose path merely names "Program Files" is no reason for the notice.
   fx.ui.asked.clear();

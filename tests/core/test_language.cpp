@@ -8,6 +8,8 @@
 #include "core/state.h"
 #include "support/state_fixture.h"
 
+// LangId: numbers on purpose. These tests read the table itself, by the numbers of the file.
+
 namespace zvl {
 namespace {
 

@@ -11,8 +11,8 @@ class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() {
     LoadMainWindowModel();
-    St().LangText[456] = "new messages";
-    St().LangText[310] = "&Queue";
+    St().LangText[LangId::NewMessages] = "new messages";
+    St().LangText[LangId::QueueTab] = "&Queue";
   }
   MainWindowModel& m() { return *St().main; }
   test::StateFixture fx;

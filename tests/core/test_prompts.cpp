@@ -115,7 +115,7 @@ TEST_F(PromptsTest, PassphraseBlanksOnlyIsEmptyOtherwiseExactlyAsTyped) {
 
 TEST_F(PromptsTest, ErrorPictureShowsTheLogAndKeepsTheWindowSize) {
   LoadMainWindowModel();
-  St().LangText[539] = "Error Log";
+  St().LangText[LangId::ErrorLogTitle] = "Error Log";
   St().ErrorLog = "Error Log   then\r\n10:00 failure\r\n";
   St().main->PictureErrorVisible = true;
   St().PData[PD::ErrorLogHeight] = " 4000";

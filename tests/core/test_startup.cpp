@@ -54,8 +54,8 @@ TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
       << "the copy is private from the start, as every save writes it";
   EXPECT_TRUE(St().DataBrandNew);
   EXPECT_EQ(St().PData[PD::LanguageCode], "en");
-  EXPECT_FALSE(Lang(539).empty());
-  EXPECT_EQ(St().ErrorLog.substr(0, Lang(539).size()), Lang(539));
+  EXPECT_FALSE(Lang(LangId::ErrorLogTitle).empty());
+  EXPECT_EQ(St().ErrorLog.substr(0, Lang(LangId::ErrorLogTitle).size()), Lang(LangId::ErrorLogTitle));
   EXPECT_EQ(St().BinaryChars.size(), 130u);
   // The brand-new explorer shows the Books folder; no scheduler pass before activation.
   EXPECT_EQ(St().main->trvFolderTag, (app / "Books").string());

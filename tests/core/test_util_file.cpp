@@ -104,8 +104,8 @@ TEST_F(FileHelpers, EnsureDirectoryMakesAPrivateFolder) {
 }
 
 TEST_F(FileHelpers, EnsureDirectoryAsksRetryWhenTheParentIsMissing) {
-  St().LangText[26] = "Unable to create or access directory";
-  St().LangText[4] = "Error";
+  St().LangText[LangId::UnableCreateAccessDirectory] = "Unable to create or access directory";
+  St().LangText[LangId::Error] = "Error";
   std::string p = Dir() + "/no/such";
   // Unanswered: the count-down picks Cancel.
   EXPECT_FALSE(EnsureDirectory(p));

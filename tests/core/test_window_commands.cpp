@@ -67,7 +67,7 @@ class WebCommandTest : public ::testing::Test {
   WebCommandTest() : web(&fx.clock) {
     St().WebBrowser = &web;
     St().PData[PD::LanguageCode] = "de";
-    St().LangText[66] = "File Not Found";
+    St().LangText[LangId::FileNotFound] = "File Not Found";
     web.window.Show = [this] {
       calls += "Show;";
       if (!St().WebWindowLoaded) web.Load();

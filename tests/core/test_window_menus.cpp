@@ -181,8 +181,8 @@ TEST_F(MenuTest, CheckConfigurationConfirmsOnlyACleanCheck) {
   };
   ShowConfigDialog(12, 0);
   ASSERT_EQ(fx.ui.asked.size(), 1u);
-  EXPECT_EQ(fx.ui.asked[0].text, Lang(400));
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(101));
+  EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::NoProblemsFoundConfiguration));
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::CheckConfiguration));
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKOnly | mb::Information);
   clean = false;
   ShowConfigDialog(12, 0);
@@ -206,7 +206,7 @@ TEST_F(MenuTest, ManualOpensInTheBrowserAtItsAnchor) {
   EXPECT_EQ(web.tmrLoad.Tag, "");
   ASSERT_EQ(fx.ui.asked.size(), 1u);
   EXPECT_EQ(fx.ui.asked[0].text, (fx.dir / "ZVLH-en.htm").string());
-  EXPECT_EQ(fx.ui.asked[0].title, Lang(66));
+  EXPECT_EQ(fx.ui.asked[0].title, Lang(LangId::FileNotFound));
 }
 
 TEST_F(MenuTest, GuidesFallBackToTheEnglishPageEvenWhenItIsMissing) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto r = zvl::LoadLanguageFile();
     if (r.ok != r.error.empty()) zvl::fuzz::Fail("a load result with ok and error disagreeing");
     (void)zvl::Lang(-1);
-    (void)zvl::Lang(4);
+    (void)zvl::Lang(zvl::LangId::Error);
   }
   return 0;
 }

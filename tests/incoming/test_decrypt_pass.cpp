@@ -77,9 +77,9 @@ class DecryptPassTest : public ::testing::Test {
     st.PData[PD::WorkFolder] = work.string();
     st.PData[PD::PgpBackEnd] = "0";
     st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = mail.string() + "/";
-    st.LangText[474] = "Left:";
-    st.LangText[528] = "FOLDERS-FAILED";
-    st.LangText[531] = "FILE-FAILED";
+    st.LangText[LangId::FilesLeftToDecrypt] = "Left:";
+    st.LangText[LangId::MailFoldersUnusable] = "FOLDERS-FAILED";
+    st.LangText[LangId::DecryptOrFileFailed] = "FILE-FAILED";
   }
   std::string Queue(const std::string& name, const std::string& text) {
     const std::string path = fx.dir.Write(name, text).string();
@@ -202,7 +202,7 @@ TEST_F(DecryptPassTest, DiagnosticModePreviewsEverySweep) {
 }
 
 TEST_F(DecryptPassTest, AFailedFileIsLoggedCleanedUpAndThePassGoesOn) {
-  St().LangText[617] = "INDEX-FAILED";
+  St().LangText[LangId::NymIndexAppendFailed] = "INDEX-FAILED";
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::TrashNymDuplicates] = " 1";
   decrypter.inner["ok"] = CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"});
   decrypter.onCall = [&] {

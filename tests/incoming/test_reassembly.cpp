@@ -78,7 +78,7 @@ class Reassembly : public ::testing::Test {
     fs::create_directories(fx.dir / "work");
     st.PData[PD::WorkFolder] = (fx.dir / "work").string();
     st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = mail.string() + "/";
-    st.LangText[476] = "Assembling";
+    st.LangText[LangId::AssemblingSplitMessages] = "Assembling";
     fs::create_directories(multi);
   }
   // A part file in the parts folder.

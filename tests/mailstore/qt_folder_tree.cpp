@@ -46,7 +46,7 @@ class FolderTreeViewTest : public QObject {
     fx.dir.Write("Mail/Inbox/A.ML0", "Subject: a\r\n\r\nbody\r\n");
     fx.dir.Write("Mail/archive/ZVL2NEW.IDX", root + "/Inbox/A.ML0\r\n");
     St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = root;
-    St().LangText[508] = "Viewer";
+    St().LangText[zvl::LangId::ViewerTitle] = "Viewer";
     Host host;
     zvl::MailViewer viewer(&host);
     zvl::FolderTreeView tree(viewer);

@@ -35,7 +35,7 @@ void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 class HeaderReader : public ::testing::TestWithParam<KindCase> {
  protected:
   test::StateFixture fx;
-  void SetUp() override { St().LangText[518] = "Not a message"; }
+  void SetUp() override { St().LangText[LangId::NotAMessage] = "Not a message"; }
   HeaderReadResult Read(const std::string& name, const std::string& content, MailIndexEntry& e,
                         bool display = false, std::vector<std::string>* aliases = nullptr) {
     fx.dir.Write(name, content);

@@ -33,12 +33,12 @@ class ViewerFixture {
     s.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = root;
     s.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder] = (fx.dir / "Books").string();
     s.Cnf[CnfSec::Retrieval][CnfRetrieval::MailDateFormat] = "yyyy-mm-dd hh:nn";
-    s.LangText[298] = "messages";
-    s.LangText[456] = "new messages";
-    s.LangText[507] = "List failed";
-    s.LangText[508] = "Viewer";
-    s.LangText[509] = "new";
-    s.LangText[518] = "Not a message";
+    s.LangText[LangId::Messages] = "messages";
+    s.LangText[LangId::NewMessages] = "new messages";
+    s.LangText[LangId::MessageListFailed] = "List failed";
+    s.LangText[LangId::ViewerTitle] = "Viewer";
+    s.LangText[LangId::New] = "new";
+    s.LangText[LangId::NotAMessage] = "Not a message";
   }
   // Writes a file below the mail root.
   std::string Put(const std::string& relative, const std::string& content = "") {

@@ -34,7 +34,7 @@ class FrmMainTest : public QObject {
  private slots:
   void init() {
     fx = std::make_unique<test::StateFixture>();
-    St().LangText[310] = "&Queue";
+    St().LangText[LangId::QueueTab] = "&Queue";
     LoadMainWindowModel();
   }
   void cleanup() { fx.reset(); }

@@ -21,8 +21,8 @@ class QueueCommands : public SendTest {
   QueueCommands() {
     RestoreMainWindowFirst();  // the list's columns
     Main().chkSend = 1;
-    St().LangText[0] = "L0";
-    St().LangText[95] = "L95";
+    St().LangText[LangId::UnexpectedError] = "L0";
+    St().LangText[LangId::Confirm] = "L95";
   }
   void Select(const std::vector<int>& slots) {
     for (auto& item : Main().lstQItems)

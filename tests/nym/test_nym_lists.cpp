@@ -11,7 +11,7 @@ namespace {
 
 class NymLists : public ::testing::Test, public NymBookFixture {
  protected:
-  NymLists() { St().LangText[393] = "L393"; }
+  NymLists() { St().LangText[LangId::RemailerListReloaded] = "L393"; }
   NymWindowModel w{&clock, 0};
 };
 

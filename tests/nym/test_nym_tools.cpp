@@ -15,8 +15,8 @@ constexpr int kRow = UserProfRow::NewsFirst + 2;  // item 2
 class ExportSubjectTest : public ::testing::Test {
  protected:
   ExportSubjectTest() {
-    St().LangText[553] = "Exported";
-    St().LangText[554] = "No subject";
+    St().LangText[LangId::ReplyBlockSubjectAdded] = "Exported";
+    St().LangText[LangId::NoSubjectToExport] = "No subject";
     St().CheckSettingsHook = [this](const std::string& s, bool noSave, bool) {
       checks.push_back(s + (noSave ? " nosave" : ""));
       return true;

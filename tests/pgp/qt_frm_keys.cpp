@@ -54,7 +54,7 @@ class FrmKeysTest : public QObject {
     s.PData[PD::PgpBackEnd] = "0";
     s.PData[PD::WorkFolder] = (fx->dir.path() / "work").string();
     std::filesystem::create_directory(fx->dir.path() / "work");
-    s.LangText[141] = "L141";
+    s.LangText[LangId::UnableEncryptTestMessageKey] = "L141";
     auto ring = fx->dir.Write("PUBRING.PGP", "ring");
     std::string listing = "Key ring: '" + ring.string() +
                           "'\r\npub  1024/AAAA1111 1996/05/01 Zed Remailer <zed@x.org>\r\n"

@@ -13,7 +13,7 @@ class DecryptQueueTest : public ::testing::Test {
  protected:
   DecryptQueueTest() {
     LoadMainWindowModel();
-    St().LangText[475] = "waiting";
+    St().LangText[LangId::FilesWaitDecryption] = "waiting";
   }
   test::StateFixture fx;
 };

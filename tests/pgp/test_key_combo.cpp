@@ -63,7 +63,7 @@ TEST_F(KeyComboTest, ProgramListingLinesGiveKeyIdAndUserId) {
 
 TEST_F(KeyComboTest, StoredPassphraseOfTheFirstMatchingRowElseTheWindowAsks) {
   St().PData[PD::PgpBackEnd] = "1";
-  St().LangText[160] = "Enter";
+  St().LangText[LangId::EnterPassphraseKey] = "Enter";
   const std::string& key = ConfigScrambleKey();
   ASSERT_FALSE(key.empty());
   auto store = [&](int row, const std::string& uid, const std::string& pass) {
@@ -83,7 +83,7 @@ TEST_F(KeyComboTest, StoredPassphraseOfTheFirstMatchingRowElseTheWindowAsks) {
   ASSERT_EQ(fx.ui.Count("AskPassphrase"), 1);
   EXPECT_EQ(fx.ui.asked[0].text, "Enter:\r\n\r\nHidden");
   St().PData[PD::PgpBackEnd] = "0";
-  St().LangText[161] = "Or in the window.";
+  St().LangText[LangId::LeaveBoxEmptyTypePassphrase] = "Or in the window.";
   GetKeyPassphrase("0x12345678");
   EXPECT_EQ(fx.ui.asked[1].text, "Enter.  Or in the window.\r\n\r\n0x12345678");
 }

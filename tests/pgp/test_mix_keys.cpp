@@ -53,13 +53,13 @@ class MixKeyFiles : public ::testing::TestWithParam<const char*> {
     list = fx.dir.Write("mix/type2.lis", Eol(Fixture("type2.lis"), eol));
     ring = fx.dir.Write("mix/pubring.mix", Eol(Fixture("pubring.mix"), eol));
     auto& s = St();
-    s.LangText[4] = "T4";
-    s.LangText[17] = "T17";
-    s.LangText[180] = "T180";
-    s.LangText[181] = "T181";
-    s.LangText[182] = "T182";
-    s.LangText[183] = "T183";
-    s.LangText[388] = "T388";
+    s.LangText[LangId::Error] = "T4";
+    s.LangText[LangId::UnableUpdateMixmasterFiles] = "T17";
+    s.LangText[LangId::NewEntry] = "T180";
+    s.LangText[LangId::MixmasterKeyImport] = "T181";
+    s.LangText[LangId::AddNewMixmasterRemailerKey] = "T182";
+    s.LangText[LangId::ThisMixmasterKeyStored] = "T183";
+    s.LangText[LangId::ListEntryKeyMixmasterRemailer] = "T388";
   }
   std::string E(const std::string& text) const { return Eol(text, eol); }
   std::string ListNow() const { return fx.dir.Read("mix/type2.lis"); }
@@ -202,8 +202,8 @@ TEST_F(MixKeyFailures, MissingFilesAreCreatedEvenForInvalidKeyText) {
 }
 
 TEST_F(MixKeyFailures, UnwritableKeyRingIsReportedAndListStaysAsItWas) {
-  St().LangText[17] = "T17";
-  St().LangText[4] = "T4";
+  St().LangText[LangId::UnableUpdateMixmasterFiles] = "T17";
+  St().LangText[LangId::Error] = "T4";
   fx.dir.Write("blocker", "a file, not a folder");
   fs::path list = fx.dir.Write("type2.lis", "beta beta@ex.org BBBB2222\r\n");
   EXPECT_FALSE(AddMixKey(KeyText(kDeltaEntry), list, fx.dir / "blocker/pubring.mix", false));

@@ -92,8 +92,8 @@ class FindMixRemailerTest : public ::testing::TestWithParam<const char*> {
     St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = (fx.dir.path() / "conf").string();
     St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     fx.dir.Write("conf/type2.lis", WithEol(kList, GetParam()));
-    St().LangText[15] = "T15";
-    St().LangText[4] = "T4";
+    St().LangText[LangId::UnableReadMixmasterRemailerList] = "T15";
+    St().LangText[LangId::Error] = "T4";
   }
   int Find(std::string id, MixRemailer& r) { return FindMixRemailer(id, r); }
   test::StateFixture fx;

@@ -21,9 +21,9 @@ void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.label; }
 class PgpConfigCases : public ::testing::TestWithParam<ConfigCase> {
  protected:
   void SetUp() override {
-    St().LangText[6] = "T6";
-    St().LangText[43] = "T43";
-    St().LangText[44] = "T44";
+    St().LangText[LangId::ProgramName] = "T6";
+    St().LangText[LangId::PgpConfigurationFileNotUpdated] = "T43";
+    St().LangText[LangId::PgpConfigurationFileLacksSettings] = "T44";
   }
   test::StateFixture fx;
 };
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PgpConfigFailure, UnreadableFileGivesTheWarningWithTheReason) {
   test::StateFixture fx;
-  St().LangText[43] = "T43";
+  St().LangText[LangId::PgpConfigurationFileNotUpdated] = "T43";
   std::string r = WritePgpConfig((fx.dir.path() / "nothing-here").string());
   EXPECT_EQ(r.rfind("T43\r\n", 0), 0u);
   EXPECT_GT(r.size(), 7u);

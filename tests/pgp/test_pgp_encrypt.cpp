@@ -217,7 +217,7 @@ TEST(PgpEncryptLine, ALineTooLongForTheHelperRunsNothing) {
   test::StateFixture fx;
   St().PData[PD::PgpBackEnd] = "0";
   St().PData[PD::WorkFolder] = fx.dir.path().string();
-  St().LangText[22] = "T22";
+  St().LangText[LangId::CommandLineTooLong] = "T22";
   std::string input = fx.dir.Write("note.txt", "x").string();
   std::string recipients;
   for (int i = 0; i < 20000; ++i) recipients += " 0xDEADBEEF";
