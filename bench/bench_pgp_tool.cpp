@@ -2,7 +2,10 @@
 // (`pgp +bat -eat` / `gpg --batch -ea`) and decrypted again (`pgp +bat` / `gpg --batch -d`),
 // each a program started and waited for, in a throwaway GnuPG home with an unprotected key.
 // Prints the ratio of the wall times (the goal is at most 1.3), and per run the processor time
-// of the started programs (child_cpu_ms), which a busy machine disturbs less.
+// of the started programs (child_cpu_ms), which a busy machine disturbs less. After the
+// benchmarks the two programs run in turn (gpg, pgp, gpg, pgp, ...; ZVL_BENCH_ROUNDS rounds,
+// 40 by default), so that a load that comes and goes falls on both alike, and the medians
+// give the verdict.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +31,7 @@ namespace fs = std::filesystem;
 
 fs::path g_dir;  // the GnuPG home; the files lie beside it
 
-bool Run(const std::vector<std::string>& args) {
+bool Run(const std::vector<std::string>& args, double* cpuMs = nullptr) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -40,8 +45,12 @@ bool Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  rusage ru{};
+  while (wait4(pid, &status, 0, &ru) < 0) {
   }
+  if (cpuMs)
+    *cpuMs = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 +
+             (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -70,19 +79,24 @@ void Repeat(benchmark::State& state, const std::vector<std::string>& args) {
 const std::string kPgp =
     std::getenv("ZVL_BENCH_PGP") ? std::getenv("ZVL_BENCH_PGP") : std::string(ZVL_BIN_DIR) + "/pgp";
 
-void BM_EncryptGpg(benchmark::State& s) {
-  Repeat(s, {"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o", File("gpg.asc"),
-             File("plain.txt")});
+std::vector<std::string> EncryptGpg() {
+  return {"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o", File("gpg.asc"),
+          File("plain.txt")};
 }
-void BM_EncryptPgp(benchmark::State& s) {
-  Repeat(s, {kPgp, "+bat", "-eat", File("plain.txt"), "bench@example.org", "-o", File("pgp.asc")});
+std::vector<std::string> EncryptPgp() {
+  return {kPgp, "+bat", "-eat", File("plain.txt"), "bench@example.org", "-o", File("pgp.asc")};
 }
-void BM_DecryptGpg(benchmark::State& s) {
-  Repeat(s, {"gpg", "--batch", "--yes", "-d", "-o", File("gpg.out"), File("message.asc")});
+std::vector<std::string> DecryptGpg() {
+  return {"gpg", "--batch", "--yes", "-d", "-o", File("gpg.out"), File("message.asc")};
 }
-void BM_DecryptPgp(benchmark::State& s) {
-  Repeat(s, {kPgp, "+bat", File("message.asc"), "-o", File("pgp.out")});
+std::vector<std::string> DecryptPgp() {
+  return {kPgp, "+bat", File("message.asc"), "-o", File("pgp.out")};
 }
+
+void BM_EncryptGpg(benchmark::State& s) { Repeat(s, EncryptGpg()); }
+void BM_EncryptPgp(benchmark::State& s) { Repeat(s, EncryptPgp()); }
+void BM_DecryptGpg(benchmark::State& s) { Repeat(s, DecryptGpg()); }
+void BM_DecryptPgp(benchmark::State& s) { Repeat(s, DecryptPgp()); }
 // One program start that does nothing: what any program of our own in front of gpg costs at
 // least on this machine.
 void BM_StartTrue(benchmark::State& s) { Repeat(s, {"true", "", ""}); }
@@ -104,6 +118,43 @@ class Reporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+constexpr double kGoal = 1.3;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The two commands in turn, `rounds` times; prints the medians and whether pgp stays within
+// the goal. False when a run failed or the goal is missed.
+bool Alternate(const char* op, const std::vector<std::string>& gpg,
+               const std::vector<std::string>& pgp, int rounds) {
+  std::vector<double> wall[2], cpu[2];
+  for (int i = 0; i < rounds; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      double ms = 0;
+      auto start = std::chrono::steady_clock::now();
+      if (!Run(k ? pgp : gpg, &ms)) {
+        std::printf("%s: a %s run failed\n", op, k ? "pgp" : "gpg");
+        return false;
+      }
+      wall[k].push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count());
+      cpu[k].push_back(ms);
+    }
+  }
+  const double w0 = Median(wall[0]), w1 = Median(wall[1]);
+  const double c0 = Median(cpu[0]), c1 = Median(cpu[1]);
+  const bool met = w0 > 0 && w1 / w0 <= kGoal;
+  std::printf("%s, %d rounds in turn, medians: gpg %.1f ms (cpu %.1f), pgp %.1f ms (cpu %.1f): "
+              "pgp / gpg = %.2f wall, %.2f cpu; goal <= %.2f %s\n",
+              op, rounds, w0, c0, w1, c1, w0 > 0 ? w1 / w0 : 0.0, c0 > 0 ? c1 / c0 : 0.0, kGoal,
+              met ? "MET" : "NOT MET");
+  return met;
+}
 
 bool SetUpHome() {
   char pattern[] = "/tmp/zvl-bench-pgp-XXXXXX";
@@ -147,6 +198,15 @@ int main(int argc, char** argv) {
   if (start != reporter.wall.end() && gpg != reporter.wall.end() && gpg->second > 0)
     std::printf("Least possible for a program in front of gpg: %.2f\n",
                 (gpg->second + start->second) / gpg->second);
+  const char* roundsText = std::getenv("ZVL_BENCH_ROUNDS");
+  const int rounds = roundsText ? std::max(0, std::atoi(roundsText)) : 40;
+  bool met = true;
+  if (rounds > 0) {
+    met = Alternate("Encrypt", EncryptGpg(), EncryptPgp(), rounds) && met;
+    met = Alternate("Decrypt", DecryptGpg(), DecryptPgp(), rounds) && met;
+    std::printf("Goal (pgp at most %.1fx the direct gpg call, encrypt and decrypt): %s\n", kGoal,
+                met ? "MET" : "NOT MET");
+  }
   Run({"gpgconf", "--kill", "all"});
   std::error_code ec;
   fs::remove_all(g_dir.parent_path(), ec);

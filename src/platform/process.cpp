@@ -4,6 +4,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -216,6 +217,52 @@ bool Prepare(const ProcessRequest& r, Prepared& p, Pipes& pipes, std::string& er
   Fail(reportFd, errno);
 }
 
+// Starts the program through the C library's posix_spawn, which shares this process's memory
+// until the exec instead of copying its maps (a fork's copy and the page faults after it cost
+// more than a short helper run on a virtual machine). The same descriptors, signals, session
+// and folder as ExecChild. Returns 0 or the error that kept the program from starting.
+int Spawn(const ProcessRequest& r, Prepared& p, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGCHLD, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&defaults, sig);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (r.newSession) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  int fault = 0;
+  if (!r.cwd.empty()) fault = posix_spawn_file_actions_addchdir_np(&actions, r.cwd.c_str());
+  // Every source is parked above the numbers handed out, so that no move overwrites a source
+  // another move still needs; the parked copies close on exec and here after the start.
+  const int floor = p.highest + 1;
+  for (std::size_t i = 0; i < p.moves.size() && !fault; ++i) {
+    p.parked[i] = ::fcntl(p.moves[i].second, F_DUPFD_CLOEXEC, floor);
+    fault = p.parked[i] < 0 ? errno
+                            : posix_spawn_file_actions_adddup2(&actions, p.parked[i],
+                                                               p.moves[i].first);
+  }
+  if (!r.keepOpenDescriptors) {
+    // Numbers below the floor that were not handed out are not the child's, nor any above.
+    for (int fd = 3; fd < floor && !fault; ++fd) {
+      bool given = false;
+      for (const auto& m : p.moves) given = given || m.first == fd;
+      if (!given) fault = posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    if (!fault) fault = posix_spawn_file_actions_addclosefrom_np(&actions, floor);
+  }
+  if (!fault)
+    fault = posix_spawn(&pid, p.path.c_str(), &actions, &attr, p.argv.data(), p.envp.data());
+  for (int& fd : p.parked) CloseFd(fd);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return fault;
+}
+
 void Reap(pid_t pid, int& status) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -237,6 +284,36 @@ int ExitCodeOf(int status) {
   int status = 0;
   Reap(child, status);
   ::_exit(ExitCodeOf(status));
+}
+
+// A detached start: the go-between is forked, and reports through a pipe why the program
+// could not start (the pipe closes on the program's exec).
+bool ForkDetached(const ProcessRequest& request, Prepared& p, pid_t& started, std::string& error) {
+  int report[2];
+  if (!MakePipe(report, error)) return false;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    GoBetween(request, p, report[1]);
+  }
+  int fault = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return error = std::strerror(fault), false;
+  }
+  int childError = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof childError)) {
+    int status = 0;
+    Reap(pid, status);
+    return error = request.argv[0] + ": " + std::strerror(childError), false;
+  }
+  started = pid;
+  return true;
 }
 
 }  // namespace
@@ -266,6 +343,7 @@ std::string FindProgram(const std::string& name) {
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) Kill();
   ClosePipes();
+  CloseFd(pidFd_);
 }
 
 bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
@@ -276,38 +354,19 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
     pipes.CloseAll();
     return false;
   }
-  int report[2];
-  if (!MakePipe(report, error)) {
+  pid_t pid = -1;
+  if (!request.detach) {
+    if (int fault = Spawn(request, p, pid)) {
+      pipes.CloseAll();
+      return error = request.argv[0] + ": " + std::strerror(fault), false;
+    }
+  } else if (!ForkDetached(request, p, pid, error)) {
     pipes.CloseAll();
     return false;
   }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(report[0]);
-    if (request.detach) GoBetween(request, p, report[1]);
-    ExecChild(request, p, report[1]);
-  }
-  int fault = errno;
-  ::close(report[1]);
-  if (pid < 0) {
-    ::close(report[0]);
-    pipes.CloseAll();
-    return error = std::strerror(fault), false;
-  }
-  // The report pipe closes when the program is running (close-on-exec) or carries why not.
-  int childError = 0;
-  ssize_t got;
-  while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof childError)) {
-    int status = 0;
-    Reap(pid, status);
-    pipes.CloseAll();
-    return error = request.argv[0] + ": " + std::strerror(childError), false;
-  }
   pid_ = pid;
   started_ = true;
+  pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   outPipe_ = pipes.out;
   errPipe_ = pipes.err;
   statusPipe_ = pipes.status;
@@ -315,9 +374,9 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
 }
 
 void ChildProcess::ReadPipes(int waitMs) {
-  pollfd fds[3];
-  int* owners[3];
-  std::string* sinks[3];
+  pollfd fds[4];
+  int* owners[4];
+  std::string* sinks[4];
   int n = 0;
   auto add = [&](int& fd, std::string& sink) {
     if (fd < 0) return;
@@ -328,13 +387,17 @@ void ChildProcess::ReadPipes(int waitMs) {
   add(outPipe_, output_);
   add(errPipe_, errors_);
   add(statusPipe_, status_);
+  const int pipes = n;
+  // The child's end wakes the wait at once: its pipes close a moment before it can be reaped,
+  // and a plain pause there would hold every run up for the pause's length.
+  if (pidFd_ >= 0) fds[n++] = {pidFd_, POLLIN, 0};
   if (n == 0) {
     if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     return;
   }
   if (::poll(fds, static_cast<nfds_t>(n), waitMs) <= 0) return;
   char buf[16384];
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < pipes; ++i) {
     if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -356,6 +419,7 @@ bool ChildProcess::Reaped() {
   }
   // Otherwise somebody else reaped it: it has ended, with no code to tell.
   pid_ = -1;
+  CloseFd(pidFd_);
   return true;
 }
 
@@ -385,6 +449,7 @@ void ChildProcess::Kill() {
     signalled_ = WIFSIGNALED(status);
     pid_ = -1;
   }
+  CloseFd(pidFd_);
   if (started_) ended_ = true;
   ClosePipes();
 }

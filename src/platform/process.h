@@ -91,6 +91,7 @@ class ChildProcess {
   bool signalled_ = false;
   int exitCode_ = -1;
   int outPipe_ = -1, errPipe_ = -1, statusPipe_ = -1;
+  int pidFd_ = -1;  // readable when the child has ended; -1 where the system has none
   std::string output_, errors_, status_;
 };
 
