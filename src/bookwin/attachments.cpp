@@ -43,7 +43,7 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
   if (sel < 0) set = false;
   d.txtAttach = Trim(d.txtAttach);
   if (d.txtAttach.empty() || static_cast<int>(d.lstAttach.size()) >= kAttachListLines) return;
-  if (SafeDir(d.txtAttach).empty() && MsgBox(Lang(LangId::AskAttachmentFolderMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
+  if (SafeDir(d.txtAttach).empty() && MsgBox(Lang(LangId::AskAttachmentFileMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
     cancelled = true;
     return;
   }
@@ -134,7 +134,7 @@ void CmdBrowseClick(BookWindowModel& m, int index) {
     result = ShowOpenDialog(SplitPath(start, 0), SplitPath(start, 1), Lang(LangId::OpenDocument), flags, "All Files (*.*)|*.*", 1);
   } else if (folder) {
     std::string current = start, history;
-    result = ChooseFolder(current, Lang(LangId::ChooseAttachmentFolder), history, "");
+    result = ChooseFolder(current, Lang(LangId::ChooseArchiveFolder), history, "");
   }
   if (result.empty()) return;
   *box = result;

@@ -26,6 +26,7 @@
 #include "bookwin/book_layout.h"
 #include "bookwin/chain_editor.h"
 #include "bookwin/frm_book_text.h"
+#include "bookwin/queue_button_runner.h"
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/qt_window_edge.h"

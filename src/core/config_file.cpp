@@ -313,8 +313,9 @@ class PlainOnlyStore final : public SecureConfigStore {
   bool Open(std::filesystem::path&) override { return true; }
   void Close(const std::filesystem::path&) override {}
   void Save() override {
-    ShowError(LangOr(kLangSecureSaveMissing,
-                     "Secure Mode cannot save the configuration; it was not saved."));
+    MsgBox(LangOr(LangId::SecureSaveMissing,
+                  "Secure Mode cannot save the configuration; it was not saved."),
+           mb::OKOnly | mb::Critical, Lang(LangId::Error));
   }
 };
 

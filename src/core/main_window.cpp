@@ -18,7 +18,6 @@ namespace zvl {
 namespace {
 
 constexpr std::size_t kLogLimit = 30000;
-constexpr int kNotConnectedText = 294;
 
 // Pop-up titles of the six log categories, as language text numbers.
 // The pop-up titles of the log categories 0 to 5.

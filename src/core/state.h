@@ -13,6 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
+#include "core/lang_ids.h"
 #include "core/main_window_view.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"

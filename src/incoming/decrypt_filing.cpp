@@ -22,7 +22,6 @@ namespace {
 
 // The index append failed. (The number the index error was first given belongs to the
 // start-up notice of an unwritable program folder.)
-constexpr int kLangIndexAppendFailed = 617;
 
 DedupIndex NymIndex(const DecryptPass& pass) {
   return DedupIndex(pass.MailFolder + "/" + kNymIndexName, kNymIndexRetentionDays,

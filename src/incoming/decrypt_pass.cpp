@@ -21,9 +21,6 @@ namespace zvl {
 
 namespace {
 
-constexpr int kLangProgress = 474;
-constexpr int kLangFoldersUnusable = 528;
-constexpr int kLangFileFailed = 531;
 
 // Step 2 of a cycle: the mail folder's standard folders; false when one cannot be made.
 bool MakeMailFolders(const DecryptPass& pass) {

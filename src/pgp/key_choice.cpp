@@ -23,7 +23,6 @@ namespace {
 constexpr std::int32_t kExportBufferSize = 16384;
 constexpr std::int32_t kPropsBufferSize = 8192;
 // Texts of the private key save (the clipboard never carries a private key).
-constexpr int kTextPrivateToFile = 742, kTextKeySaved = 743, kTextKeysSaved = 744;
 
 std::string KeyIdOfItem(const std::string& item) { return item.substr(0, 10); }
 

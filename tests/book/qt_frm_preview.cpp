@@ -32,6 +32,8 @@ class FrmPreviewTest : public QObject {
     St().Windows = &windows;
     zvl::InstallPreviewWindow();
     QVERIFY(bool(windows.ViewQueuedMessage));
+    zvl::QtHopPreviewWindow preview;
+    St().book.hopPreview = &preview;
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -53,7 +55,7 @@ class FrmPreviewTest : public QObject {
     QVERIFY(seen);
     QVERIFY(zvl::LoadedPreviewWindow());
     QVERIFY(St().PData[zvl::PD::PreviewWidth].empty());
-    zvl::QtHopPreviewWindow().Unload();
+    preview.Unload();
     QVERIFY(!zvl::LoadedPreviewWindow());
     QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(), "the window's place is stored when it is unloaded");
     St().Windows = nullptr;

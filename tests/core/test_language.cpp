@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/language.h"
@@ -168,6 +169,22 @@ TEST_F(Language, ShippedEnglishFileLoadsCleanly) {
   ASSERT_TRUE(r.ok) << r.error;
   for (int n : {0, 1, 2, 4, 26, 66, 325, 539, 555, 584}) EXPECT_NE(Lang(n), "") << "text " << n;
   EXPECT_EQ(Lang(LangId::Delete), "Delete ") << "a text is taken whole, its last blank included";
+}
+
+// Every text the code asks for by name is in the shipped English file: a missing one shows an
+// empty message box.
+TEST_F(Language, ShippedEnglishFileHasEveryNamedText) {
+  Write("en", ReadAll(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT"));
+  St().PData[PD::LanguageCode] = "en";
+  ASSERT_TRUE(LoadLanguageFile().ok);
+  const std::string names = ReadAll(fs::path(ZVL_SOURCE_DIR) / "src" / "core" / "lang_ids.h");
+  const std::regex entry(R"((\w+) = (\d+),)");
+  int count = 0;
+  for (auto it = std::sregex_iterator(names.begin(), names.end(), entry); it != std::sregex_iterator(); ++it) {
+    ++count;
+    EXPECT_NE(Lang(std::stoi((*it)[2])), "") << (*it)[1] << " (text " << (*it)[2] << ")";
+  }
+  EXPECT_GT(count, 500);
 }
 
 }  // namespace
