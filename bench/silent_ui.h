@@ -7,21 +7,15 @@
 
 namespace zvl::bench {
 
-class SilentUi : public Ui {
+class SilentUi : public NullUi {
  public:
-  explicit SilentUi(int answer) : answer_(answer) {}
+  explicit SilentUi(int answer) : NullUi(answer) {}
   int asked = 0;
-  int MsgBox(const std::string&, int, const std::string&) override { return ++asked, answer_; }
+  int MsgBox(const std::string& text, int style, const std::string& title) override {
+    ++asked;
+    return NullUi::MsgBox(text, style, title);
+  }
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest&) override { return {}; }
-  bool InputBox(const std::string&, const std::string&, std::string&) override { return false; }
-  std::string ChooseFile(const FileChoiceRequest&) override { return {}; }
-  std::string ChooseFolder(const std::string&, const std::string&) override { return {}; }
-  MultiInputAnswer AskInput(MultiInputRequest&) override { return {}; }
-  std::string FolderWindow(FolderRequest&) override { return {}; }
-  std::string AskPassphrase(const std::string&) override { return {}; }
-
- private:
-  int answer_;
 };
 
 }  // namespace zvl::bench
