@@ -30,7 +30,8 @@ std::string Address(int i) { return Name(i) + "@bench.test"; }
 // 20 KB of text lines.
 std::string Message() {
   std::string text;
-  while (text.size() < 20 * 1024) text += "The quick brown fox jumps over the lazy dog, again and again.\r\n";
+  while (text.size() < 20 * 1024)
+    text += "The quick brown fox jumps over the lazy dog, again and again.\r\n";
   return text;
 }
 
@@ -38,12 +39,14 @@ struct Setup {
   Setup() {
     work = fs::temp_directory_path() / ("zvl-bench-builder-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    for (int i = 0; i < kHops; ++i) fingerprints.push_back(home.MakeKey("Remailer <" + Address(i) + ">"));
+    for (int i = 0; i < kHops; ++i)
+      fingerprints.push_back(home.MakeKey("Remailer <" + Address(i) + ">"));
     zvl::ResetState();
     static zvl::bench::SilentUi ui(zvl::mb::OK);
     auto& s = zvl::St();
     s.ui = &ui;
-    s.PData[zvl::PD::WorkFolder] = s.Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work.string();
+    s.PData[zvl::PD::WorkFolder] = s.Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] =
+        work.string();
     s.PData[zvl::PD::PgpBackEnd] = "1";  // the PGP library layer, on GPGME
     for (int i = 0; i < kHops; ++i)
       s.RString[static_cast<std::size_t>(i)] =
@@ -137,7 +140,8 @@ void BM_FivePgpEncryptFile(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = kHops - 1; i >= 0; --i) {
       std::string err, signer;
-      const std::string out = zvl::PgpEncryptFile(current, "<" + Address(i) + ">", 1, err, signer, "", 0, 0);
+      const std::string out =
+          zvl::PgpEncryptFile(current, "<" + Address(i) + ">", 1, err, signer, "", 0, 0);
       if (out.empty()) state.SkipWithError(("encryption failed: " + err).c_str());
       fs::remove(current);
       current = out;

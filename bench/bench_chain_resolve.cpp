@@ -20,8 +20,8 @@ std::string Row(const std::string& name, int i) {
   std::string n = name;
   n.resize(13, ' ');
   std::string latency = i % 7 == 0 ? " 9:00" : " 0:20";
-  return n + "+++++*++++++" + "  " + latency + "   " + "++++++++++++" + "  " + (i % 11 == 0 ? " 80.0" : " 99.9") +
-         "%";
+  return n + "+++++*++++++" + "  " + latency + "   " + "++++++++++++" + "  " +
+         (i % 11 == 0 ? " 80.0" : " 99.9") + "%";
 }
 
 // A directory of 301 remailers; every fifth is a middleman, every third posts.
@@ -41,22 +41,28 @@ void FillDirectory(const std::filesystem::path& folder) {
       s.RemStats[0][static_cast<std::size_t>(i + 1)] = Row(Name(i), i);
       s.RemStats[1][static_cast<std::size_t>(i + 1)] = Row(Name(i), i);
     }
-    mix << Name(i) << " " << Name(i) << "@example.org K" << i << " 2.0.4 " << (i % 5 == 0 ? "MN" : "N") << "\r\n";
+    mix << Name(i) << " " << Name(i) << "@example.org K" << i << " 2.0.4 "
+        << (i % 5 == 0 ? "MN" : "N") << "\r\n";
   }
   s.RemStats[0][0] = s.RemStats[1][0] = "Last update: Mon 1 Jan 2024";
-  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMinReliability] = "90";
-  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMaxLatency] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMaxLatency] = "4:00";
-  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinDistance] = s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixDistance] = "2";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability] =
+      s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMinReliability] = "90";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMaxLatency] =
+      s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMaxLatency] = "4:00";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinDistance] =
+      s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixDistance] = "2";
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::HistoryCheck] = "1";
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = folder.string();
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixListFile] = "type2.lis";
 }
 
 void Resolve(benchmark::State& state, int chainType) {
-  auto folder = std::filesystem::temp_directory_path() / ("zvl-bench-chain-" + std::to_string(::getpid()));
+  auto folder =
+      std::filesystem::temp_directory_path() / ("zvl-bench-chain-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   FillDirectory(folder);
-  std::vector<std::string> directives(5, chainType == 0 ? "Anon-To: $next\r\nLatent-Time: +0:10\r\n" : "");
+  std::vector<std::string> directives(
+      5, chainType == 0 ? "Anon-To: $next\r\nLatent-Time: +0:10\r\n" : "");
   if (chainType == 0) directives.back() = "Anon-To: $final\r\n";
   zvl::ChainResolveRequest q;
   q.hopCount = 5;

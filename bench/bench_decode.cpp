@@ -25,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t kSize = 100u << 20;
 
-fs::path Dir() { return fs::temp_directory_path() / ("zvl-bench-decode-" + std::to_string(::getpid())); }
+fs::path Dir() {
+  return fs::temp_directory_path() / ("zvl-bench-decode-" + std::to_string(::getpid()));
+}
 
 // The payload and its three encodings, made once: text with some 8-bit bytes and line breaks.
 struct Inputs {
@@ -37,11 +39,14 @@ struct Inputs {
     std::mt19937 gen(11);  // the same content in every run
     for (int i = 0; i < (1 << 20); ++i) {
       const unsigned r = gen() % 100;
-      chunk += r < 2 ? '\n' : r < 5 ? static_cast<char>(0x80 + gen() % 128) : static_cast<char>('a' + r % 26);
+      chunk += r < 2   ? '\n'
+               : r < 5 ? static_cast<char>(0x80 + gen() % 128)
+                       : static_cast<char>('a' + r % 26);
     }
     {
       std::ofstream out(dir / "payload.bin", std::ios::binary);
-      for (std::size_t n = 0; n < kSize; n += chunk.size()) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      for (std::size_t n = 0; n < kSize; n += chunk.size())
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
     b64 = dir / "payload.b64";
     qp = dir / "payload.qp";
@@ -64,7 +69,8 @@ struct Inputs {
 double CpuMs(int who) {
   rusage u{};
   getrusage(who, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 void Finish(benchmark::State& state, int who, double startMs) {
@@ -119,7 +125,9 @@ void BM_QtFromBase64(benchmark::State& state) {
 void BM_CoreutilsBase64Decode(benchmark::State& s) {
   Command(s, "base64 -d -i " + Quoted(In().b64) + " > " + Quoted(Dir() / "out.bin"));
 }
-void BM_OursQuotedPrintable(benchmark::State& s) { Ours(s, zvl::netcode::f_QuotedPrintable, In().qp); }
+void BM_OursQuotedPrintable(benchmark::State& s) {
+  Ours(s, zvl::netcode::f_QuotedPrintable, In().qp);
+}
 void BM_PerlQuotedPrintable(benchmark::State& s) {
   Command(s, "perl -MMIME::QuotedPrint -0777 -ne 'print decode_qp($_)' " + Quoted(In().qp) + " > " +
                  Quoted(Dir() / "out.bin"));

@@ -20,7 +20,9 @@ constexpr std::size_t kSize = 100u << 20;
 
 // The input file, made once: mostly text with some 8-bit bytes, so quoted-printable has
 // real work and base64 sees the same bytes.
-fs::path Dir() { return fs::temp_directory_path() / ("zvl-bench-encode-" + std::to_string(::getpid())); }
+fs::path Dir() {
+  return fs::temp_directory_path() / ("zvl-bench-encode-" + std::to_string(::getpid()));
+}
 
 const fs::path& Input() {
   static const fs::path path = [] {
@@ -30,7 +32,9 @@ const fs::path& Input() {
     std::mt19937 gen(7);  // fixed content: the same input in every run
     for (int i = 0; i < (1 << 20); ++i) {
       const unsigned r = gen() % 100;
-      chunk += r < 2 ? '\n' : r < 5 ? static_cast<char>(0x80 + gen() % 128) : static_cast<char>('a' + r % 26);
+      chunk += r < 2   ? '\n'
+               : r < 5 ? static_cast<char>(0x80 + gen() % 128)
+                       : static_cast<char>('a' + r % 26);
     }
     std::ofstream out(dir / "input.bin", std::ios::binary);
     for (std::size_t n = 0; n < kSize; n += chunk.size()) out.write(chunk.data(), chunk.size());
@@ -49,7 +53,8 @@ void EncodeWith(benchmark::State& state, const std::string& method) {
   const std::string out = (Input().parent_path() / "out.tmj").string();
   for (auto _ : state) {
     std::string err;
-    if (zvl::EncodeFile(Input().string(), out, method, err).empty()) state.SkipWithError(err.c_str());
+    if (zvl::EncodeFile(Input().string(), out, method, err).empty())
+      state.SkipWithError(err.c_str());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
   fs::remove(out);
@@ -68,7 +73,10 @@ void BM_CoreutilsBase64(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EncodeFileBase64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_EncodeFileQuotedPrintable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EncodeFileQuotedPrintable)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_CoreutilsBase64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 struct CleanupAtExit {

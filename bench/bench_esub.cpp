@@ -93,7 +93,8 @@ std::string Token() {
 void BM_Ours_TestSubject(benchmark::State& state) {
   const std::string token = Token();
   for (auto _ : state) benchmark::DoNotOptimize(ksTestSubject(token.c_str(), kSubject, kKey));
-  if (ksTestSubject(token.c_str(), kSubject, kKey) != 0) state.SkipWithError("token did not test 0");
+  if (ksTestSubject(token.c_str(), kSubject, kKey) != 0)
+    state.SkipWithError("token did not test 0");
 }
 BENCHMARK(BM_Ours_TestSubject);
 
@@ -108,7 +109,8 @@ BENCHMARK(BM_Gcrypt_TestSubject);
 // A non-matching pair costs the same work; news retrieval mostly sees these.
 void BM_Ours_TestSubjectMismatch(benchmark::State& state) {
   const std::string token = Token();
-  for (auto _ : state) benchmark::DoNotOptimize(ksTestSubject(token.c_str(), kSubject, "another key"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ksTestSubject(token.c_str(), kSubject, "another key"));
 }
 BENCHMARK(BM_Ours_TestSubjectMismatch);
 

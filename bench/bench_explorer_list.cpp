@@ -22,8 +22,7 @@ const fs::path& Folder() {
     char tmpl[] = "/tmp/zvl-bench-list-XXXXXX";
     fs::path f = ::mkdtemp(tmpl);
     const char* ext[4] = {".BK", ".tbk", ".txt", ".Q0"};
-    for (int i = 0; i < 10000; ++i)
-      std::ofstream(f / ("file" + std::to_string(i) + ext[i % 4]));
+    for (int i = 0; i < 10000; ++i) std::ofstream(f / ("file" + std::to_string(i) + ext[i % 4]));
     std::atexit([] { fs::remove_all(Folder()); });
     return f;
   }();

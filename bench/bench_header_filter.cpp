@@ -23,8 +23,7 @@ std::string Header() {
 // 201 patterns none of which matches, so every one scans the whole text.
 std::vector<std::string> Patterns() {
   std::vector<std::string> p;
-  for (int i = 0; i < 201; ++i)
-    p.push_back("*subject: *offer" + std::to_string(i) + "*relay?*#*");
+  for (int i = 0; i < 201; ++i) p.push_back("*subject: *offer" + std::to_string(i) + "*relay?*#*");
   return p;
 }
 
@@ -47,8 +46,7 @@ void BM_Fnmatch201(benchmark::State& state) {
     patterns.push_back(p);
   }
   for (auto _ : state)
-    for (const auto& p : patterns)
-      benchmark::DoNotOptimize(fnmatch(p.c_str(), kText.c_str(), 0));
+    for (const auto& p : patterns) benchmark::DoNotOptimize(fnmatch(p.c_str(), kText.c_str(), 0));
 }
 BENCHMARK(BM_Fnmatch201)->Unit(benchmark::kMillisecond);
 

@@ -19,13 +19,21 @@ constexpr int kMessages = 10000;
 
 std::string MessageText(int i) {
   std::string body;
-  for (int line = 0; line < 30; ++line) body += "Body line " + std::to_string(line) + " of a message.\r\n";
+  for (int line = 0; line < 30; ++line)
+    body += "Body line " + std::to_string(line) + " of a message.\r\n";
   return "From POP3-Server@pop.example.org:110 Tue Dec 05 14:07:09 2023\r\n"
-         "Return-Path: <sender" + std::to_string(i) + "@example.org>\r\n"
+         "Return-Path: <sender" +
+         std::to_string(i) +
+         "@example.org>\r\n"
          "Received: from relay.example.org by pop.example.org; Tue, 5 Dec 2023 14:07:00 +0000\r\n"
-         "From: \"Sender " + std::to_string(i) + "\" <sender@example.org>\r\n"
-         "To: me@example.net\r\nSubject: Message number " + std::to_string(i) + "\r\n"
-         "Date: Tue, 05 Dec 2023 14:07:09 +0000\r\nMessage-ID: <" + std::to_string(i) +
+         "From: \"Sender " +
+         std::to_string(i) +
+         "\" <sender@example.org>\r\n"
+         "To: me@example.net\r\nSubject: Message number " +
+         std::to_string(i) +
+         "\r\n"
+         "Date: Tue, 05 Dec 2023 14:07:09 +0000\r\nMessage-ID: <" +
+         std::to_string(i) +
          "@example.org>\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\n" + body;
 }
 
@@ -48,7 +56,8 @@ struct Folders {
     }
     zvl::ResetState();
     zvl::St().ui = &ui;
-    zvl::St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat] = "ddd dd mmm yy h:nna/p";
+    zvl::St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat] =
+        "ddd dd mmm yy h:nna/p";
     zvl::MailViewer viewer;
     zvl::St().mailstore.CurrentMailFolder = indexed.string();
     viewer.LoadMessageList(true);
@@ -73,7 +82,8 @@ void ListFolder(benchmark::State& state, const fs::path& folder) {
     viewer.LoadMessageList(true);
     rows = viewer.lstMail.Count();
   }
-  if (rows != kMessages || Shared().ui.asked) state.SkipWithError("the folder did not list cleanly");
+  if (rows != kMessages || Shared().ui.asked)
+    state.SkipWithError("the folder did not list cleanly");
   state.counters["rows"] = rows;
 }
 

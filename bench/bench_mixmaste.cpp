@@ -2,9 +2,9 @@
 // three copies of each (765 packets), beside the same amount of 3DES-CBC done by OpenSSL in
 // the same run, so the share of the cipher in the whole is measured on the same machine.
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
-#include <openssl/core_names.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -44,8 +44,8 @@ struct MixFolder {
       const std::string id = mixmaste::Hex(mixmaste::Md5(mod + exp));
       const std::string name = "r" + std::to_string(i);
       list += name + " " + name + "@remailer.test " + id + " 2.0.4\n";
-      ring += "-----Begin Mix Key-----\n" + id + "\n258\n" + mixmaste::Base64(std::string("\0\4", 2) + mod + exp) +
-              "\n-----End Mix Key-----\n";
+      ring += "-----Begin Mix Key-----\n" + id + "\n258\n" +
+              mixmaste::Base64(std::string("\0\4", 2) + mod + exp) + "\n-----End Mix Key-----\n";
     }
     std::ofstream(dir / "type2.lis") << list;
     std::ofstream(dir / "pubring.mix") << ring;
@@ -55,14 +55,16 @@ struct MixFolder {
   }
   ~MixFolder() { fs::remove_all(dir); }
   std::string Answer() const {
-    return "bob@example.org\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n" + (dir / "message.txt").string() + "\r\n";
+    return "bob@example.org\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n" +
+           (dir / "message.txt").string() + "\r\n";
   }
 };
 
 // The 3DES bytes of one packet: the body under every hop, 19 sections under every hop but the
 // exit, one 328-byte header part per hop.
 constexpr std::size_t kDesBytesPerPacket =
-    kHops * mixmaste::kBodyBytes + (kHops - 1) * (mixmaste::kSections - 1) * mixmaste::kSectionBytes + kHops * 328;
+    kHops * mixmaste::kBodyBytes +
+    (kHops - 1) * (mixmaste::kSections - 1) * mixmaste::kSectionBytes + kHops * 328;
 constexpr std::size_t kPackets = kChunks * kCopies;
 
 void BM_MixmasteSend(benchmark::State& state) {
@@ -85,15 +87,18 @@ void BM_OpenSsl3DesSameAmount(benchmark::State& state) {
   const std::string key = mixmaste::RandomString(24), iv = mixmaste::RandomString(8);
   std::string buf(mixmaste::kBodyBytes, 'b'), out(mixmaste::kBodyBytes + 8, '\0');
   const std::size_t pieces = kPackets * kDesBytesPerPacket / mixmaste::kBodyBytes;
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
   for (auto _ : state) {
     for (std::size_t i = 0; i < pieces; ++i) {
       int n = 0;
-      EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+      EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr,
+                         reinterpret_cast<const unsigned char*>(key.data()),
                          reinterpret_cast<const unsigned char*>(iv.data()));
       EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
       EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                        reinterpret_cast<const unsigned char*>(buf.data()), static_cast<int>(buf.size()));
+                        reinterpret_cast<const unsigned char*>(buf.data()),
+                        static_cast<int>(buf.size()));
       benchmark::DoNotOptimize(out.data());
     }
   }

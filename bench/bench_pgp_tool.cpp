@@ -80,8 +80,8 @@ const std::string kPgp =
     std::getenv("ZVL_BENCH_PGP") ? std::getenv("ZVL_BENCH_PGP") : std::string(ZVL_BIN_DIR) + "/pgp";
 
 std::vector<std::string> EncryptGpg() {
-  return {"gpg", "--batch", "--yes", "-ea", "-r", "bench@example.org", "-o", File("gpg.asc"),
-          File("plain.txt")};
+  return {"gpg", "--batch",       "--yes",          "-ea", "-r", "bench@example.org",
+          "-o",  File("gpg.asc"), File("plain.txt")};
 }
 std::vector<std::string> EncryptPgp() {
   return {kPgp, "+bat", "-eat", File("plain.txt"), "bench@example.org", "-o", File("pgp.asc")};
@@ -113,8 +113,7 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        wall[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] =
-            r.GetAdjustedRealTime();
+        wall[r.benchmark_name().substr(0, r.benchmark_name().find('/'))] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -149,10 +148,11 @@ bool Alternate(const char* op, const std::vector<std::string>& gpg,
   const double w0 = Median(wall[0]), w1 = Median(wall[1]);
   const double c0 = Median(cpu[0]), c1 = Median(cpu[1]);
   const bool met = w0 > 0 && w1 / w0 <= kGoal;
-  std::printf("%s, %d rounds in turn, medians: gpg %.1f ms (cpu %.1f), pgp %.1f ms (cpu %.1f): "
-              "pgp / gpg = %.2f wall, %.2f cpu; goal <= %.2f %s\n",
-              op, rounds, w0, c0, w1, c1, w0 > 0 ? w1 / w0 : 0.0, c0 > 0 ? c1 / c0 : 0.0, kGoal,
-              met ? "MET" : "NOT MET");
+  std::printf(
+      "%s, %d rounds in turn, medians: gpg %.1f ms (cpu %.1f), pgp %.1f ms (cpu %.1f): "
+      "pgp / gpg = %.2f wall, %.2f cpu; goal <= %.2f %s\n",
+      op, rounds, w0, c0, w1, c1, w0 > 0 ? w1 / w0 : 0.0, c0 > 0 ? c1 / c0 : 0.0, kGoal,
+      met ? "MET" : "NOT MET");
   return met;
 }
 

@@ -14,14 +14,9 @@ namespace zvl {
 void QtProgramWindows::Show(Window window) {
   QWidget* w = nullptr;
   switch (window) {
-    case Window::Main:
-      w = &main_;
-      break;
-    case Window::Viewer:
-      return ShowViewerWindow();
-    case Window::Addresses:
-      w = frmAdds::BringForward(addresses_, &main_);
-      break;
+    case Window::Main: w = &main_; break;
+    case Window::Viewer: return ShowViewerWindow();
+    case Window::Addresses: w = frmAdds::BringForward(addresses_, &main_); break;
   }
   if (!w) return;
   w->show();

@@ -18,7 +18,8 @@ namespace zvl {
 namespace {
 
 constexpr char kOpenBooksFilter[] = "Message Books (*.BK; *.TBK)|*.BK;*.TBK|All Files (*.*)|*.*";
-constexpr char kSaveBooksFilter[] = "Message Book (*.BK)|*.BK|Template (*.TBK)|*.TBK|All Files (*.*)|*.*";
+constexpr char kSaveBooksFilter[] =
+    "Message Book (*.BK)|*.BK|Template (*.TBK)|*.TBK|All Files (*.*)|*.*";
 constexpr char kTextFilter[] = "All Files (*.*)|*.*";
 constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kOverwritePrompt = 2;
 
@@ -37,25 +38,29 @@ void SetPath(BookDocument& doc, const std::string& path) {
 // Whether another window slot holds the path (letter case ignored).
 bool HeldElsewhere(const BookDocument& doc, const std::string& path) {
   for (int s = 0; s < 10; ++s)
-    if (s != doc.slot && !path.empty() && Lower(St().BookPaths[static_cast<std::size_t>(s)]) == Lower(path))
+    if (s != doc.slot && !path.empty() &&
+        Lower(St().BookPaths[static_cast<std::size_t>(s)]) == Lower(path))
       return true;
   return false;
 }
 
 void Open(BookDocument& doc) {
   if (!SavePrompt(doc)) return;
-  std::string chosen =
-      ShowOpenDialog(SplitPath(doc.Path(), 0), "", Lang(LangId::OpenDocument), kOpenFlags, kOpenBooksFilter, 1);
+  std::string chosen = ShowOpenDialog(SplitPath(doc.Path(), 0), "", Lang(LangId::OpenDocument),
+                                      kOpenFlags, kOpenBooksFilter, 1);
   if (!chosen.empty()) OpenBook(doc, chosen);
 }
 
 void ReOpen(BookDocument& doc) {
   std::string path = doc.Path();
   if (SafeDir(path).empty()) {
-    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical,
+           Lang(LangId::FileNotFound));
     return;
   }
-  if (Option(CnfBooks::PromptToSave) && doc.dirty && MsgBox(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) == mb::Cancel) return;
+  if (Option(CnfBooks::PromptToSave) && doc.dirty &&
+      MsgBox(Lang(LangId::AskReloadBook), mb::OKCancel | mb::Question, path) == mb::Cancel)
+    return;
   ReadBook(doc, path);
 }
 
@@ -64,8 +69,8 @@ void SaveAs(BookDocument& doc, bool asTemplate) {
   int filterIndex = asTemplate ? 2 : (ext == "bk" || ext == "tbk") ? 1 : 3;
   std::string suggested = SplitPath(path, filterIndex == 3 ? 1 : 2);
   long flags = kSaveFlags + (Option(CnfBooks::ConfirmBookOverwrite) ? kOverwritePrompt : 0);
-  std::string chosen =
-      ShowSaveDialog(SplitPath(path, 0), suggested, Lang(LangId::SaveMessageBook), flags, kSaveBooksFilter, filterIndex);
+  std::string chosen = ShowSaveDialog(SplitPath(path, 0), suggested, Lang(LangId::SaveMessageBook),
+                                      flags, kSaveBooksFilter, filterIndex);
   if (chosen.empty()) return;
   bool isTemplate = Extension(chosen) == "tbk";
   std::string newPath = isTemplate ? BookTwin(chosen) : chosen;
@@ -76,7 +81,8 @@ void SaveAs(BookDocument& doc, bool asTemplate) {
   bool saved = SaveBook(doc, chosen, 0);
   SetPath(doc, newPath);
   // A failed save keeps its own status text.
-  if (saved) doc.lblStat = Lang(isTemplate ? LangId::TemplateSaved : LangId::BookSaved) + " " + chosen;
+  if (saved)
+    doc.lblStat = Lang(isTemplate ? LangId::TemplateSaved : LangId::BookSaved) + " " + chosen;
   doc.RefreshBookState();
 }
 
@@ -90,11 +96,14 @@ void Rename(BookDocument& doc, const std::string& path) {
 void NameAs(BookDocument& doc) {
   std::string path = doc.Path();
   std::string answer = Extension(path) == "bk" ? SplitPath(path, 2) : SplitPath(path, 1);
-  if (!UserUi().InputBox(Lang(LangId::EnterNewNameMessageBook), Lang(LangId::NameMessageBook), answer)) return;
+  if (!UserUi().InputBox(Lang(LangId::EnterNewNameMessageBook), Lang(LangId::NameMessageBook),
+                         answer))
+    return;
   answer = Trim(answer);
   if (answer.empty()) return;
   if (Extension(answer) == "tbk") {
-    MsgBox(Lang(LangId::TemplateNameCannotNameMessage), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::TemplateNameCannotNameMessage), mb::OKOnly | mb::Critical,
+           Lang(LangId::Error));
     return;
   }
   if (SplitPath(answer, 3).empty()) answer += ".BK";
@@ -108,8 +117,8 @@ void NameAs(BookDocument& doc) {
 
 void LoadText(BookDocument& doc, bool replace) {
   std::string& last = St().PData[PD::LastTextFile];
-  std::string chosen =
-      ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument), kOpenFlags, kTextFilter, 1);
+  std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1),
+                                      Lang(LangId::OpenDocument), kOpenFlags, kTextFilter, 1);
   if (chosen.empty()) return;
   if (replace) {
     doc.ActiveText().clear();
@@ -126,7 +135,8 @@ void LoadText(BookDocument& doc, bool replace) {
 void SaveTextAs(BookDocument& doc) {
   std::string& last = St().PData[PD::LastTextFile];
   long flags = kSaveFlags + (Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
-  std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::SaveText), flags, kTextFilter, 1);
+  std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1),
+                                      Lang(LangId::SaveText), flags, kTextFilter, 1);
   if (chosen.empty()) return;
   std::string error;
   if (!WriteFileAtomic(chosen, doc.ActiveText(), &error, 0600)) {
@@ -140,9 +150,11 @@ void SaveTextAs(BookDocument& doc) {
 void PrintText(BookDocument& doc) {
   const std::string& text = doc.ActiveText();
   std::string part = text;
-  if (doc.selLength > 0 && doc.selStart < text.size()) part = text.substr(doc.selStart, doc.selLength);
+  if (doc.selLength > 0 && doc.selStart < text.size())
+    part = text.substr(doc.selStart, doc.selLength);
   std::string error = "No printer is available.";
-  if (!doc.printer || !doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error)) ErrorBox(error);
+  if (!doc.printer || !doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error))
+    ErrorBox(error);
 }
 
 void CloseWindow(BookDocument& doc) {
@@ -155,7 +167,8 @@ void CloseWindow(BookDocument& doc) {
 // book is still changed), No goes on, Cancel gives false.
 bool SavePrompt(BookDocument& doc) {
   while (Option(CnfBooks::PromptToSave) && doc.dirty) {
-    int answer = MsgBox(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, doc.Path());
+    int answer =
+        MsgBox(Lang(LangId::AskSaveBookChanges), mb::YesNoCancel | mb::Question, doc.Path());
     if (answer == mb::Cancel) return false;
     if (answer == mb::No) return true;
     SaveBook(doc, doc.Path(), 0);
@@ -245,9 +258,12 @@ std::string NextFreeBookName(const std::string& path) {
   if (stem.back() != '_') stem += '_';
   for (int n = 0; n <= 99999; ++n) {
     std::string name;
-    if (n == 0) name = stem.substr(0, stem.size() - 1);
-    else if (n < 10) name = stem + "0" + std::to_string(n);
-    else name = stem + std::to_string(n);
+    if (n == 0)
+      name = stem.substr(0, stem.size() - 1);
+    else if (n < 10)
+      name = stem + "0" + std::to_string(n);
+    else
+      name = stem + std::to_string(n);
     std::string candidate = folder + name + "." + ext;
     if (SafeDir(candidate, attr::Normal).empty()) return candidate;
   }

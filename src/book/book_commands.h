@@ -10,8 +10,9 @@ namespace zvl {
 
 // The File menu items (mnuDisk) by index.
 namespace disk {
-constexpr int Open = 0, ReOpen = 1, Save = 2, SaveAs = 3, SaveAsTemplate = 4, NameAs = 8, AutoName = 9,
-              LoadText = 12, InsertText = 13, SaveTextAs = 14, PrintText = 15, Close = 17, SaveAndClose = 18;
+constexpr int Open = 0, ReOpen = 1, Save = 2, SaveAs = 3, SaveAsTemplate = 4, NameAs = 8,
+              AutoName = 9, LoadText = 12, InsertText = 13, SaveTextAs = 14, PrintText = 15,
+              Close = 17, SaveAndClose = 18;
 }
 
 // Runs File menu item `index`; an open hop editor is committed first.

@@ -70,7 +70,9 @@ void BookDocument::MnuOptionClick(int index) {
     return;
   }
   if (on) {
-    int answer = MsgBox(Lang(LangId::AlternateTextBoxLimit) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), mb::OKCancel | mb::Question, Lang(LangId::AlternateTextBox));
+    int answer =
+        MsgBox(Lang(LangId::AlternateTextBoxLimit) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+               mb::OKCancel | mb::Question, Lang(LangId::AlternateTextBox));
     if (answer == mb::Cancel) {
       mnuOption[1] = false;
       BKData[6] = "False";
@@ -113,7 +115,8 @@ void BookDocument::CmdRemEditClick(int index) {
 void BookDocument::ApplyChainType() {
   mixmasterColours = chainType == 1;
   lblAddRemailer = Lang(LangId::AddCypherpunkRemailerFirst + chainType) + ":";
-  mnuRTypeCaption = chainType == 1 ? Lang(LangId::UseCypherpunkRemailers) : Lang(LangId::UseMixmasterRemailers);
+  mnuRTypeCaption =
+      chainType == 1 ? Lang(LangId::UseCypherpunkRemailers) : Lang(LangId::UseMixmasterRemailers);
   mnuRTypeEnabled = !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() || chainType == 1;
   cboLatentVisible = chainType == 0 || mnuOption[0];
   lblChainsVisible = chainType == 1 && mnuOption[0];

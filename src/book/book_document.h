@@ -79,10 +79,10 @@ class BookDocument : public HopEditorControls {
   bool cboLatentVisible = true, cboNCVisible = false;
   bool txtSplitEnabled = false, txtArchiveEnabled = false, cmdBrowseArchiveEnabled = false;
   bool cboArchiveInFront = false;
-  bool mixmasterColours = false;  // purple chain controls, else teal
-  std::array<bool, 2> mnuOption{};    // Show Advanced, Alternate Text Box
-  std::array<bool, 4> mnuFileOpt{};   // Auto-Save, Save Replay, Auto-Name, Close On Queue
-  std::array<bool, 2> mnuTextEnc{};   // QP, 8-bit
+  bool mixmasterColours = false;     // purple chain controls, else teal
+  std::array<bool, 2> mnuOption{};   // Show Advanced, Alternate Text Box
+  std::array<bool, 4> mnuFileOpt{};  // Auto-Save, Save Replay, Auto-Name, Close On Queue
+  std::array<bool, 2> mnuTextEnc{};  // QP, 8-bit
   bool mnuWrapOpt = false, mnuSetSig = false, mnuOverrideSMTP = false, mnuRemixComp = false;
   bool mnuExpire = false, mnuAttSubject = false;
   std::string mnuExpireCaption, mnuRTypeCaption;

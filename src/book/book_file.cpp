@@ -22,9 +22,17 @@ void BlankControlChars(std::string& text) {
 
 void ShowNotice(int number) {
   switch (number) {
-    case 403: MsgBox(Lang(LangId::OlderBookAsksAutomaticTest), mb::OKOnly | mb::Exclamation, ""); break;
-    case 104: MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation, Lang(LangId::TextTooLong)); break;
-    case 102: MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation, Lang(LangId::IncompleteMessageBook)); break;
+    case 403:
+      MsgBox(Lang(LangId::OlderBookAsksAutomaticTest), mb::OKOnly | mb::Exclamation, "");
+      break;
+    case 104:
+      MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation,
+             Lang(LangId::TextTooLong));
+      break;
+    case 102:
+      MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation,
+             Lang(LangId::IncompleteMessageBook));
+      break;
     default: break;
   }
 }
@@ -69,7 +77,8 @@ void ApplyRecord(BookDocument& doc, const std::string& path) {
   doc.mnuAttSubject = Set(c[19]);
   int oldChainType = doc.chainType;
   doc.chainType = SafeVal(c[1]) == 1 ? 1 : 0;
-  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() && doc.chainType == 1) MsgBox(Lang(LangId::MixmasterNotSetUp), mb::OKOnly | mb::Information, "");
+  if (St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() && doc.chainType == 1)
+    MsgBox(Lang(LangId::MixmasterNotSetUp), mb::OKOnly | mb::Information, "");
   if (doc.chainType != oldChainType) doc.RefreshBookLists("Remailers");
   doc.ApplyChainType();
   if (SafeVal(c[15]) == 1) doc.chkQue[2] = 1;
@@ -82,7 +91,8 @@ void ApplyRecord(BookDocument& doc, const std::string& path) {
 
 void ReadFailed(BookDocument& doc, const std::string& path, const std::string& why) {
   doc.lblStat = Lang(LangId::BookNotRead) + " " + path;
-  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical,
+         Lang(LangId::Error));
 }
 
 }  // namespace
@@ -116,7 +126,8 @@ bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
   doc.lblStat = Lang(LangId::SavingBook) + " " + path;
   CollectBookFields(doc);
   int hops = doc.HopCount();
-  for (int i = std::max(hops, 0); i < kBookCells; ++i) doc.RemDirect[static_cast<std::size_t>(i)].clear();
+  for (int i = std::max(hops, 0); i < kBookCells; ++i)
+    doc.RemDirect[static_cast<std::size_t>(i)].clear();
   BookRecord rec;
   rec.BKData = doc.BKData;
   if (archiveCopy != 0) {
@@ -134,7 +145,8 @@ bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
     return true;
   }
   doc.lblStat = Lang(LangId::UnableSaveMessageBook) + " " + path;
-  MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical,
+         Lang(LangId::Error));
   return false;
 }
 
@@ -150,7 +162,8 @@ bool ReadBook(BookDocument& doc, const std::string& path) {
   BookReadStatus status = ParseBook(bytes, rec, error);
   if (status == BookReadStatus::NotABook) {
     doc.lblStat = Lang(LangId::BookNotRead) + " " + path;
-    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical,
+           Lang(LangId::Error));
     return false;
   }
   for (int notice : rec.notices) ShowNotice(notice);
@@ -180,9 +193,9 @@ void ClearBook(BookDocument& doc) {
   doc.ActiveText().clear();
   doc.plainActive = false;
   doc.selStart = doc.selLength = 0;
-  for (auto* field : {&doc.cboTo[0], &doc.cboTo[1], &doc.cboTo[2], &doc.txtSubject, &doc.cboNC, &doc.cboNym,
-                      &doc.cboEncrypt[0], &doc.cboEncrypt[1], &doc.txtHeaders[0], &doc.txtHeaders[1],
-                      &doc.cboLatent})
+  for (auto* field : {&doc.cboTo[0], &doc.cboTo[1], &doc.cboTo[2], &doc.txtSubject, &doc.cboNC,
+                      &doc.cboNym, &doc.cboEncrypt[0], &doc.cboEncrypt[1], &doc.txtHeaders[0],
+                      &doc.txtHeaders[1], &doc.cboLatent})
     field->clear();
 }
 

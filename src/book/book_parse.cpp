@@ -52,12 +52,13 @@ bool SplitHeader(const std::string& line, std::string& name, std::string& value)
 bool ReadListSection(LineReader& in, std::vector<std::string>& list, std::string& error) {
   BookCells work{};
   long count = 0;
-  SectionResult r = ReadSectionCells(in, kBookCells - 1, -1, [&](int row, int, const std::string& v) {
-    if (row >= kBookCells) return false;
-    work[static_cast<std::size_t>(row)] = v;
-    count = std::max<long>(count, row + 1);
-    return true;
-  });
+  SectionResult r =
+      ReadSectionCells(in, kBookCells - 1, -1, [&](int row, int, const std::string& v) {
+        if (row >= kBookCells) return false;
+        work[static_cast<std::size_t>(row)] = v;
+        count = std::max<long>(count, row + 1);
+        return true;
+      });
   if (!r.ok()) {
     error = r.error;
     return false;
@@ -82,8 +83,8 @@ void TakeText(const std::string& bytes, std::size_t from, BookRecord& rec) {
   rec.text = std::move(text);
 }
 
-BookReadStatus ParseCurrent(LineReader& in, const std::string& bytes, BookRecord& rec, std::string& error,
-                            std::string& version) {
+BookReadStatus ParseCurrent(LineReader& in, const std::string& bytes, BookRecord& rec,
+                            std::string& error, std::string& version) {
   std::string line;
   while (in.ReadLine(line)) {
     if (line == "---Version") {
@@ -112,7 +113,8 @@ BookReadStatus ParseCurrent(LineReader& in, const std::string& bytes, BookRecord
 
 class OlderReader {
  public:
-  OlderReader(LineReader& in, BookRecord& rec, std::string& error) : in_(in), rec_(rec), error_(error) {}
+  OlderReader(LineReader& in, BookRecord& rec, std::string& error)
+      : in_(in), rec_(rec), error_(error) {}
 
   // The next line of a section; false (with the error) at the end of the file.
   bool Next(std::string& line) {
@@ -126,17 +128,21 @@ class OlderReader {
     while (Next(line)) {
       if (line == kOlderPartEnd) return true;
       std::string word = Trim(line);
-      if (word == "Mix") rec_.BKData[1] = "1";
-      else if (word == "Rename") rec_.BKData[13] = "True";
-      else if (word == "Split") rec_.BKData[2] = "78";
-      else if (word == "AutoTest") rec_.notices.push_back(403);
+      if (word == "Mix")
+        rec_.BKData[1] = "1";
+      else if (word == "Rename")
+        rec_.BKData[13] = "True";
+      else if (word == "Split")
+        rec_.BKData[2] = "78";
+      else if (word == "AutoTest")
+        rec_.notices.push_back(403);
     }
     return false;
   }
 
   bool Headers() {
-    static const std::pair<const char*, int> kCells[] = {{"To", 25},      {"CC", 26},           {"BCC", 27},
-                                                         {"From", 28},    {"Nym-Commands", 30}, {"Subject", 29}};
+    static const std::pair<const char*, int> kCells[] = {
+        {"To", 25}, {"CC", 26}, {"BCC", 27}, {"From", 28}, {"Nym-Commands", 30}, {"Subject", 29}};
     std::string line, name, value;
     for (;;) {
       if (!Next(line)) return false;
@@ -242,9 +248,9 @@ class OlderReader {
 
   static std::string TranslatedEncoding(const std::string& name) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"UUEncode", "UUEncode"},  {"PGP Conv", "PGP Conv"}, {"PGP Armor", "MIME Auto"},
-        {"None", "Text None"},     {"MIME TXT", "Text Auto"}, {"MIME JPG", "Base64"},
-        {"MIME GIF", "Base64"},    {"MIME XXX", "Base64"},    {"MIME HTM", "Text HTML"},
+        {"UUEncode", "UUEncode"},  {"PGP Conv", "PGP Conv"},       {"PGP Armor", "MIME Auto"},
+        {"None", "Text None"},     {"MIME TXT", "Text Auto"},      {"MIME JPG", "Base64"},
+        {"MIME GIF", "Base64"},    {"MIME XXX", "Base64"},         {"MIME HTM", "Text HTML"},
         {"MIME ALT", "Text HTML"}, {"MIME 8Bit Text", "Text 8Bit"}};
     for (const auto& [from, to] : kNames)
       if (name == from) return to;
@@ -260,7 +266,8 @@ class OlderReader {
     while (at != std::string::npos) {
       std::size_t start = at + sizeof(kPieceStart) - 1;
       at = line.find(kPieceStart, start);
-      std::string piece = line.substr(start, at == std::string::npos ? std::string::npos : at - start);
+      std::string piece =
+          line.substr(start, at == std::string::npos ? std::string::npos : at - start);
       piece = piece.substr(0, piece.find("::"));
       for (const char* hop : {"Remail-To", "Encrypt-To", "Remix-To"})
         if (ContainsNoCase(piece, hop)) {
@@ -279,7 +286,8 @@ class OlderReader {
   std::string& error_;
 };
 
-BookReadStatus ParseOlder(LineReader& in, const std::string& bytes, BookRecord& rec, std::string& error) {
+BookReadStatus ParseOlder(LineReader& in, const std::string& bytes, BookRecord& rec,
+                          std::string& error) {
   rec.BKData[7] = "Anon-To: $final\r\nAnon-To: $next\r\n";
   rec.BKData[8].clear();
   rec.BKData[5] = "True";
@@ -287,13 +295,20 @@ BookReadStatus ParseOlder(LineReader& in, const std::string& bytes, BookRecord& 
   std::string line;
   while (in.ReadLine(line)) {
     bool ok = true;
-    if (line == "---Settings") ok = older.Settings();
-    else if (line == "---Headers") ok = older.Headers();
-    else if (line == "---X-Headers") ok = older.ExtraHeaders();
-    else if (line == "---Remailers") ok = older.Remailers();
-    else if (line == "---Chains") ok = older.Chains();
-    else if (line == "---Attachments") ok = older.Attachments();
-    else if (line == "---Archive") ok = older.Archive();
+    if (line == "---Settings")
+      ok = older.Settings();
+    else if (line == "---Headers")
+      ok = older.Headers();
+    else if (line == "---X-Headers")
+      ok = older.ExtraHeaders();
+    else if (line == "---Remailers")
+      ok = older.Remailers();
+    else if (line == "---Chains")
+      ok = older.Chains();
+    else if (line == "---Attachments")
+      ok = older.Attachments();
+    else if (line == "---Archive")
+      ok = older.Archive();
     else if (line == kBookTextMarker) {
       if (!older.TextHeaders()) return BookReadStatus::Failed;
       TakeText(bytes, in.Position(), rec);
@@ -308,7 +323,8 @@ BookReadStatus ParseOlder(LineReader& in, const std::string& bytes, BookRecord& 
 // 2.1.x and later keep the archive type in cell 45; older books convert cells 34 to 37.
 bool KeepsArchiveType(const std::string& version) {
   double v = SafeVal(version);
-  return v >= 2.1 && (v != SafeVal(std::string("2.1")) || SafeVal(version.size() > 4 ? version.substr(4, 1) : "") != 0);
+  return v >= 2.1 && (v != SafeVal(std::string("2.1")) ||
+                      SafeVal(version.size() > 4 ? version.substr(4, 1) : "") != 0);
 }
 
 bool ConvertArchiveType(BookRecord& rec, const std::string& version, std::string& error) {
@@ -323,9 +339,12 @@ bool ConvertArchiveType(BookRecord& rec, const std::string& version, std::string
     return true;
   }
   int type;
-  if (c[34] != "True" && c[35] != "True") type = Trim(c[36]).empty() ? 0 : 3;
-  else if (Trim(c[37]).empty()) type = 0;
-  else type = c[34] == "True" ? 5 : 6;
+  if (c[34] != "True" && c[35] != "True")
+    type = Trim(c[36]).empty() ? 0 : 3;
+  else if (Trim(c[37]).empty())
+    type = 0;
+  else
+    type = c[34] == "True" ? 5 : 6;
   c[45] = SignPosition(type);
   c[34].clear();
   c[35].clear();
@@ -342,7 +361,8 @@ bool CheckControlValues(const BookRecord& rec, std::string& error) {
   for (int cell : {41, 42, 43}) {
     double v = SafeVal(rec.BKData[static_cast<std::size_t>(cell)]);
     if (v < 0 || v > 2 || v != std::floor(v)) {
-      error = "the check box value " + rec.BKData[static_cast<std::size_t>(cell)] + " is not 0, 1 or 2";
+      error =
+          "the check box value " + rec.BKData[static_cast<std::size_t>(cell)] + " is not 0, 1 or 2";
       return false;
     }
   }
@@ -356,21 +376,28 @@ BookReadStatus ParseBook(const std::string& bytes, BookRecord& rec, std::string&
   std::string first, version;
   in.ReadLine(first);
   BookReadStatus status;
-  if (first == kBookMarker) status = ParseCurrent(in, bytes, rec, error, version);
-  else if (first == kOlderBookMarker) status = ParseOlder(in, bytes, rec, error);
-  else return BookReadStatus::NotABook;
+  if (first == kBookMarker)
+    status = ParseCurrent(in, bytes, rec, error, version);
+  else if (first == kOlderBookMarker)
+    status = ParseOlder(in, bytes, rec, error);
+  else
+    return BookReadStatus::NotABook;
   if (status != BookReadStatus::Read) return status;
-  if (!ConvertArchiveType(rec, version, error) || !CheckControlValues(rec, error)) return BookReadStatus::Failed;
+  if (!ConvertArchiveType(rec, version, error) || !CheckControlValues(rec, error))
+    return BookReadStatus::Failed;
   return BookReadStatus::Read;
 }
 
 bool ComposeBook(const BookRecord& rec, std::string& out, std::string& error) {
   int hops = static_cast<int>(rec.remailers.size()) - 1;
   int attachments = static_cast<int>(rec.attach.size()) - 1;
-  if (hops > kMaxHops) error = "the chain holds more than 50 hops";
-  else if (attachments > kMaxAttachments) error = "the book holds more than 51 attachments";
+  if (hops > kMaxHops)
+    error = "the chain holds more than 50 hops";
+  else if (attachments > kMaxAttachments)
+    error = "the book holds more than 51 attachments";
   if (!error.empty()) return false;
-  out = std::string(kBookMarker) + "\r\nZorvel Message Book - DO NOT EDIT THIS FILE\r\nDelete this file at will.\r\n" +
+  out = std::string(kBookMarker) +
+        "\r\nZorvel Message Book - DO NOT EDIT THIS FILE\r\nDelete this file at will.\r\n" +
         "---Version\r\n" + kBookVersion + "\r\n\r\n";
   error = WriteSection(out, rec.BKData, "BKData", kBookCells - 1, -1, false);
   if (error.empty() && hops > 0) {

@@ -10,7 +10,8 @@ namespace zvl {
 // cells 0 to 9 belong to the book windows' slots.
 inline constexpr std::size_t kDirectQueueCell = 10;
 
-// Run-time state owned by the message book model and queueing; part of the one State object (core/state.h).
+// Run-time state owned by the message book model and queueing; part of the one State object
+// (core/state.h).
 struct BookState {
   // The hop preview window frmPreview (hop_preview_window.h); the null one shows nothing and
   // answers Cancel.

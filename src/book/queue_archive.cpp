@@ -11,9 +11,9 @@
 #include "core/language.h"
 #include "core/markers.h"
 #include "core/message_file.h"
+#include "core/text_basics.h"
 #include "core/user_prof_cells.h"
 #include "core/util.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -27,7 +27,8 @@ bool MessageFileType(int type) { return type >= 1 && type <= 4; }
 bool BookCopyType(int type) { return type == 1 || type == 3; }
 
 std::string QueuedVia(int profile) {
-  return profile == 15 ? "UNIX" : St().UserProf[static_cast<std::size_t>(15 + profile)][SendCol::Name];
+  return profile == 15 ? "UNIX"
+                       : St().UserProf[static_cast<std::size_t>(15 + profile)][SendCol::Name];
 }
 
 std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
@@ -35,13 +36,15 @@ std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
   h += "ZVL-Book: " + doc.Path() + kCrLf;
   h += "ZVL-Queued-Via: " + QueuedVia(run.Profile) + kCrLf;
   const std::string replays = BookBase(doc) + "._*";
-  if (!SplitPath(doc.Path(), 1).empty() && !SafeDir(replays).empty()) h += "ZVL-Replay: " + replays + kCrLf;
+  if (!SplitPath(doc.Path(), 1).empty() && !SafeDir(replays).empty())
+    h += "ZVL-Replay: " + replays + kCrLf;
   h += "Date: " + FormatMailDate(0, SafeNow()) + kCrLf;
   h += "To: " + run.Destination + kCrLf;
   if (!run.Nym.empty()) h += "From: " + run.Nym + kCrLf;
   if (!run.Subject.empty()) {
     h += "Subject: " + run.Subject;
-    if (run.PartCount > 1) h += "  [" + std::to_string(run.PartCount) + " " + Lang(LangId::Parts) + "]";
+    if (run.PartCount > 1)
+      h += "  [" + std::to_string(run.PartCount) + " " + Lang(LangId::Parts) + "]";
     h += kCrLf;
   }
   h += run.ExtraHeaders + run.MovedHeaders;
@@ -65,8 +68,10 @@ std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
   }
   if (run.ChainType == 1 && run.Chains != 1) h += "ZVL-Chains: " + Num(run.Chains) + kCrLf;
   if (run.PartCount > 1)
-    h += "ZVL-Parts: " + std::to_string(run.PartCount) + "   @ " + Num(run.SplitSize) + " " + Lang(LangId::Bytes) + kCrLf;
-  if (run.ChainType == 1 && run.PacketTotal > 1) h += "ZVL-Packets: " + std::to_string(run.PacketTotal) + kCrLf;
+    h += "ZVL-Parts: " + std::to_string(run.PartCount) + "   @ " + Num(run.SplitSize) + " " +
+         Lang(LangId::Bytes) + kCrLf;
+  if (run.ChainType == 1 && run.PacketTotal > 1)
+    h += "ZVL-Packets: " + std::to_string(run.PacketTotal) + kCrLf;
   return h + kCrLf;
 }
 
@@ -87,8 +92,10 @@ void BookCopy(QueueRun& run, BookDocument& doc, const std::string& record) {
     std::error_code ec;
     fs::permissions(stem + ".BK", fs::perms::owner_read | fs::perms::owner_write, ec);
   }
-  for (const std::string& replay : run.ReplayFiles) CopyPrivate(replay, stem + "." + SplitPath(replay, 3));
-  if (doc.BKData[11] != "True" && !run.Nym.empty() && doc.BKData[12] == "True") run.ArchivedBook = stem + ".BK";
+  for (const std::string& replay : run.ReplayFiles)
+    CopyPrivate(replay, stem + "." + SplitPath(replay, 3));
+  if (doc.BKData[11] != "True" && !run.Nym.empty() && doc.BKData[12] == "True")
+    run.ArchivedBook = stem + ".BK";
 }
 
 }  // namespace
@@ -124,8 +131,8 @@ StageOutcome ArchiveStep(QueueRun& run, BookDocument& doc) {
 
 void ReplayFileStep(QueueRun& run, BookDocument& doc) {
   if (run.Mode != queuemode::Queue) return;
-  const bool keep = doc.BKData[11] == "True" ||
-                    (!run.Nym.empty() && doc.BKData[12] == "True" && !BookCopyType(run.ArchiveType));
+  const bool keep = doc.BKData[11] == "True" || (!run.Nym.empty() && doc.BKData[12] == "True" &&
+                                                 !BookCopyType(run.ArchiveType));
   if (keep) return;
   if (!SplitPath(doc.Path(), 1).empty()) DeleteFiles(BookBase(doc) + "._*");
   if (!run.ArchivedBook.empty() && doc.slot >= 0 && doc.slot < 10) {

@@ -19,7 +19,9 @@ namespace zvl {
 
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool StartsWith(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
 
 StageOutcome Fail(QueueRun& run, const std::string& text) {
   run.ErrorText = text;
@@ -31,7 +33,8 @@ StageOutcome FullStopLines(BookDocument& doc) {
   std::string& text = doc.ActiveText();
   const std::string dotLine = "\r\n.\r\n";
   if (text.find(dotLine) == std::string::npos) return StageOutcome::Go;
-  const int answer = MsgBox(Lang(LangId::AskReplaceFullStopLines), mb::YesNoCancel | mb::Question, Lang(LangId::RemailerWarning));
+  const int answer = MsgBox(Lang(LangId::AskReplaceFullStopLines), mb::YesNoCancel | mb::Question,
+                            Lang(LangId::RemailerWarning));
   if (answer == mb::Cancel) return StageOutcome::Silent;
   if (answer == mb::Yes)
     while (text.find(dotLine) != std::string::npos) text = ReplaceAll(text, dotLine, "\r\n \r\n");
@@ -75,8 +78,9 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   row.EncryptKey = doc.cboEncrypt[0];
   row.SignKey = doc.cboEncrypt[1];
   if (Lower(LeftOf(row.EncryptKey, "   ")) == "-c") {
-    if (!row.SignKey.empty() &&
-        MsgBox(Lang(LangId::ConventionallyEncryptedTextNotSigned), mb::OKCancel | mb::Exclamation | mb::DefaultButton1, Lang(LangId::RemailerWarning)) != mb::OK)
+    if (!row.SignKey.empty() && MsgBox(Lang(LangId::ConventionallyEncryptedTextNotSigned),
+                                       mb::OKCancel | mb::Exclamation | mb::DefaultButton1,
+                                       Lang(LangId::RemailerWarning)) != mb::OK)
       return StageOutcome::Silent;
     row.Method = "None";
     row.EncryptKey = kConventionalMark;
@@ -107,7 +111,8 @@ void ExtraHeaders(QueueRun& run, const BookDocument& doc) {
 // The part loop's writer: the message file open for writing, removed when a part fails.
 class MessageWriter {
  public:
-  explicit MessageWriter(QueueRun& run) : run_(run), out_(run.MessageFile, std::ios::binary | std::ios::trunc) {}
+  explicit MessageWriter(QueueRun& run)
+      : run_(run), out_(run.MessageFile, std::ios::binary | std::ios::trunc) {}
   ~MessageWriter() {
     if (!kept_) Discard();
   }
@@ -132,7 +137,8 @@ class MessageWriter {
 
 std::string PartName(QueueRun& run, int r) {
   const PartRow& row = run.PartTable[r];
-  const bool pgpName = r > 0 && (!row.EncryptKey.empty() || (!row.SignKey.empty() && row.Method == kOctetStream));
+  const bool pgpName =
+      r > 0 && (!row.EncryptKey.empty() || (!row.SignKey.empty() && row.Method == kOctetStream));
   if (!pgpName) return std::filesystem::path(row.Path).filename().string();
   return "Attach" + std::to_string(++run.EncryptedAttachmentCount) + ".pgp";
 }
@@ -145,19 +151,22 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
     doc.lblStat = Lang(LangId::Encoding) + " " + row.Path;
   }
   if (!run.Boundary.empty()) {
-    out << "--" << run.Boundary << "\r\n" << PartHeader(row.Method, PartName(run, r), row.Charset) << "\r\n";
+    out << "--" << run.Boundary << "\r\n"
+        << PartHeader(row.Method, PartName(run, r), row.Charset) << "\r\n";
   } else if (r > 0) {
     out << "\r\n";
   }
   std::string content, errText;
   bool armour = false;
   if (!row.EncryptKey.empty() || !row.SignKey.empty()) {
-    if (PgpPartStep(run, doc, r, content, armour) == StageOutcome::Error) return StageOutcome::Error;
+    if (PgpPartStep(run, doc, r, content, armour) == StageOutcome::Error)
+      return StageOutcome::Error;
     errText = run.StageError;
   } else {
     const std::string output = NeedsEncoding(row.Method) ? TempFileName(run.WorkFolder) : "";
     content = EncodeFile(row.Path, output, row.Method, errText);
-    if (content.empty() && !output.empty() && errText.empty()) errText = Lang(LangId::UnableEncodeAttachment);
+    if (content.empty() && !output.empty() && errText.empty())
+      errText = Lang(LangId::UnableEncodeAttachment);
   }
   if (content.empty()) return Fail(run, errText + "\r\n" + row.Path);
   bool copied;
@@ -196,7 +205,8 @@ StageOutcome PartLoop(QueueRun& run, BookDocument& doc) {
   OverwriteSecret(run.SignPassphrase);
   if (!run.Boundary.empty()) w.out() << "\r\n--" << run.Boundary << "--\r\n";
   w.out().flush();
-  if (!w.Good()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + run.MessageFile);
+  if (!w.Good())
+    return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + run.MessageFile);
   run.MessageLength = static_cast<long long>(w.out().tellp());
   w.Keep();
   return StageOutcome::Go;

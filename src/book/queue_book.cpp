@@ -34,7 +34,9 @@ namespace fs = std::filesystem;
 constexpr int kUnix = 15;
 constexpr int kBookDefault = 99;
 
-const std::string& Prof(int row, std::size_t col) { return St().UserProf[static_cast<std::size_t>(row)][col]; }
+const std::string& Prof(int row, std::size_t col) {
+  return St().UserProf[static_cast<std::size_t>(row)][col];
+}
 
 // The queue folder + "/" + a run's queue base, for the patterns of its files.
 std::string QueueBasePath(const std::string& base) {
@@ -73,7 +75,9 @@ void Disable(BookDocument& doc) {
 void ErrorExit(QueueRun& run, BookDocument& doc, const std::string& description) {
   St().EncoderBusy = false;
   if (run.ErrorText.empty()) run.ErrorText = Lang(LangId::UnexpectedError);
-  if (!doc.closed) MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::QueueingError));
+  if (!doc.closed)
+    MsgBox(run.ErrorText + "\r" + description, mb::OKOnly | mb::Critical,
+           Lang(LangId::QueueingError));
   DeleteFiles(run.MessageFile);
   if (!run.QueueBase.empty()) DeleteFiles(QueueBasePath(run.QueueBase) + "*.*");
   DeleteRunReplayFiles(run, doc);
@@ -90,7 +94,8 @@ void DropRunFiles(QueueRun& run) {
 }
 
 void CommonEnd(QueueRun& run, BookDocument& doc) {
-  const bool success = doc.lblStat.rfind(Lang(LangId::MessageQueuedVia), 0) == 0 && !Lang(LangId::MessageQueuedVia).empty();
+  const bool success = doc.lblStat.rfind(Lang(LangId::MessageQueuedVia), 0) == 0 &&
+                       !Lang(LangId::MessageQueuedVia).empty();
   if (!success) doc.lblStat = Lang(LangId::NotQueued);
   doc.mousePointer = 0;
   doc.tabBookEnabled = true;
@@ -107,8 +112,9 @@ void CommonEnd(QueueRun& run, BookDocument& doc) {
   }
   OverwriteSecret(run.SignPassphrase);
   doc.nymConfigMark = false;
-  DocumentInbox* inbox = SlotValid(doc.slot) && !doc.closed ? St().BookWindows[static_cast<std::size_t>(doc.slot)]
-                                                             : nullptr;
+  DocumentInbox* inbox = SlotValid(doc.slot) && !doc.closed
+                             ? St().BookWindows[static_cast<std::size_t>(doc.slot)]
+                             : nullptr;
   if (inbox) inbox->tmrReload.SetEnabled(true);
   DeleteFiles(run.ArchiveBody);
   if (!run.PartTable.empty()) DeleteFiles(run.PartTable[0].Path);
@@ -153,7 +159,9 @@ std::string ReplayCode(int part) {
   return std::string{static_cast<char>('A' + part / 26), static_cast<char>('A' + part % 26)};
 }
 
-std::string ReplayPath(const BookDocument& doc, const std::string& code) { return BookBase(doc) + "._" + code; }
+std::string ReplayPath(const BookDocument& doc, const std::string& code) {
+  return BookBase(doc) + "._" + code;
+}
 
 void CreatePrivateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -219,14 +227,16 @@ int ResolveSendProfile(const BookDocument& doc, std::string& name) {
 int ChooseBookProfile(const BookDocument& doc) {
   std::string a;
   if (doc.HopCount() <= 0) {
-    if (Trim(doc.cboNym).empty() && doc.cboTo[0].find(',') == std::string::npos) a = ExtractAddress(doc.cboTo[0]);
+    if (Trim(doc.cboNym).empty() && doc.cboTo[0].find(',') == std::string::npos)
+      a = ExtractAddress(doc.cboTo[0]);
   } else {
     a = LeftOf(doc.lstRemailers[0], " ");
     std::string search = a;
     RemailerInfo info;
     if (FindRemailer(search, doc.chainType, info)) a = info.address;
   }
-  if (SafeVal(Prof(UserProfRow::UnixSend, UnixCol::Enabled)) == 1 && !a.empty() && UnixListHolds(a)) return kUnix;
+  if (SafeVal(Prof(UserProfRow::UnixSend, UnixCol::Enabled)) == 1 && !a.empty() && UnixListHolds(a))
+    return kUnix;
   std::string name;
   return ResolveSendProfile(doc, name);
 }
@@ -275,7 +285,8 @@ void ChkQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
   }
   if (index != 2) return;
   if (doc->chkQue[2] == 0) St().book.hopPreview->Unload();
-  if (Busy(*doc) == 0) doc->lblStat = Lang(doc->chkQue[2] != 0 ? LangId::PreviewOn : LangId::PreviewOff);
+  if (Busy(*doc) == 0)
+    doc->lblStat = Lang(doc->chkQue[2] != 0 ? LangId::PreviewOn : LangId::PreviewOff);
 }
 
 void MnuQueClick(const std::shared_ptr<BookDocument>& doc, int index) {
@@ -300,7 +311,10 @@ void MnuReplayDefClick(const std::shared_ptr<BookDocument>& doc) {
 
 void MnuOverrideSmtpClick(BookDocument& doc) {
   std::string value = doc.BKData[10];
-  if (!St().ui->InputBox(Lang(LangId::EnterBookSendProfile) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::OverrideDefaultProfile), value)) value.clear();
+  if (!St().ui->InputBox(
+          Lang(LangId::EnterBookSendProfile) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+          Lang(LangId::OverrideDefaultProfile), value))
+    value.clear();
   doc.BKData[10] = Trim(value);
   doc.mnuOverrideSMTP = !doc.BKData[10].empty();
   doc.dirty = true;

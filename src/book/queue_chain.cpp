@@ -13,9 +13,9 @@
 #include "core/main_window.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -77,7 +77,8 @@ std::string DrawnHopList(const QueueRun& run) {
   std::string list;
   for (int i = 0; i < run.HopCount; ++i) {
     std::string name = run.ResolvedHops[i];
-    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (!name.empty())
+      name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     list += "     " + name + " " + (IsAuto(run.HopNames[i]) ? "*" : "") + kCrLf;
   }
   return list;
@@ -89,13 +90,16 @@ StageOutcome Resolution(QueueRun& run, BookDocument& doc) {
   for (;;) {
     const int failed = ResolvePass(run);
     if (failed != -1) {
-      const int answer = MsgBox(Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(failed) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops),
-                                         mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error));
+      const int answer =
+          MsgBox(Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(failed) + "\r\r" +
+                     Lang(LangId::RetryDrawsAgainCancelStops),
+                 mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error));
       if (WindowGone(doc) || answer != mb::Retry) return CancelPart(run, doc);
       continue;
     }
     if (!run.Preview || !run.HasAuto) return StageOutcome::Go;
-    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r\r" + DrawnHopList(run) + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
+    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r\r" + DrawnHopList(run) +
+                             "\r" + Lang(LangId::UseOrDrawRemailersAgain);
     const int answer = MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
     if (WindowGone(doc)) return CancelPart(run, doc);
     if (answer == mb::Yes) return StageOutcome::Go;
@@ -143,7 +147,8 @@ StageOutcome Build(QueueRun& run, BookDocument& doc) {
   }
 
   if (run.Limits.enabled && !run.Limits.applied && !run.PacketFile.empty()) {
-    const int answer = MsgBox(Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::ExpirationNotApplied));
+    const int answer = MsgBox(Lang(LangId::NoRemailerChainTakesExpiration),
+                              mb::OKCancel | mb::Exclamation, Lang(LangId::ExpirationNotApplied));
     if (answer != mb::OK || WindowGone(doc)) {
       run.StageError.clear();
       DeleteFiles(run.PacketFile);
@@ -161,7 +166,8 @@ StageOutcome SmallMixPacket(QueueRun& run) {
   DeleteFiles(run.PacketFile);
   DeleteFiles(run.PacketFile + ".*");
   DeleteSplitParts(run);
-  run.ErrorText = Lang(LangId::MixmasterCouldNotBuildMessage) + "\r" + Lang(LangId::EncodedFileEmpty);
+  run.ErrorText =
+      Lang(LangId::MixmasterCouldNotBuildMessage) + "\r" + Lang(LangId::EncodedFileEmpty);
   return StageOutcome::Error;
 }
 
@@ -170,7 +176,8 @@ StageOutcome PacketFiles(QueueRun& run) {
   if (MixWithHops(run) && SafeDir(run.PacketFile).empty()) {
     int k = 1;
     for (; !SafeDir(run.PacketFile + "." + std::to_string(k)).empty(); ++k)
-      if (FileBytes(run.PacketFile + "." + std::to_string(k)) < kMinMixPacket) return SmallMixPacket(run);
+      if (FileBytes(run.PacketFile + "." + std::to_string(k)) < kMinMixPacket)
+        return SmallMixPacket(run);
     run.PacketCount = k - 1;
   } else {
     run.PacketCount = 1;
@@ -193,13 +200,15 @@ StageOutcome PacketPreviews(QueueRun& run, BookDocument& doc) {
     req.stageTitle = Lang(LangId::Stage) + " " + Lang(LangId::PacketStage);
     req.kind = run.ChainType;
   }
-  req.headerText = MixWithHops(run) ? run.EntryHeaders : "To: " + run.PartRecipient + kCrLf + run.EntryHeaders;
+  req.headerText =
+      MixWithHops(run) ? run.EntryHeaders : "To: " + run.PartRecipient + kCrLf + run.EntryHeaders;
   req.headerSplit = MixWithHops(run);
   for (int k = 1; k <= run.PacketCount && run.Preview; ++k) {
     const bool one = run.PacketCount == 1;
     const std::string label = one ? run.PartStatus
-                                  : run.PartStatus + "   [" + Lang(LangId::Packet) + " " + std::to_string(k) + "/" +
-                                        std::to_string(run.PacketCount) + "]";
+                                  : run.PartStatus + "   [" + Lang(LangId::Packet) + " " +
+                                        std::to_string(k) + "/" + std::to_string(run.PacketCount) +
+                                        "]";
     req.statusText = word + " " + label;
     req.lastStage = k == run.PacketCount && run.PartIndex == run.PartCount - 1;
     req.bodyFile = one ? run.PacketFile : run.PacketFile + "." + std::to_string(k);
@@ -227,8 +236,9 @@ StageOutcome QueueEntries(QueueRun& run, const BookDocument& doc) {
     return StageOutcome::Error;
   }
   const int kind = MixWithHops(run) ? queuesource::MixmasterOut : queuesource::BodyFile;
-  const std::string failure = AddQueueEntry(run.PacketFile, run.PartRecipient, run.EntryHeaders, doc.Path(), kind,
-                                            run.Profile, run.QueueBase, run.EntryCount, true);
+  const std::string failure =
+      AddQueueEntry(run.PacketFile, run.PartRecipient, run.EntryHeaders, doc.Path(), kind,
+                    run.Profile, run.QueueBase, run.EntryCount, true);
   if (failure.empty()) return StageOutcome::Go;
   DeleteSplitParts(run);
   run.ErrorText = failure;
@@ -236,7 +246,8 @@ StageOutcome QueueEntries(QueueRun& run, const BookDocument& doc) {
 }
 
 std::string ProfileName(int profile) {
-  return profile == 15 ? "UNIX" : St().UserProf[static_cast<std::size_t>(15 + profile)][SendCol::Name];
+  return profile == 15 ? "UNIX"
+                       : St().UserProf[static_cast<std::size_t>(15 + profile)][SendCol::Name];
 }
 
 }  // namespace
@@ -270,7 +281,8 @@ StageOutcome CommitRun(QueueRun& run, BookDocument& doc) {
   std::string note;
   if (run.PartCount == 1) {
     if (run.ChainType == 0)
-      note = "   (" + Num(std::floor(static_cast<double>(run.FinalPacketSize) / 1024 + 0.9999)) + "k)";
+      note =
+          "   (" + Num(std::floor(static_cast<double>(run.FinalPacketSize) / 1024 + 0.9999)) + "k)";
   } else {
     note = "   [" + std::to_string(run.PartCount) + " " + Lang(LangId::Parts) + "]";
   }

@@ -56,9 +56,12 @@ StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
   doc.cboArchive = Trim(doc.cboArchive);
   doc.txtArchive = Trim(doc.txtArchive);
   run.ArchiveType = doc.cboArcType;
-  if (run.ArchiveType <= 2) run.ArchiveTarget = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Sent";
-  else if (run.ArchiveType <= 4) run.ArchiveTarget = doc.cboArchive;
-  else run.ArchiveTarget = doc.txtArchive;
+  if (run.ArchiveType <= 2)
+    run.ArchiveTarget = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Sent";
+  else if (run.ArchiveType <= 4)
+    run.ArchiveTarget = doc.cboArchive;
+  else
+    run.ArchiveTarget = doc.txtArchive;
   if (run.ArchiveTarget.empty()) return Fail(run, Lang(LangId::ChooseArchiveCopyTarget));
   if (run.ArchiveType <= 4 && !EnsureDirectory(run.ArchiveTarget)) return StageOutcome::Silent;
   return StageOutcome::Go;
@@ -86,17 +89,21 @@ StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
     run.Destination = "send@" + run.Nym.substr(run.Nym.find('@') + 1);
     run.ReplayFile = base + "._AA";
   }
-  if (FileAgeSeconds(run.ReplayFile) > 6 * 86400 && !Ask(LangId::ReplayFileOld, mb::Question, LangId::RemailerWarning))
+  if (FileAgeSeconds(run.ReplayFile) > 6 * 86400 &&
+      !Ask(LangId::ReplayFileOld, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
   return StageOutcome::Go;
 }
 
 StageOutcome NewsPost(QueueRun& run, const BookDocument& doc, const std::string& prefix) {
   const std::string lower = Lower(prefix);
-  if (lower == "post" && doc.chainType == 0) return Fail(run, Lang(LangId::PostDestinationNeedsMixmasterChain));
-  if (lower != "post" && doc.chainType == 1) return Fail(run, Lang(LangId::MixmasterChainPostsPostDestination));
+  if (lower == "post" && doc.chainType == 0)
+    return Fail(run, Lang(LangId::PostDestinationNeedsMixmasterChain));
+  if (lower != "post" && doc.chainType == 1)
+    return Fail(run, Lang(LangId::MixmasterChainPostsPostDestination));
   if (!run.Nym.empty()) return Fail(run, Lang(LangId::NoNewsPostThroughNym));
-  if (run.Destination.find('.') == std::string::npos) return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
+  if (run.Destination.find('.') == std::string::npos)
+    return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
   if (doc.HopCount() == 0) return Fail(run, Lang(LangId::NewsPostNeedsRemailerChain));
   run.IsPost = true;
   run.Destination = prefix + ": " + ReplaceAll(run.Destination.substr(prefix.size() + 1), " ", "");
@@ -142,11 +149,13 @@ StageOutcome Addressing(QueueRun& run, BookDocument& doc) {
   const StageOutcome to = post ? NewsPost(run, doc, prefix) : Recipient(run, prefix);
   if (to != StageOutcome::Go) return to;
   if (NamesNewsgroups(doc.txtHeaders[0])) run.IsPost = true;
-  if (Trim(doc.txtSubject).empty() && run.IsPost && !Ask(LangId::NewsPostWithoutSubject, mb::Question, LangId::RemailerWarning))
+  if (Trim(doc.txtSubject).empty() && run.IsPost &&
+      !Ask(LangId::NewsPostWithoutSubject, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
   doc.cboNC = Trim(doc.cboNC);
   run.NymCommands = doc.cboNC;
-  if (!run.Nym.empty() && ExtractAddress(run.Nym).empty()) return Fail(run, Lang(LangId::NymFieldHoldsNoAddress));
+  if (!run.Nym.empty() && ExtractAddress(run.Nym).empty())
+    return Fail(run, Lang(LangId::NymFieldHoldsNoAddress));
   if (run.Destination.substr(0, 7) == "config@" && !run.Nym.empty() && doc.nymConfigMark &&
       !Ask(LangId::ConfigMessageWithNym, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
@@ -161,13 +170,19 @@ StageOutcome ChainWarnings(const BookDocument& doc) {
   if (hops > 0) {
     if (doc.chainType == 1 && SafeVal(doc.BKData[0]) > 1) {
       bool randomBefore = false;
-      for (int i = 0; i < hops - 1; ++i) randomBefore = randomBefore || BeginsRandom(doc.lstRemailers[i]);
-      if (!randomBefore && !Ask(LangId::SeveralChainsNoRandomHop, mb::Question, LangId::RemailerWarning)) return StageOutcome::Silent;
+      for (int i = 0; i < hops - 1; ++i)
+        randomBefore = randomBefore || BeginsRandom(doc.lstRemailers[i]);
+      if (!randomBefore &&
+          !Ask(LangId::SeveralChainsNoRandomHop, mb::Question, LangId::RemailerWarning))
+        return StageOutcome::Silent;
     }
-    if (BeginsRandom(doc.lstRemailers[hops - 1]) && SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
+    if (BeginsRandom(doc.lstRemailers[hops - 1]) &&
+        SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
         !Ask(LangId::LastHopRandom, mb::Question, LangId::RemailerCapabilityWarning))
       return StageOutcome::Silent;
-  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 && !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation, LangId::RemailerWarning, true)) {
+  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 &&
+             !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation, LangId::RemailerWarning,
+                  true)) {
     return StageOutcome::Silent;
   }
   return StageOutcome::Go;
@@ -190,14 +205,17 @@ StageOutcome StatisticsAge(const QueueRun& run, BookDocument& doc) {
   if (!run.HasAuto || doc.statsQuestionAsked || SafeNow() - St().KeepDate[3] <= 1)
     return StageOutcome::Go;
   doc.statsQuestionAsked = true;
-  return Ask(LangId::StatisticsOlderThanDay, mb::Question, LangId::RemailerWarning) ? StageOutcome::Go : StageOutcome::Silent;
+  return Ask(LangId::StatisticsOlderThanDay, mb::Question, LangId::RemailerWarning)
+             ? StageOutcome::Go
+             : StageOutcome::Silent;
 }
 
 StageOutcome SplitAndSettings(QueueRun& run, BookDocument& doc) {
   const double size = std::fabs(std::floor(SafeVal(doc.txtSplit)));
   doc.txtSplit = Trim(SignPosition(size));
   run.SplitSize = SafeVal(doc.txtSplit);
-  if (doc.chkSplit != 0 && run.SplitSize < 1024) return Fail(run, Lang(LangId::SplitSizeMustLeast1024));
+  if (doc.chkSplit != 0 && run.SplitSize < 1024)
+    return Fail(run, Lang(LangId::SplitSizeMustLeast1024));
   run.Split = doc.chkSplit;
   run.Subject = doc.txtSubject;
   run.Chains = std::min(SafeVal(doc.BKData[0]), 5.0);
@@ -248,7 +266,9 @@ StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   if (run.Mode == queuemode::Queue && OldReplayFiles(base) != StageOutcome::Go)
     return Fail(run, Lang(LangId::UnableDeleteOldReplayFiles) + "\r" + base + "._*");
   doc.lblStat = Lang(LangId::CheckingBook);
-  if (doc.HopCount() > 0 && doc.chainType == 1 && St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty()) return Fail(run, Lang(LangId::MixmasterNotSetUp));
+  if (doc.HopCount() > 0 && doc.chainType == 1 &&
+      St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty())
+    return Fail(run, Lang(LangId::MixmasterNotSetUp));
   doc.cboNym = Trim(doc.cboNym);
   run.Nym = doc.cboNym;
   StageOutcome out = ArchiveTarget(run, doc);

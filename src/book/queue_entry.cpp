@@ -7,9 +7,9 @@
 #include "book/queue_files.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -25,7 +25,9 @@ struct EntryFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string QueueFolder() { return StripTrailingBackslash(St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder]); }
+std::string QueueFolder() {
+  return StripTrailingBackslash(St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder]);
+}
 
 std::string NewBase() {
   for (;;) {
@@ -51,7 +53,8 @@ std::vector<std::string> Lines(const std::string& bytes) {
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t lf = bytes.find('\n', start);
-    std::string line = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+    std::string line =
+        bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     if (lf == std::string::npos) break;
@@ -62,9 +65,14 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 class EntryWriter {
  public:
-  EntryWriter(std::string& base, int& number, bool held, const std::string& label, const std::string& origin,
-              const std::string& headerText)
-      : base_(base), number_(number), held_(held), label_(label), origin_(origin), headers_(headerText) {}
+  EntryWriter(std::string& base, int& number, bool held, const std::string& label,
+              const std::string& origin, const std::string& headerText)
+      : base_(base),
+        number_(number),
+        held_(held),
+        label_(label),
+        origin_(origin),
+        headers_(headerText) {}
 
   // Writes the next entry of the run.
   void Add(const std::string& recipientLine, const std::string& body) {
@@ -103,7 +111,8 @@ void AddMixmasterOutput(EntryWriter& writer, const std::string& file) {
   std::size_t cut = 1;
   while (cut < lines.size() && lines[cut] != "::") ++cut;
   if (lines.empty() || lines[0].rfind("To: ", 0) != 0 || cut >= lines.size())
-    throw EntryFailure(Lang(LangId::MixmasterOutputCannotQueued) + "\r" + Lang(LangId::MixmasterOutputLacksToLine));
+    throw EntryFailure(Lang(LangId::MixmasterOutputCannotQueued) + "\r" +
+                       Lang(LangId::MixmasterOutputLacksToLine));
   std::string body = std::string("::") + kCrLf;
   for (std::size_t i = cut + 1; i < lines.size(); ++i) body += lines[i] + kCrLf;
   writer.Add(lines[0], body);
@@ -133,8 +142,8 @@ std::string QueueProfileLabel(int profile) {
 
 std::string QueueControlText(double created, const std::string& label, const std::string& origin,
                              const std::string& recipientLine, const std::string& headerText) {
-  std::string text = std::string(kMarker) + kCrLf + "#" + GeneralDateText(created) + "#" + kCrLf + label +
-                     kCrLf + origin + kCrLf;
+  std::string text = std::string(kMarker) + kCrLf + "#" + GeneralDateText(created) + "#" + kCrLf +
+                     label + kCrLf + origin + kCrLf;
   for (int i = 0; i < 5; ++i) text += kCrLf;
   return text + recipientLine + kCrLf + headerText + kCrLf;
 }

@@ -12,7 +12,7 @@ namespace zvl {
 
 // What AddQueueEntry takes a packet from.
 namespace queuesource {
-constexpr int BodyFile = 0;     // one file, one entry
+constexpr int BodyFile = 0;      // one file, one entry
 constexpr int MixmasterOut = 1;  // any other value: the Mixmaster outputs p, or p.1, p.2, ...
 }  // namespace queuesource
 
@@ -37,16 +37,18 @@ std::string QueueEntryPath(const std::string& base, int number);
 // held in QueueBaseInProgress(10).
 // Returns the empty text on success. On any failure nothing of this call stays in the queue
 // folder, the sources are deleted, `number` is restored and QueueBaseInProgress(10) emptied;
-// the result is Lang(LangId::MixmasterOutputCannotQueued) CR Lang(LangId::MixmasterOutputLacksToLine) for a Mixmaster output without "To: " line or "::"
-// line, else Lang(LangId::UnexpectedError) CR the reason.
+// the result is Lang(LangId::MixmasterOutputCannotQueued) CR
+// Lang(LangId::MixmasterOutputLacksToLine) for a Mixmaster output without "To: " line or "::" line,
+// else Lang(LangId::UnexpectedError) CR the reason.
 std::string AddQueueEntry(const std::string& bodySource, const std::string& recipient,
                           const std::string& headerText, const std::string& origin, int sourceKind,
                           int profile, std::string& base, int& number, bool held);
 
 // Commits a run's held entries 1 to `count` of `base`: QueueBaseInProgress(slot) holds the
 // base while each entry's ".T1" becomes ".Q1" and then its ".T0" ".Q0". The cell is left for
-// the run's end to empty. Returns the empty text, or Lang(LangId::UnexpectedError) CR the reason for the rename
-// that failed (the files keep whatever names they had got; the caller deletes base + "*").
+// the run's end to empty. Returns the empty text, or Lang(LangId::UnexpectedError) CR the reason
+// for the rename that failed (the files keep whatever names they had got; the caller deletes base +
+// "*").
 std::string CommitQueueEntries(const std::string& base, int count, int slot);
 
 }  // namespace zvl

@@ -8,9 +8,9 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -91,9 +91,10 @@ HopPreviewTexts BuildHopPreviewTexts(const HopPreviewRequest& r) {
     t.info = first + " " + r.statusText + "    (" + Kb(bodyLen) + "k)" + kCrLf + r.headerText;
   } else {
     const std::uintmax_t total = headerLen + bodyLen + 2;
-    t.info = first + " " + r.statusText + kCrLf + LabelField(Lang(LangId::Size)) + " " + Lang(LangId::Headers) + "=" +
-             std::to_string(headerLen) + "   " + Lang(LangId::Body) + "=" + std::to_string(bodyLen) + "   " +
-             Lang(LangId::Total) + "=" + std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
+    t.info = first + " " + r.statusText + kCrLf + LabelField(Lang(LangId::Size)) + " " +
+             Lang(LangId::Headers) + "=" + std::to_string(headerLen) + "   " + Lang(LangId::Body) +
+             "=" + std::to_string(bodyLen) + "   " + Lang(LangId::Total) + "=" +
+             std::to_string(total) + "  (" + Kb(total) + "k)" + kCrLf +
              RemailerBlock(r.hopText, r.kind);
   }
   t.nextEnabled = !r.lastStage && r.displayMode != 1;
@@ -104,7 +105,10 @@ HopPreviewTexts BuildHopPreviewTexts(const HopPreviewRequest& r) {
   } else {
     t.headersLabel = Lang(LangId::Headers) + ":";
     t.bodyLabel =
-        r.kind == 1 ? Lang(LangId::Body) + ":" : Lang(LangId::Body) + ":   (" + Lang(r.lastStage ? LangId::ShownAsSent : LangId::ShownBeforeEncryption) + ")";
+        r.kind == 1
+            ? Lang(LangId::Body) + ":"
+            : Lang(LangId::Body) + ":   (" +
+                  Lang(r.lastStage ? LangId::ShownAsSent : LangId::ShownBeforeEncryption) + ")";
   }
   return t;
 }
@@ -121,7 +125,8 @@ bool PrepareQueuedView(const std::string& entryPath, const std::string& letter,
   const std::string control = FoundFile(QueueFilePath(entryPath, letter, 0));
   const std::string body = FoundFile(QueueFilePath(entryPath, letter, 1));
   if (control.empty() || body.empty()) {
-    MsgBox(Lang(LangId::QueuedMessageFileMissing), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::QueuedMessageFileMissing), mb::OKOnly | mb::Exclamation,
+           Lang(LangId::FileNotFound));
     return false;
   }
   try {

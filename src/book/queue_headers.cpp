@@ -41,7 +41,8 @@ bool HasBinaryChar(const std::string& value) {
   return false;
 }
 
-StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, bool mixChainWithHops) {
+StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText,
+                               bool mixChainWithHops) {
   std::string text = CanonicalLineEnds(headerText);
   std::vector<std::string> lines;
   const long last = SplitLines(text, lines, 1000, false);
@@ -51,7 +52,8 @@ StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, boo
   for (auto& line : run.HeaderLines) {
     const std::size_t k = line.find(':');
     if (k == std::string::npos) {
-      if (!line.empty() && line[0] != ' ' && !AskOkCancel(LangId::ExtraHeaderLineNoColon, mb::Question, LangId::RemailerWarning))
+      if (!line.empty() && line[0] != ' ' &&
+          !AskOkCancel(LangId::ExtraHeaderLineNoColon, mb::Question, LangId::RemailerWarning))
         return StageOutcome::Silent;
       line = "    " + TrimLeft(line);
     } else {
@@ -69,9 +71,12 @@ StageOutcome CleanExtraHeaders(QueueRun& run, const std::string& headerText, boo
     if (run.OldMixExit) {
       run.MovedHeaders += line + "\r\n";
       line.clear();
-    } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 && !lengthAsked) {
+    } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
+               !lengthAsked) {
       lengthAsked = true;
-      if (!AskOkCancel(LangId::ExtraHeaderLineTooLong, mb::Question, LangId::RemailerCapabilityWarning)) return StageOutcome::Silent;
+      if (!AskOkCancel(LangId::ExtraHeaderLineTooLong, mb::Question,
+                       LangId::RemailerCapabilityWarning))
+        return StageOutcome::Silent;
     }
   }
   return StageOutcome::Go;

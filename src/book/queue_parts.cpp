@@ -16,7 +16,9 @@ namespace zvl {
 
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool StartsWith(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
 bool Contains(const std::string& s, const std::string& p) { return s.find(p) != std::string::npos; }
 
 // The name after the last "/": a "\\" is part of a Linux file name.
@@ -76,7 +78,8 @@ std::string SignOnlyMethod(const std::string& choice, const std::string& path) {
 }
 
 bool Warn(const std::string& text) {
-  return MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning)) == mb::OK;
+  return MsgBox(text, mb::OKCancel | mb::Exclamation | mb::DefaultButton2,
+                Lang(LangId::RemailerWarning)) == mb::OK;
 }
 
 }  // namespace
@@ -102,7 +105,9 @@ std::string PartHeader(const std::string& method, const std::string& fileName,
     m = ext == "htm" || ext == "html" ? "MIME 7bit HTML" : "MIME 7bit";
   }
   if (StartsWith(m, "MIME 7bit") || StartsWith(m, "MIME 8bit") || StartsWith(m, "MIME QP")) {
-    const std::string cs = Contains(m, "7bit") ? "us-ascii" : charset.empty() ? "ISO-8859-1" : charset;
+    const std::string cs = Contains(m, "7bit") ? "us-ascii"
+                           : charset.empty()   ? "ISO-8859-1"
+                                               : charset;
     const std::string subtype = Contains(m, "HTML") ? "html" : "plain";
     const std::string encoding = Contains(m, "QP") ? "quoted-printable" : m.substr(5, 4);
     return "Content-Type: text/" + subtype + "; charset=" + cs + "\r\n" +
@@ -128,8 +133,8 @@ std::string PartHeader(const std::string& method, const std::string& fileName,
 
 bool NeedsEncoding(const std::string& method) {
   if (method == "None") return false;
-  const bool bitMethod = method.size() >= 9 && StartsWith(method, "MIME ") &&
-                         method[5] >= '0' && method[5] <= '9' && method.compare(6, 3, "bit") == 0;
+  const bool bitMethod = method.size() >= 9 && StartsWith(method, "MIME ") && method[5] >= '0' &&
+                         method[5] <= '9' && method.compare(6, 3, "bit") == 0;
   return !bitMethod;
 }
 
@@ -170,14 +175,16 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
   if (run.AttachmentCount == 0) return StageOutcome::Go;
   doc.lblStat = Lang(LangId::PreparingAttachments);
   for (int k = 0; k < 2; ++k)
-    if (doc.chkEncrypt[k] == 1 && doc.cboEncrypt[k].empty() && !Warn(Lang(LangId::AttachmentKeyMissingFirst + k)))
+    if (doc.chkEncrypt[k] == 1 && doc.cboEncrypt[k].empty() &&
+        !Warn(Lang(LangId::AttachmentKeyMissingFirst + k)))
       return StageOutcome::Silent;
   const bool encrypting = doc.chkEncrypt[0] == 1 && !doc.cboEncrypt[0].empty();
   const bool signing = doc.chkEncrypt[1] == 1 && !doc.cboEncrypt[1].empty();
   for (int i = 1; i <= run.AttachmentCount; ++i) {
     const std::string& line = doc.lstAttach[i - 1];
     const std::size_t p = line.find(" Encode: ");
-    if (p == std::string::npos) return run.ErrorText = Lang(LangId::AttachmentLineNoEncoding), StageOutcome::Error;
+    if (p == std::string::npos)
+      return run.ErrorText = Lang(LangId::AttachmentLineNoEncoding), StageOutcome::Error;
     std::string path = Trim(line.substr(0, p));
     if (SafeDir(path).empty() || !std::filesystem::is_regular_file(path))
       return run.ErrorText = Lang(LangId::FileNotFound) + "\r\n" + path, StageOutcome::Error;
@@ -187,7 +194,9 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
     if (choice == "PGP Conv" || (!encrypting && !signing)) {
       method = ByChoice(choice, path);
       conventional = choice == "PGP Conv";
-      if (conventional && signing && !Warn(Lang(LangId::ConventionalAttachmentNotSigned) + "\r\r" + path)) return StageOutcome::Silent;
+      if (conventional && signing &&
+          !Warn(Lang(LangId::ConventionalAttachmentNotSigned) + "\r\r" + path))
+        return StageOutcome::Silent;
     } else if (encrypting) {
       method = kOctetStream;
       conventional = Lower(LeftOf(doc.cboEncrypt[0], " ")) == "-c";
@@ -195,7 +204,8 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
       method = SignOnlyMethod(choice, path);
     }
     if (StartsWith(method, "MIME")) run.IsMime = true;
-    if (SafeVal(St().PData[PD::PgpBackEnd]) == 0 && !ShortPathName(path).empty()) path = ShortPathName(path);
+    if (SafeVal(St().PData[PD::PgpBackEnd]) == 0 && !ShortPathName(path).empty())
+      path = ShortPathName(path);
     PartRow& row = run.PartTable[i];
     row.Path = path;
     row.Method = method;

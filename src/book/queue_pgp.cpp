@@ -25,13 +25,15 @@ void FetchSignPassphrase(QueueRun& run, const PartRow& row) {
 // Binary PGP output reaches the message base64-encoded; the output itself is then removed.
 std::string EncodeBinaryOutput(QueueRun& run, const PartRow& row, const std::string& output) {
   if (output.empty()) return "";
-  const std::string content = EncodeFile(output, TempFileName(run.WorkFolder), row.Method, run.StageError);
+  const std::string content =
+      EncodeFile(output, TempFileName(run.WorkFolder), row.Method, run.StageError);
   std::error_code ec;
   if (content != output) std::filesystem::remove(output, ec);
   return content;
 }
 
-bool WantsReplayCopy(const QueueRun& run, const BookDocument& doc, int r, const std::string& output) {
+bool WantsReplayCopy(const QueueRun& run, const BookDocument& doc, int r,
+                     const std::string& output) {
   const PartRow& row = run.PartTable[r];
   if (row.SignKey.empty() || output.empty() || doc.BKData[12] != "True" || r != 0 ||
       run.AttachmentCount != 0 || run.Destination.substr(0, 7) != "config@" || !run.Nym.empty())
@@ -41,7 +43,8 @@ bool WantsReplayCopy(const QueueRun& run, const BookDocument& doc, int r, const 
   return FindRemailer(search, 2, info) && info.caps.find(" newnym ") != std::string::npos;
 }
 
-StageOutcome PublicKey(QueueRun& run, const BookDocument& doc, int r, std::string& content, bool& armour) {
+StageOutcome PublicKey(QueueRun& run, const BookDocument& doc, int r, std::string& content,
+                       bool& armour) {
   const PartRow& row = run.PartTable[r];
   armour = r == 0 || row.Method != kOctetStream;
   if (!row.SignKey.empty()) FetchSignPassphrase(run, row);
@@ -52,7 +55,8 @@ StageOutcome PublicKey(QueueRun& run, const BookDocument& doc, int r, std::strin
   if (WantsReplayCopy(run, doc, r, output)) {
     const std::string replay = BookBase(doc) + "._@@";
     std::error_code ec;
-    std::filesystem::copy_file(output, replay, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(output, replay, std::filesystem::copy_options::overwrite_existing,
+                               ec);
     if (ec) {
       std::filesystem::remove(output, ec);
       run.ErrorText = ec.message();
@@ -66,7 +70,10 @@ StageOutcome PublicKey(QueueRun& run, const BookDocument& doc, int r, std::strin
 
 StageOutcome Conventional(QueueRun& run, const PartRow& row, std::string& content, bool& armour) {
   const std::string directions =
-      (UsesPgpProgram() ? Lang(LangId::EnterPassphraseConventionalEncryption) + ".  " + Lang(LangId::LeaveBoxEmptyTypePassphrase) : Lang(LangId::EnterPassphraseConventionalEncryption) + ":") + "\r\n\r\n" + row.Path;
+      (UsesPgpProgram() ? Lang(LangId::EnterPassphraseConventionalEncryption) + ".  " +
+                              Lang(LangId::LeaveBoxEmptyTypePassphrase)
+                        : Lang(LangId::EnterPassphraseConventionalEncryption) + ":") +
+      "\r\n\r\n" + row.Path;
   std::string passphrase = AskPassphrase(directions);
   if (passphrase.empty() && SafeVal(St().PData[PD::PgpBackEnd]) == 1) {
     run.ErrorText = Lang(LangId::NoPassphraseGivenConventionalEncryption);

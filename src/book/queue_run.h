@@ -26,7 +26,7 @@ struct PartRow {
   std::string Method;      // "None", "MIME 7bit", ..., "MIME base64 <type>", "UUE"
   std::string EncryptKey;  // a key text, or TAB + "Conventional"
   std::string SignKey;
-  std::string Charset;     // the charset of a text part; empty: the method's default
+  std::string Charset;  // the charset of a text part; empty: the method's default
 };
 
 // The EncryptKey that marks conventional encryption.

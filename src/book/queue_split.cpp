@@ -14,13 +14,13 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "nym/nym_state.h"
 #include "pgp/key_combo.h"
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "pgp/remailer_directory.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -89,7 +89,8 @@ void WriteSplitParts(QueueRun& run) {
     std::ofstream out = OpenOut(path);
     WriteMovedBlock(out, run);
     if (k == 0 && !run.MimeHeader.empty()) out << run.MimeHeader << kCrLf;
-    while (in.HasLine() && static_cast<double>(out.tellp()) <= run.SplitSize) out << in.Take() << kCrLf;
+    while (in.HasLine() && static_cast<double>(out.tellp()) <= run.SplitSize)
+      out << in.Take() << kCrLf;
     CloseOut(out, path);
     ++k;
   } while (in.HasLine());
@@ -105,9 +106,11 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
       DeleteFiles(run.MessageFile);
       return Fail(run, Lang(LangId::MoreThan256Parts));
     }
-    const std::string question =
-        Lang(LangId::MessageLargerThanSplitSize) + "\r\r " + Num(estimate) + " X " + Num(run.SplitSize) + " " + Lang(LangId::Bytes);
-    const bool ok = MsgBox(question, mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning)) == mb::OK;
+    const std::string question = Lang(LangId::MessageLargerThanSplitSize) + "\r\r " +
+                                 Num(estimate) + " X " + Num(run.SplitSize) + " " +
+                                 Lang(LangId::Bytes);
+    const bool ok =
+        MsgBox(question, mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning)) == mb::OK;
     if (!ok || WindowGone(doc)) {
       DeleteFiles(run.MessageFile);
       return StageOutcome::Silent;
@@ -169,10 +172,12 @@ std::string PartSubject(QueueRun& run) {
   std::string subject = run.Subject;
   if (run.PartCount > 1) {
     if (run.IsMime) {
-      run.MimeHeader = "Content-Type: message/partial; id=\"" + run.PartId + "\"; number=" +
-                       std::to_string(run.PartIndex + 1) + "; total=" + std::to_string(run.PartCount) + kCrLf;
+      run.MimeHeader = "Content-Type: message/partial; id=\"" + run.PartId +
+                       "\"; number=" + std::to_string(run.PartIndex + 1) +
+                       "; total=" + std::to_string(run.PartCount) + kCrLf;
     } else {
-      subject += " (" + std::to_string(run.PartIndex + 1) + "/" + std::to_string(run.PartCount) + ")";
+      subject +=
+          " (" + std::to_string(run.PartIndex + 1) + "/" + std::to_string(run.PartCount) + ")";
     }
   }
   if (HasBinaryChar(subject)) subject = EncodeHeaderWordQ(subject);
@@ -181,11 +186,13 @@ std::string PartSubject(QueueRun& run) {
 
 // Steps 5.3 to 5.6: the part's header text and its file (with the nym header first).
 void QueuePartFile(QueueRun& run) {
-  const std::string source = run.PartCount > 1 ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
+  const std::string source =
+      run.PartCount > 1 ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
   const std::string subject = PartSubject(run);
   run.EntryHeaders = Trim(subject).empty() ? "" : "Subject: " + subject + kCrLf;
   run.EntryHeaders += run.ExtraHeaders;
-  if (!run.MimeHeader.empty()) run.EntryHeaders += std::string("MIME-Version: 1.0") + kCrLf + run.MimeHeader;
+  if (!run.MimeHeader.empty())
+    run.EntryHeaders += std::string("MIME-Version: 1.0") + kCrLf + run.MimeHeader;
   run.PartFile = TempFileName(run.WorkFolder);
   if (run.PartFile.empty()) throw std::runtime_error(Lang(LangId::UnableWriteMessageTextFile));
   std::ofstream out = OpenOut(run.PartFile);
@@ -217,8 +224,8 @@ StageOutcome NymCancel(QueueRun& run, const BookDocument& doc) {
 // The nym message signed and encrypted: NymPacket; false when it could not be made.
 bool MakeNymPacket(QueueRun& run, long long& size) {
   std::string signer = run.NymKey;
-  const std::string output = PgpEncryptFile(run.PartFile, run.PartRecipient, 1, run.StageError, signer,
-                                            run.SignPassphrase, 0, 0);
+  const std::string output = PgpEncryptFile(run.PartFile, run.PartRecipient, 1, run.StageError,
+                                            signer, run.SignPassphrase, 0, 0);
   run.NymPacket.clear();
   if (output.empty()) return false;
   const std::string copy = TempFileName(run.WorkFolder);
@@ -244,9 +251,12 @@ bool MakeNymPacket(QueueRun& run, long long& size) {
 bool NymSizeAccepted(QueueRun& run, const RemailerInfo& server, long long size) {
   const double limit = NymSizeLimit(server.caps);
   if (!NymTooLarge(limit, size)) return true;
-  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + run.NymServerName + " <" + server.address + ">\r\r" + Lang(LangId::Size) +
-                           ": " + Num(static_cast<double>(size + 1024)) + "\r" + Lang(LangId::SizeLimit) + ": " + Num(limit);
-  return MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::RemailerCapabilityWarning)) == mb::OK;
+  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + run.NymServerName +
+                           " <" + server.address + ">\r\r" + Lang(LangId::Size) + ": " +
+                           Num(static_cast<double>(size + 1024)) + "\r" + Lang(LangId::SizeLimit) +
+                           ": " + Num(limit);
+  return MsgBox(text, mb::OKCancel | mb::Question, Lang(LangId::RemailerCapabilityWarning)) ==
+         mb::OK;
 }
 
 // Step 5.8: the nym wrapping of the part.
@@ -292,14 +302,16 @@ StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
 }
 
 StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
-  run.PartStatus = run.PartCount > 1 ? "[" + Lang(LangId::Part) + " " + std::to_string(run.PartIndex + 1) + "/" +
-                                           std::to_string(run.PartCount) + "]"
-                                     : "";
+  run.PartStatus = run.PartCount > 1
+                       ? "[" + Lang(LangId::Part) + " " + std::to_string(run.PartIndex + 1) + "/" +
+                             std::to_string(run.PartCount) + "]"
+                       : "";
   if (run.Mode == queuemode::Replay) {
     run.PartFile = TempFileName(St().PData[PD::WorkFolder]);
     if (run.PartFile.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
     const std::string whole = ReplayPath(doc, "@@");
-    CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole, run.PartFile);
+    CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole,
+                run.PartFile);
     run.EntryHeaders.clear();
     run.PartRecipient = run.Destination;
     return ChainStage(run, doc);

@@ -43,7 +43,9 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
   if (sel < 0) set = false;
   d.txtAttach = Trim(d.txtAttach);
   if (d.txtAttach.empty() || static_cast<int>(d.lstAttach.size()) >= kAttachListLines) return;
-  if (SafeDir(d.txtAttach).empty() && MsgBox(Lang(LangId::AskAttachmentFileMissing), mb::OKCancel | mb::Exclamation, Lang(LangId::FileNotFound)) == mb::Cancel) {
+  if (SafeDir(d.txtAttach).empty() &&
+      MsgBox(Lang(LangId::AskAttachmentFileMissing), mb::OKCancel | mb::Exclamation,
+             Lang(LangId::FileNotFound)) == mb::Cancel) {
     cancelled = true;
     return;
   }
@@ -65,7 +67,8 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
 
 std::string AttachmentLine(const std::string& path, const std::string& encoding) {
   const std::size_t chars = CharCount(path);
-  if (chars < kLongPath) return path + std::string(kPaddedPath - chars, ' ') + "Encode: " + encoding;
+  if (chars < kLongPath)
+    return path + std::string(kPaddedPath - chars, ' ') + "Encode: " + encoding;
   return path + "     Encode: " + encoding;
 }
 
@@ -114,8 +117,7 @@ bool CmdAttachClick(BookWindowModel& m, int index) {
       d.txtAttach.clear();
       d.cboEncode = 0;
       break;
-    default:
-      return false;
+    default: return false;
   }
   d.RefreshBookState();
   return true;
@@ -131,7 +133,8 @@ void CmdBrowseClick(BookWindowModel& m, int index) {
   std::string result;
   if (index == 1 || textFile) {
     const long flags = kHideReadOnly | (index == 1 ? kFileMustExist : 0);
-    result = ShowOpenDialog(SplitPath(start, 0), SplitPath(start, 1), Lang(LangId::OpenDocument), flags, "All Files (*.*)|*.*", 1);
+    result = ShowOpenDialog(SplitPath(start, 0), SplitPath(start, 1), Lang(LangId::OpenDocument),
+                            flags, "All Files (*.*)|*.*", 1);
   } else if (folder) {
     std::string current = start, history;
     result = ChooseFolder(current, Lang(LangId::ChooseArchiveFolder), history, "");
@@ -147,7 +150,8 @@ void MnuAttSubjectClick(BookWindowModel& m) {
   if (d.mnuAttSubject)
     d.mnuAttSubject = false;
   else
-    d.mnuAttSubject = MsgBox(Lang(LangId::AskAttachmentSubject), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::OK;
+    d.mnuAttSubject = MsgBox(Lang(LangId::AskAttachmentSubject), mb::OKCancel | mb::Question,
+                             Lang(LangId::Confirm)) == mb::OK;
   d.BKData[19] = Flag(d.mnuAttSubject);
   d.dirty = true;
 }

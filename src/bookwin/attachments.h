@@ -10,8 +10,9 @@ namespace zvl {
 class BookWindowModel;
 
 // The entries of the encoding box (cboEncode), by list index.
-inline constexpr const char* kAttachEncodings[] = {"MIME Auto", "Text Auto", "Text QP",  "Text 8Bit", "Text HTML",
-                                                   "Text None", "Base64",    "UUEncode", "PGP Conv"};
+inline constexpr const char* kAttachEncodings[] = {"MIME Auto", "Text Auto", "Text QP",
+                                                   "Text 8Bit", "Text HTML", "Text None",
+                                                   "Base64",    "UUEncode",  "PGP Conv"};
 // The list holds at most this many lines, its empty end line included.
 inline constexpr int kAttachListLines = 50;
 

@@ -13,19 +13,22 @@ namespace zvl {
 
 namespace {
 
-constexpr long kRow = 312;        // height of a box row
-constexpr long kLabelLeft = 60;   // labels and buttons at the left edge of a tab frame
-constexpr long kBoxLeft = 900;    // boxes after them
+constexpr long kRow = 312;       // height of a box row
+constexpr long kLabelLeft = 60;  // labels and buttons at the left edge of a tab frame
+constexpr long kBoxLeft = 900;   // boxes after them
 constexpr long kRowTop[3] = {60, 420, 780};
 constexpr long kHeadersTop = 1140, kHeadersHeight = 600;
-constexpr long kChainLabelTop = 2130, kChainRowTop = 2370, kChainListTop = 2730, kChainListHeight = 900;
+constexpr long kChainLabelTop = 2130, kChainRowTop = 2370, kChainListTop = 2730,
+               kChainListHeight = 900;
 constexpr long kMessageTop = 3690;
 constexpr long kEditorTop = 3960;
 
 // The Ctrl letters the window takes.
 constexpr char kCtrlLetters[] = "ADFGHJMNOPQRSTUWY";
 
-TwipRect R(long left, long top, long width, long height) { return TwipRect{left, top, width, height}; }
+TwipRect R(long left, long top, long width, long height) {
+  return TwipRect{left, top, width, height};
+}
 
 void HeaderRows(BookLayout& l, long f) {
   const long nc = std::clamp(static_cast<long>(0.229 * static_cast<double>(f)), 1092L, 2052L);
@@ -77,7 +80,8 @@ void Editor(BookLayout& l, long f, long e) {
   l.txtCaps = R(60, 600, 2400, std::max(0L, e - 660));
   const long headersLeft = l.txtCaps.Right() + 60;
   const long headersRight = f - 1512 - 108;
-  l.txtHeaders2 = R(headersLeft, 600, std::max(0L, headersRight - headersLeft), std::max(0L, e - 660 - 360));
+  l.txtHeaders2 =
+      R(headersLeft, 600, std::max(0L, headersRight - headersLeft), std::max(0L, e - 660 - 360));
   l.cboHeaders2 = R(headersLeft, e - 352, std::max(0L, l.txtHeaders2.width - 240), kRow);
   const long tops[3] = {e - 1272, e - 852, e - 432};
   for (int i = 0; i < 3; ++i) l.cmdRemEdit[i] = R(f - 1512, tops[i], 1452, 372);
@@ -167,9 +171,7 @@ bool BookKeyDown(BookWindowModel& m, int qtKey, int modifiers, int tab) {
       case 'O': MnuDiskClick(*m.doc, disk::LoadText); break;
       case 'P': MnuDiskClick(*m.doc, disk::PrintText); break;
       case 'S': MnuDiskClick(*m.doc, disk::Save); break;
-      default:
-        St().bookwin.textCommands->TextKey(*m.doc, letter);
-        break;
+      default: St().bookwin.textCommands->TextKey(*m.doc, letter); break;
     }
   }
   return true;

@@ -26,15 +26,18 @@ struct BookLayout {
   // Message tab (frame-relative)
   TwipRect cmdTo[3], cboTo[3], lblNC, cboNC, lblNym, cboNym, lblSubject, txtSubject;
   TwipRect txtHeaders0, cboHeaders0;
-  TwipRect lblAddRemailer, lblChains, lblAttach, cboRemailer, cboLatent, cmdRemailer[3], lstRemailers;
+  TwipRect lblAddRemailer, lblChains, lblAttach, cboRemailer, cboLatent, cmdRemailer[3],
+      lstRemailers;
   TwipRect message;  // rtbMessage and txtMessage
   long rtbRightMargin = 0;
   TwipRect lblEncrypt, cboEncrypt0, cmdStar0, lblSign, cboEncrypt1, cmdStar1;
   // Directive editor (its own frame, window-relative; the children frame-relative)
-  TwipRect fraRemEdit, txtRemEdit, txtCaps, txtHeaders2, cboHeaders2, lblGarbage, cboGarbage, cmdRemEdit[3];
+  TwipRect fraRemEdit, txtRemEdit, txtCaps, txtHeaders2, cboHeaders2, lblGarbage, cboGarbage,
+      cmdRemEdit[3];
   // Extra tab (frame-relative)
   TwipRect lblArchive, cboArcType, cboArchive, cmdBrowse0;
-  TwipRect lblWork, lblWorkFolder, txtWork, lblAttachments, txtAttach, cmdBrowse1, cboEncode, cmdAttach[4];
+  TwipRect lblWork, lblWorkFolder, txtWork, lblAttachments, txtAttach, cmdBrowse1, cboEncode,
+      cmdAttach[4];
   TwipRect lstAttach, chkEncrypt[2], chkSplit, txtSplit, lblBytes;
   TwipRect lblHeaders, cmdHeaderClear, txtHeaders1, cboHeaders1;
 };

@@ -78,7 +78,8 @@ void Remailers(BookWindowModel& m, const std::string& section) {
   BookDocument& d = *m.doc;
   m.lists.cboRemailerText.clear();
   if (section == "Remailers") d.lblStat = Lang(LangId::RemailerListReloaded);
-  d.mnuRTypeEnabled = d.chainType == 1 || !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty();
+  d.mnuRTypeEnabled =
+      d.chainType == 1 || !St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty();
 }
 
 std::vector<std::string> Entries(const ListCombo& combo) {
@@ -111,12 +112,15 @@ std::string FileDateText(const std::string& path) {
   if (ec) return "";
   const auto sys = std::chrono::file_clock::to_sys(written);
   std::string out;
-  FormatDatePattern(DateFromTimePoint(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys)),
-                    "ddd dd-mmm-yy hh:nn AM/PM", out);
+  FormatDatePattern(
+      DateFromTimePoint(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys)),
+      "ddd dd-mmm-yy hh:nn AM/PM", out);
   return out;
 }
 
-bool ProfileOn(int row) { return SafeVal(St().UserProf[static_cast<std::size_t>(row)][SendCol::Enabled]) == 1; }
+bool ProfileOn(int row) {
+  return SafeVal(St().UserProf[static_cast<std::size_t>(row)][SendCol::Enabled]) == 1;
+}
 
 void Profiles(BookWindowModel& m) {
   BookDocument& d = *m.doc;
@@ -125,7 +129,8 @@ void Profiles(BookWindowModel& m) {
   const bool replayPresent = !replay.empty();
   if (replayPresent) m.ReplayDateText = Lang(LangId::ReplayFileOf) + " " + FileDateText(replay);
   const auto& prof = St().UserProf;
-  const int defaultProfile = static_cast<int>(SafeVal(prof[UserProfRow::SendFirst][SendCol::DefaultProfile]));
+  const int defaultProfile =
+      static_cast<int>(SafeVal(prof[UserProfRow::SendFirst][SendCol::DefaultProfile]));
   for (int i = 0; i < 16; ++i) {
     const int row = UserProfRow::SendFirst + i;
     std::string label = i == 15 ? "UNIX" : prof[static_cast<std::size_t>(row)][SendCol::Name];
@@ -144,12 +149,14 @@ void Profiles(BookWindowModel& m) {
   const int p = ResolveSendProfile(d, name);
   const bool usable = p != -1 && ProfileOn(UserProfRow::SendFirst + p);
   const bool overridden = !Trim(d.BKData[10].substr(0, 12)).empty();
-  const std::string label = Lang(overridden ? LangId::BookProfile : LangId::DefaultProfile) + "  [" + name + "]";
+  const std::string label =
+      Lang(overridden ? LangId::BookProfile : LangId::DefaultProfile) + "  [" + name + "]";
   l.mnuQueDef = {label, usable, false, true};
   l.mnuReplayDef = {label, usable && replayPresent, false, true};
   d.chkQueEnabled = {usable, usable && replayPresent};
   l.chkQueTip[0] = Lang(LangId::QueueMessage) + " " + Lang(LangId::Through) + " " + name;
-  l.chkQueTip[1] = Lang(LangId::ReplayMessage) + " " + Lang(LangId::Through) + " " + name + "   - " + m.ReplayDateText;
+  l.chkQueTip[1] = Lang(LangId::ReplayMessage) + " " + Lang(LangId::Through) + " " + name +
+                   "   - " + m.ReplayDateText;
 }
 
 void Fonts(BookWindowModel& m) {

@@ -74,7 +74,8 @@ void BookWindowModel::Load() {
   Refresh("");
   doc->slot = -1;
   doc->ApplyChainType();
-  if (!QueueViaAvailable) MsgBox(Lang(LangId::NoSendProfileEnabled), mb::OKOnly | mb::Information, "");
+  if (!QueueViaAvailable)
+    MsgBox(Lang(LangId::NoSendProfileEnabled), mb::OKOnly | mb::Information, "");
   if (host) host->SetBusy(false);
 }
 
@@ -96,7 +97,9 @@ bool BookWindowModel::QueryUnload() {
   }
   auto& busy = Busy(doc->slot);
   if (busy == 0) return true;
-  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
+  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway),
+             mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+             Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }
@@ -222,8 +225,8 @@ void BookWindowModel::LblStatClick() {
   const std::string& line = St().RemStats[static_cast<std::size_t>(doc->chainType)][0];
   const std::size_t colon = line.find(':');
   const std::string date = colon == std::string::npos ? line : line.substr(colon + 1);
-  doc->lblStat =
-      Lang(LangId::TextSize) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " + Lang(LangId::StatsDate) + ":" + date;
+  doc->lblStat = Lang(LangId::TextSize) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " +
+                 Lang(LangId::StatsDate) + ":" + date;
 }
 
 }  // namespace zvl

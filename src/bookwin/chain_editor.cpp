@@ -39,8 +39,12 @@ bool HopSelected(const BookDocument& d) {
   return d.lstRemailersIndex >= 0 && d.lstRemailersIndex < EndLine(d);
 }
 
-std::string& Directives(BookDocument& d, int line) { return d.RemDirect[static_cast<std::size_t>(line)]; }
-std::string& Line(BookDocument& d, int line) { return d.lstRemailers[static_cast<std::size_t>(line)]; }
+std::string& Directives(BookDocument& d, int line) {
+  return d.RemDirect[static_cast<std::size_t>(line)];
+}
+std::string& Line(BookDocument& d, int line) {
+  return d.lstRemailers[static_cast<std::size_t>(line)];
+}
 
 // The line of `hop` rebuilt from its stored directives.
 void Rebuild(BookDocument& d, int hop, bool nameOnly) {
@@ -57,7 +61,8 @@ void CommitOpenEditor(BookDocument& d) {
 void ShowEditor(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   d.fraRemEditVisible = true;
-  UpdateHopEditor(d, HopSelected(d) ? Directives(d, d.lstRemailersIndex) : std::string(), d.chainType);
+  UpdateHopEditor(d, HopSelected(d) ? Directives(d, d.lstRemailersIndex) : std::string(),
+                  d.chainType);
 }
 
 void EditorOK(BookWindowModel& m) {
@@ -80,8 +85,9 @@ void EditorCancel(BookWindowModel& m) {
 void SetAsDefault(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   d.focus = HopEditorControls::Focus::HopHeaders;
-  int answer = MsgBox(Lang(LangId::AskMakeDefaultDirectives) + "\r\n\r\n" + Lang(LangId::HopsKeepTheirDirectives),
-                                         mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(LangId::SetDefault), mb::No);
+  int answer = MsgBox(
+      Lang(LangId::AskMakeDefaultDirectives) + "\r\n\r\n" + Lang(LangId::HopsKeepTheirDirectives),
+      mb::YesNo | mb::DefaultButton2 | mb::Exclamation, Lang(LangId::SetDefault), mb::No);
   if (answer != mb::Yes) return;
   if (d.txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) d.txtHeaders2.clear();
   d.BKData[static_cast<std::size_t>(7 + d.chainType)] = d.txtHeaders2;
@@ -97,12 +103,14 @@ void InsertHop(BookWindowModel& m, const std::string& name, int position) {
     if (!latency.empty()) SetHeaderLine(directives, "Latent-Time: " + latency);
   }
   const bool nameOnly = d.chainType == 1 && position < EndLine(d);
-  d.lstRemailers.insert(d.lstRemailers.begin() + position, FormatHopLine(name, directives, nameOnly));
+  d.lstRemailers.insert(d.lstRemailers.begin() + position,
+                        FormatHopLine(name, directives, nameOnly));
   for (int i = kBookCells - 1; i > position; --i) Directives(d, i) = Directives(d, i - 1);
   Directives(d, position) = directives;
   if (d.fraRemEditVisible && !d.lstRemailersTag.empty())
     d.lstRemailersTag = SignPosition(SafeVal(d.lstRemailersTag) + 1);
-  if (d.chainType == 1 && position == EndLine(d) - 1 && position > 0) Rebuild(d, position - 1, true);
+  if (d.chainType == 1 && position == EndLine(d) - 1 && position > 0)
+    Rebuild(d, position - 1, true);
   d.lstRemailersIndex = name == "AUTO" ? position : position + 1;
   ChainListClick(m);
 }
@@ -278,7 +286,10 @@ void MnuRemixCompClick(BookWindowModel& m) {
 void MnuExpireClick(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   std::string answer = d.BKData[9];
-  if (!UserUi().InputBox(Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook), Lang(LangId::ExpirationNotApplied), answer)) answer.clear();
+  if (!UserUi().InputBox(
+          Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook),
+          Lang(LangId::ExpirationNotApplied), answer))
+    answer.clear();
   const double days = std::fabs(SafeVal(answer));
   d.BKData[9] = Trim(SignPosition(days));
   d.mnuExpire = days != 0;

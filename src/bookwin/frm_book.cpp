@@ -39,8 +39,9 @@ namespace zvl {
 
 namespace {
 
-const char* const kNC[] = {"-acksend",          "+acksend",           "-signsend",          "+signsend",
-                           "-acksend +signsend", "+acksend +signsend", "-acksend -signsend", "+acksend -signsend"};
+const char* const kNC[] = {"-acksend",           "+acksend",           "-signsend",
+                           "+signsend",          "-acksend +signsend", "+acksend +signsend",
+                           "-acksend -signsend", "+acksend -signsend"};
 const char* const kArcTypes[] = {"No archive.",
                                  "Save message and book to Sent folder.",
                                  "Save message to Sent folder.",
@@ -50,8 +51,9 @@ const char* const kArcTypes[] = {"No archive.",
                                  "Log message to text file:"};
 const char* const kEncodings[] = {"MIME Auto", "Text Auto", "Text QP",  "Text 8Bit", "Text HTML",
                                   "Text None", "Base64",    "UUEncode", "PGP Conv"};
-const char* const kGarbage[] = {"5r", "10r", "15r", "20r", "30r", "40r", "50r", "60r", "70r", "80r", "90r", "100r",
-                                "5",  "10",  "15",  "20",  "30",  "40",  "50",  "60",  "70",  "80",  "90",  "100"};
+const char* const kGarbage[] = {"5r",  "10r", "15r", "20r",  "30r", "40r", "50r", "60r",
+                                "70r", "80r", "90r", "100r", "5",   "10",  "15",  "20",
+                                "30",  "40",  "50",  "60",   "70",  "80",  "90",  "100"};
 
 QComboBox* Combo(QWidget* parent, bool editable) {
   auto* box = new QComboBox(parent);
@@ -106,7 +108,8 @@ int Modifiers(const QKeyEvent* e) {
 
 void Place(QWidget* w, const TwipRect& r) {
   if (!w) return;
-  w->setGeometry(TwipsToPx(w, static_cast<double>(r.left)), TwipsToPx(w, static_cast<double>(r.top)),
+  w->setGeometry(TwipsToPx(w, static_cast<double>(r.left)),
+                 TwipsToPx(w, static_cast<double>(r.top)),
                  std::max(0, TwipsToPx(w, static_cast<double>(r.width))),
                  std::max(0, TwipsToPx(w, static_cast<double>(r.height))));
 }
@@ -257,14 +260,19 @@ void frmBook::BuildMenus() {
 }
 
 void frmBook::BuildFileMenu(QMenu* file) {
-  const std::pair<int, const char*> items[] = {
-      {disk::Open, "&Open..."},          {disk::ReOpen, "&Re-Open"},
-      {disk::Save, "&Save\tCtrl+S"},     {disk::SaveAs, "Save &As..."},
-      {disk::SaveAsTemplate, "Save As &Template..."},
-      {disk::NameAs, "Na&me As...\tShift+F5"},     {disk::AutoName, "A&uto-Name\tShift+F6"},
-      {disk::LoadText, "&Load Text File\tCtrl+O"}, {disk::InsertText, "&Insert Text File\tCtrl+N"},
-      {disk::SaveTextAs, "Save Te&xt As..."},      {disk::PrintText, "&Print Text\tCtrl+P"},
-      {disk::Close, "&Close"},                     {disk::SaveAndClose, "Save an&d Close"}};
+  const std::pair<int, const char*> items[] = {{disk::Open, "&Open..."},
+                                               {disk::ReOpen, "&Re-Open"},
+                                               {disk::Save, "&Save\tCtrl+S"},
+                                               {disk::SaveAs, "Save &As..."},
+                                               {disk::SaveAsTemplate, "Save As &Template..."},
+                                               {disk::NameAs, "Na&me As...\tShift+F5"},
+                                               {disk::AutoName, "A&uto-Name\tShift+F6"},
+                                               {disk::LoadText, "&Load Text File\tCtrl+O"},
+                                               {disk::InsertText, "&Insert Text File\tCtrl+N"},
+                                               {disk::SaveTextAs, "Save Te&xt As..."},
+                                               {disk::PrintText, "&Print Text\tCtrl+P"},
+                                               {disk::Close, "&Close"},
+                                               {disk::SaveAndClose, "Save an&d Close"}};
   for (const auto& [index, caption] : items) {
     QAction* a = file->addAction(tr(caption), this, [this, index = index] {
       if (!doc_ || closed_) return;
@@ -311,8 +319,9 @@ void frmBook::BuildRemailersMenu(QMenu* remailers) {
     ShowModel();
     RunWebCommand(1, "", "");
   });
-  remailers->addAction(tr("&View Stats"), this,
-                       [] { RunWebCommand(0, (St().AppDir / "Stats" / "Stats.htm").string(), ""); });
+  remailers->addAction(tr("&View Stats"), this, [] {
+    RunWebCommand(0, (St().AppDir / "Stats" / "Stats.htm").string(), "");
+  });
   remailers->addAction(tr("Get CPunk &Keys"), this, [] { RunWebCommand(2, "", ""); });
   remailers->addAction(tr("Get &Mix Keys"), this, [] { RunWebCommand(3, "", ""); });
   remailers->addSeparator();
@@ -357,7 +366,8 @@ void frmBook::BuildHelpMenu(QMenu* help) {
     if (caption == "-")
       help->addSeparator();
     else
-      help->addAction(Q(caption), this, [this, i] { ShowHelp(i, BookHelpAnchor(tabBook->currentIndex()), ""); });
+      help->addAction(Q(caption), this,
+                      [this, i] { ShowHelp(i, BookHelpAnchor(tabBook->currentIndex()), ""); });
   }
 }
 
@@ -392,10 +402,12 @@ void frmBook::Connect() {
     connect(cboTo[i], &QComboBox::editTextChanged, this, edited([this, i](BookDocument& d) {
               d.cboTo[static_cast<std::size_t>(i)] = U(cboTo[i]->currentText());
             }));
-  connect(cboNC, &QComboBox::editTextChanged, this, edited([this](BookDocument& d) { d.cboNC = U(cboNC->currentText()); }));
+  connect(cboNC, &QComboBox::editTextChanged, this,
+          edited([this](BookDocument& d) { d.cboNC = U(cboNC->currentText()); }));
   connect(cboNym, &QComboBox::editTextChanged, this,
           edited([this](BookDocument& d) { d.cboNym = U(cboNym->currentText()); }));
-  connect(txtSubject, &QLineEdit::textEdited, this, edited([this](BookDocument& d) { d.txtSubject = U(txtSubject->text()); }));
+  connect(txtSubject, &QLineEdit::textEdited, this,
+          edited([this](BookDocument& d) { d.txtSubject = U(txtSubject->text()); }));
   for (int i = 0; i < 2; ++i) {
     connect(txtHeaders[i], &QPlainTextEdit::textChanged, this, edited([this, i](BookDocument& d) {
               d.txtHeaders[static_cast<std::size_t>(i)] = Stored(txtHeaders[i]->toPlainText());
@@ -409,21 +421,28 @@ void frmBook::Connect() {
               ShowModel();
             }));
   }
-  connect(txtHeaders[2], &QPlainTextEdit::textChanged, this,
-          edited([this](BookDocument& d) { d.txtHeaders2 = Stored(txtHeaders[2]->toPlainText()); }));
+  connect(txtHeaders[2], &QPlainTextEdit::textChanged, this, edited([this](BookDocument& d) {
+            d.txtHeaders2 = Stored(txtHeaders[2]->toPlainText());
+          }));
   connect(cboGarbage, &QComboBox::editTextChanged, this,
           edited([this](BookDocument& d) { d.cboGarbage = U(cboGarbage->currentText()); }));
   connect(rtbMessage, &QTextEdit::textChanged, this,
           edited([this](BookDocument& d) { d.rtbMessage = Stored(rtbMessage->toPlainText()); }));
-  connect(txtMessage, &QPlainTextEdit::textChanged, this,
-          edited([this](BookDocument& d) { d.txtMessage = PlainBoxCut(Stored(txtMessage->toPlainText())); }));
-  connect(txtWork, &QLineEdit::textEdited, this, edited([this](BookDocument& d) { d.txtWork = U(txtWork->text()); }));
-  connect(txtAttach, &QLineEdit::textEdited, this, edited([this](BookDocument& d) { d.txtAttach = U(txtAttach->text()); }));
-  connect(txtArchive, &QLineEdit::textEdited, this, edited([this](BookDocument& d) { d.txtArchive = U(txtArchive->text()); }));
-  connect(txtSplit, &QLineEdit::textEdited, this, edited([this](BookDocument& d) { d.txtSplit = U(txtSplit->text()); }));
+  connect(txtMessage, &QPlainTextEdit::textChanged, this, edited([this](BookDocument& d) {
+            d.txtMessage = PlainBoxCut(Stored(txtMessage->toPlainText()));
+          }));
+  connect(txtWork, &QLineEdit::textEdited, this,
+          edited([this](BookDocument& d) { d.txtWork = U(txtWork->text()); }));
+  connect(txtAttach, &QLineEdit::textEdited, this,
+          edited([this](BookDocument& d) { d.txtAttach = U(txtAttach->text()); }));
+  connect(txtArchive, &QLineEdit::textEdited, this,
+          edited([this](BookDocument& d) { d.txtArchive = U(txtArchive->text()); }));
+  connect(txtSplit, &QLineEdit::textEdited, this,
+          edited([this](BookDocument& d) { d.txtSplit = U(txtSplit->text()); }));
   connect(cboArchive, &QComboBox::editTextChanged, this,
           edited([this](BookDocument& d) { d.cboArchive = U(cboArchive->currentText()); }));
-  connect(cboEncode, &QComboBox::currentIndexChanged, this, edited([this](BookDocument& d) { d.cboEncode = cboEncode->currentIndex(); }));
+  connect(cboEncode, &QComboBox::currentIndexChanged, this,
+          edited([this](BookDocument& d) { d.cboEncode = cboEncode->currentIndex(); }));
   connect(cboArcType, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (filling_ || !doc_ || closed_) return;
     doc_->cboArcType = index;
@@ -449,7 +468,8 @@ void frmBook::Connect() {
             doc_->lstRemailersIndex = lstRemailers->currentRow();
             ChainListClick(*model_);
           }));
-  connect(lstRemailers, &QListWidget::itemDoubleClicked, this, chain([this] { ChainListDblClick(*model_); }));
+  connect(lstRemailers, &QListWidget::itemDoubleClicked, this,
+          chain([this] { ChainListDblClick(*model_); }));
   connect(lstRemailers, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (!doc_ || closed_) return;
     mnuEditDirectives->setEnabled(EditDirectivesEnabled(*model_));
@@ -461,8 +481,10 @@ void frmBook::Connect() {
   connect(cboLatent, &QComboBox::editTextChanged, this,
           chain([this] { SetLatency(*model_, U(cboLatent->currentText())); }));
   for (int i = 0; i < 3; ++i) {
-    connect(cmdRemailer[i], &QPushButton::clicked, this, chain([this, i] { CmdRemailerClick(*model_, i); }));
-    connect(cmdRemEdit[i], &QPushButton::clicked, this, chain([this, i] { CmdRemEditClick(*model_, i); }));
+    connect(cmdRemailer[i], &QPushButton::clicked, this,
+            chain([this, i] { CmdRemailerClick(*model_, i); }));
+    connect(cmdRemEdit[i], &QPushButton::clicked, this,
+            chain([this, i] { CmdRemEditClick(*model_, i); }));
   }
   cboRemailer->lineEdit()->installEventFilter(this);
   for (int i = 0; i < 2; ++i)
@@ -500,7 +522,8 @@ void frmBook::Queue(int index, int via, bool menu) {
   ShowModel();
 }
 
-void frmBook::FillCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& text) {
+void frmBook::FillCombo(QComboBox* box, const std::vector<std::string>& items,
+                        const std::string& text) {
   box->clear();
   for (const auto& item : items) box->addItem(Q(item));
   SetText(box, text);
@@ -574,11 +597,13 @@ void frmBook::ShowModel() {
   SetText(txtSubject, d.txtSubject);
   for (int i = 0; i < 2; ++i) {
     SetText(txtHeaders[i], Display(d.txtHeaders[static_cast<std::size_t>(i)]));
-    FillCombo(cboEncrypt[i], l.cboEncrypt[static_cast<std::size_t>(i)], d.cboEncrypt[static_cast<std::size_t>(i)]);
+    FillCombo(cboEncrypt[i], l.cboEncrypt[static_cast<std::size_t>(i)],
+              d.cboEncrypt[static_cast<std::size_t>(i)]);
     chkEncrypt[i]->setChecked(d.chkEncrypt[static_cast<std::size_t>(i)] != 0);
     // A button in force (ticked with its key set) shows a bold caption.
     QFont f = chkEncrypt[i]->font();
-    f.setBold(d.chkEncrypt[static_cast<std::size_t>(i)] != 0 && !d.cboEncrypt[static_cast<std::size_t>(i)].empty());
+    f.setBold(d.chkEncrypt[static_cast<std::size_t>(i)] != 0 &&
+              !d.cboEncrypt[static_cast<std::size_t>(i)].empty());
     chkEncrypt[i]->setFont(f);
   }
   lblNC->setVisible(d.cboNCVisible);
@@ -666,7 +691,8 @@ void frmBook::PlaceMessagePage(const BookLayout& l, int tab) {
   Place(cboLatent, l.cboLatent);
   Place(lstRemailers, l.lstRemailers);
   // The Full Text page gives the message box the frame below a thin top edge.
-  const TwipRect message = tab == 2 ? TwipRect{l.message.left, 60, l.message.width, l.fraBook.height - 60} : l.message;
+  const TwipRect message =
+      tab == 2 ? TwipRect{l.message.left, 60, l.message.width, l.fraBook.height - 60} : l.message;
   Place(rtbMessage, message);
   Place(txtMessage, message);
   Place(lblEncrypt, l.lblEncrypt);
@@ -681,17 +707,19 @@ void frmBook::ShowMessagePage(int tab) {
   for (QWidget* w : fraBook[0]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w != rtbMessage && w != txtMessage && tab == 2) w->hide();
   if (tab != 2) {
-    for (QWidget* w : {static_cast<QWidget*>(cmdTo[0]), static_cast<QWidget*>(cboTo[0]), static_cast<QWidget*>(cmdTo[1]),
-                       static_cast<QWidget*>(cboTo[1]), static_cast<QWidget*>(cmdTo[2]), static_cast<QWidget*>(cboTo[2]),
-                       static_cast<QWidget*>(lblNym), static_cast<QWidget*>(cboNym), static_cast<QWidget*>(lblSubject),
-                       static_cast<QWidget*>(txtSubject), static_cast<QWidget*>(txtHeaders[0]),
-                       static_cast<QWidget*>(cboHeaders[0]), static_cast<QWidget*>(lblAddRemailer),
-                       static_cast<QWidget*>(lblAttach), static_cast<QWidget*>(cboRemailer),
-                       static_cast<QWidget*>(lstRemailers), static_cast<QWidget*>(lblEncrypt),
-                       static_cast<QWidget*>(lblSign), static_cast<QWidget*>(cboEncrypt[0]),
-                       static_cast<QWidget*>(cboEncrypt[1]), static_cast<QWidget*>(cmdStar[0]),
-                       static_cast<QWidget*>(cmdStar[1]), static_cast<QWidget*>(cmdRemailer[0]),
-                       static_cast<QWidget*>(cmdRemailer[1]), static_cast<QWidget*>(cmdRemailer[2])})
+    for (QWidget* w : {static_cast<QWidget*>(cmdTo[0]),       static_cast<QWidget*>(cboTo[0]),
+                       static_cast<QWidget*>(cmdTo[1]),       static_cast<QWidget*>(cboTo[1]),
+                       static_cast<QWidget*>(cmdTo[2]),       static_cast<QWidget*>(cboTo[2]),
+                       static_cast<QWidget*>(lblNym),         static_cast<QWidget*>(cboNym),
+                       static_cast<QWidget*>(lblSubject),     static_cast<QWidget*>(txtSubject),
+                       static_cast<QWidget*>(txtHeaders[0]),  static_cast<QWidget*>(cboHeaders[0]),
+                       static_cast<QWidget*>(lblAddRemailer), static_cast<QWidget*>(lblAttach),
+                       static_cast<QWidget*>(cboRemailer),    static_cast<QWidget*>(lstRemailers),
+                       static_cast<QWidget*>(lblEncrypt),     static_cast<QWidget*>(lblSign),
+                       static_cast<QWidget*>(cboEncrypt[0]),  static_cast<QWidget*>(cboEncrypt[1]),
+                       static_cast<QWidget*>(cmdStar[0]),     static_cast<QWidget*>(cmdStar[1]),
+                       static_cast<QWidget*>(cmdRemailer[0]), static_cast<QWidget*>(cmdRemailer[1]),
+                       static_cast<QWidget*>(cmdRemailer[2])})
       w->show();
     if (doc_) {
       lblNC->setVisible(doc_->cboNCVisible);
@@ -770,8 +798,11 @@ void frmBook::Activated() {
 
 void frmBook::ShowPlaced() {
   const BookPlacement p = ReadBookPlacement();
-  if (p.sized) resize(TwipsToPx(this, static_cast<double>(p.width)), TwipsToPx(this, static_cast<double>(p.height)));
-  MoveToStoredPlace(this, QPoint(TwipsToPx(this, static_cast<double>(p.left)), TwipsToPx(this, static_cast<double>(p.top))));
+  if (p.sized)
+    resize(TwipsToPx(this, static_cast<double>(p.width)),
+           TwipsToPx(this, static_cast<double>(p.height)));
+  MoveToStoredPlace(this, QPoint(TwipsToPx(this, static_cast<double>(p.left)),
+                                 TwipsToPx(this, static_cast<double>(p.top))));
   normalGeometry_ = geometry();
   if (p.state == 2)
     showMaximized();
@@ -811,7 +842,9 @@ void frmBook::closeEvent(QCloseEvent* event) {
   if (running_ == 0) deleteLater();
 }
 
-void frmBook::CloseWindow() { QTimer::singleShot(0, this, [this] { close(); }); }
+void frmBook::CloseWindow() {
+  QTimer::singleShot(0, this, [this] { close(); });
+}
 
 void frmBook::Focus() {
   raise();
@@ -857,7 +890,8 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyRelease && watched == cboRemailer->lineEdit()) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !key->text().isEmpty() && RemailerKeyAllowed(*model_)) {
+    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !key->text().isEmpty() &&
+        RemailerKeyAllowed(*model_)) {
       const QString typed = cboRemailer->currentText();
       RemailerKeyUp(*model_, U(typed));
       ShowModel();

@@ -104,7 +104,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   bool FieldsEvent(QObject* watched, QEvent* event);
 
   std::unique_ptr<BookWindowModel> model_;
-  BookTextTools* text_ = nullptr;  // the message text's menus and events
+  BookTextTools* text_ = nullptr;      // the message text's menus and events
   std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
   bool activated_ = false;
   bool filling_ = false;
@@ -122,18 +122,22 @@ class frmBook : public QMainWindow, public BookWindowHost {
   QLabel *lblEncrypt = nullptr, *lblSign = nullptr;
   QComboBox* cboEncrypt[2] = {};
   QPushButton* cmdStar[2] = {};
-  QLabel *lblArchive = nullptr, *lblWork = nullptr, *lblWorkFolder = nullptr, *lblAttachments = nullptr;
+  QLabel *lblArchive = nullptr, *lblWork = nullptr, *lblWorkFolder = nullptr,
+         *lblAttachments = nullptr;
   QLabel *lblBytes = nullptr, *lblHeaders = nullptr, *lblGarbage = nullptr;
-  QComboBox *cboArcType = nullptr, *cboArchive = nullptr, *cboEncode = nullptr, *cboGarbage = nullptr;
+  QComboBox *cboArcType = nullptr, *cboArchive = nullptr, *cboEncode = nullptr,
+            *cboGarbage = nullptr;
   QLineEdit *txtArchive = nullptr, *txtWork = nullptr, *txtAttach = nullptr, *txtSplit = nullptr;
-  QLineEdit *txtRemEdit = nullptr;
+  QLineEdit* txtRemEdit = nullptr;
   QPlainTextEdit* txtCaps = nullptr;
-  QPushButton *cmdBrowse[2] = {}, *cmdAttach[4] = {}, *cmdHeaderClear = nullptr, *cmdRemEdit[3] = {};
+  QPushButton *cmdBrowse[2] = {}, *cmdAttach[4] = {}, *cmdHeaderClear = nullptr,
+              *cmdRemEdit[3] = {};
   QListWidget* lstAttach = nullptr;
   QCheckBox* chkSplit = nullptr;
   QMenu *mnuQueVia = nullptr, *mnuReplayVia = nullptr, *mnuChain = nullptr;
   QAction *mnuQue[16] = {}, *mnuReplay[16] = {}, *mnuQueDef = nullptr, *mnuReplayDef = nullptr;
-  QAction *mnuRType = nullptr, *mnuRemixComp = nullptr, *mnuExpire = nullptr, *mnuEditDirectives = nullptr;
+  QAction *mnuRType = nullptr, *mnuRemixComp = nullptr, *mnuExpire = nullptr,
+          *mnuEditDirectives = nullptr;
   QAction *mnuAttSubject = nullptr, *mnuTextEnc[2] = {};
 };
 

@@ -49,7 +49,8 @@ void PlaceCaret(QPlainTextEdit* box, const std::string& text, const TextCaret& c
 TextCaret CaretOf(QPlainTextEdit* box, const std::string& text) {
   const QTextCursor c = box->textCursor();
   const std::size_t start = DocumentPosition(text, static_cast<std::size_t>(c.selectionStart()));
-  return TextCaret{start, DocumentPosition(text, static_cast<std::size_t>(c.selectionEnd())) - start};
+  return TextCaret{start,
+                   DocumentPosition(text, static_cast<std::size_t>(c.selectionEnd())) - start};
 }
 
 }  // namespace
@@ -92,17 +93,19 @@ void frmBook::ConnectFields() {
     cboHeaders[i]->setEditable(true);
     cboHeaders[i]->setInsertPolicy(QComboBox::NoInsert);
     // Typing: the line is rewritten on every keystroke. A choice from the list: routing.
-    connect(cboHeaders[i]->lineEdit(), &QLineEdit::textEdited, this, [this, i, live](const QString& text) {
-      if (!live()) return;
-      auto& f = model_->fields;
-      f.picker[static_cast<std::size_t>(i)] = U(text);
-      f.pickerCaret[static_cast<std::size_t>(i)] =
-          TextCaret{DocumentPosition(f.picker[static_cast<std::size_t>(i)],
-                                     static_cast<std::size_t>(cboHeaders[i]->lineEdit()->cursorPosition())),
-                    0};
-      HeaderPickerChange(*model_, i);
-      ShowHeaderFields(i);
-    });
+    connect(cboHeaders[i]->lineEdit(), &QLineEdit::textEdited, this,
+            [this, i, live](const QString& text) {
+              if (!live()) return;
+              auto& f = model_->fields;
+              f.picker[static_cast<std::size_t>(i)] = U(text);
+              f.pickerCaret[static_cast<std::size_t>(i)] = TextCaret{
+                  DocumentPosition(
+                      f.picker[static_cast<std::size_t>(i)],
+                      static_cast<std::size_t>(cboHeaders[i]->lineEdit()->cursorPosition())),
+                  0};
+              HeaderPickerChange(*model_, i);
+              ShowHeaderFields(i);
+            });
     connect(cboHeaders[i], &QComboBox::activated, this, [this, i, live](int index) {
       if (!live() || index < 0) return;
       HeaderPickerChoose(*model_, i, U(cboHeaders[i]->itemText(index)));
@@ -183,7 +186,8 @@ void frmBook::ShowPicker(int i) {
   QComboBox* box = cboHeaders[i];
   const auto& items = model_->lists.cboHeaders[static_cast<std::size_t>(i)];
   bool same = box->count() == static_cast<int>(items.size());
-  for (int k = 0; same && k < box->count(); ++k) same = U(box->itemText(k)) == items[static_cast<std::size_t>(k)];
+  for (int k = 0; same && k < box->count(); ++k)
+    same = U(box->itemText(k)) == items[static_cast<std::size_t>(k)];
   if (!same) {
     box->clear();
     for (const auto& item : items) box->addItem(Q(item));
@@ -197,7 +201,8 @@ void frmBook::ShowHeaderFields(int i) {
   const bool was = filling_;
   filling_ = true;
   ShowPicker(i);
-  PlaceCaret(cboHeaders[i]->lineEdit(), f.picker[static_cast<std::size_t>(i)], f.pickerCaret[static_cast<std::size_t>(i)]);
+  PlaceCaret(cboHeaders[i]->lineEdit(), f.picker[static_cast<std::size_t>(i)],
+             f.pickerCaret[static_cast<std::size_t>(i)]);
   const std::string& text = HeaderBox(*model_, i);
   const QString shown = Q(ReplaceAll(text, "\r\n", "\n"));
   if (txtHeaders[i]->toPlainText() != shown) txtHeaders[i]->setPlainText(shown);
@@ -237,7 +242,8 @@ bool frmBook::FieldsEvent(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       model_->fields.picker[static_cast<std::size_t>(i)] = U(picker->text());
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-      if ((enter && HeaderPickerEnter(*model_, i)) || (key->text() == ":" && HeaderPickerColon(*model_, i))) {
+      if ((enter && HeaderPickerEnter(*model_, i)) ||
+          (key->text() == ":" && HeaderPickerColon(*model_, i))) {
         ShowHeaderFields(i);
         return true;
       }
@@ -253,7 +259,8 @@ bool frmBook::FieldsEvent(QObject* watched, QEvent* event) {
     }
     if (watched != txtHeaders[i]->viewport()) continue;
     const std::string& text = HeaderBox(*model_, i);
-    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+    if (type == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
       HeaderBoxMouseDown(*model_, CaretOf(txtHeaders[i], text));
     if (type == QEvent::MouseButtonDblClick) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -279,10 +286,8 @@ bool frmBook::FieldsEvent(QObject* watched, QEvent* event) {
       if (watched != cboEncrypt[i]->lineEdit() && watched != cboEncrypt[i]) continue;
       const bool printable = !key->text().isEmpty() && key->text().at(0).isPrint();
       switch (KeyBoxKeyPress(key->key(), printable)) {
-        case KeyBoxKey::Pass:
-          return false;
-        case KeyBoxKey::Swallow:
-          return true;
+        case KeyBoxKey::Pass: return false;
+        case KeyBoxKey::Swallow: return true;
         case KeyBoxKey::Empty:
           cboEncrypt[i]->setEditText(QString());  // its change handling takes it into the book
           return true;

@@ -48,7 +48,8 @@ void SetCursor(QWidget* box, const QTextCursor& c) {
 }  // namespace
 
 BookTextTools::BookTextTools(frmBook* window) : QObject(window), w_(window) {
-  for (QWidget* box : {static_cast<QWidget*>(w_->rtbMessage), static_cast<QWidget*>(w_->txtMessage)}) {
+  for (QWidget* box :
+       {static_cast<QWidget*>(w_->rtbMessage), static_cast<QWidget*>(w_->txtMessage)}) {
     box->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint& at) {
       if (w_->model().doc) mnuText_->exec(box->mapToGlobal(at));
@@ -58,7 +59,8 @@ BookTextTools::BookTextTools(frmBook* window) : QObject(window), w_(window) {
   w_->rtbMessage->installEventFilter(this);
   connect(w_->rtbMessage, &QTextEdit::cursorPositionChanged, this, [this] { ReadSelection(); });
   connect(w_->rtbMessage, &QTextEdit::selectionChanged, this, [this] { ReadSelection(); });
-  connect(w_->txtMessage, &QPlainTextEdit::cursorPositionChanged, this, [this] { ReadSelection(); });
+  connect(w_->txtMessage, &QPlainTextEdit::cursorPositionChanged, this,
+          [this] { ReadSelection(); });
   connect(w_->txtMessage, &QPlainTextEdit::selectionChanged, this, [this] { ReadSelection(); });
   BuildPopup();
 }
@@ -167,27 +169,34 @@ void BookTextTools::AddMessageItems(QMenu* message) {
 }
 
 void BookTextTools::AddToolsItems(QMenu* tools) {
-  tools->addAction(tr("&View PGP Keyring..."), this, [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
+  tools->addAction(tr("&View PGP Keyring..."), this,
+                   [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
   tools->addSeparator();
-  tools->addAction(tr("Paste PGP &Key..."), this, [this] { Run([](BookDocument& d) { PasteKey(d); }); });
+  tools->addAction(tr("Paste PGP &Key..."), this,
+                   [this] { Run([](BookDocument& d) { PasteKey(d); }); });
   const char* clip[] = {"Load Clip&board...", "Save Cl&ipboard As...", "App&end Clipboard As..."};
   for (int i = 0; i < 3; ++i)
-    tools->addAction(tr(clip[i]), this, [this, i] { Run([i](BookDocument& d) { MnuWriteClipClick(d, i); }); });
+    tools->addAction(tr(clip[i]), this,
+                     [this, i] { Run([i](BookDocument& d) { MnuWriteClipClick(d, i); }); });
 }
 
 void BookTextTools::AddOptionsItems(QMenu* options) {
   QAction* wrap = options->addAction(tr("&Auto Wrap Long Lines..."));
   QAction* sig = options->addAction(tr("&Set Signature..."));
-  const char* files[] = {"Auto-Sa&ve Book On Queue", "Save &Replay", "Auto-Name On Loa&d", "C&lose Window On Queue"};
+  const char* files[] = {"Auto-Sa&ve Book On Queue", "Save &Replay", "Auto-Name On Loa&d",
+                         "C&lose Window On Queue"};
   QAction* file[4];
   for (int i = 0; i < 4; ++i) {
-    file[i] = options->addAction(tr(files[i]), this, [this, i] { Run([i](BookDocument& d) { MnuFileOptClick(d, i); }); });
+    file[i] = options->addAction(
+        tr(files[i]), this, [this, i] { Run([i](BookDocument& d) { MnuFileOptClick(d, i); }); });
     file[i]->setCheckable(true);
   }
   wrap->setCheckable(true);
   sig->setCheckable(true);
-  connect(wrap, &QAction::triggered, this, [this] { Run([](BookDocument& d) { MnuWrapOptClick(d); }); });
-  connect(sig, &QAction::triggered, this, [this] { Run([](BookDocument& d) { MnuSetSigClick(d); }); });
+  connect(wrap, &QAction::triggered, this,
+          [this] { Run([](BookDocument& d) { MnuWrapOptClick(d); }); });
+  connect(sig, &QAction::triggered, this,
+          [this] { Run([](BookDocument& d) { MnuSetSigClick(d); }); });
   // The check marks follow the book whenever the menu opens.
   connect(options, &QMenu::aboutToShow, this, [this, wrap, sig, file] {
     const auto& doc = w_->model().doc;
@@ -252,7 +261,8 @@ bool BookTextTools::EdgeKey(int key) const {
   switch (key) {
     case Qt::Key_Left: return c.position() == 0 && !c.hasSelection();
     case Qt::Key_Right: return c.position() >= length;
-    case Qt::Key_Up: return c.block() == w_->rtbMessage->document()->firstBlock() && !c.hasSelection();
+    case Qt::Key_Up:
+      return c.block() == w_->rtbMessage->document()->firstBlock() && !c.hasSelection();
     case Qt::Key_Down: return c.block() == w_->rtbMessage->document()->lastBlock();
     default: return false;
   }
@@ -286,7 +296,9 @@ bool BookTextTools::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::MouseButtonDblClick:
-      if (St().Cnf[CnfSec::Books][CnfBooks::DoubleClickOpensWindow] != "1" || !w_->tabBook->isEnabled()) return false;
+      if (St().Cnf[CnfSec::Books][CnfBooks::DoubleClickOpensWindow] != "1" ||
+          !w_->tabBook->isEnabled())
+        return false;
       w_->tabBook->setCurrentIndex(w_->tabBook->currentIndex() == 0 ? 2 : 0);
       box->setFocus();
       held.Arm();

@@ -77,7 +77,8 @@ std::size_t WriteHeaderLine(std::string& box, const std::string& name, const std
 std::string RecaseHeaderName(const std::string& name) {
   std::string out = Lower(name);
   for (std::size_t k = 0; k < out.size(); ++k)
-    if (k == 0 || out[k - 1] == '-') out[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[k])));
+    if (k == 0 || out[k - 1] == '-')
+      out[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[k])));
   return out;
 }
 
@@ -155,9 +156,7 @@ bool HeaderPickerColon(BookWindowModel& m, int i) {
 
 void HeaderPickerFocusOut(BookWindowModel& m, int i) { SetPicker(m, i, "", TextCaret{}); }
 
-void HeaderBoxMouseDown(BookWindowModel& m, const TextCaret& caret) {
-  m.fields.held.Press(caret);
-}
+void HeaderBoxMouseDown(BookWindowModel& m, const TextCaret& caret) { m.fields.held.Press(caret); }
 
 bool HeaderBoxDoubleClick(BookWindowModel& m, int i, std::size_t at) {
   if (i < 0 || i > 1 || !m.doc || !m.doc->tabBookEnabled) return false;
@@ -236,7 +235,8 @@ void CmdToClick(BookWindowModel& m, int i) {
     start = f.searchNext;
   }
   if (start > count - 1) start = 0;
-  const int last = std::min({count - 1, kAddressSearchLast, static_cast<int>(St().Addr.size()) - 1});
+  const int last =
+      std::min({count - 1, kAddressSearchLast, static_cast<int>(St().Addr.size()) - 1});
   for (int k = start; k <= last; ++k) {
     const std::string& entry = St().Addr[static_cast<std::size_t>(k)];
     if (!ContainsNoCase(entry, text)) continue;
@@ -266,7 +266,8 @@ void KeyBoxChange(BookWindowModel& m, int /*i*/) {
   m.doc->dirty = true;
 }
 
-std::string StarCandidate(BookWindowModel& m, int i, const std::vector<std::string>& list, std::string& preset) {
+std::string StarCandidate(BookWindowModel& m, int i, const std::vector<std::string>& list,
+                          std::string& preset) {
   const BookDocument& d = *m.doc;
   const std::string& current = d.cboEncrypt[i == 1 ? 1 : 0];
   const std::string search = i == 1 ? d.cboNym : ExtractAddress(LeftOf(d.cboTo[0], ","));

@@ -114,7 +114,8 @@ void KeyBoxChange(BookWindowModel& m, int i);
 // The entry of `list` the "*" button picks without the key chooser: the first one that holds
 // the recipient's address (Encrypt) or the nym (Sign), unless the box shows it already. Empty
 // when the key chooser must open; `preset` then receives its search text.
-std::string StarCandidate(BookWindowModel& m, int i, const std::vector<std::string>& list, std::string& preset);
+std::string StarCandidate(BookWindowModel& m, int i, const std::vector<std::string>& list,
+                          std::string& preset);
 // cmdStar(i): the candidate, else the key chooser. A cancelled chooser leaves the box alone.
 void CmdStarClick(BookWindowModel& m, int i, const std::vector<std::string>& list);
 

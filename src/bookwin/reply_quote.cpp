@@ -42,7 +42,8 @@ Line ReadLine(const std::string& bytes, std::size_t pos) {
 // A line that continues the header before it: begins with a blank (a tab does not count),
 // holds no colon and is not blank.
 bool Continues(const std::string& line) {
-  return !line.empty() && line[0] == ' ' && line.find(':') == std::string::npos && !Trim(line).empty();
+  return !line.empty() && line[0] == ' ' && line.find(':') == std::string::npos &&
+         !Trim(line).empty();
 }
 
 // A lone CR left in a value would start a header line of the stranger's choosing in the
@@ -51,17 +52,28 @@ void Store(QuotedMessage& m, const std::string& name, std::string value) {
   std::replace(value.begin(), value.end(), '\r', ' ');
   const std::string n = Lower(name);
   auto noBlanks = [](std::string v) { return ReplaceAll(v, " ", ""); };
-  if (n == "from") m.from = value;
-  else if (n == "reply-to") m.replyTo = value;
-  else if (n == "author-address") m.authorAddress = value;
-  else if (n == "subject") m.subject = value;
-  else if (n == "newsgroups") m.newsgroups = noBlanks(value);
-  else if (n == "followup-to") m.followupTo = noBlanks(value);
-  else if (n == "x-no-archive") m.xNoArchive = value;
-  else if (n == "message-id") m.messageId = value;
-  else if (n == "references") m.references = value;
-  else if (n == "in-reply-to") m.inReplyTo = value;
-  else if (n == "date") m.date = value;
+  if (n == "from")
+    m.from = value;
+  else if (n == "reply-to")
+    m.replyTo = value;
+  else if (n == "author-address")
+    m.authorAddress = value;
+  else if (n == "subject")
+    m.subject = value;
+  else if (n == "newsgroups")
+    m.newsgroups = noBlanks(value);
+  else if (n == "followup-to")
+    m.followupTo = noBlanks(value);
+  else if (n == "x-no-archive")
+    m.xNoArchive = value;
+  else if (n == "message-id")
+    m.messageId = value;
+  else if (n == "references")
+    m.references = value;
+  else if (n == "in-reply-to")
+    m.inReplyTo = value;
+  else if (n == "date")
+    m.date = value;
 }
 
 // Reads the header block from the start; returns where it ended.
@@ -110,7 +122,8 @@ int QuoteWidth(const BookDocument& doc) {
 // Whether to quote: 1 quote, 0 fill the fields only, -1 cancelled.
 int AskQuote() {
   if (NotFalse(CnfBooks::QuotePrompt)) {
-    const int answer = MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply));
+    const int answer =
+        MsgBox(Lang(LangId::QuoteMessageTextReply), mb::YesNoCancel, Lang(LangId::Reply));
     return answer == mb::Yes ? 1 : answer == mb::No ? 0 : -1;
   }
   return NotFalse(CnfBooks::QuoteAlways) ? 1 : 0;
@@ -129,7 +142,8 @@ std::string SenderName(const std::string& from) {
     return from.substr(paren + 1, end == std::string::npos ? std::string::npos : end - paren - 1);
   }
   const std::size_t angle = from.find('<');
-  if (angle != std::string::npos && Trim(from).rfind('<', 0) != 0) return Trim(from.substr(0, angle));
+  if (angle != std::string::npos && Trim(from).rfind('<', 0) != 0)
+    return Trim(from.substr(0, angle));
   return from;
 }
 
@@ -192,7 +206,8 @@ QuotedMessage ParseQuotedMessage(const std::string& bytes) {
   QuotedMessage m;
   const std::size_t end = ReadHeaderBlock(bytes, m);
   std::string body = Body(bytes, m, end);
-  while (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0) body = TrimRight(body.substr(0, body.size() - 2));
+  while (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0)
+    body = TrimRight(body.substr(0, body.size() - 2));
   const std::size_t notice = body.find(kReceiptNotice);
   if (notice != std::string::npos) body.resize(notice + 2);
   m.body = std::move(body);
@@ -211,7 +226,8 @@ ReplyValues MakeReplyValues(const QuotedMessage& m) {
   return v;
 }
 
-std::string ExpandReplyHeading(const std::string& heading, const QuotedMessage& m, const ReplyValues& v) {
+std::string ExpandReplyHeading(const std::string& heading, const QuotedMessage& m,
+                               const ReplyValues& v) {
   if (heading.empty() || heading == "<< NONE >>") return {};
   const std::string groups = Trim(v.newsgroups);
   const std::pair<const char*, std::string> variables[] = {
@@ -280,7 +296,8 @@ void QuoteMessage(BookDocument& doc, const std::string& source, int mode) {
   if (quote == 1) {
     const std::string& prefix = St().Cnf[CnfSec::Books][CnfBooks::QuoteChars];
     const std::string quoted = WrapTextLines(m.body, QuoteWidth(doc), prefix);
-    const auto headingCell = Trim(v.newsgroups).empty() ? CnfBooks::MailReplyHeading : CnfBooks::NewsReplyHeading;
+    const auto headingCell =
+        Trim(v.newsgroups).empty() ? CnfBooks::MailReplyHeading : CnfBooks::NewsReplyHeading;
     const std::string heading = ExpandReplyHeading(St().Cnf[CnfSec::Books][headingCell], m, v);
     doc.selLength = 0;
     ReplaceSelection(doc, heading + quoted + "\r\n");
@@ -295,7 +312,8 @@ void MnuReplyClick(BookDocument& doc, int index) {
 void PasteAsQuote(BookDocument& doc) {
   const std::string text = WithCrLf(St().clipboard->Text());
   if (text.empty()) return;
-  ReplaceSelection(doc, WrapTextLines(text, QuoteWidth(doc), St().Cnf[CnfSec::Books][CnfBooks::QuoteChars]));
+  ReplaceSelection(
+      doc, WrapTextLines(text, QuoteWidth(doc), St().Cnf[CnfSec::Books][CnfBooks::QuoteChars]));
 }
 
 }  // namespace zvl

@@ -27,13 +27,15 @@ struct ReplyValues {
   std::string address;     // Author-Address (decoded), else Reply-To, else From
   std::string subject;     // "Re: " in front unless it begins with "re:"
   std::string newsgroups;  // Followup-To, else Newsgroups; " " when empty
-  std::string references;  // References, In-Reply-To and Message-ID, at most 256 characters; " " when empty
+  std::string
+      references;  // References, In-Reply-To and Message-ID, at most 256 characters; " " when empty
 };
 ReplyValues MakeReplyValues(const QuotedMessage& m);
 
 // The reply heading `heading` with its "$" variables filled in and a line break after it;
 // the empty text for an empty heading or "<< NONE >>".
-std::string ExpandReplyHeading(const std::string& heading, const QuotedMessage& m, const ReplyValues& v);
+std::string ExpandReplyHeading(const std::string& heading, const QuotedMessage& m,
+                               const ReplyValues& v);
 
 // Sets the header line "Name: value" in a header text as the header picker writes it: the
 // name's line (found without regard to case) replaced and further ones removed, else the line

@@ -17,10 +17,14 @@ inline std::size_t WidgetPosition(const std::string& text, std::size_t pos) {
   for (std::size_t i = 0; i < pos;) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     std::size_t len = 1, units = 1;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') len = 2;
-    else if (c >= 0xF0) len = 4, units = 2;  // outside the BMP: a surrogate pair
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      len = 2;
+    else if (c >= 0xF0)
+      len = 4, units = 2;  // outside the BMP: a surrogate pair
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     if (i + len > pos) break;
     i += len;
     widget += units;
@@ -34,10 +38,14 @@ inline std::size_t DocumentPosition(const std::string& text, std::size_t widget)
   while (i < text.size() && at < widget) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     std::size_t len = 1, units = 1;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') len = 2;
-    else if (c >= 0xF0) len = 4, units = 2;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      len = 2;
+    else if (c >= 0xF0)
+      len = 4, units = 2;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     if (at + units > widget) break;
     i += len;
     at += units;

@@ -59,7 +59,8 @@ void HardWrap(BookDocument& doc) {
     return;
   }
   const std::string wrapped = WrapTextLines(SelectedText(doc), width, "");
-  if (TooLongForPlainBox(doc, wrapped.size() + text.size() - std::min(doc.selLength, text.size()))) return;
+  if (TooLongForPlainBox(doc, wrapped.size() + text.size() - std::min(doc.selLength, text.size())))
+    return;
   ReplaceSelection(doc, wrapped, true);
 }
 
@@ -81,8 +82,9 @@ void JoinLines(BookDocument& doc, bool reformat) {
 // Case-insensitive search of `what` in `text` from `from` on.
 std::size_t FindNoCase(const std::string& text, const std::string& what, std::size_t from) {
   if (from > text.size()) return std::string::npos;
-  const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(), what.end(),
-                              [](char a, char b) { return Lower(std::string(1, a)) == Lower(std::string(1, b)); });
+  const auto it = std::search(
+      text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), what.begin(), what.end(),
+      [](char a, char b) { return Lower(std::string(1, a)) == Lower(std::string(1, b)); });
   return it == text.end() ? std::string::npos : static_cast<std::size_t>(it - text.begin());
 }
 
@@ -90,7 +92,8 @@ std::size_t FindNoCase(const std::string& text, const std::string& what, std::si
 // settings ask for it; false when it was cancelled.
 bool ClearText(BookDocument& doc, int index) {
   if (Option(CnfBooks::ConfirmClear) &&
-      MsgBox(Lang(index == 1 ? LangId::AskClearNymBook : LangId::AskClearMessageText), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::Cancel)
+      MsgBox(Lang(index == 1 ? LangId::AskClearNymBook : LangId::AskClearMessageText),
+             mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::Cancel)
     return false;
   doc.ActiveText().clear();
   doc.selStart = doc.selLength = 0;
@@ -100,11 +103,13 @@ bool ClearText(BookDocument& doc, int index) {
 
 void LoadClipboard(BookDocument& doc) {
   std::string& last = St().PData[PD::LastTextFile];
-  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument), kOpenFlags, kAllFiles, 1);
+  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1),
+                                            Lang(LangId::OpenDocument), kOpenFlags, kAllFiles, 1);
   if (chosen.empty()) return;  // a cancelled load keeps what the user had copied
   std::string bytes;
   errno = 0;
-  if (!ReadFileBytes(chosen, bytes)) return ErrorBox(chosen + ": " + std::strerror(errno ? errno : EIO));
+  if (!ReadFileBytes(chosen, bytes))
+    return ErrorBox(chosen + ": " + std::strerror(errno ? errno : EIO));
   St().clipboard->SetText(bytes);
   last = chosen;
   doc.lblStat = Lang(LangId::ClipboardLoadedFrom) + " " + chosen;
@@ -112,12 +117,15 @@ void LoadClipboard(BookDocument& doc) {
 
 void WriteClipboard(BookDocument& doc, bool append) {
   std::string& last = St().PData[PD::LastTextFile];
-  const long flags = kSaveFlags + (!append && Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
-  const std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::SaveText), flags, kAllFiles, 1);
+  const long flags =
+      kSaveFlags + (!append && Option(CnfBooks::ConfirmTextOverwrite) ? kOverwritePrompt : 0);
+  const std::string chosen = ShowSaveDialog(SplitPath(last, 0), SplitPath(last, 1),
+                                            Lang(LangId::SaveText), flags, kAllFiles, 1);
   if (chosen.empty()) return;
   const std::string text = St().clipboard->Text();
   std::string error;
-  const bool written = append ? AppendToFile(chosen, text, error) : WriteFileAtomic(chosen, text, &error, 0600);
+  const bool written =
+      append ? AppendToFile(chosen, text, error) : WriteFileAtomic(chosen, text, &error, 0600);
   if (!written) return ErrorBox(error.empty() ? chosen : error);
   doc.lblStat = Lang(LangId::Saved) + " " + chosen;
   last = chosen;
@@ -151,7 +159,8 @@ void CopyAppend(BookDocument& doc, TextEditHost* host) {
 
 void PasteSignature(BookDocument& doc) {
   const std::string& own = doc.BKData[4];
-  ReplaceSelection(doc, WithCrLf(own.empty() ? St().Cnf[CnfSec::Books][CnfBooks::GlobalSignature] : own));
+  ReplaceSelection(
+      doc, WithCrLf(own.empty() ? St().Cnf[CnfSec::Books][CnfBooks::GlobalSignature] : own));
 }
 
 void SelectAllText(BookDocument& doc) {
@@ -169,7 +178,8 @@ void MnuFindClick(BookDocument& doc, TextToolState& state, int index, TextEditHo
   if (index == 1 && state.FindText.empty()) index = 0;
   if (index == 0) {
     std::string answer = state.FindText;
-    if (!UserUi().InputBox(Lang(LangId::TextToFind), Lang(LangId::Find), answer) || answer.empty()) return;
+    if (!UserUi().InputBox(Lang(LangId::TextToFind), Lang(LangId::Find), answer) || answer.empty())
+      return;
     state.FindText = answer;
   }
   const std::string& text = doc.ActiveText();
@@ -218,8 +228,12 @@ void MnuWriteClipClick(BookDocument& doc, int index) {
 void MnuWrapOptClick(BookDocument& doc) {
   const double now = SafeVal(doc.BKData[2]);
   std::string answer = now == 0 ? "70" : Trim(doc.BKData[2]);
-  if (!UserUi().InputBox(Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::AutoWrapLongLines), answer)) answer.clear();
-  const double width = std::min<double>(std::floor(std::fabs(SafeVal(answer.substr(0, 5)))), kMaxWrapWidth);
+  if (!UserUi().InputBox(
+          Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+          Lang(LangId::AutoWrapLongLines), answer))
+    answer.clear();
+  const double width =
+      std::min<double>(std::floor(std::fabs(SafeVal(answer.substr(0, 5)))), kMaxWrapWidth);
   doc.BKData[2] = SignPosition(answer.empty() ? 0 : width);
   doc.mnuWrapOpt = SafeVal(doc.BKData[2]) != 0;
   doc.dirty = true;
@@ -229,7 +243,9 @@ void MnuSetSigClick(BookDocument& doc) {
   std::string text = doc.BKData[4].substr(0, kMaxSignature);
   int asList = 0;
   long height = 0, width = 0;
-  std::string answer = AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff), Lang(LangId::BookSignature), text, asList, height, width);
+  std::string answer =
+      AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+               Lang(LangId::BookSignature), text, asList, height, width);
   if (answer.find_first_not_of(" \r\n") == std::string::npos) answer.clear();
   doc.BKData[4] = answer;
   doc.mnuSetSig = !answer.empty();

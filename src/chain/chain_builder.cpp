@@ -12,10 +12,10 @@
 #include "chain/text_helpers.h"
 #include "core/language.h"
 #include "core/message_box.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
 #include "pgp/remailer_directory.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -59,10 +59,14 @@ int Preview(ChainBuild& b, const HopPreviewRequest& request) {
 
 // The size question before a remailer's limit is passed; true to go on.
 bool SizeAccepted(const std::string& name, long long size, long sizeLimit) {
-  if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) != 1 || sizeLimit == 0 || size <= sizeLimit) return true;
-  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + name + "\r\r" + Lang(LangId::Size) + ": " + std::to_string(size) +
-                           "\r" + Lang(LangId::SizeLimit) + ": " + std::to_string(sizeLimit);
-  return MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerCapabilityWarning)) != mb::Cancel;
+  if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) != 1 || sizeLimit == 0 ||
+      size <= sizeLimit)
+    return true;
+  const std::string text = Lang(LangId::MessageMayTooLargeRemailer) + " " + name + "\r\r" +
+                           Lang(LangId::Size) + ": " + std::to_string(size) + "\r" +
+                           Lang(LangId::SizeLimit) + ": " + std::to_string(sizeLimit);
+  return MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerCapabilityWarning)) !=
+         mb::Cancel;
 }
 
 std::string Abandon(ChainBuild& b, const std::string& current) {
@@ -74,14 +78,16 @@ std::string Abandon(ChainBuild& b, const std::string& current) {
 // The "To" line of a layer summary (without its leading tab).
 std::string ToLine(const RemailerInfo& r, int typeCode) {
   const std::string name = r.name.empty() ? std::string() : " (" + r.name + ")";
-  if (typeCode == chaintype::NymServer) return "To: [" + Lang(LangId::UnencryptedHop) + " " + r.address + name + "]" + kCrLf;
+  if (typeCode == chaintype::NymServer)
+    return "To: [" + Lang(LangId::UnencryptedHop) + " " + r.address + name + "]" + kCrLf;
   return "To: " + r.address + name + kCrLf;
 }
 
 std::string LayerSummary(const std::string& toLine, const std::string& directives,
                          const std::string& extraHeaders) {
   std::string s = "\t" + toLine + "\t\t" + ReplaceAll(directives, kCrLf, "\r\n\t\t");
-  if (!extraHeaders.empty()) s += std::string("##") + kCrLf + "\t\t" + ReplaceAll(extraHeaders, kCrLf, "\r\n\t\t");
+  if (!extraHeaders.empty())
+    s += std::string("##") + kCrLf + "\t\t" + ReplaceAll(extraHeaders, kCrLf, "\r\n\t\t");
   return s;
 }
 
@@ -124,9 +130,9 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
   const std::string toLine = ToLine(h.remailer, h.typeCode);
   b.summary = LayerSummary(toLine, h.checked.directives, extra) + kCrLf + b.summary;
   std::string keepPlain = b.preview ? kKeepPlain : "";
-  const std::string layer =
-      BuildCpunkHop(current, h.remailer.address, h.checked.directives, extra, h.typeCode == 0 ? 1 : 0,
-                    h.checked.padding, b.errorText, b.folder, keepPlain, b.blockNumber != 0 ? 1 : 0);
+  const std::string layer = BuildCpunkHop(current, h.remailer.address, h.checked.directives, extra,
+                                          h.typeCode == 0 ? 1 : 0, h.checked.padding, b.errorText,
+                                          b.folder, keepPlain, b.blockNumber != 0 ? 1 : 0);
   if (layer.empty()) {
     Remove(current);
     return {};
@@ -162,8 +168,8 @@ std::string BuildCpunkChain(ChainBuild& b) {
   bool applied = false;
   for (int i = b.hopCount - 1; i >= 0; --i) {
     ShowProgress(b.window,
-                 Lang(LangId::BuildingRemailerLayer) + " " + std::to_string(b.hopCount - i) + "/" + std::to_string(b.hopCount) +
-                     "..." + b.statusText,
+                 Lang(LangId::BuildingRemailerLayer) + " " + std::to_string(b.hopCount - i) + "/" +
+                     std::to_string(b.hopCount) + "..." + b.statusText,
                  true);
     CpunkHop h;
     h.index = i;
@@ -213,15 +219,16 @@ std::string BuildMixChain(ChainBuild& b) {
     r.statusText = Lang(LangId::MixmasterStage) + "   " + b.statusText;
     r.hopText = last.hopList;
     r.kind = chaintype::Mixmaster;
-    r.headerText = (chaintext::ContainsNoCase(b.destination, "post:") ? "" : "To: ") + b.destination +
-                   kCrLf + b.headers + last.checked.directives;
+    r.headerText = (chaintext::ContainsNoCase(b.destination, "post:") ? "" : "To: ") +
+                   b.destination + kCrLf + b.headers + last.checked.directives;
     r.bodyFile = b.messageFile;
     const int answer = Preview(b, r);
     if (answer == -1 || answer == 2) return Abandon(b, b.messageFile);
     if (answer == 1) b.preview = false;
   }
-  const std::string result = RunMixmaster(b.messageFile, b.destination, b.headers + last.checked.directives,
-                                          last.chainText, b.folder, b.errorText, b.copies);
+  const std::string result =
+      RunMixmaster(b.messageFile, b.destination, b.headers + last.checked.directives,
+                   last.chainText, b.folder, b.errorText, b.copies);
   Remove(b.messageFile);
   return result;
 }

@@ -37,9 +37,9 @@ struct ChainBuild {
   // Header lines for the final delivery: the "##" block of the last Cypherpunk layer, or the
   // header lines of the Mixmaster answer file.
   std::string headers;
-  std::string folder;  // for the layers and Mixmaster files; empty: the work folder
-  bool warnings = false;  // handed to every hop check
-  bool preview = false;   // in/out: show every stage; cleared when the user chooses Finish
+  std::string folder;      // for the layers and Mixmaster files; empty: the work folder
+  bool warnings = false;   // handed to every hop check
+  bool preview = false;    // in/out: show every stage; cleared when the user chooses Finish
   std::string statusText;  // appended to the progress and the preview's status
   ChainProgress* window = nullptr;
   HopLimitRecord limits;  // in/out: handed to the hop checks; `applied` set by a Cypherpunk build
@@ -61,8 +61,8 @@ std::string BuildRemailerChain(ChainBuild& build);
 
 // What the hop checks of a Mixmaster chain give its client run.
 struct MixChainPlan {
-  std::string chainText;  // per hop its number in the Mixmaster list, 0 for "random"; CR LF each
-  std::string hopList;    // the hops as given, CR LF each
+  std::string chainText;   // per hop its number in the Mixmaster list, 0 for "random"; CR LF each
+  std::string hopList;     // the hops as given, CR LF each
   HopCheckResult checked;  // of the last hop that is not "random" (empty when none is)
   std::string name;        // that hop's remailer name
 };

@@ -8,12 +8,12 @@
 namespace zvl {
 
 struct ChainResolveRequest {
-  int hopCount = 0;              // hops 0 .. hopCount-1 are used; 0 selects list mode
-  int chainType = 0;             // 0 Cypherpunk, 1 Mixmaster
-  std::string destination;       // the message's destination (or "Post:" newsgroup line)
-  long long messageSize = 0;     // bytes; 0 when the caller has none
-  bool limitsEnabled = false;    // the caller's HopLimits are enabled
-  bool mixCheck = false;         // check candidates with a remix position code
+  int hopCount = 0;            // hops 0 .. hopCount-1 are used; 0 selects list mode
+  int chainType = 0;           // 0 Cypherpunk, 1 Mixmaster
+  std::string destination;     // the message's destination (or "Post:" newsgroup line)
+  long long messageSize = 0;   // bytes; 0 when the caller has none
+  bool limitsEnabled = false;  // the caller's HopLimits are enabled
+  bool mixCheck = false;       // check candidates with a remix position code
   bool skipDirectiveChecks = false;
 };
 

@@ -10,7 +10,8 @@ bool ConfirmedWarningList::Has(const std::string& key) const {
 
 bool ConfirmedWarningList::AnyEndsWith(const std::string& suffix) const {
   return std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
-    return k.size() >= suffix.size() && k.compare(k.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return k.size() >= suffix.size() &&
+           k.compare(k.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
 }
 

@@ -10,18 +10,17 @@
 #include "chain/text_helpers.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace fs = std::filesystem;
 
 namespace {
-
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);

@@ -18,8 +18,10 @@ std::string HopFileText(const std::string& message, const std::string& directive
 // `folder` (empty: the work folder, written back). Returns the layer's path (the encrypted
 // layer when `encrypt` is not 0), or the empty text:
 //  - silently (errorText untouched) for empty directives, an empty remailer or a missing input;
-//  - with errorText = Lang(LangId::UnableWriteRemailerLayerFile) CR LF reason when the layer cannot be written;
-//  - with errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer when encryption fails; no plain layer stays.
+//  - with errorText = Lang(LangId::UnableWriteRemailerLayerFile) CR LF reason when the layer cannot
+//  be written;
+//  - with errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer when encryption
+//  fails; no plain layer stays.
 // `keepPlain` not empty on entry keeps the plain layer and returns its path there (with
 // encryption off it always comes back as the result's path). The input is never changed.
 std::string BuildCpunkHop(const std::string& inputFile, const std::string& remailer,

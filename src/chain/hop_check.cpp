@@ -46,7 +46,7 @@ bool Context::CapabilityChecks() const {
 }
 
 int LookupKind(int chainType) {
-  return chainType == chaintype::Cypherpunk ? rk::Cypherpunk
+  return chainType == chaintype::Cypherpunk  ? rk::Cypherpunk
          : chainType == chaintype::Mixmaster ? rk::Mixmaster
                                              : rk::Any;
 }
@@ -71,7 +71,8 @@ bool HasLineStarting(const std::string& text, const std::string& start) {
 }
 
 std::string Label(int block, int hop) {
-  return " [" + (block != 0 ? std::to_string(block) + ", " : std::string()) + std::to_string(hop) + "] ";
+  return " [" + (block != 0 ? std::to_string(block) + ", " : std::string()) + std::to_string(hop) +
+         "] ";
 }
 
 // Step 2 for a remailer that was found (or any hop of a link check).
@@ -86,21 +87,26 @@ bool CheckKnownRemailer(Context& c) {
       return false;
   }
   if (c.req.linkOnly || c.req.positionCode == 0) return true;
-  bool problem = !c.Has(" mix ") || (c.req.positionCode == 1 && !c.Has(" remix ") && !c.Has(" remix2 "));
+  bool problem =
+      !c.Has(" mix ") || (c.req.positionCode == 1 && !c.Has(" remix ") && !c.Has(" remix2 "));
   if (!problem) return true;
   if (c.req.silent) return false;
-  return !c.warnings || Ask(c.r.name + c.label + Lang(LangId::MayNotAcceptHandOver), mb::Exclamation, LangId::RemailerWarning);
+  return !c.warnings || Ask(c.r.name + c.label + Lang(LangId::MayNotAcceptHandOver),
+                            mb::Exclamation, LangId::RemailerWarning);
 }
 
 // Step 2 for a remailer the directory does not know.
 bool CheckUnknownRemailer(Context& c) {
   if (c.req.silent) return false;
   if (c.req.chainType == chaintype::Mixmaster || c.r.address.empty()) {
-    MsgBox(c.r.name + " " + Lang(LangId::NotInRemailerList), mb::OKOnly | mb::Critical, Lang(LangId::UnknownRemailer));
+    MsgBox(c.r.name + " " + Lang(LangId::NotInRemailerList), mb::OKOnly | mb::Critical,
+           Lang(LangId::UnknownRemailer));
     return false;
   }
   if (c.req.positionCode != 0 && c.warnings)
-    return Ask(c.req.hop + c.label + Lang(LangId::MayNotAcceptHandOver) + "\r\r(" + Lang(LangId::AddressNotInRemailerList) + ".)", mb::Exclamation, LangId::RemailerWarning);
+    return Ask(c.req.hop + c.label + Lang(LangId::MayNotAcceptHandOver) + "\r\r(" +
+                   Lang(LangId::AddressNotInRemailerList) + ".)",
+               mb::Exclamation, LangId::RemailerWarning);
   return true;
 }
 
@@ -139,14 +145,17 @@ void ReadNextHop(Context& c) {
 bool CheckPosting(Context& c) {
   std::string& fd = c.finalDestination;
   bool post = StartsWithNoCase(fd, "Post:");
-  if (!post && !StartsWithNoCase(fd, "Post-To:") && !StartsWithNoCase(fd, "Anon-Post-To:")) return true;
+  if (!post && !StartsWithNoCase(fd, "Post-To:") && !StartsWithNoCase(fd, "Anon-Post-To:"))
+    return true;
   if (post && c.found && c.CapabilityChecks() && !c.Has(" post ")) {
     if (c.req.silent && !c.req.linkOnly) return false;
     if (!c.req.silent) {
       // Any earlier accepted warning about this remailer covers the posting question too.
       const std::string key = "%%%" + c.r.name;
       auto& confirmed = St().chain.ConfirmedWarnings;
-      if (!confirmed.AnyEndsWith(key) && !Ask(c.r.name + " " + Lang(LangId::DoesNotSupport) + " post", mb::Information, LangId::RemailerCapabilityWarning))
+      if (!confirmed.AnyEndsWith(key) &&
+          !Ask(c.r.name + " " + Lang(LangId::DoesNotSupport) + " post", mb::Information,
+               LangId::RemailerCapabilityWarning))
         return false;
       confirmed.Add(key);
     }
@@ -160,7 +169,8 @@ bool CheckMiddleman(Context& c) {
   if (!c.Has(" middle ") || !c.warnings || c.req.silent || c.req.linkOnly) return true;
   if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::MiddlemanWarning]) != 1 || !c.nextText.empty())
     return true;
-  return Ask(c.r.name + c.label + Lang(LangId::MiddlemanRemailer), mb::Exclamation, LangId::RemailerWarning);
+  return Ask(c.r.name + c.label + Lang(LangId::MiddlemanRemailer), mb::Exclamation,
+             LangId::RemailerWarning);
 }
 
 // Asks about a directive problem; false when the check fails.
@@ -170,7 +180,8 @@ bool ReportDirectiveProblem(Context& c, std::string problem) {
   const std::string key = problem + "%%%";
   auto& confirmed = St().chain.ConfirmedWarnings;
   if (!confirmed.Has(key)) {
-    std::string text = problem + "\r\r" + CapabilityLetters(c.r.caps) + "\r" + NormalizeCaps(c.r.caps, 0);
+    std::string text =
+        problem + "\r\r" + CapabilityLetters(c.r.caps) + "\r" + NormalizeCaps(c.r.caps, 0);
     if (!Ask(text, mb::Information, LangId::RemailerCapabilityWarning)) return false;
   }
   confirmed.Add(key);
@@ -189,8 +200,9 @@ void OutputLine(Context& c, const std::string& key, const std::string& value) {
     c.res.padding = value;
   } else if (k == "test-to") {
     c.testLine = line;
-  } else if (k == "anon-to" || k == "null" || k == "remail-to" || k == "encrypt-to" || k == "remix-to" ||
-             k == "request-remailing-to" || k == "post-to" || k == "anon-post-to") {
+  } else if (k == "anon-to" || k == "null" || k == "remail-to" || k == "encrypt-to" ||
+             k == "remix-to" || k == "request-remailing-to" || k == "post-to" ||
+             k == "anon-post-to") {
     ++c.destinations;
     c.res.directives = line + c.res.directives;
   } else {
@@ -200,7 +212,8 @@ void OutputLine(Context& c, const std::string& key, const std::string& value) {
 
 std::string ReplaceVariables(const Context& c, std::string value) {
   for (const char* v : {"$next", "$Next", "$NEXT"}) value = ReplaceAll(value, v, c.nextText);
-  for (const char* v : {"$final", "$Final", "$FINAL"}) value = ReplaceAll(value, v, c.finalDestination);
+  for (const char* v : {"$final", "$Final", "$FINAL"})
+    value = ReplaceAll(value, v, c.finalDestination);
   return TrimLeft(value);
 }
 
@@ -231,8 +244,10 @@ bool FinishDirectives(Context& c) {
   if (!link && SafeVal(c.res.padding) > 0 && !HasLineStarting(c.res.directives, "cutmarks:"))
     c.res.directives += "Cutmarks: -----BEGIN GARBAGE-----\r\n";
   std::string problem;
-  if (c.found && c.destinations > 1 && !link && !c.Has(" ext ")) problem = Lang(LangId::MoreThanOneDestinationLine) + " (ext)";
-  if (!link && c.req.chainType == chaintype::Cypherpunk && c.destinations == 0) problem = Lang(LangId::NoDestinationDirective);
+  if (c.found && c.destinations > 1 && !link && !c.Has(" ext "))
+    problem = Lang(LangId::MoreThanOneDestinationLine) + " (ext)";
+  if (!link && c.req.chainType == chaintype::Cypherpunk && c.destinations == 0)
+    problem = Lang(LangId::NoDestinationDirective);
   if (!link && !c.Has(" hybrid ") && c.req.chainType == chaintype::Mixmaster && c.found &&
       !c.res.directives.empty())
     problem = Lang(LangId::MixmasterRemailerWithoutHybridCapability);
@@ -240,7 +255,8 @@ bool FinishDirectives(Context& c) {
   if (c.req.silent) return false;
   const std::string key = problem + "%%%" + c.r.name;
   auto& confirmed = St().chain.ConfirmedWarnings;
-  if (c.warnings && !confirmed.Has(key) && !Ask(c.r.name + c.label + problem, mb::Information, LangId::RemailerCapabilityWarning))
+  if (c.warnings && !confirmed.Has(key) &&
+      !Ask(c.r.name + c.label + problem, mb::Information, LangId::RemailerCapabilityWarning))
     return false;
   confirmed.Add(key);
   return true;
@@ -253,7 +269,8 @@ void ApplyLimits(Context& c) {
   std::string& out = c.res.directives;
   if (!l.size.empty() && !HasLineStarting(out, "maxsize: ") && !HasLineStarting(out, "max-size: "))
     out += "Max-Size: " + l.size + "\r\n";
-  if (!l.count.empty() && !HasLineStarting(out, "maxcount: ") && !HasLineStarting(out, "max-count: "))
+  if (!l.count.empty() && !HasLineStarting(out, "maxcount: ") &&
+      !HasLineStarting(out, "max-count: "))
     out += "Max-Count: " + l.count + "\r\n";
   if (!HasLineStarting(out, "maxdate: ") && !HasLineStarting(out, "max-date: ")) {
     double hours = SafeVal(l.hoursFromNow);
@@ -270,7 +287,9 @@ bool CheckNextPair(Context& c) {
   int kind = c.req.chainType == chaintype::NymServer ? 1 : c.req.chainType + 1;
   if (!IsPairExcluded(c.r.name, c.nextName, kind)) return true;
   if (c.req.silent) return false;
-  return !c.warnings || Ask(c.r.name + c.label + Lang(LangId::ListedBrokenChainNextRemailer) + " " + c.nextName, mb::Information, LangId::RemailerCapabilityWarning);
+  return !c.warnings ||
+         Ask(c.r.name + c.label + Lang(LangId::ListedBrokenChainNextRemailer) + " " + c.nextName,
+             mb::Information, LangId::RemailerCapabilityWarning);
 }
 
 // The number written after " klen", in bytes; kept within the 32-bit range callers use.
@@ -296,7 +315,8 @@ bool CheckHop(HopCheckRequest& request, HopCheckResult& result, HopLimitRecord& 
 
   if (!CheckRemailer(c)) return false;
   ReadNextHop(c);
-  if (!CheckPosting(c) || !CheckMiddleman(c) || !RewriteDirectives(c) || !FinishDirectives(c)) return false;
+  if (!CheckPosting(c) || !CheckMiddleman(c) || !RewriteDirectives(c) || !FinishDirectives(c))
+    return false;
   ApplyLimits(c);
   if (!CheckNextPair(c)) return false;
   result.sizeLimit = SizeLimit(c.r.caps);

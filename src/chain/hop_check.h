@@ -40,24 +40,25 @@ class RemailerLookup {
 };
 
 struct HopCheckRequest {
-  std::string hop;               // name, address, "auto" or "random"; trimmed in place
-  std::string directives;        // lines "Key: value" separated by CR LF
+  std::string hop;         // name, address, "auto" or "random"; trimmed in place
+  std::string directives;  // lines "Key: value" separated by CR LF
   int chainType = chaintype::Cypherpunk;
-  int hopNumber = 0;             // for the hop label
-  std::string nextHop;           // as written; empty for the last hop
-  std::string finalDestination;  // last hop: an address or a "Post-To:"/"Anon-Post-To:"/"Post:" line
-  bool silent = false;           // never ask: any problem fails; the automatic-choice lists apply
-  bool warnings = false;         // questions may be shown (when not silent)
-  bool linkOnly = false;         // check only how the hop forwards
-  int blockNumber = 0;           // reply-block number for the label; 0 none
-  int positionCode = 0;          // remix check: 0 none, 1 a hop before the last, 2 the last hop
+  int hopNumber = 0;    // for the hop label
+  std::string nextHop;  // as written; empty for the last hop
+  std::string
+      finalDestination;   // last hop: an address or a "Post-To:"/"Anon-Post-To:"/"Post:" line
+  bool silent = false;    // never ask: any problem fails; the automatic-choice lists apply
+  bool warnings = false;  // questions may be shown (when not silent)
+  bool linkOnly = false;  // check only how the hop forwards
+  int blockNumber = 0;    // reply-block number for the label; 0 none
+  int positionCode = 0;   // remix check: 0 none, 1 a hop before the last, 2 the last hop
   bool skipDirectiveChecks = false;
 };
 
 struct HopCheckResult {
-  long sizeLimit = 0;       // bytes; 0 when the remailer states none
-  std::string directives;   // the rewritten directive text, whole lines ended by CR LF
-  std::string padding;      // the padding amount of the hop's "%%%%garbage" line
+  long sizeLimit = 0;      // bytes; 0 when the remailer states none
+  std::string directives;  // the rewritten directive text, whole lines ended by CR LF
+  std::string padding;     // the padding amount of the hop's "%%%%garbage" line
 };
 
 // Checks one hop; false when the user cancelled a question, a silent check met a problem, or

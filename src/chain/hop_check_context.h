@@ -15,9 +15,9 @@ struct Context {
   HopLimitRecord& limits;
   RemailerLookup& lookup;
 
-  std::string label;     // " [block, hop] "
+  std::string label;  // " [block, hop] "
   bool found = false;
-  RemailerInfo r;        // the hop's remailer as the lookup left it
+  RemailerInfo r;  // the hop's remailer as the lookup left it
   bool warnings = false;
   std::string nextName, nextAddress, nextText;
   std::string finalDestination;

@@ -5,15 +5,14 @@
 #include "chain/hop_text.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util_text.h"
 #include "pgp/mix_list.h"
 #include "pgp/remailer_directory.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
-
 
 std::string FirstWord(const std::string& line) {
   std::size_t start = line.find_first_not_of(' ');
@@ -23,7 +22,8 @@ std::string FirstWord(const std::string& line) {
 }
 
 std::string Capitalised(std::string name) {
-  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
   return name;
 }
 
@@ -32,7 +32,9 @@ std::string PadOrCut(std::string text, std::size_t width) {
   return text;
 }
 
-bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool Contains(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
 
 std::string Caption(const std::string& name, int hopIndex, const HopEditorControls& w) {
   return "[" + name + "]  (" + std::to_string(hopIndex + 1) + " of " +
@@ -43,14 +45,18 @@ std::string Caption(const std::string& name, int hopIndex, const HopEditorContro
 std::string AutoLimits(int chainType) {
   const auto& c = St().Cnf[CnfSec::Remailers];
   bool cpunk = chainType == 0;
-  return "Min Up%: " + c[cpunk ? CnfRemailers::CpunkMinReliability : CnfRemailers::MixMinReliability] + kCrLf + "Max Latent: " + c[cpunk ? CnfRemailers::CpunkMaxLatency : CnfRemailers::MixMaxLatency] + kCrLf +
-         "Min Dist: " + c[cpunk ? CnfRemailers::CpunkMinDistance : CnfRemailers::MixDistance] + kCrLf;
+  return "Min Up%: " +
+         c[cpunk ? CnfRemailers::CpunkMinReliability : CnfRemailers::MixMinReliability] + kCrLf +
+         "Max Latent: " + c[cpunk ? CnfRemailers::CpunkMaxLatency : CnfRemailers::MixMaxLatency] +
+         kCrLf +
+         "Min Dist: " + c[cpunk ? CnfRemailers::CpunkMinDistance : CnfRemailers::MixDistance] +
+         kCrLf;
 }
 
 std::string Directory(const RemailerInfo& r) {
   std::string statsRow = r.statsRow.empty() ? PadOrCut(r.name, 55) : r.statsRow;
-  return statsRow + "  " + CapabilityLetters(r.caps) + kCrLf + "$remailer{\"" + r.name + "\"} = \"<" + r.address +
-         "> " + NormalizeCaps(r.caps, 0) + "\";";
+  return statsRow + "  " + CapabilityLetters(r.caps) + kCrLf + "$remailer{\"" + r.name +
+         "\"} = \"<" + r.address + "> " + NormalizeCaps(r.caps, 0) + "\";";
 }
 
 }  // namespace
@@ -81,7 +87,9 @@ void UpdateHopEditor(HopEditorControls& w, const std::string& directives, int ch
   ShowHopDetails(w, i, chainType);
   std::size_t marker = directives.find(kGarbageMarker);
   w.txtHeaders2 = directives.substr(0, marker);
-  w.cboGarbage = marker == std::string::npos ? "" : directives.substr(marker + std::string(kGarbageMarker).size());
+  w.cboGarbage = marker == std::string::npos
+                     ? ""
+                     : directives.substr(marker + std::string(kGarbageMarker).size());
   if (!mixMiddle) {
     w.txtHeaders2SelLength = 0;
     w.txtHeaders2SelStart = 0;
@@ -136,7 +144,8 @@ void CommitHopEdit(HopEditorControls& w, std::string& directives) {
   std::string& item = w.lstRemailers[static_cast<std::size_t>(at)];
   if (item.empty()) return;
   std::string text = w.txtHeaders2;
-  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, kCrLf) != 0)) text += kCrLf;
+  if (!text.empty() && (text.size() < 2 || text.compare(text.size() - 2, 2, kCrLf) != 0))
+    text += kCrLf;
   if (!w.cboGarbage.empty()) text += kGarbageMarker + Trim(w.cboGarbage);
   directives = text;
   item = FormatHopLine(item, text, !w.txtHeaders2Enabled);
@@ -148,7 +157,8 @@ namespace {
 // every item: an item showing the uptime history keeps the latency in its place.
 std::string StatsItem(const RemailerInfo& r) {
   std::string item = PadOrCut(Capitalised(r.name), 12) + " ";
-  bool uptimeHistory = SafeVal(St().Cnf[CnfSec::Books][CnfBooks::UptimeHistPreferred]) != 0 && !Trim(r.uptimeHistory).empty();
+  bool uptimeHistory = SafeVal(St().Cnf[CnfSec::Books][CnfBooks::UptimeHistPreferred]) != 0 &&
+                       !Trim(r.uptimeHistory).empty();
   item += (uptimeHistory ? r.uptimeHistory : r.latencyHistory) + " " + r.latency + " ";
   return item + r.uptime.substr(0, 3) + " " + CapabilityLetters(r.caps);
 }
@@ -163,11 +173,13 @@ std::vector<std::string> FillRemailerCombo(int chainType) {
   for (std::size_t r = 1; r < rows.size() && r <= 300 && !rows[r].empty(); ++r) {
     std::string search = FirstWord(rows[r]);
     RemailerInfo info;
-    if (search.empty() || !FindRemailer(search, chainType == 0 ? rk::Cypherpunk : rk::Mixmaster, info)) continue;
+    if (search.empty() ||
+        !FindRemailer(search, chainType == 0 ? rk::Cypherpunk : rk::Mixmaster, info))
+      continue;
     // A nym server with a statistics row is left out here and not listed again below.
     added.insert(Lower(info.name));
-    if (chainType == 0 &&
-        (!Contains(info.caps, " cpunk ") || !Contains(info.caps, " pgp ") || Contains(info.caps, " newnym ")))
+    if (chainType == 0 && (!Contains(info.caps, " cpunk ") || !Contains(info.caps, " pgp ") ||
+                           Contains(info.caps, " newnym ")))
       continue;
     items.push_back(StatsItem(info));
   }

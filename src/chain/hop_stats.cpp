@@ -15,9 +15,9 @@ using namespace chaintext;
 
 namespace {
 
-constexpr std::array<const char*, 3> kHeadings = {"Groups of remailers sharing a machine or operator:",
-                                                  "Broken type-I remailer chains:",
-                                                  "Broken type-II remailer chains:"};
+constexpr std::array<const char*, 3> kHeadings = {
+    "Groups of remailers sharing a machine or operator:", "Broken type-I remailer chains:",
+    "Broken type-II remailer chains:"};
 
 // Numeric settings count by their leading number.
 double CnfNumber(int section, int item) { return SafeVal(St().Cnf[section][item]); }
@@ -51,10 +51,12 @@ bool IsPairExcluded(const std::string& first, const std::string& second, int kin
   }
   std::string section = text.substr(from, to - from);
   return ContainsNoCase(section, "(" + first + " " + second + ")") ||
-         ContainsNoCase(section, "(* " + second + ")") || ContainsNoCase(section, "(" + first + " *)");
+         ContainsNoCase(section, "(* " + second + ")") ||
+         ContainsNoCase(section, "(" + first + " *)");
 }
 
-bool ListNamesRemailer(const std::string& list, const std::string& name, const std::string& address) {
+bool ListNamesRemailer(const std::string& list, const std::string& name,
+                       const std::string& address) {
   std::string lines = "\r\n" + list;
   auto names = [&](const std::string& who) {
     return !Trim(who).empty() && ContainsNoCase(lines, "\r\n" + who + "\r\n");
@@ -62,7 +64,8 @@ bool ListNamesRemailer(const std::string& list, const std::string& name, const s
   return names(name) || names(address);
 }
 
-bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const std::string& label) {
+bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent,
+                        const std::string& label) {
   const auto& cnf = St().Cnf;
   bool cpunk = chainType == 0;
   float maxLatency = ParseLatencyOf(cpunk ? cnf[CnfSec::Remailers][CnfRemailers::CpunkMaxLatency]
@@ -100,8 +103,11 @@ bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const
     const std::string& dateLine = St().RemStats[cpunk ? 0 : 1][0];
     std::size_t colon = dateLine.find(':');
     std::string date = colon == std::string::npos ? dateLine : dateLine.substr(colon + 1);
-    std::string text = r.name + label + Lang(LangId::DoesNotMeetStatisticsLimits) + "\r\r" + Lang(LangId::StatisticsDate) + ":" + date + "\r\r" + r.statsRow;
-    if (MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerStatisticsWarning)) != mb::OK) return false;
+    std::string text = r.name + label + Lang(LangId::DoesNotMeetStatisticsLimits) + "\r\r" +
+                       Lang(LangId::StatisticsDate) + ":" + date + "\r\r" + r.statsRow;
+    if (MsgBox(text, mb::OKCancel | mb::Information, Lang(LangId::RemailerStatisticsWarning)) !=
+        mb::OK)
+      return false;
   }
   confirmed.Add(key);
   return true;

@@ -19,12 +19,14 @@ bool IsPairExcluded(const std::string& first, const std::string& second, int kin
 // Whether a name list (Cnf 1,13 or 1,14: one name or address a line) names the remailer:
 // a whole line equal to its name or address, letter case ignored. Only lines that end with
 // CR LF count; an empty name or address names nothing.
-bool ListNamesRemailer(const std::string& list, const std::string& name, const std::string& address);
+bool ListNamesRemailer(const std::string& list, const std::string& name,
+                       const std::string& address);
 
 // The statistics stage of CheckHop for the found remailer `r` of a hop labelled `label`:
 // latency, uptime and (when asked for) their histories against the limits of the chain type.
 // Silent: any problem refuses. Otherwise the user is asked once per run and remailer;
 // Cancel refuses. True accepts the hop.
-bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent, const std::string& label);
+bool CheckHopStatistics(const RemailerInfo& r, int chainType, bool silent,
+                        const std::string& label);
 
 }  // namespace zvl

@@ -32,19 +32,48 @@ std::string FirstWord(const std::string& line) { return LeftOf(TrimLeft(line), "
 
 // The capability slots in their one-line order.
 enum Slot {
-  kCpunk, kMix, kHybrid, kMiddle, kPgp, kPgpOnly, kLatent, kEk, kEkx, kEsub, kCut, kHash, kPost,
-  kRepgp, kRemix, kReord, kExt, kMax, kTest, kInflt, kRhop, kKlen, kSlotCount
+  kCpunk,
+  kMix,
+  kHybrid,
+  kMiddle,
+  kPgp,
+  kPgpOnly,
+  kLatent,
+  kEk,
+  kEkx,
+  kEsub,
+  kCut,
+  kHash,
+  kPost,
+  kRepgp,
+  kRemix,
+  kReord,
+  kExt,
+  kMax,
+  kTest,
+  kInflt,
+  kRhop,
+  kKlen,
+  kSlotCount
 };
 
 constexpr std::array<const char*, kSlotCount> kSlotWords = {
-    "cpunk", "mix", "hybrid", "middle", "pgp", "pgponly", "latent", "ek", "ekx", "esub", "cut",
-    "hash", "post", "repgp", "remix", "reord", "ext", "max", "test", "inflt", "rhop", "klen"};
+    "cpunk", "mix",  "hybrid", "middle", "pgp",  "pgponly", "latent", "ek",
+    "ekx",   "esub", "cut",    "hash",   "post", "repgp",   "remix",  "reord",
+    "ext",   "max",  "test",   "inflt",  "rhop", "klen"};
 
 // The slots of each line of the grouped form.
-const std::vector<std::vector<Slot>> kGroups = {
-    {kCpunk, kMix, kHybrid}, {kMiddle, kPost}, {kRepgp, kRemix}, {kExt, kMax, kTest},
-    {kInflt, kRhop},         {kKlen},          {kReord},         {kPgp, kPgpOnly},
-    {kLatent, kCut},         {kEk, kEkx, kEsub}, {kHash}};
+const std::vector<std::vector<Slot>> kGroups = {{kCpunk, kMix, kHybrid},
+                                                {kMiddle, kPost},
+                                                {kRepgp, kRemix},
+                                                {kExt, kMax, kTest},
+                                                {kInflt, kRhop},
+                                                {kKlen},
+                                                {kReord},
+                                                {kPgp, kPgpOnly},
+                                                {kLatent, kCut},
+                                                {kEk, kEkx, kEsub},
+                                                {kHash}};
 
 // Puts one word into its slot; false for a word the vocabulary does not know.
 bool FillSlot(const std::string& word, std::array<std::string, kSlotCount>& slots) {
@@ -87,11 +116,16 @@ std::string FormatHopLine(const std::string& line, const std::string& directives
     std::string key = Lower(Trim(l.substr(0, colon)));
     std::string value = Trim(l.substr(colon + 1));
     if (value.empty()) continue;
-    if (key == "latent-time") latent = value;
-    else if (key == "encrypt-key") encryptKey = value;
-    else if (key == "rand-hop") randHop = value;
-    else if (key == "inflate") inflate = value;
-    else others += "   ;" + l;
+    if (key == "latent-time")
+      latent = value;
+    else if (key == "encrypt-key")
+      encryptKey = value;
+    else if (key == "rand-hop")
+      randHop = value;
+    else if (key == "inflate")
+      inflate = value;
+    else
+      others += "   ;" + l;
   }
   // A hop that only forwards to the next one says nothing worth a summary.
   std::string lowerOthers = Lower(others);
@@ -152,7 +186,8 @@ void SetHeaderLine(std::string& headers, const std::string& line) {
     }
   }
   if (!replaced) {
-    if (!body.empty() && body.compare(body.size() - std::min<std::size_t>(2, body.size()), 2, "\r\n") != 0)
+    if (!body.empty() &&
+        body.compare(body.size() - std::min<std::size_t>(2, body.size()), 2, "\r\n") != 0)
       body += "\r\n";
     body += written + "\r\n";
   }
@@ -191,12 +226,17 @@ std::string CapabilityLetters(const std::string& caps) {
   auto has = [&](const char* word) { return Contains(caps, word); };
   if (has(" middle ")) code[0] = 'D';
   if (has(" post ")) code[1] = 'P';
-  if (has(" remix ")) code[2] = 'R';
-  else if (has(" remix2 ")) code[2] = '2';
-  else if (has(" mix ")) code[2] = 'M';
+  if (has(" remix "))
+    code[2] = 'R';
+  else if (has(" remix2 "))
+    code[2] = '2';
+  else if (has(" mix "))
+    code[2] = 'M';
   if (has(" hybrid ")) code[3] = 'H';
-  if (has(" repgp ")) code[4] = 'G';
-  else if (has(" repgp2 ")) code[4] = '2';
+  if (has(" repgp "))
+    code[4] = 'G';
+  else if (has(" repgp2 "))
+    code[4] = '2';
   if (has(" ext ")) code[5] = 'X';
   if (has(" max ")) code[6] = 'A';
   if (has(" test ")) code[7] = 'T';
@@ -208,7 +248,8 @@ std::string CapabilityLetters(const std::string& caps) {
   if (k != std::string::npos) {
     // Leading digits right after the word; anything past 900 is the digit 9 anyway.
     long n = 0;
-    for (std::size_t i = k + 5; i < caps.size() && std::isdigit(static_cast<unsigned char>(caps[i])); ++i)
+    for (std::size_t i = k + 5;
+         i < caps.size() && std::isdigit(static_cast<unsigned char>(caps[i])); ++i)
       n = std::min(n * 10 + (caps[i] - '0'), 100000L);
     code[12] = static_cast<char>('0' + std::min(n / 100, 9L));
   }

@@ -40,7 +40,8 @@ std::string DestinationLines(const std::string& destination) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = destination.find(',', start);
-    const std::string part = destination.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string part =
+        destination.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!part.empty()) out += part + "\r\n";
     if (comma == std::string::npos) return out;
     start = comma + 1;
@@ -68,10 +69,12 @@ std::string MixAnswerText(const std::string& messageFile, const std::string& des
          messageFile + "\r\n" + "\r\n\r\n\r\n\r\n\r\n";
 }
 
-std::string MixCommandLine(int copies, const std::string& outputBase, const std::string& answerFile) {
+std::string MixCommandLine(int copies, const std::string& outputBase,
+                           const std::string& answerFile) {
   // MIXPATH names the configuration folder, so the client reads the files of our settings
   // whatever the environment of this program says (as the seed run does).
-  std::string line = "MIXPATH=" + ShellQuote(MixConfigFolder()) + " " + ShellQuote(ClientPath()) + " ";
+  std::string line =
+      "MIXPATH=" + ShellQuote(MixConfigFolder()) + " " + ShellQuote(ClientPath()) + " ";
   if (copies >= 2) line += "-n " + std::to_string(copies) + " ";
   return line + "-O " + ShellQuote(outputBase) + " <" + ShellQuote(answerFile);
 }
@@ -87,7 +90,8 @@ std::string RunMixmaster(const std::string& messageFile, const std::string& dest
   const std::string answer = TempFileName(folder);
   const std::string reserved = TempFileName(folder);
   if (answer.empty() || reserved.empty() ||
-      !WriteFileAtomic(answer, MixAnswerText(messageFile, destination, headerText, chainText), nullptr, 0600)) {
+      !WriteFileAtomic(answer, MixAnswerText(messageFile, destination, headerText, chainText),
+                       nullptr, 0600)) {
     fs::remove(answer, ec);
     fs::remove(reserved, ec);
     errorText = Lang(LangId::MixmasterCouldNotBuildMessage);

@@ -16,7 +16,8 @@ std::string MixAnswerText(const std::string& messageFile, const std::string& des
 // folder), the client by its path (its name found without regard to case), "-n N " for two
 // copies or more, "-O " and the output base, " <" and the answer file, every path quoted for
 // the shell.
-std::string MixCommandLine(int copies, const std::string& outputBase, const std::string& answerFile);
+std::string MixCommandLine(int copies, const std::string& outputBase,
+                           const std::string& answerFile);
 
 // Deletes what a client run may have left under an output base: the base itself and every
 // file named the base, ".", a digit 1 to 9 and anything after it.
@@ -24,9 +25,9 @@ void DeleteMixOutput(const std::string& base);
 
 // Runs the client for one message file. `folder`: where the answer file and the output base
 // go; empty means the work folder, which is written back. Returns the output base (the client
-// wrote base or base.1, base.2, ...), or the empty text with `errorText` = Lang(LangId::MixmasterCouldNotBuildMessage); when the
-// client ran and wrote nothing, its output stays as DosErrorFile and the DOS error window
-// shows it with the command line.
+// wrote base or base.1, base.2, ...), or the empty text with `errorText` =
+// Lang(LangId::MixmasterCouldNotBuildMessage); when the client ran and wrote nothing, its output
+// stays as DosErrorFile and the DOS error window shows it with the command line.
 std::string RunMixmaster(const std::string& messageFile, const std::string& destination,
                          const std::string& headerText, const std::string& chainText,
                          std::string& folder, std::string& errorText, int copies);

@@ -52,7 +52,8 @@ std::string PaddingBlock(long sizeBytes) {
   const std::string& a = PaddingAlphabet();
   for (long l = 0; l < lines; ++l) {
     for (int c = 0; c < kLineChars; ++c)
-      block += a[static_cast<unsigned char>(bytes[static_cast<std::size_t>(l * kLineChars + c)]) >> 2];
+      block +=
+          a[static_cast<unsigned char>(bytes[static_cast<std::size_t>(l * kLineChars + c)]) >> 2];
     block += "\r\n";
   }
   return block + "-----END GARBAGE-----\r\n";

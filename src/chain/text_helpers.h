@@ -6,13 +6,17 @@
 
 namespace zvl::chaintext {
 
-inline char LowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+inline char LowerChar(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 // Position of `needle` in `text` from `from` on, letter case ignored; npos when absent.
-inline std::size_t FindNoCase(const std::string& text, const std::string& needle, std::size_t from = 0) {
+inline std::size_t FindNoCase(const std::string& text, const std::string& needle,
+                              std::size_t from = 0) {
   if (from > text.size()) return std::string::npos;
-  auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
-                        needle.end(), [](char a, char b) { return LowerChar(a) == LowerChar(b); });
+  auto it =
+      std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
+                  needle.end(), [](char a, char b) { return LowerChar(a) == LowerChar(b); });
   return it == text.end() && !needle.empty() ? std::string::npos
                                              : static_cast<std::size_t>(it - text.begin());
 }

@@ -85,8 +85,9 @@ void StoreBookSettings(const BookSettings& s) {
 }
 
 bool ConfirmZeroWarningsOff() {
-  return MsgBox(Lang(LangId::AskZeroRemailerWarningsOff), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::ZeroRemailerWarnings), mb::Yes) ==
-         mb::Yes;
+  return MsgBox(Lang(LangId::AskZeroRemailerWarningsOff),
+                mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+                Lang(LangId::ZeroRemailerWarnings), mb::Yes) == mb::Yes;
 }
 
 }  // namespace zvl

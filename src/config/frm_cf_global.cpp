@@ -24,7 +24,8 @@ namespace zvl {
 
 namespace {
 
-constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr char kShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr char kProgramFilter[] = "Applications (*.desktop and programs)|*|All Files (*)|*";
 constexpr long kMustExistNoReadOnly = 4100;
 
@@ -63,8 +64,8 @@ void frmCfGlobal::BuildProgram(QWidget* page) {
     grid->addWidget(new QLabel(labels[i], page), i, 0);
     grid->addWidget(txtGlobal[i], i, 1, 1, 2);
   }
-  cboGlobal[1] = List(page, "cboGlobal1",
-                      {"Hide", "Window Paused", "Min with Focus", "Min without Focus"});
+  cboGlobal[1] =
+      List(page, "cboGlobal1", {"Hide", "Window Paused", "Min with Focus", "Min without Focus"});
   cboGlobal[2] = List(page, "cboGlobal2", {"8", "9", "10", "11", "12"});
   cboLang = List(page, "cboLang", {});
   grid->addWidget(new QLabel("DOS Mode:", page), 3, 0);
@@ -83,8 +84,7 @@ void frmCfGlobal::BuildProgram(QWidget* page) {
 
 void frmCfGlobal::BuildPgp(QWidget* page) {
   auto* layout = new QVBoxLayout(page);
-  cboGlobal[0] =
-      List(page, "cboGlobal0", {"PGP 2.6.2x; 2.6.3x", "PGP 5.5.3x; 6.x (RSA required)"});
+  cboGlobal[0] = List(page, "cboGlobal0", {"PGP 2.6.2x; 2.6.3x", "PGP 5.5.3x; 6.x (RSA required)"});
   cboGlobal[3] = List(page, "cboGlobal3", {"RSA", "DSA (DH, ElGamal)"});
   lblAlgorithm = new QLabel(
       "Preferred Algorithm:  (If a remailer has both RSA and DSA keys, which do you prefer to "
@@ -150,7 +150,8 @@ void frmCfGlobal::Load() {
   VersionClicked();
   cboLang->clear();
   for (const auto& code : LanguageCodes()) cboLang->addItem(Q(code));
-  cboLang->setCurrentIndex(cboLang->findText(Q(s.language), Qt::MatchExactly | Qt::MatchCaseSensitive));
+  cboLang->setCurrentIndex(
+      cboLang->findText(Q(s.language), Qt::MatchExactly | Qt::MatchCaseSensitive));
   chkSecureMode->setChecked(s.secureMode);
   credentials = s.credentials;
   txtGlobal[3]->setText(Q(s.more[0]));
@@ -161,7 +162,8 @@ void frmCfGlobal::Load() {
   for (const auto& name : PhoneBookEntries()) cboEntry->addItem(Q(name));
   cboEntry->setEnabled(cboEntry->count() > 0);
   cboEntry->setCurrentIndex(
-      s.entry.empty() ? -1 : cboEntry->findText(Q(s.entry), Qt::MatchExactly | Qt::MatchCaseSensitive));
+      s.entry.empty() ? -1
+                      : cboEntry->findText(Q(s.entry), Qt::MatchExactly | Qt::MatchCaseSensitive));
   chkDial->setChecked(s.dial);
   txtGlobal[3]->setEnabled(s.dial);
   chkHangUp->setChecked(s.hangUp);
@@ -208,8 +210,8 @@ void frmCfGlobal::BrowseClicked() {
   long hive = hive::CurrentUser;
   std::string start = RegGetString(kShellFolders, "Start Menu", hive);
   if (start.empty()) start = "/usr/share/applications";
-  const std::string path =
-      ShowOpenDialog(start, "", Lang(LangId::OpenDocument), kMustExistNoReadOnly, kProgramFilter, 1);
+  const std::string path = ShowOpenDialog(start, "", Lang(LangId::OpenDocument),
+                                          kMustExistNoReadOnly, kProgramFilter, 1);
   const std::string list = CellText(txtPrograms->toPlainText());
   const std::string added = AddProgramToList(list, path);
   if (added != list) txtPrograms->setPlainText(BoxText(added));
@@ -225,8 +227,7 @@ GlobalSettings frmCfGlobal::Values() const {
   s.credentials = credentials;
   s.dial = chkDial->isChecked();
   s.hangUp = chkHangUp->isChecked();
-  s.more = {U(txtGlobal[3]->text()), CellText(txtPrograms->toPlainText()),
-            U(txtGlobal[5]->text())};
+  s.more = {U(txtGlobal[3]->text()), CellText(txtPrograms->toPlainText()), U(txtGlobal[5]->text())};
   return s;
 }
 
@@ -247,7 +248,8 @@ bool frmCfGlobal::ApplyControls() {
   const GlobalSettings s = Values();
   if (s.language != St().PData[PD::LanguageCode]) {
     St().PData[PD::LanguageCode] = s.language;
-    MsgBox(Lang(LangId::NewLanguageNextStart), mb::OKOnly | mb::Information, Lang(LangId::Language));
+    MsgBox(Lang(LangId::NewLanguageNextStart), mb::OKOnly | mb::Information,
+           Lang(LangId::Language));
   }
   StoreGlobalSettings(s);
   return true;
@@ -257,9 +259,10 @@ void frmCfGlobal::TellSecureModeSaved() {
   if (!switchingOn_) return;
   switchingOn_ = false;
   std::error_code ec;
-  if (St().PData[PD::SecureMode] == "True" && std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) &&
-      St().ui)
-    MsgBox(Lang(LangId::SecureModeOnNotice), mb::OKOnly | mb::Information, Lang(LangId::SecureModeSave));
+  if (St().PData[PD::SecureMode] == "True" &&
+      std::filesystem::exists(St().DataDir / "ZVLConf.asc", ec) && St().ui)
+    MsgBox(Lang(LangId::SecureModeOnNotice), mb::OKOnly | mb::Information,
+           Lang(LangId::SecureModeSave));
 }
 
 void frmCfGlobal::AfterFailedCheck() { TellSecureModeSaved(); }

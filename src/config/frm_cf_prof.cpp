@@ -327,12 +327,8 @@ void frmCfProf::ApplyEnableRule(int page) {
       p.txt[6]->setEnabled(e.filterText);
       p.txt[7]->setEnabled(e.secondText);
       break;
-    case kPageSmtp:
-      set(p.chk, 1, 2), set(p.txt, 0, 5), set(p.lbl, 0, 5);
-      break;
-    case kPageUnix:
-      set(p.txt, 0, 3), set(p.opt, 0, 1), set(p.lbl, 1, 4);
-      break;
+    case kPageSmtp: set(p.chk, 1, 2), set(p.txt, 0, 5), set(p.lbl, 0, 5); break;
+    case kPageUnix: set(p.txt, 0, 3), set(p.opt, 0, 1), set(p.lbl, 1, 4); break;
     default:
       set(p.txt, 0, 10), set(p.lbl, 0, 9), set(p.opt, 0, 1), set(p.chk, 1, 2);
       cmdResetNews->setEnabled(e.profile);
@@ -383,12 +379,9 @@ bool frmCfProf::ApplyControls() { return editor_.Apply(TabOnTop(), PageValues(Pa
 
 std::string frmCfProf::HelpAnchor(int tab) const {
   switch (editor_.Kind()) {
-    case ProfileKind::Send:
-      return tab == kUnixTab ? "#CfgUNIXProf" : "#CfgSMTPProf";
-    case ProfileKind::News:
-      return "#CfgNewsProf";
-    default:
-      return "#CfgRetProf";
+    case ProfileKind::Send: return tab == kUnixTab ? "#CfgUNIXProf" : "#CfgSMTPProf";
+    case ProfileKind::News: return "#CfgNewsProf";
+    default: return "#CfgRetProf";
   }
 }
 

@@ -94,11 +94,11 @@ void frmCfRmlr::BuildAuto(QWidget* page) {
   layout->addWidget(txtList[0], 1);
   cboRmlr[0] = new QComboBox(page);
   cboRmlr[0]->setObjectName("cboRmlr0");
-  for (const char* entry : {"The following list has no effect:",
-                            "Ignore Uptime% of the following remailers:",
-                            "Ignore Latency of the following remailers:",
-                            "Ignore Uptime% and Latency of the following remailers:",
-                            "Limit select to the following remailers only:"})
+  for (const char* entry :
+       {"The following list has no effect:", "Ignore Uptime% of the following remailers:",
+        "Ignore Latency of the following remailers:",
+        "Ignore Uptime% and Latency of the following remailers:",
+        "Limit select to the following remailers only:"})
     cboRmlr[0]->addItem(entry);
   layout->addWidget(cboRmlr[0], 0, Qt::AlignLeft);
   layout->addWidget(txtList[1], 1);
@@ -137,9 +137,8 @@ void frmCfRmlr::BuildMix(QWidget* page) {
     connect(cmdEdit[i], &QPushButton::clicked, this, [this, i] { EditClicked(i); });
   }
   for (int i = 9; i <= 12; ++i) txtRmlr[i] = Box(page, i, 0, false);
-  advancedLabels_[0] =
-      add("MIXPATH: (Contains mixmaste.con  [Leave blank for default location]", txtRmlr[9],
-          cmdEdit[0]);
+  advancedLabels_[0] = add("MIXPATH: (Contains mixmaste.con  [Leave blank for default location]",
+                           txtRmlr[9], cmdEdit[0]);
   chkRmlr[1] = Check(page, "Auto-Maintain mixmaste.con (recommended except for Reliable operators)",
                      "chkRmlr1");
   grid->addWidget(chkRmlr[1], row++, 0, 1, 3);
@@ -277,8 +276,8 @@ bool frmCfRmlr::ApplyControls() {
 
 void frmCfRmlr::AfterFailedCheck() {
   txtCaps->clear();
-  MoveToStoredPlace(this, QPoint(TwipsToPx(this, Frame().StoredLeft()),
-                                 TwipsToPx(this, Frame().StoredTop())));
+  MoveToStoredPlace(
+      this, QPoint(TwipsToPx(this, Frame().StoredLeft()), TwipsToPx(this, Frame().StoredTop())));
   Load();
 }
 

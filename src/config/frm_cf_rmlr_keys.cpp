@@ -46,7 +46,8 @@ void frmCfRmlr::LoadKeysPage() {
   std::vector<std::string> entries;
   std::string error;
   if (!LoadMixListPage(list, entries, error)) {
-    MsgBox(Lang(LangId::UnableReadMixmasterRemailerList) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableReadMixmasterRemailerList) + "\r" + error, mb::OKOnly | mb::Critical,
+           Lang(LangId::Error));
     return;
   }
   for (const std::string& e : entries) lstMix->addItem(Q(e));
@@ -67,11 +68,13 @@ void frmCfRmlr::ShowKey() {
   }
   std::string block;
   if (!MixKeyBlockOf(line, ring, block)) {
-    MsgBox(Lang(LangId::UnableReadMixmasterKeyRing), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableReadMixmasterKeyRing), mb::OKOnly | mb::Critical,
+           Lang(LangId::Error));
     return;
   }
   if (block.empty())
-    MsgBox(Lang(LangId::RemailerKeyNotInKeyRing), mb::OKOnly | mb::Exclamation, Lang(LangId::KeyNotFound));
+    MsgBox(Lang(LangId::RemailerKeyNotInKeyRing), mb::OKOnly | mb::Exclamation,
+           Lang(LangId::KeyNotFound));
   else
     txtMixKey->setPlainText(BoxText(block));
   EnableKeyButtons(true, true);
@@ -82,20 +85,24 @@ void frmCfRmlr::AddClicked(int index) {
   const MixFiles files = Files();
   if (index == 0) {
     std::string error;
-    const int count = AddMixKeysFromText(CellText(txtMixKey->toPlainText()), files.list,
-                                         files.keyRing, error);
+    const int count =
+        AddMixKeysFromText(CellText(txtMixKey->toPlainText()), files.list, files.keyRing, error);
     if (count < 0) {
-      MsgBox(Lang(LangId::UnableUpdateMixmasterFiles) + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+      MsgBox(Lang(LangId::UnableUpdateMixmasterFiles) + "\r" + error, mb::OKOnly | mb::Critical,
+             Lang(LangId::Error));
       return;
     }
-    if (count == 0) MsgBox(Lang(LangId::NoKeyAdded), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    if (count == 0)
+      MsgBox(Lang(LangId::NoKeyAdded), mb::OKOnly | mb::Critical, Lang(LangId::Error));
     LoadKeysPage();
     return;
   }
   QListWidgetItem* item = lstMix->currentItem();
   if (!item || !lstMix->isEnabled()) return;
   const std::string line = U(item->text());
-  if (MsgBox(Lang(LangId::AskRemoveRemailer) + "\r\r" + line, mb::OKCancel | mb::Question, Lang(LangId::RemoveRemailer), mb::OK) != mb::OK) return;
+  if (MsgBox(Lang(LangId::AskRemoveRemailer) + "\r\r" + line, mb::OKCancel | mb::Question,
+             Lang(LangId::RemoveRemailer), mb::OK) != mb::OK)
+    return;
   AddMixKey(line, files.list, files.keyRing, true);
   LoadKeysPage();
 }

@@ -5,13 +5,13 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QIcon>
-#include <QPixmap>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -111,9 +111,8 @@ void frmCfStats::BuildOptions(QWidget* page) {
 
 void frmCfStats::BuildLists(QWidget* page, int first, int count) {
   auto* layout = new QVBoxLayout(page);
-  const char* const labels[] = {"CPunk Stats URLs:", "CPunk Chain Stats URLs:",
-                                "CPunk Keys URLs:", "Mix Stats URLs:",
-                                "Type2.list ; Pubring.mix  URLs:"};
+  const char* const labels[] = {"CPunk Stats URLs:", "CPunk Chain Stats URLs:", "CPunk Keys URLs:",
+                                "Mix Stats URLs:", "Type2.list ; Pubring.mix  URLs:"};
   for (int i = first; i < first + count; ++i) {
     txtUrls[i] = new QPlainTextEdit(page);
     txtUrls[i]->setObjectName(QString("txtStats%1").arg(i + 2));
@@ -228,19 +227,14 @@ void frmCfStats::BookmarkClicked(int index) {
   switch (index) {
     case 0:
       if (!bookmarks.New()) {
-        MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+        MsgBox(Lang(LangId::BookmarkListFull), mb::OKOnly | mb::Information,
+               Lang(LangId::ProgramName));
         return;
       }
       break;
-    case 1:
-      bookmarks.Delete();
-      break;
-    case 2:
-      bookmarks.Up();
-      break;
-    default:
-      bookmarks.Down();
-      break;
+    case 1: bookmarks.Delete(); break;
+    case 2: bookmarks.Up(); break;
+    default: bookmarks.Down(); break;
   }
   bookmarks.editing = bookmarks.selected;
   ShowBookmarks();

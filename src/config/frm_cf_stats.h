@@ -33,11 +33,11 @@ class frmCfStats : public ConfigDialog {
   std::function<bool(long& colour)> ColourDialog;
 
   std::array<QCheckBox*, 3> chkStats{};
-  std::array<QLineEdit*, 2> txtStats{};         // txtStats(0) hours, (1) cache folder
-  std::array<QPlainTextEdit*, 5> txtUrls{};     // txtStats(2..6)
-  std::array<QComboBox*, 3> cboStats{};         // cboStats(0) files to cache, (3), (4) proxies
+  std::array<QLineEdit*, 2> txtStats{};      // txtStats(0) hours, (1) cache folder
+  std::array<QPlainTextEdit*, 5> txtUrls{};  // txtStats(2..6)
+  std::array<QComboBox*, 3> cboStats{};      // cboStats(0) files to cache, (3), (4) proxies
   std::array<QPushButton*, 4> cmdColor{};
-  std::array<std::string, 3> colourTags;        // the Tags of cmdColor(0..2)
+  std::array<std::string, 3> colourTags;  // the Tags of cmdColor(0..2)
   QListWidget* lstBookmarks = nullptr;
   QLineEdit* txtTitle = nullptr;
   QLineEdit* txtURL = nullptr;

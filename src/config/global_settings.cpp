@@ -50,7 +50,8 @@ GlobalSettings LoadGlobalSettings() {
   const auto& cnf = st.Cnf[CnfSec::Global];
   GlobalSettings s;
   for (std::size_t i = 0; i < 3; ++i) s.folders[i] = cnf[CnfGlobal::WorkFolder + i];
-  for (std::size_t i = 0; i < 4; ++i) s.cbo[i] = ListPosition(cnf[CnfGlobal::PgpBackEnd + i], kGlobalListSizes[i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    s.cbo[i] = ListPosition(cnf[CnfGlobal::PgpBackEnd + i], kGlobalListSizes[i]);
   s.language = st.PData[PD::LanguageCode];
   s.secureMode = st.PData[PD::SecureMode] == "True";
   s.entry = cnf[CnfGlobal::DialEntry];
@@ -121,7 +122,8 @@ std::string CommitEntryCredentials(const std::string& list, const std::string& e
     auto listed = std::find_if(phoneBook.begin(), phoneBook.end(),
                                [&](const std::string& n) { return SameName(n, c.name); });
     if (listed == phoneBook.end()) continue;
-    if (std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return SameName(k, c.name); }))
+    if (std::any_of(kept.begin(), kept.end(),
+                    [&](const std::string& k) { return SameName(k, c.name); }))
       continue;
     kept.push_back(*listed);
     out += *listed + "\r\n" + c.user + "\r\n" + c.password + "\r\n";
@@ -146,14 +148,17 @@ std::string AddProgramToList(const std::string& list, const std::string& path) {
 SecureModeStep AskSecureModeSwitch(bool boxChecked) {
   const bool on = St().PData[PD::SecureMode] == "True";
   if (on && !boxChecked) {
-    const int answer =
-        MsgBox(Lang(LangId::AskSwitchSecureModeOff), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::MissingRemailerKeys));
+    const int answer = MsgBox(Lang(LangId::AskSwitchSecureModeOff),
+                              mb::OKCancel | mb::Exclamation | mb::DefaultButton2,
+                              Lang(LangId::MissingRemailerKeys));
     return answer == mb::OK ? SecureModeStep::Go : SecureModeStep::Cancelled;
   }
   if (on || !boxChecked) return SecureModeStep::Go;
   for (;;) {
     std::string first = AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
-    std::string second = first.empty() ? std::string() : AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
+    std::string second = first.empty()
+                             ? std::string()
+                             : AskPassphrase(Lang(LangId::EnterPassphraseSecureModeConfiguration));
     if (!first.empty() && first == second) {
       SetConfigPassphrase(first);  // overwrites `first`
       OverwriteSecret(second);
@@ -161,7 +166,8 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
     }
     OverwriteSecret(first);
     OverwriteSecret(second);
-    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry)
+    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical,
+               Lang(LangId::PassphraseMismatch)) != mb::Retry)
       return SecureModeStep::Cancelled;
   }
 }

@@ -130,23 +130,17 @@ void ProfileEditor::SetUp(ProfileKind kind) {
 
 std::string ProfileEditor::WindowCaption() const {
   switch (kind_) {
-    case ProfileKind::Send:
-      return "Configuration - [Send Profiles]";
-    case ProfileKind::News:
-      return "Configuration - [News Profiles]";
-    default:
-      return "Configuration - [Retrieval Profiles]";
+    case ProfileKind::Send: return "Configuration - [Send Profiles]";
+    case ProfileKind::News: return "Configuration - [News Profiles]";
+    default: return "Configuration - [Retrieval Profiles]";
   }
 }
 
 std::string ProfileEditor::Section() const {
   switch (kind_) {
-    case ProfileKind::Send:
-      return "Send";
-    case ProfileKind::News:
-      return "News";
-    default:
-      return "Retrieval";
+    case ProfileKind::Send: return "Send";
+    case ProfileKind::News: return "News";
+    default: return "Retrieval";
   }
 }
 
@@ -165,12 +159,9 @@ int ProfileEditor::RowOf(int tab) const {
 
 int ProfileEditor::PageOf(int tab) const {
   switch (kind_) {
-    case ProfileKind::Send:
-      return tab == kUnixTab ? kPageUnix : kPageSmtp;
-    case ProfileKind::News:
-      return kPageNntp;
-    default:
-      return kPagePop;
+    case ProfileKind::Send: return tab == kUnixTab ? kPageUnix : kPageSmtp;
+    case ProfileKind::News: return kPageNntp;
+    default: return kPagePop;
   }
 }
 
@@ -189,18 +180,10 @@ ProfilePage ProfileEditor::LoadTab(int tab) const {
   ProfilePage p;
   const auto& row = WorkProfiles[RowOf(tab)];
   switch (PageOf(tab)) {
-    case kPagePop:
-      LoadPop(row, p);
-      break;
-    case kPageSmtp:
-      LoadSmtp(row, p);
-      break;
-    case kPageUnix:
-      LoadUnix(row, p);
-      break;
-    default:
-      LoadNntp(row, p);
-      break;
+    case kPagePop: LoadPop(row, p); break;
+    case kPageSmtp: LoadSmtp(row, p); break;
+    case kPageUnix: LoadUnix(row, p); break;
+    default: LoadNntp(row, p); break;
   }
   return p;
 }
@@ -209,18 +192,10 @@ void ProfileEditor::SaveTabToWork(int tab, const ProfilePage& page) {
   if (tab < 0 || tab >= TabCount()) return;
   auto& row = WorkProfiles[RowOf(tab)];
   switch (PageOf(tab)) {
-    case kPagePop:
-      SavePop(page, row);
-      break;
-    case kPageSmtp:
-      SaveSmtp(page, row);
-      break;
-    case kPageUnix:
-      SaveUnix(page, row);
-      break;
-    default:
-      SaveNntp(page, row);
-      break;
+    case kPagePop: SavePop(page, row); break;
+    case kPageSmtp: SaveSmtp(page, row); break;
+    case kPageUnix: SaveUnix(page, row); break;
+    default: SaveNntp(page, row); break;
   }
 }
 
@@ -258,7 +233,8 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
   if (kind_ == ProfileKind::Send) WorkProfiles[15][7] = SignPosition(tabOnTop);
   ApplyNicknameRule();
   if (FirstDuplicate() >= 0) {
-    MsgBox(Lang(LangId::ProfileNicknamesNotUnique), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
+    MsgBox(Lang(LangId::ProfileNicknamesNotUnique), mb::OKOnly | mb::Critical,
+           Lang(LangId::ProgramName));
     return false;
   }
   // Only this kind's rows: what other code changed in the other rows meanwhile stays.
@@ -270,7 +246,8 @@ bool ProfileEditor::Apply(int tabOnTop, const ProfilePage& onTop) {
 bool ProfileEditor::ResetNewsIndex(int tab) const {
   auto& st = St();
   if (kind_ != ProfileKind::News || tab < 0 || tab >= kProfileTabs || !st.ui) return false;
-  if (MsgBox(Lang(LangId::AskResetNewsIndex), mb::OKCancel, Lang(LangId::ResetIndex)) != mb::OK) return false;
+  if (MsgBox(Lang(LangId::AskResetNewsIndex), mb::OKCancel, Lang(LangId::ResetIndex)) != mb::OK)
+    return false;
   st.PData[PD::NewsPositionFirst + tab].clear();
   const std::string error = SaveProgramData();
   if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));

@@ -162,12 +162,9 @@ void SetCheckValue(QCheckBox* box, int value) {
 
 int CheckValueOf(const QCheckBox* box) {
   switch (box->checkState()) {
-    case Qt::Checked:
-      return 1;
-    case Qt::PartiallyChecked:
-      return 2;
-    default:
-      return 0;
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
   }
 }
 

@@ -44,7 +44,8 @@ RemailerSettings LoadRemailerSettings() {
   const auto& stats = st.Cnf[CnfSec::Stats];
   s.refresh = {static_cast<int>(SafeVal(stats[CnfStats::RefreshCapabilities])),
                static_cast<int>(SafeVal(stats[CnfStats::RefreshMachineInfo]))};
-  for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[CnfRemailers::CpunkMinReliability + i];
+  for (std::size_t i = 0; i < s.txt.size(); ++i)
+    s.txt[i] = cnf[CnfRemailers::CpunkMinReliability + i];
   const char* const shown[] = {"type2.lis", "pubring.mix", "mixmaste.htm"};
   for (std::size_t i = 0; i < 3; ++i)
     if (s.txt[10 + i].empty()) s.txt[10 + i] = shown[i];
@@ -73,7 +74,8 @@ void StoreRemailerSettings(RemailerSettings& s) {
   st.Cnf[CnfSec::Stats][CnfStats::RefreshMachineInfo] = SignPosition(s.refresh[1]);
   s.txt[3] = NormaliseRemailerList(s.txt[3]);
   s.txt[4] = NormaliseRemailerList(s.txt[4]);
-  for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[CnfRemailers::CpunkMinReliability + i] = s.txt[i];
+  for (std::size_t i = 0; i < s.txt.size(); ++i)
+    cnf[CnfRemailers::CpunkMinReliability + i] = s.txt[i];
   for (auto& entry : st.RString) entry.clear();
   std::size_t next = 0;
   for (const std::string& line : BoxLines(s.caps))

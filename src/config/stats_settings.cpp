@@ -33,23 +33,27 @@ const std::array<std::string, 3>& DefaultStatsColours() {
 StatsSettings LoadStatsSettings() {
   const auto& cnf = St().Cnf[CnfSec::Stats];
   StatsSettings s;
-  for (std::size_t i = 0; i < s.chk.size(); ++i) s.chk[i] = static_cast<int>(SafeVal(cnf[CnfStats::AutoRefresh + i]));
+  for (std::size_t i = 0; i < s.chk.size(); ++i)
+    s.chk[i] = static_cast<int>(SafeVal(cnf[CnfStats::AutoRefresh + i]));
   s.proxyA = cnf[CnfStats::ProxyA];
   s.proxyB = cnf[CnfStats::ProxyB];
   s.cacheIndex = CacheBoxIndex(cnf[CnfStats::CacheSize]);
   for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[CnfStats::RefreshHours + i];
-  for (std::size_t i = 0; i < s.colours.size(); ++i) s.colours[i] = cnf[CnfStats::WebTextColour + i];
+  for (std::size_t i = 0; i < s.colours.size(); ++i)
+    s.colours[i] = cnf[CnfStats::WebTextColour + i];
   return s;
 }
 
 void StoreStatsSettings(const StatsSettings& s) {
   auto& cnf = St().Cnf[CnfSec::Stats];
-  for (std::size_t i = 0; i < s.chk.size(); ++i) cnf[CnfStats::AutoRefresh + i] = SignPosition(s.chk[i]);
+  for (std::size_t i = 0; i < s.chk.size(); ++i)
+    cnf[CnfStats::AutoRefresh + i] = SignPosition(s.chk[i]);
   cnf[CnfStats::ProxyA] = s.proxyA;
   cnf[CnfStats::ProxyB] = s.proxyB;
   cnf[CnfStats::CacheSize] = SignPosition(s.cacheIndex);
   for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[CnfStats::RefreshHours + i] = s.txt[i];
-  for (std::size_t i = 0; i < s.colours.size(); ++i) cnf[CnfStats::WebTextColour + i] = s.colours[i];
+  for (std::size_t i = 0; i < s.colours.size(); ++i)
+    cnf[CnfStats::WebTextColour + i] = s.colours[i];
 }
 
 void BookmarkEditor::Load() {
@@ -68,8 +72,7 @@ void BookmarkEditor::Load() {
 void BookmarkEditor::Store() const {
   auto& rows = St().Bookmarks;
   for (auto& row : rows) row = {};
-  for (std::size_t r = 0; r < titles.size() && r < rows.size(); ++r)
-    rows[r] = {titles[r], urls[r]};
+  for (std::size_t r = 0; r < titles.size() && r < rows.size(); ++r) rows[r] = {titles[r], urls[r]};
 }
 
 void BookmarkEditor::Commit() {

@@ -8,10 +8,10 @@
 namespace zvl {
 
 struct StatsSettings {
-  std::array<int, 3> chk{};         // Cnf(3,0..2): retrieve stats, capability strings, machine info
-  std::array<std::string, 7> txt;   // Cnf(3,18..24): hours, cache folder, five address lists
-  std::string proxyA, proxyB;       // Cnf(3,13), (3,14)
-  int cacheIndex = 0;               // the position in kCacheSizes of Cnf(3,10)
+  std::array<int, 3> chk{};        // Cnf(3,0..2): retrieve stats, capability strings, machine info
+  std::array<std::string, 7> txt;  // Cnf(3,18..24): hours, cache folder, five address lists
+  std::string proxyA, proxyB;      // Cnf(3,13), (3,14)
+  int cacheIndex = 0;              // the position in kCacheSizes of Cnf(3,10)
   std::array<std::string, 3> colours;  // Cnf(3,7..9): text, background, link
 };
 
@@ -56,7 +56,7 @@ class BookmarkEditor {
   std::vector<std::string> titles;
   std::array<std::string, kCapacity> urls;  // BookmarkURLs
   int selected = -1;
-  int editing = -1;  // the list's Tag
+  int editing = -1;        // the list's Tag
   std::string title, url;  // txtTitle, txtURL
 
  private:

@@ -69,9 +69,9 @@ enum Item : std::size_t {
   GlobalSignature = 19,
   HeaderChoices = 20,     // the header choice list, one a line
   DirectiveChoices = 21,  // the remailer editor's directive list, one a line
-  TextFontName = 25,  // the book windows' text font
-  TextFontSize = 26,  // whole points
-  TextFontBold = 27,  // "True" or "False"
+  TextFontName = 25,      // the book windows' text font
+  TextFontSize = 26,      // whole points
+  TextFontBold = 27,      // "True" or "False"
   MailReplyHeading = 28,
   NewsReplyHeading = 29,
 };
@@ -82,13 +82,13 @@ enum Item : std::size_t {
   AutoRefresh = 0,
   RefreshCapabilities = 1,  // "1": a refresh takes the capability lines of its pages into RString
   RefreshMachineInfo = 2,   // shown and stored only
-  WebTextColour = 7,  // the browser's colours; empty: the system's text and window colours
+  WebTextColour = 7,        // the browser's colours; empty: the system's text and window colours
   WebBackColour = 8,
   WebLinkColour = 9,
   OldCpunkStatsPage = 11,  // versions before 2.1: one page address, moved into the lists
   OldMixStatsPage = 12,
   CacheSize = 10,  // list position of the documents to cache: 1, 8, 16, 32, 64
-  ProxyA = 13,  // "http://host:port" of the browser's proxies A and B
+  ProxyA = 13,     // "http://host:port" of the browser's proxies A and B
   ProxyB = 14,
   RefreshHours = 18,  // hours between automatic refreshes (at least 1)
   CacheFolder = 19,
@@ -105,7 +105,7 @@ enum Item : std::size_t {
   MailFolder = 0,
   BooksFolder = 1,
   HeaderFilters = 2,  // header-filter patterns, one a line
-  FromAliases = 3,  // default addresses: a match text, a blank and the name shown
+  FromAliases = 3,    // default addresses: a match text, a blank and the name shown
   MailDateFormat = 8,
   DecryptNew = 12,
   PgpMessagesOnly = 13,

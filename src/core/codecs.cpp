@@ -204,8 +204,8 @@ std::string UuBegin(const std::string& name) {
 
 std::string EncodeBase64(const std::string& data) {
   std::string out(EncodedBase64Size(data.size()), '\0');
-  out.resize(Base64Lines(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                         out.data()));
+  out.resize(
+      Base64Lines(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data()));
   return out;
 }
 
@@ -267,7 +267,8 @@ bool UuEncodeStream(std::istream& in, std::ostream& out, const std::string& name
   for (;;) {
     const std::size_t got = ReadFull(in, buf.data(), chunk);
     const auto* p = reinterpret_cast<const unsigned char*>(buf.data());
-    for (std::size_t i = 0; i < got; i += 45) UuLine(p + i, std::min<std::size_t>(45, got - i), enc);
+    for (std::size_t i = 0; i < got; i += 45)
+      UuLine(p + i, std::min<std::size_t>(45, got - i), enc);
     if (got < chunk) enc += "`\r\nend\r\n";
     if (!out.write(enc.data(), static_cast<std::streamsize>(enc.size()))) return false;
     enc.clear();

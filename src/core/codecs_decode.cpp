@@ -29,7 +29,8 @@ struct Base64Table {
   Base64Table() {
     v.fill(64);
     const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (unsigned i = 0; i < 64; ++i) v[static_cast<unsigned char>(a[i])] = static_cast<unsigned char>(i);
+    for (unsigned i = 0; i < 64; ++i)
+      v[static_cast<unsigned char>(a[i])] = static_cast<unsigned char>(i);
   }
 };
 const Base64Table& B64() {
@@ -138,7 +139,8 @@ void UuLineDecode(const std::string& line, std::string& out) {
   std::size_t done = 0;
   for (std::size_t i = 1; done < count; i += 4) {
     const unsigned v = at(i) << 18 | at(i + 1) << 12 | at(i + 2) << 6 | at(i + 3);
-    const char bytes[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    const char bytes[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
     const std::size_t take = std::min<std::size_t>(3, count - done);
     out.append(bytes, take);
     done += take;
@@ -176,8 +178,8 @@ std::string BeginName(const std::string& line) {
 std::string DecodeBase64(const std::string& encoded) {
   std::string out(encoded.size() / 4 * 3 + 6, '\0');
   Base64Decoder dec;
-  std::size_t n = dec.Feed(reinterpret_cast<const unsigned char*>(encoded.data()), encoded.size(),
-                           out.data());
+  std::size_t n =
+      dec.Feed(reinterpret_cast<const unsigned char*>(encoded.data()), encoded.size(), out.data());
   n += dec.Finish(out.data() + n);
   out.resize(n);
   return out;

@@ -84,10 +84,11 @@ void ReportLostSecrets() {
   State& s = St();
   if (s.UnreadableSecrets.empty()) return;
   MsgBox("The stored passwords (" + std::to_string(s.UnreadableSecrets.size()) +
-            ") cannot be read: the key file " + (s.DataDir / kScrambleKeyFileName).string() +
-            " is missing, damaged or not the one they were stored with. They are kept as they "
-            "are in the configuration file; restore the key file and start the program again "
-            "to use them.", mb::OKOnly | mb::Critical, Lang(LangId::Error));
+             ") cannot be read: the key file " + (s.DataDir / kScrambleKeyFileName).string() +
+             " is missing, damaged or not the one they were stored with. They are kept as they "
+             "are in the configuration file; restore the key file and start the program again "
+             "to use them.",
+         mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 bool ReadSections(LineReader& in, std::string& version, std::string& error) {
@@ -301,7 +302,8 @@ void NoticeKeptFile(const std::filesystem::path& path, bool& shown) {
   if (shown) return;
   shown = true;
   MsgBox(LangOr(LangId::DataFileBlocked, "A data file that could not be read is kept as it is:") +
-            "\r\n" + path.string(), mb::OKOnly | mb::Critical, Lang(LangId::Error));
+             "\r\n" + path.string(),
+         mb::OKOnly | mb::Critical, Lang(LangId::Error));
 }
 
 }  // namespace

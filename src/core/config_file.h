@@ -2,7 +2,8 @@
 // The configuration file "ZVLConf.DAT" in the data folder: Cnf, UserProf, Addr with AddrCount,
 // Nyms, KeyPass and Bookmarks, with the secrets of Cnf(0,11), the account passwords and the
 // reply-block record sets Nyms(r,1) and (r,2) in their stored (scrambled) form (plain record
-// sets of older files are read as they are; KeyPass(k,1) is kept scrambled in memory too). The shipped initial copy is "ZVLConf.NEW".
+// sets of older files are read as they are; KeyPass(k,1) is kept scrambled in memory too). The
+// shipped initial copy is "ZVLConf.NEW".
 //
 // Secure Mode keeps the file PGP-encrypted as "ZVLConf.asc". Its two ends plug in here: the
 // start-up decrypts to a temporary plain file and hands that path to ReadConfigFile; the save

@@ -17,9 +17,9 @@ const char* const kLongDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kLongMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kLongMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 DateNames NamesOf(locale_t loc) {
   DateNames n;
@@ -43,8 +43,7 @@ std::size_t RunOf(const std::string& p, std::size_t i, char c) {
 
 bool AtNoCase(const std::string& p, std::size_t i, const char* word) {
   for (std::size_t k = 0; word[k]; ++k) {
-    if (i + k >= p.size() ||
-        std::tolower(static_cast<unsigned char>(p[i + k])) != word[k])
+    if (i + k >= p.size() || std::tolower(static_cast<unsigned char>(p[i + k])) != word[k])
       return false;
   }
   return true;
@@ -60,9 +59,12 @@ std::string Two(int v) {
 bool TwelveHour(const std::string& p) {
   bool quoted = false;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] == '"') quoted = !quoted;
-    else if (!quoted && p[i] == '\\') ++i;
-    else if (!quoted && (AtNoCase(p, i, "am/pm") || AtNoCase(p, i, "a/p"))) return true;
+    if (p[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && p[i] == '\\')
+      ++i;
+    else if (!quoted && (AtNoCase(p, i, "am/pm") || AtNoCase(p, i, "a/p")))
+      return true;
   }
   return false;
 }
@@ -138,10 +140,14 @@ bool FormatDatePattern(double date, const std::string& p, const DateNames& names
       const std::size_t n = std::min<std::size_t>(RunOf(p, i, lc), 4);
       const bool day = lc == 'd';
       const int num = day ? d.day : d.month;
-      if (n == 1) r += std::to_string(num);
-      else if (n == 2) r += Two(num);
-      else if (day) r += (n == 3 ? names.shortDays : names.longDays)[d.weekday];
-      else r += (n == 3 ? names.shortMonths : names.longMonths)[d.month - 1];
+      if (n == 1)
+        r += std::to_string(num);
+      else if (n == 2)
+        r += Two(num);
+      else if (day)
+        r += (n == 3 ? names.shortDays : names.longDays)[d.weekday];
+      else
+        r += (n == 3 ? names.shortMonths : names.longMonths)[d.month - 1];
       i += n;
     } else if (lc == 'y' && RunOf(p, i, 'y') >= 2) {
       const bool four = RunOf(p, i, 'y') >= 4;

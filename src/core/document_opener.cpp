@@ -13,11 +13,11 @@
 #include "core/message_box.h"
 #include "core/state.h"
 #include "core/util.h"
+#include "core/util_text.h"
 #include "core/win_services.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "platform/desktop.h"
-#include "core/util_text.h"
 
 namespace zvl {
 
@@ -87,8 +87,9 @@ void OpenReplayBook(const std::string& path) {
 // Anything else goes to the desktop's "open" action, after a question when it may run a program.
 void OpenOnDesktop(const std::string& path) {
   if (OpeningMayRunProgram(path) && St().ui) {
-    int answer = MsgBox(Lang(LangId::OpenMayRun) + "\r\r" + path,
-                                 mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::OpenDocument));
+    int answer =
+        MsgBox(Lang(LangId::OpenMayRun) + "\r\r" + path,
+               mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::OpenDocument));
     if (answer != mb::Yes) return;
   }
   HandToDesktop({"xdg-open", path});
@@ -138,9 +139,9 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
   return false;
 }
 
-bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error,
-                          int watchMs) {
-  return StartDesktopProgram(argv, watchMs, [] { PumpEvents(); }, error);
+bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error, int watchMs) {
+  return StartDesktopProgram(
+      argv, watchMs, [] { PumpEvents(); }, error);
 }
 
 bool OpenDocument(const std::string& given, bool newWindow) {
@@ -180,7 +181,8 @@ bool OpenDocument(const std::string& given, bool newWindow) {
     }
     handled = true;  // only once the action is taken: a failure in it leaves False
   } catch (const std::exception& e) {
-    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical, Lang(LangId::OpenDocument));
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + e.what(), mb::OKOnly | mb::Critical,
+           Lang(LangId::OpenDocument));
   }
   return handled;
 }

@@ -32,5 +32,4 @@ bool StartDetached(const SpawnRequest& request, std::string& error);
 bool StartAndWait(const SpawnRequest& request, long timeoutMs, long stillActive, long& exitCode,
                   std::string& error);
 
-
 }  // namespace zvl

@@ -17,10 +17,10 @@
 #include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -221,7 +221,8 @@ void RuntimeFailure(const std::string& description, bool tagged, JobTag& job) {
     if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
     job.Release();
   }
-  MsgBox(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
+  MsgBox(Lang(LangId::UnexpectedError) + kCrLf + description, mb::OKOnly | mb::Critical,
+         Lang(LangId::OutsideCommand));
 }
 
 // Waits, letting events run, while an earlier waited job is still running. True when the tag
@@ -296,7 +297,8 @@ void RunDosCommand(const std::string& command, int& windowStyle, std::string& ou
   launch.outputFile = outputFile;
   if (launch.line.size() > DosLineLimit()) {
     outputFile.clear();
-    MsgBox(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText, mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
+    MsgBox(Lang(LangId::CommandLineTooLong) + kCrLf + kCrLf + displayText,
+           mb::OKOnly | mb::Critical, Lang(LangId::OutsideCommand));
     return;
   }
   ScopedFd pass;
@@ -348,7 +350,8 @@ void WipeFile(const std::string& path) {
     }
     if (SafeDir(path).empty()) return;
     if (!St().ui) return;
-    int answer = MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical, Lang(LangId::Error));
+    int answer = MsgBox(Lang(LangId::UnableWipeFile) + " " + path, mb::RetryCancel | mb::Critical,
+                        Lang(LangId::Error));
     if (answer != mb::Retry) return;
   }
 }

@@ -1,6 +1,5 @@
 #include "core/first_run.h"
 
-
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -42,7 +41,7 @@ std::string InUserFolder(const std::string& name) { return (UserProgramFolder() 
 
 void ResetRunState() {
   auto& st = St();
-  st.KeepDate[17] = 0;    // last capability purge
+  st.KeepDate[17] = 0;                                   // last capability purge
   st.PData[PD::RecentFolders].clear();                   // recent folders
   st.PData[PD::KeyListCount] = "0";                      // count of the cached key listing
   st.PData[PD::LastTextFile].clear();                    // last text file picked
@@ -111,7 +110,8 @@ void AskMixmasterFolder() {
 }
 
 void AskVerifyConnection() {
-  const bool yes = MsgBox(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question, "Zorvel") == mb::Yes;
+  const bool yes =
+      MsgBox(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question, "Zorvel") == mb::Yes;
   if (auto* m = St().main.get()) {
     m->mnuDialOpt[0] = yes;
     m->Changed();
@@ -121,8 +121,7 @@ void AskVerifyConnection() {
 
 void AskStatisticsInterval() {
   std::string answer = "5";
-  if (!UserUi().InputBox(Lang(LangId::AskStatsInterval), kTitle, answer))
-    answer.clear();
+  if (!UserUi().InputBox(Lang(LangId::AskStatsInterval), kTitle, answer)) answer.clear();
   double hours = SafeVal(answer);
   auto& cnf = St().Cnf[CnfSec::Stats];
   if (hours > 0) {
@@ -181,7 +180,7 @@ void FirstRunSetup() {
   Quietly([] {
     if (!UserFolderWritable())
       MsgBox(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
-          mb::OKOnly | mb::Information, "Zorvel");
+             mb::OKOnly | mb::Information, "Zorvel");
   });
   Quietly(AskPgpBackEnd);
   Quietly(AskMixmasterFolder);

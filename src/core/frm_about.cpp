@@ -117,7 +117,8 @@ void frmAbout::StartSysInfo() {
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event) {
-  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;  // handled for every window alike
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event)))
+    return;  // handled for every window alike
   QDialog::keyPressEvent(event);
 }
 

@@ -132,7 +132,8 @@ void frmAdds::closeEvent(QCloseEvent* event) {
 }
 
 void frmAdds::keyPressEvent(QKeyEvent* event) {
-  if (HandleWindowFunctionKey(event->key(), HeldShift(event))) return;  // handled for every window alike
+  if (HandleWindowFunctionKey(event->key(), HeldShift(event)))
+    return;  // handled for every window alike
   if (event->key() == Qt::Key_Escape) {
     Cancel();
     return;

@@ -26,8 +26,8 @@ constexpr int kDoublePressMs = 400;
 
 frmFolder::frmFolder(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Select Folder");
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint &
-                 ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinimizeButtonHint &
+                 ~Qt::WindowMaximizeButtonHint);
   lblFolder = new QLabel(kDefaultPrompt, this);
   lblFolder->setObjectName("lblFolder");
   lblFolder->setWordWrap(true);  // a caller's prompt may be longer than the window is wide

@@ -126,9 +126,9 @@ void frmMsgTime::LayOut() {
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen->availableGeometry();
   std::array<bool, 3> shown{model_->Shown(0), model_->Shown(1), model_->Shown(2)};
-  TimedBoxLayout l = LayoutTimedBox(Twips(lblMsg->width()), Twips(lblMsg->height()),
-                                    model_->HasCheck(), shown, Twips(area.width()),
-                                    Twips(area.height()));
+  TimedBoxLayout l =
+      LayoutTimedBox(Twips(lblMsg->width()), Twips(lblMsg->height()), model_->HasCheck(), shown,
+                     Twips(area.width()), Twips(area.height()));
   auto place = [this](QWidget* w, const TwipRect& r) {
     w->setGeometry(Px(r.left), Px(r.top), Px(r.width), Px(r.height));
   };

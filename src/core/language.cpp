@@ -164,7 +164,7 @@ LanguageLoadResult LoadLanguageFile() {
   }
   result.error = fail.error;
   MsgBox(fail.error + "\r" + result.path.string() + "\r\r" + fail.description,
-                 mb::OKOnly | mb::Critical, "Language File Error");
+         mb::OKOnly | mb::Critical, "Language File Error");
   return result;
 }
 

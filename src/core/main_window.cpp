@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
-#include "core/lang_ids.h"
 #include "core/first_run.h"
+#include "core/lang_ids.h"
 #include "core/language.h"
 #include "core/mail_date.h"
 #include "core/program_clock.h"
 #include "core/prompts.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -306,8 +306,8 @@ void RestoreMainWindowFirst() {
     auto& width = P[PD::QueueColumnWidthFirst + i];
     if (SafeVal(width) <= 0) width = "400";
   }
-  static const char* const kColumns[11] = {"Profile", "Origin",     "Status",     "Created",
-                                           "Schedule", "Size",      "To",         "Filename",
+  static const char* const kColumns[11] = {"Profile",    "Origin",     "Status",    "Created",
+                                           "Schedule",   "Size",       "To",        "Filename",
                                            "Priority-C", "Priority-S", "Priority-Z"};
   m->lstQColumns.clear();
   for (std::size_t k = 0; k < 11; ++k) {
@@ -393,7 +393,8 @@ void SaveMainWindow() {
   P[PD::LatencyFrom] = m->txtRLatent[0];
   P[PD::LatencyTo] = m->txtRLatent[1];
   P[PD::SendQueue] = SignPosition(m->chkSend);
-  for (std::size_t i = 0; i < 3; ++i) P[PD::ExploreShowFirst + i] = m->mnuExSHow[i] ? "True" : "False";
+  for (std::size_t i = 0; i < 3; ++i)
+    P[PD::ExploreShowFirst + i] = m->mnuExSHow[i] ? "True" : "False";
 }
 
 }  // namespace zvl

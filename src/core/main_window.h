@@ -53,8 +53,8 @@ struct MainWindowModel {
   bool chkSendAlert = false;  // the Send box's text shows red while a send job holds a connection
   bool busyPointer = false;   // the arrow with hourglass over the window
   // The Queue menu (its entries' enabled states, set as it opens) and lstQ's current item.
-  std::string lstQCurrent;  // the key of the item in focus; empty: none
-  std::array<bool, 2> mnuMultiQueEnabled{};    // Give Priority, Delete
+  std::string lstQCurrent;                   // the key of the item in focus; empty: none
+  std::array<bool, 2> mnuMultiQueEnabled{};  // Give Priority, Delete
   bool mnuChangeProfileEnabled = false;
   bool mnuViewQueEnabled = false;
   std::array<bool, 2> mnuRefreshQueEnabled{};  // Refresh, Clear Que
@@ -82,9 +82,9 @@ struct MainWindowModel {
   std::array<std::string, 2> cboPatternText;
   std::array<std::string, 2> filExplorePattern{"*.*", "*.*"};
   std::vector<std::string> cboRecentList;
-  std::string cboRecentText;       // the address line
+  std::string cboRecentText;        // the address line
   bool cboRecentSelectAll = false;  // the window selects the whole address line once
-  std::string trvFolderTag;  // the explorer's current folder
+  std::string trvFolderTag;         // the explorer's current folder
   // The two file lists: the selected names, the current item and whether it is selected, in
   // list order, as the window reports them; filRefresh asks the window to read them again.
   std::array<std::vector<std::string>, 2> filSelected;

@@ -17,7 +17,8 @@ int MsgBox(const std::string& text, int style, const std::string& title, int una
 }
 
 void ErrorBox(const std::string& description) {
-  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnexpectedError) + "\r" + description, mb::OKOnly | mb::Critical,
+         Lang(LangId::Error));
 }
 
 }  // namespace zvl

@@ -10,7 +10,8 @@ namespace zvl {
 // A new stem for a message file in `folder`: `prefix` + `length` random characters of A-Z0-9,
 // drawn again while any file folder + "/" + stem + ".*" exists (companions such as a saved
 // book share a message's stem).
-std::string NewMessageStem(const std::string& folder, const std::string& prefix = "", int length = 8);
+std::string NewMessageStem(const std::string& folder, const std::string& prefix = "",
+                           int length = 8);
 
 // "From " + address + " " + the local date as "ddd mmm dd hh:nn:ss yyyy"; no line end.
 std::string PseudoSenderLine(const std::string& address, double date);

@@ -79,9 +79,7 @@ void NetCode::Action(int action) {
     case netcode::a_DecodeToFile:
       DecodeFileToFile(Format, EncodedData, Format == netcode::f_UUEncode ? FileName : DecodedData);
       return;
-    case netcode::a_DecodeToString:
-      DecodedData = DecodeString(Format, EncodedData);
-      return;
+    case netcode::a_DecodeToString: DecodedData = DecodeString(Format, EncodedData); return;
     case netcode::a_EncodeToFile:
       EncodeFileToFile(Format, DecodedData, EncodedData, FileName);
       return;

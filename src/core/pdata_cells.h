@@ -118,7 +118,7 @@ enum Cell : std::size_t {
   ConfigStatsLeft = 102,
   ConfigStatsTop = 103,
 
-  CopyTarget = 104,  // the last folder files were copied to ("Copy Again")
+  CopyTarget = 104,        // the last folder files were copied to ("Copy Again")
   ExploreShowFirst = 105,  // 105 to 107: mnuExSHow
   ExploreDoubleList = 105,
   ExploreWideList = 106,
@@ -152,7 +152,7 @@ enum Cell : std::size_t {
   ViewerDecryptedHeaders = 142,
   ViewerDecryptedRaw = 143,
   ViewerDecryptedReplyMode = 145,
-  AttachmentFolder = 146,  // the folder an attachment was last saved into
+  AttachmentFolder = 146,        // the folder an attachment was last saved into
   ViewerColumnWidthFirst = 147,  // 147 to 151
   ViewerSortColumn = 153,
   ViewerSortOrder = 154,
@@ -170,7 +170,7 @@ enum Cell : std::size_t {
   ConfigRetrievalLeft = 166,
   ConfigRetrievalTop = 167,
 
-  DecryptFileLast = 168,  // the file last chosen with the viewer's Decrypt File
+  DecryptFileLast = 168,        // the file last chosen with the viewer's Decrypt File
   DecryptDiagnosticMode = 169,  // "True": the decryption pass previews every sweep
   SuspendAutoFunctions = 170,
   ErrorLogHeight = 171,  // size of the error log window

@@ -99,7 +99,7 @@ std::string ProgramDataText(std::string& text) {
 void ShowReadError(const std::filesystem::path& path, const std::string& why) {
   St().ProgramDataSaveBlocked = true;
   MsgBox("An error occured reading program data file " + path.string() + "\r\r" + why,
-                    mb::OKOnly | mb::Critical, kReadErrorTitle);
+         mb::OKOnly | mb::Critical, kReadErrorTitle);
 }
 
 // The sections of the file after its first line. False with `error` set on a read error.
@@ -194,7 +194,8 @@ std::string SaveProgramData() {
   std::string text;
   std::string err = ProgramDataText(text);
   if (!err.empty()) return "cannot write " + path.string() + ": " + err;
-  if (!WriteFileAtomic(path, text, &err, 0600, kProgramDataTempName)) return "cannot write " + path.string() + ": " + err;
+  if (!WriteFileAtomic(path, text, &err, 0600, kProgramDataTempName))
+    return "cannot write " + path.string() + ": " + err;
   return {};
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/state.h"
-#include "core/util.h"
 #include "core/text_basics.h"
+#include "core/util.h"
 
 namespace zvl {
 

@@ -11,9 +11,9 @@
 #include <mutex>
 
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -133,8 +133,7 @@ std::string UnscrambleLong(std::string_view body, const DerivedKeys& k) {
   std::string want = Hmac(k.check, std::string(1, kFormTag) + nonce + bytes);
   if (want.size() < kTagBytes) return {};
   unsigned diff = 0;
-  for (std::size_t i = 0; i < kTagBytes; ++i)
-    diff |= static_cast<unsigned char>(want[i] ^ tag[i]);
+  for (std::size_t i = 0; i < kTagBytes; ++i) diff |= static_cast<unsigned char>(want[i] ^ tag[i]);
   if (diff != 0 || !ChaCha(k.cipher, nonce, bytes)) return {};
   return bytes;
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/util_text.h"
 #include "core/text_basics.h"
+#include "core/util_text.h"
 
 namespace zvl {
 

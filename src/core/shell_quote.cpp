@@ -7,11 +7,17 @@ namespace {
 bool IsPlain(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '@': case '%': case '+': case '=': case ':': case ',': case '.': case '/': case '_':
-    case '-':
-      return true;
-    default:
-      return false;
+    case '@':
+    case '%':
+    case '+':
+    case '=':
+    case ':':
+    case ',':
+    case '.':
+    case '/':
+    case '_':
+    case '-': return true;
+    default: return false;
   }
 }
 

@@ -12,10 +12,10 @@
 #include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -124,8 +124,7 @@ bool UnloadMain() {
   }
   try {
     std::string error = SaveProgramData();
-    if (!error.empty())
-      MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    if (!error.empty()) MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   } catch (const std::exception&) {
   }
   try {

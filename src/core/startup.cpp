@@ -33,7 +33,8 @@ void Step(const std::function<void()>& step) {
   try {
     step();
   } catch (const std::exception& e) {
-    MsgBox(std::string("An error occured during load") + "\r" + e.what(), mb::OKOnly | mb::Critical, "Zorvel");
+    MsgBox(std::string("An error occured during load") + "\r" + e.what(), mb::OKOnly | mb::Critical,
+           "Zorvel");
   }
 }
 
@@ -51,7 +52,8 @@ void ChooseDataFolder(const std::string& commandLine) {
       st.DataDir = candidate;
     else
       MsgBox("No data files found in specified folder: \r" + candidate +
-              "\r\rZorvel uses this data folder instead:\r" + fallback.string(), mb::OKOnly | mb::Critical, "File Not Found");
+                 "\r\rZorvel uses this data folder instead:\r" + fallback.string(),
+             mb::OKOnly | mb::Critical, "File Not Found");
   }
   if (st.DataDir.empty()) st.DataDir = fallback;
 }
@@ -77,10 +79,11 @@ void LoadDataFile() {
   }
   const std::string app = st.AppDir.string();
   MsgBox("Program data file " + data.string() +
-          " and backup files are missing.  Reinstallation is recommended.\r\rIf this file is "
-          "located elsewhere, you must specify its folder in the shortcut used to run "
-          "Zorvel.\r\rFor example:\r\r     " +
-          app + "/ZVL2 /home/user/ZVL/ConfigFolder", mb::OKOnly | mb::Critical, "File Not Found");
+             " and backup files are missing.  Reinstallation is recommended.\r\rIf this file is "
+             "located elsewhere, you must specify its folder in the shortcut used to run "
+             "Zorvel.\r\rFor example:\r\r     " +
+             app + "/ZVL2 /home/user/ZVL/ConfigFolder",
+         mb::OKOnly | mb::Critical, "File Not Found");
 }
 
 // False when the program must end (a Secure Mode passphrase given up).
@@ -92,7 +95,8 @@ bool LoadConfiguration() {
   const fs::path decrypted = file;
   if (SafeDir(file.string()).empty()) file = st.AppDir / kConfigInitialName;
   if (SafeDir(file.string()).empty()) {
-    MsgBox(Lang(LangId::ConfigFileMissing) + "\r" + file.string(), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::ConfigFileMissing) + "\r" + file.string(), mb::OKOnly | mb::Critical,
+           Lang(LangId::FileNotFound));
   } else {
     // A decrypted copy is wiped after the reading: an error names the file the user has.
     bool copy = SecureModeOn() && file == decrypted && file != st.DataDir / kConfigFileName;

@@ -52,11 +52,11 @@ struct HopLimitRecord {
 // tests start from a fresh one with ResetState().
 struct State {
   // --- the outside world, swapped by tests ---
-  Clock* clock = nullptr;           // never null after ResetState (system clock by default)
-  TimerBackend* timers = nullptr;   // Qt event loop in the program, a ManualClock in tests
-  Ui* ui = nullptr;                 // windows in the program, a script in tests
-  Clipboard* clipboard = nullptr;   // never null after ResetState (the null clipboard)
-  EventPump* pump = nullptr;        // never null after ResetState (the null pump)
+  Clock* clock = nullptr;              // never null after ResetState (system clock by default)
+  TimerBackend* timers = nullptr;      // Qt event loop in the program, a ManualClock in tests
+  Ui* ui = nullptr;                    // windows in the program, a script in tests
+  Clipboard* clipboard = nullptr;      // never null after ResetState (the null clipboard)
+  EventPump* pump = nullptr;           // never null after ResetState (the null pump)
   MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
 
   // --- settings tables (stored in the two data files) ---
@@ -89,9 +89,9 @@ struct State {
   // 1000 + 2 x row + column - 1 for Nyms(row, 1..2)) while their cells stay empty.
   bool ScrambleKeyLost = false;
   std::map<int, std::string> UnreadableSecrets;
-  std::string ConfigScrambleKey;                  // this installation's key, once read
-  std::filesystem::path ConfigScrambleKeyFile;    // the file it was read from
-  std::string PassphraseScrambleKey;              // drawn anew each run (Secure Mode)
+  std::string ConfigScrambleKey;                // this installation's key, once read
+  std::filesystem::path ConfigScrambleKeyFile;  // the file it was read from
+  std::string PassphraseScrambleKey;            // drawn anew each run (Secure Mode)
   // The Secure Mode passphrase while the program runs, in the scrambler's stored form under
   // PassphraseScrambleKey without its leading "@@@"; empty when Secure Mode is off.
   std::string ConfigPassphrase;
@@ -116,9 +116,9 @@ struct State {
 
   // --- the main window, its log and shut-down ---
   std::shared_ptr<struct MainWindowModel> main;  // set while frmMain is loaded
-  std::string ErrorLog;       // error entries the user has not acknowledged
-  std::string BinaryChars;    // codes 128..255, then 0 and 26
-  int UnloadCancelled = 0;    // set by a book window that refuses to close
+  std::string ErrorLog;                          // error entries the user has not acknowledged
+  std::string BinaryChars;                       // codes 128..255, then 0 and 26
+  int UnloadCancelled = 0;                       // set by a book window that refuses to close
 
   // --- open windows (slot tables of ten) ---
   // The command inboxes of the open windows (window_commands.h), owned by the windows.
@@ -163,8 +163,8 @@ struct State {
   HopLimitRecord HopLimits;
 
   // --- outside command lines and window commands (dos_runner.h, window_commands.h) ---
-  std::string DosJobTag;          // the tag of the waited helper job, empty when none
-  std::string PendingWebCommand;  // the command waiting for the statistics browser
+  std::string DosJobTag;                        // the tag of the waited helper job, empty when none
+  std::string PendingWebCommand;                // the command waiting for the statistics browser
   struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
 
   // --- the program shell: menus, function keys, document opener (window_menus.h) ---

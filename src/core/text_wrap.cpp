@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/text_basics.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
-
 
 bool EndsWithCrLf(const std::string& s) {
   return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0;
@@ -101,10 +100,8 @@ bool IsLeaderChar(char c) {
     case '|':
     case '%':
     case '&':
-    case '#':
-      return true;
-    default:
-      return false;
+    case '#': return true;
+    default: return false;
   }
 }
 

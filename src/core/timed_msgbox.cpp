@@ -53,8 +53,7 @@ int TimedBoxLabelWidth(const std::string& message) {
 }
 
 TimedBoxLayout LayoutTimedBox(int labelWidth, int labelHeight, bool hasCheck,
-                              const std::array<bool, 3>& shown, int screenWidth,
-                              int screenHeight) {
+                              const std::array<bool, 3>& shown, int screenWidth, int screenHeight) {
   TimedBoxLayout l;
   const int below = hasCheck ? 1092 : 852;  // inner height beside the label
   labelHeight = std::max(labelHeight, twips::MinLabelHeight);
@@ -72,9 +71,12 @@ TimedBoxLayout LayoutTimedBox(int labelWidth, int labelHeight, bool hasCheck,
   const int bw = twips::ButtonWidth;
   int count = static_cast<int>(std::count(shown.begin(), shown.end(), true));
   std::array<int, 3> lefts{};
-  if (count == 1) lefts = {centre - bw / 2, centre - bw / 2, centre - bw / 2};
-  else if (count == 2) lefts = {centre - 384 - bw, centre + 384, centre + 384};
-  else lefts = {centre - bw / 2 - 1920, centre - bw / 2, centre - bw / 2 + 1920};
+  if (count == 1)
+    lefts = {centre - bw / 2, centre - bw / 2, centre - bw / 2};
+  else if (count == 2)
+    lefts = {centre - 384 - bw, centre + 384, centre + 384};
+  else
+    lefts = {centre - bw / 2 - 1920, centre - bw / 2, centre - bw / 2 + 1920};
   // Shown buttons take the slots from the left in their order.
   int slot = 0;
   for (int i = 0; i < 3; ++i) {
@@ -162,8 +164,8 @@ TimedBoxAnswer TimedBoxModel::Answer() const {
   return a;
 }
 
-int TimedMsgBox(const std::string& message, int /*spare*/, const std::string& title,
-                int buttons, int defaultButton, int seconds, const std::string& caption1,
+int TimedMsgBox(const std::string& message, int /*spare*/, const std::string& title, int buttons,
+                int defaultButton, int seconds, const std::string& caption1,
                 const std::string& caption2, const std::string& caption3,
                 const std::string& checkText, int& checkValue, bool& answered) {
   TimedBoxRequest r;
@@ -192,8 +194,8 @@ int TimedMsgBox(const std::string& message, int spare, const std::string& title,
                 int defaultButton, int seconds) {
   int check = 0;
   bool answered = false;
-  return TimedMsgBox(message, spare, title, buttons, defaultButton, seconds, "", "", "", "",
-                     check, answered);
+  return TimedMsgBox(message, spare, title, buttons, defaultButton, seconds, "", "", "", "", check,
+                     answered);
 }
 
 }  // namespace zvl

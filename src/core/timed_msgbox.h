@@ -50,16 +50,15 @@ struct TwipRect {
 };
 
 struct TimedBoxLayout {
-  int width = 0, height = 0;      // inner size of the window
-  int left = 0, top = 0;          // position on the screen
+  int width = 0, height = 0;  // inner size of the window
+  int left = 0, top = 0;      // position on the screen
   TwipRect label, check;
   std::array<TwipRect, 3> buttons;
 };
 
 // Lays the box out around a label of the given size (twips) for a screen of the given size.
 TimedBoxLayout LayoutTimedBox(int labelWidth, int labelHeight, bool hasCheck,
-                              const std::array<bool, 3>& shown, int screenWidth,
-                              int screenHeight);
+                              const std::array<bool, 3>& shown, int screenWidth, int screenHeight);
 
 // The state of one shown box: captions, default, the count-down on tmrTime, and the answer.
 // The window shows it and forwards clicks and keys; the model asks it through its View.
@@ -104,8 +103,8 @@ class TimedBoxModel {
   void Hide();
   TimedBoxRequest request_;
   std::array<std::string, 3> captions_;
-  int chosen_;             // the window's Tag: the default, then the clicked button
-  bool clicked_ = false;   // the Tag of cmdTime(0)
+  int chosen_;            // the window's Tag: the default, then the clicked button
+  bool clicked_ = false;  // the Tag of cmdTime(0)
   bool closed_ = false;
   View* view_;
   Timer tmrTime;

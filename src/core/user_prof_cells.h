@@ -28,7 +28,7 @@ enum Col : std::size_t {
   Enabled = 0,
   Automatic = 1,
   DeleteOnServer = 2,  // 1: each retrieved message is deleted on the server
-  FolderMode = 3,  // anything but "False": Target is a folder, else a mailbox file
+  FolderMode = 3,      // anything but "False": Target is a folder, else a mailbox file
   Name = 5,
   Server = 6,
   UserName = 7,

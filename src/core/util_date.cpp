@@ -133,8 +133,8 @@ std::string GeneralDateText(double date) {
   else if (noTime)
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
   else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
   return buf;
 }
 
@@ -147,7 +147,7 @@ struct DateToken {
 };
 
 const char* const kMonthPrefixes[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                               "jul", "aug", "sep", "oct", "nov", "dec"};
+                                      "jul", "aug", "sep", "oct", "nov", "dec"};
 
 int MonthOfWord(const std::string& w) {
   if (w.size() < 3) return 0;
@@ -181,7 +181,8 @@ bool ReadTime(const std::vector<DateToken>& t, std::size_t& i, double& time, boo
   if (t[i + 1].kind != DateToken::Number) return false;
   int h = std::stoi(t[i].text), n = std::stoi(t[i + 1].text), s = 0;
   i += 2;
-  if (i < t.size() && t[i].before == ':' && t[i].kind == DateToken::Number) s = std::stoi(t[i++].text);
+  if (i < t.size() && t[i].before == ':' && t[i].kind == DateToken::Number)
+    s = std::stoi(t[i++].text);
   if (i < t.size() && t[i].kind == DateToken::Word) {
     std::string w = t[i].text;
     for (auto& c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -230,8 +231,10 @@ bool ReadPlainNumber(const std::string& s, double& out) {
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
   bool digits = false;
   for (; i < s.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(s[i]))) digits = true;
-    else if (s[i] != '.') return false;
+    if (std::isdigit(static_cast<unsigned char>(s[i])))
+      digits = true;
+    else if (s[i] != '.')
+      return false;
   }
   if (!digits || s.find('.') != s.rfind('.')) return false;
   out = SafeVal(s);
@@ -259,14 +262,17 @@ double SafeCDate(const std::string& value) {
     bool haveTime = false;
     int month = 0;
     for (std::size_t i = 0; i < t.size();) {
-      if (!haveTime && t[i].kind == DateToken::Number && i + 1 < t.size() && t[i + 1].before == ':') {
+      if (!haveTime && t[i].kind == DateToken::Number && i + 1 < t.size() &&
+          t[i + 1].before == ':') {
         if (!ReadTime(t, i, time, haveTime)) return 0;
         continue;
       }
       if (t[i].kind == DateToken::Word) {
         int m = MonthOfWord(t[i].text);
-        if (m && !month) month = m;
-        else if (!IsDayName(t[i].text)) return 0;
+        if (m && !month)
+          month = m;
+        else if (!IsDayName(t[i].text))
+          return 0;
         ++i;
         continue;
       }

@@ -163,7 +163,8 @@ namespace {
 
 std::string ShowFileDialog(FileChoice kind, const std::string& initialFolder,
                            const std::string& fileName, const std::string& title,
-                           const std::string& filter, int filterIndex, int* chosenFilter = nullptr) {
+                           const std::string& filter, int filterIndex,
+                           int* chosenFilter = nullptr) {
   if (chosenFilter) *chosenFilter = filterIndex;
   Ui* ui = St().ui;
   if (!ui) return {};

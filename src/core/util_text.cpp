@@ -1,6 +1,6 @@
+#include "core/util_text.h"
 #include <algorithm>
 #include <cctype>
-#include "core/util_text.h"
 #include "core/text_basics.h"
 
 #include <charconv>
@@ -71,10 +71,14 @@ double ReadRadix(const std::string& s, int base) {
   std::uint64_t v = 0;
   for (char c : s) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
     if (d >= base) break;
     if (v > (UINT64_MAX >> 4)) return 0;  // overflow reads as the neutral 0
     v = v * base + d;

@@ -29,7 +29,8 @@ std::int32_t VeskorLibrary::EncryptSubject(const char* subject, const char* key,
   return encrypt_ ? reinterpret_cast<ksEncryptSubjectFn>(encrypt_)(subject, key, out) : -1;
 }
 
-std::int32_t VeskorLibrary::TestSubject(const char* esub, const char* subject, const char* key) const {
+std::int32_t VeskorLibrary::TestSubject(const char* esub, const char* subject,
+                                        const char* key) const {
   return test_ ? reinterpret_cast<ksTestSubjectFn>(test_)(esub, subject, key) : -1;
 }
 
@@ -54,7 +55,8 @@ std::filesystem::path ProgramFolder() {
 // failed look-up is not kept, so a library installed while the program runs is found next time.
 const VeskorLibrary& Bound() {
   static std::unique_ptr<VeskorLibrary> lib;
-  if (!lib || !lib->Loaded()) lib = std::make_unique<VeskorLibrary>(std::vector{ProgramFolder()}, true);
+  if (!lib || !lib->Loaded())
+    lib = std::make_unique<VeskorLibrary>(std::vector{ProgramFolder()}, true);
   return *lib;
 }
 

@@ -12,8 +12,8 @@ namespace zvl {
 inline constexpr const char* kVeskorLibraryName = "libVESKOR32.so";
 
 // One binding of the encrypted-subject library, opened at run time and its exports bound by name.
-// A missing library or export makes the matching call do nothing: it writes no output and returns -1
-// (never 0, so a missing library can never report a matching subject).
+// A missing library or export makes the matching call do nothing: it writes no output and returns
+// -1 (never 0, so a missing library can never report a matching subject).
 class VeskorLibrary {
  public:
   // Tries the library file in each folder in turn, then, when searchPath is set, the bare name on

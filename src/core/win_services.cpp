@@ -81,7 +81,8 @@ long ClassesRootValue(const std::string& subKey, const std::string& valueName, R
   std::string lower = Lower(subKey);
   std::string type;
   const std::string open = "\\shell\\open\\command";
-  if (lower == "unknown\\shell\\openas\\command") type = "application/octet-stream";
+  if (lower == "unknown\\shell\\openas\\command")
+    type = "application/octet-stream";
   else if (lower.size() > open.size() &&
            lower.compare(lower.size() - open.size(), open.size(), open) == 0)
     type = subKey.substr(0, subKey.size() - open.size());

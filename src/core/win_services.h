@@ -38,8 +38,7 @@ long RegReadValue(const RegKey& key, const std::string& valueName, RegValue& val
 // The value as text (a number as its decimal digits); empty when missing or unreadable.
 // `hive` 0 means the classes root and is written back as hive::ClassesRoot.
 std::string RegGetString(const std::string& subKey, const std::string& valueName, long& hive);
-std::string RegGetString(const std::string& subKey, const std::string& valueName,
-                         const long& hive);
+std::string RegGetString(const std::string& subKey, const std::string& valueName, const long& hive);
 
 // The program registered to open `file` (by its name's type in the MIME database and the
 // desktop's default application for that type), as an argument list with `file` as one

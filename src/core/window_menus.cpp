@@ -42,17 +42,14 @@ void SwitchToWindow(int which) {
       SelectMainTab(which);
       Windows().BringForward(Window::Main);
       break;
-    case 3:
-      Windows().BringForward(Window::Viewer);
-      break;
+    case 3: Windows().BringForward(Window::Viewer); break;
     case 4:
       if (St().WebWindowLoaded && St().WebBrowser)
         BringWindowForward(St().WebBrowser->window);
       else
         RunWebCommand(0, "", "");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -68,43 +65,23 @@ const std::vector<std::string>& ConfigMenuCaptions() {
 
 void ShowConfigDialog(int which, int tab) {
   switch (which) {
-    case 0:
-      Config("frmCfGlobal");
-      break;
-    case 1:
-      Config("frmCfRet");
-      break;
-    case 2:
-      Config("frmCfBook", tab);
-      break;
-    case 3:
-      Config("frmCfRmlr", tab);
-      break;
-    case 4:
-      Config("frmCfStats");
-      break;
-    case 6:
-      Config("frmCfProf", 0, " 1");
-      break;  // the page: 0 retrieval, 1 send, 2 news
-    case 7:
-      Config("frmCfProf", 0, " 0");
-      break;
-    case 8:
-      Config("frmCfProf", 0, " 2");
-      break;
-    case 9:
-      Config("frmCfNym");
-      break;
-    case 10:
-      Windows().BringForward(Window::Addresses);
-      break;
+    case 0: Config("frmCfGlobal"); break;
+    case 1: Config("frmCfRet"); break;
+    case 2: Config("frmCfBook", tab); break;
+    case 3: Config("frmCfRmlr", tab); break;
+    case 4: Config("frmCfStats"); break;
+    case 6: Config("frmCfProf", 0, " 1"); break;  // the page: 0 retrieval, 1 send, 2 news
+    case 7: Config("frmCfProf", 0, " 0"); break;
+    case 8: Config("frmCfProf", 0, " 2"); break;
+    case 9: Config("frmCfNym"); break;
+    case 10: Windows().BringForward(Window::Addresses); break;
     case 12:
       // The check shows its own warnings; a clean result is confirmed here.
       if (RunCheckSettings("", true, true) && St().ui)
-        MsgBox(Lang(LangId::NoProblemsFoundConfiguration), mb::OKOnly | mb::Information, Lang(LangId::CheckConfiguration));
+        MsgBox(Lang(LangId::NoProblemsFoundConfiguration), mb::OKOnly | mb::Information,
+               Lang(LangId::CheckConfiguration));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -124,49 +101,34 @@ const std::vector<std::string>& HelpMenuCaptions() {
 void ShowHelp(int which, const std::string& anchor, const std::string& topic) {
   static const char kGuides[] = {'B', 'T', 'R'};
   switch (which) {
-    case 0:
-      RunWebCommand(5, anchor, topic);
-      break;
+    case 0: RunWebCommand(5, anchor, topic); break;
     case 1:
     case 2:
-    case 3:
-      RunWebCommand(0, GuidePagePath(kGuides[which - 1]), "");
-      break;
+    case 3: RunWebCommand(0, GuidePagePath(kGuides[which - 1]), ""); break;
     case 8: {
       const std::string page = ManualPagePath(topic);
       if (!page.empty())
         OpenDocument(page, false);
-      else MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+      else
+        MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 void HandleFunctionKey(int& keyCode, int& shift) {
   if (shift != 0) return;
   switch (keyCode) {
-    case 113:
-      SelectMainTab(0);
-      break;  // F2
-    case 114:
-      SelectMainTab(1);
-      break;  // F3
-    case 115:
-      SelectMainTab(2);
-      break;  // F4
-    case 116:
-      SwitchToWindow(3);
-      break;  // F5
-    case 117:
-      SwitchToWindow(4);
-      break;   // F6
-    case 119:  // F8
+    case 113: SelectMainTab(0); break;   // F2
+    case 114: SelectMainTab(1); break;   // F3
+    case 115: SelectMainTab(2); break;   // F4
+    case 116: SwitchToWindow(3); break;  // F5
+    case 117: SwitchToWindow(4); break;  // F6
+    case 119:                            // F8
       Windows().AbortConnections();
       break;
-    default:
-      return;
+    default: return;
   }
   keyCode = 0;
 }

@@ -10,7 +10,8 @@ extern "C" {
 
 enum { VK_IDEA_SUBKEYS = 52 };
 
-/* Expands a 128-bit key (first byte = high byte of the first key word) into the 52 encryption subkeys. */
+/* Expands a 128-bit key (first byte = high byte of the first key word) into the 52 encryption
+ * subkeys. */
 void vk_idea_expand(const uint8_t key[16], uint16_t ek[VK_IDEA_SUBKEYS]);
 
 /* Encrypts one 64-bit block (four big-endian 16-bit words); in and out may be the same buffer. */

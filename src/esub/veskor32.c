@@ -42,9 +42,10 @@ static const uint8_t kIsDigit[256] = {
     ['8'] = 1, ['9'] = 1, ['a'] = 1, ['b'] = 1, ['c'] = 1, ['d'] = 1, ['e'] = 1, ['f'] = 1,
     ['A'] = 1, ['B'] = 1, ['C'] = 1, ['D'] = 1, ['E'] = 1, ['F'] = 1};
 
-/* One pair of token digits, read the lenient way tokens have always been read: as "0x" + pair through
-   a base-16 text-to-number conversion. Either case is accepted; a pair that does not start with a
-   digit gives 0, and one whose second character is not a digit gives the first digit's value. */
+/* One pair of token digits, read the lenient way tokens have always been read: as "0x" + pair
+   through a base-16 text-to-number conversion. Either case is accepted; a pair that does not start
+   with a digit gives 0, and one whose second character is not a digit gives the first digit's
+   value. */
 static uint8_t pair_value(const char* p) {
   unsigned char c0 = (unsigned char)p[0], c1 = (unsigned char)p[1];
   if (!kIsDigit[c0]) return 0;
@@ -94,7 +95,8 @@ int32_t ksTestSubject(const char* esub, const char* subject, const char* key) {
   uint8_t block[TOKEN_BYTES];
   for (int i = 0; i < TOKEN_BYTES; i++) block[i] = pair_value(esub + 2 * i);
 
-  /* Only the digest part (the last two blocks) is compared, so the random first block is left as is. */
+  /* Only the digest part (the last two blocks) is compared, so the random first block is left as
+   * is. */
   vk_cfb ctx;
   vk_cfb_init(&ctx, cipher_key);
   vk_cfb_decrypt_last2(&ctx, block);
@@ -102,8 +104,8 @@ int32_t ksTestSubject(const char* esub, const char* subject, const char* key) {
   explicit_bzero(cipher_key, sizeof cipher_key);
 
   /* The result is the sign of the first difference between the two digests' hexadecimal forms.
-     Lower-case digits sort as the nibbles they stand for, so that is the sign of the first differing
-     byte of the digests themselves, which is what is compared. */
+     Lower-case digits sort as the nibbles they stand for, so that is the sign of the first
+     differing byte of the digests themselves, which is what is compared. */
   int result = 0;
   for (int i = 0; i < DIGEST_BYTES && result == 0; i++) {
     uint8_t want = subject_digest[i], got = block[SALT_BYTES + i];

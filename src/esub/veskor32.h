@@ -1,6 +1,7 @@
 /* The encrypted-subject library VESKOR32: its four exports.
-   Texts are zero-terminated byte strings; output buffers belong to the caller and are not size-checked
-   (a token needs 49 bytes, a digest 33, the version 6). A null text counts as an empty one. */
+   Texts are zero-terminated byte strings; output buffers belong to the caller and are not
+   size-checked (a token needs 49 bytes, a digest 33, the version 6). A null text counts as an empty
+   one. */
 #pragma once
 #include <stdint.h>
 

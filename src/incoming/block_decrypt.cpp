@@ -10,6 +10,7 @@
 #include "core/program_clock.h"
 #include "core/scrambler.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/decrypt_pass.h"
 #include "incoming/decrypted_text.h"
@@ -21,7 +22,6 @@
 #include "pgp/pgp_encrypt.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

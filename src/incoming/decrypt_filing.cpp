@@ -9,12 +9,12 @@
 #include "core/markers.h"
 #include "core/message_file.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/dedup_index.h"
 #include "incoming/viewer_command.h"
 #include "nym/message_classify.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

@@ -9,18 +9,17 @@
 #include "core/main_window.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/block_decrypt.h"
 #include "incoming/decrypt_filing.h"
 #include "incoming/message_sweeps.h"
 #include "incoming/viewer_command.h"
 #include "pgp/decrypt_queue.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
-
 
 // Step 2 of a cycle: the mail folder's standard folders; false when one cannot be made.
 bool MakeMailFolders(const DecryptPass& pass) {
@@ -50,7 +49,8 @@ void WorkOnFile(DecryptPass& pass, const std::string& queued) {
   try {
     if (ProcessQueuedFile(pass, file) == SweepsResult::Done) FileDecryptedMessage(pass, file);
   } catch (const std::exception& e) {
-    LogEvent(Lang(LangId::DecryptOrFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true, true);
+    LogEvent(Lang(LangId::DecryptOrFileFailed) + kCrLf + "      " + e.what() + kCrLf, 4, true,
+             true);
   }
   CleanUp(file);
   st.incoming.FileBeingDecrypted.clear();

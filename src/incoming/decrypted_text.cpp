@@ -7,11 +7,11 @@
 #include "core/cnf_cells.h"
 #include "core/header_filter.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/message_sweeps.h"
 #include "pgp/pgp_results.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

@@ -7,9 +7,9 @@
 
 #include "core/message_file.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

@@ -12,9 +12,9 @@
 #include "core/markers.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

@@ -14,12 +14,12 @@
 #include "core/message_file.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/decrypt_pass.h"
 #include "nym/reply_block_lookup.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -293,7 +293,8 @@ void Assembler::Run() {
     if (files_.empty()) return;
     Scan();
   } catch (const std::exception& e) {
-    LogEvent(Lang(LangId::SplitPartsUnreadable) + kCrLf + "      " + e.what(), kCatGeneral, true, true);
+    LogEvent(Lang(LangId::SplitPartsUnreadable) + kCrLf + "      " + e.what(), kCatGeneral, true,
+             true);
     return;
   }
   try {

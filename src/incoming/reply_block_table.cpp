@@ -7,10 +7,10 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "nym/nym_state.h"
 #include "nym/reply_block_lookup.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

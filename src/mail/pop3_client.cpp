@@ -9,9 +9,7 @@ namespace zvl {
 
 namespace {
 
-long LeadingNumber(const std::string& text) {
-  return std::strtol(text.c_str(), nullptr, 10);
-}
+long LeadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -151,8 +149,10 @@ int PopClient::PopConnect(const std::string& host, int port, const std::string& 
         std::string line;
         while (blockPending_) {
           if (!NextLine(line)) Fail(pop3::ErrConnect, "connection closed by the server");
-          if (UnstuffPopLine(line)) blockPending_ = false;
-          else if (line == "STLS" || line.rfind("STLS ", 0) == 0) stls = true;
+          if (UnstuffPopLine(line))
+            blockPending_ = false;
+          else if (line == "STLS" || line.rfind("STLS ", 0) == 0)
+            stls = true;
         }
       }
       if (stls) StartTlsUpgrade();

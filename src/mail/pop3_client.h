@@ -107,12 +107,12 @@ class PopClient : public PopSocketEvents {
   std::string host_;
   int port_ = 0;
   bool open_ = false;
-  bool socketUp_ = false;    // the socket reported the connection standing
-  bool quiet_ = false;       // PopQuit: its failures are not reported
-  std::size_t received_ = 0;        // the socket stands (between Open and a close)
-  bool connected_ = false;   // logged in
+  bool socketUp_ = false;     // the socket reported the connection standing
+  bool quiet_ = false;        // PopQuit: its failures are not reported
+  std::size_t received_ = 0;  // the socket stands (between Open and a close)
+  bool connected_ = false;    // logged in
   bool encrypted_ = false;
-  bool closed_ = false;      // the server closed or the socket failed
+  bool closed_ = false;  // the server closed or the socket failed
   bool timedOut_ = false;
   bool cancelled_ = false;
   std::string socketError_;

@@ -155,9 +155,9 @@ int MailRetrieval::TestHeaderFilters(int p, std::string& matched) {
       }
   }
   if (wanted != 0) {
-    std::vector<std::string> patterns =
-        wanted == 1 ? std::vector<std::string>{"-----BEGIN PGP MESSAGE"}
-                    : FilterLines(Cell(p, RetrievalCol::WantedLines));
+    std::vector<std::string> patterns = wanted == 1
+                                            ? std::vector<std::string>{"-----BEGIN PGP MESSAGE"}
+                                            : FilterLines(Cell(p, RetrievalCol::WantedLines));
     for (const auto& line : patterns)
       if (HeaderFilterMatches(text, line)) {
         matched = line;
@@ -183,9 +183,9 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
   auto& st = St();
   if (Num(p, RetrievalCol::Enabled) != 1) return true;
   const double interval = SafeVal(Cell(p, RetrievalCol::Interval)) / 1440.0;
-  const bool due = st.mainwin.MailForced ||
-                   (Num(p, RetrievalCol::Automatic) == 1 &&
-                    SafeNow() - st.KeepDate[kKeepDateFirstMail + p] > interval);
+  const bool due =
+      st.mainwin.MailForced || (Num(p, RetrievalCol::Automatic) == 1 &&
+                                SafeNow() - st.KeepDate[kKeepDateFirstMail + p] > interval);
   if (!due) return true;
 
   Profile pr;
@@ -196,10 +196,12 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
   pr.target = Cell(p, RetrievalCol::Target);
   pr.folder = pr.folderMode ? pr.target : SplitPath(pr.target, 0);
   if (StripTrailingBackslash(pr.folder).empty())
-    pr.folder = StripTrailingBackslash(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]) + "/Inbox";
+    pr.folder =
+        StripTrailingBackslash(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]) + "/Inbox";
   pr.folder = StripTrailingBackslash(pr.folder);
   if (!EnsureDirectory(pr.folder)) {
-    LogEvent(Lang(LangId::MailRetrieval) + " " + Lang(LangId::Queued) + " " + pr.nickname + ": " + Lang(LangId::UnableCreateFolder) + " " + pr.folder,
+    LogEvent(Lang(LangId::MailRetrieval) + " " + Lang(LangId::Queued) + " " + pr.nickname + ": " +
+                 Lang(LangId::UnableCreateFolder) + " " + pr.folder,
              kLogRetrieval, true, true);
     st.KeepDate[kKeepDateFirstMail + p] = SafeNow();
     return true;
@@ -208,7 +210,8 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
     st.stats.dialer->DialOrHangUp(true);
   if (!IsConnected()) return false;
 
-  SetStatus(Lang(LangId::Connecting) + " " + pr.nickname + " [" + pr.server + "]...", st.StatusText2);
+  SetStatus(Lang(LangId::Connecting) + " " + pr.nickname + " [" + pr.server + "]...",
+            st.StatusText2);
   PopErrorText.clear();
   PopErrorCode = 0;
   const std::size_t colon = pr.server.find(':');
@@ -239,29 +242,34 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
   try {
     pr.n = client_.PopMessageCount();
   } catch (const PopFailure& f) {
-    LogEvent(Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent + f.what(), kLogRetrieval, true, true);
+    LogEvent(Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent + f.what(),
+             kLogRetrieval, true, true);
     pr.n = 0;
   }
   for (int m = 1; m <= pr.n; ++m)
     if (!Message(pr, m, partArrived)) break;
   SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
   client_.PopQuit();
-  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " + Blank(pr.deleted) +
-               " " + Lang(LangId::DeletedServer) + " " + Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
+  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " +
+               Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
+               Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
            kLogRetrieval, false, false);
 }
 
 bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
   auto& st = St();
   const int p = pr.p;
-  const std::string failedLine = Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent;
+  const std::string failedLine =
+      Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent;
   std::string path;
   try {
     const long size = GetMessageSize(m);
-    const std::string progress = Blank(m) + " " + Lang(LangId::Of) + Blank(pr.n) + "  (" + KiloBytes(size) + "k)";
-    bool skip = Num(p, RetrievalCol::SizeLimitOn) == 1 &&
-                size > Num(p, RetrievalCol::SizeLimit) * 1024;
-    if (!skip && (Num(p, RetrievalCol::WantedFilter) != 0 || Num(p, RetrievalCol::ExcludeAction) != 0)) {
+    const std::string progress =
+        Blank(m) + " " + Lang(LangId::Of) + Blank(pr.n) + "  (" + KiloBytes(size) + "k)";
+    bool skip =
+        Num(p, RetrievalCol::SizeLimitOn) == 1 && size > Num(p, RetrievalCol::SizeLimit) * 1024;
+    if (!skip &&
+        (Num(p, RetrievalCol::WantedFilter) != 0 || Num(p, RetrievalCol::ExcludeAction) != 0)) {
       st.incoming.RetrievalAbort = false;
       MessageFailed = false;
       SetStatus(pr.nickname + ": " + Lang(LangId::ReadingHeaderMessage) + progress, st.StatusText2);
@@ -275,7 +283,9 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
         if (r == 2) {
           client_.PopDelete(m);
           ++pr.deleted;
-          LogEvent(pr.nickname + ": " + Lang(LangId::DeletedByExclusionFilter) + " (" + matched + ")", kLogRetrieval, false, false);
+          LogEvent(
+              pr.nickname + ": " + Lang(LangId::DeletedByExclusionFilter) + " (" + matched + ")",
+              kLogRetrieval, false, false);
         }
       }
     }

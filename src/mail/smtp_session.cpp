@@ -136,8 +136,7 @@ void SmtpSession::StartTlsUpgrade() {
   socket_.StartTls();
   Arm();
   Wait([&] { return encrypted_ || closed_; });
-  if (!encrypted_)
-    Fail(smtp::ErrTls, socketError_.empty() ? "TLS handshake failed" : socketError_);
+  if (!encrypted_) Fail(smtp::ErrTls, socketError_.empty() ? "TLS handshake failed" : socketError_);
 }
 
 int SmtpSession::SmtpConnect(const std::string& host, int port) {
@@ -147,8 +146,7 @@ int SmtpSession::SmtpConnect(const std::string& host, int port) {
     socketError_.clear();
     const int p = port > 0 ? port : smtp::DefaultPort;
     const bool byPort = tlsMode == smtp::TlsMode::ByPort;
-    const bool implicit =
-        tlsMode == smtp::TlsMode::Implicit || (byPort && p == smtp::TlsPort);
+    const bool implicit = tlsMode == smtp::TlsMode::Implicit || (byPort && p == smtp::TlsPort);
     const bool required =
         tlsMode == smtp::TlsMode::Required || (byPort && p == smtp::SubmissionPort);
     socket_.Open(host, p, implicit);
@@ -157,12 +155,12 @@ int SmtpSession::SmtpConnect(const std::string& host, int port) {
     Wait([&] { return socketUp_ || closed_; });
     if (implicit) encrypted_ = socketUp_;
     SmtpReply greeting = ReadReply();
-    if (greeting.code != 220) Fail(greeting.Positive() ? smtp::ErrProtocol : greeting.code,
-                                   greeting.Text());
+    if (greeting.code != 220)
+      Fail(greeting.Positive() ? smtp::ErrProtocol : greeting.code, greeting.Text());
     Hello();
     if (!implicit) {
-      const bool offered = std::find(extensions_.begin(), extensions_.end(), "STARTTLS") !=
-                           extensions_.end();
+      const bool offered =
+          std::find(extensions_.begin(), extensions_.end(), "STARTTLS") != extensions_.end();
       if (offered) {
         StartTlsUpgrade();
         Hello();

@@ -101,15 +101,15 @@ class SmtpSession : public SmtpClient, public TlsSocketEvents {
   SmtpDataWriter data_;
   Phase phase_ = Phase::Closed;
   std::vector<std::string> extensions_;
-  SmtpReply dataRefusal_;   // the server refused DATA: every later piece of the message fails
-  int busy_ = 0;            // a blocking call is in progress
-  bool open_ = false;       // between Open and Drop
-  bool socketUp_ = false;   // the socket reported the connection standing
+  SmtpReply dataRefusal_;  // the server refused DATA: every later piece of the message fails
+  int busy_ = 0;           // a blocking call is in progress
+  bool open_ = false;      // between Open and Drop
+  bool socketUp_ = false;  // the socket reported the connection standing
   bool encrypted_ = false;
-  bool closed_ = false;     // the server closed or the socket failed
+  bool closed_ = false;  // the server closed or the socket failed
   bool timedOut_ = false;
   bool cancelled_ = false;
-  bool quiet_ = false;      // QUIT: its failures are not reported
+  bool quiet_ = false;  // QUIT: its failures are not reported
   std::size_t received_ = 0;
   std::string socketError_;
 };

@@ -62,8 +62,8 @@ std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, boo
   if (pd[PD::AttachmentFolder].empty()) pd[PD::AttachmentFolder] = pd[PD::WorkFolder];
   const std::string target =
       ShowSaveDialog(pd[PD::AttachmentFolder], SafeAttachmentName(entry.Name),
-                     Lang(open ? LangId::SaveAttachmentAndOpen : LangId::SaveAttachmentAs), kSaveFlags,
-                     AttachmentFilter(entry), 1);
+                     Lang(open ? LangId::SaveAttachmentAndOpen : LangId::SaveAttachmentAs),
+                     kSaveFlags, AttachmentFilter(entry), 1);
   if (target.empty()) return "";
   pd[PD::AttachmentFolder] = StripTrailingBackslash(SplitPath(target, 0));
   std::filesystem::remove(target, ec);

@@ -36,9 +36,9 @@ std::string FirstChars(const std::string& s, std::size_t n) {
 }
 
 bool ByCode(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 }  // namespace
@@ -209,11 +209,15 @@ void MailViewer::UpdateFolderSummary() {
       trvFolder.nodes[static_cast<std::size_t>(shown)].image = FolderImage(true, newRows > 0);
     }
     const std::string nodeText =
-        trvFolder.selected >= 0 ? trvFolder.nodes[static_cast<std::size_t>(trvFolder.selected)].text : "";
+        trvFolder.selected >= 0 ? trvFolder.nodes[static_cast<std::size_t>(trvFolder.selected)].text
+                                : "";
     caption = Lang(LangId::ViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
-              Lang(LangId::Messages) + "," + std::to_string(newRows) + " " + Lang(LangId::New) + "]";
-    if (ShownItemIndex != 0) positionLabel = std::to_string(ShownItemIndex) + "/" + std::to_string(rows);
-    else positionLabel = textPaneTag == "Text" ? "Text" : "";
+              Lang(LangId::Messages) + "," + std::to_string(newRows) + " " + Lang(LangId::New) +
+              "]";
+    if (ShownItemIndex != 0)
+      positionLabel = std::to_string(ShownItemIndex) + "/" + std::to_string(rows);
+    else
+      positionLabel = textPaneTag == "Text" ? "Text" : "";
     SetStatus(St().StatusText, St().StatusText2);
   } catch (...) {
   }

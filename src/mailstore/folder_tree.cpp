@@ -31,8 +31,10 @@ std::vector<std::string> ListEntries(const std::string& folder, bool folders) {
     const bool isFile = it->is_regular_file(kindError);
     if (folders ? isFolder : isFile) names.push_back(name);
   }
-  if (folders) std::sort(names.begin(), names.end(), NameLess);
-  else std::sort(names.begin(), names.end());
+  if (folders)
+    std::sort(names.begin(), names.end(), NameLess);
+  else
+    std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -55,7 +57,8 @@ int FolderTree::Add(int parent, const std::string& path, const std::string& text
   nodes.push_back(std::move(n));
   auto& siblings = parent < 0 ? roots : nodes[static_cast<std::size_t>(parent)].children;
   auto at = std::upper_bound(siblings.begin(), siblings.end(), id, [this](int a, int b) {
-    return NameLess(nodes[static_cast<std::size_t>(a)].text, nodes[static_cast<std::size_t>(b)].text);
+    return NameLess(nodes[static_cast<std::size_t>(a)].text,
+                    nodes[static_cast<std::size_t>(b)].text);
   });
   siblings.insert(at, id);
   byKey_.emplace(nodes.back().key, id);
@@ -73,7 +76,8 @@ int FolderTree::NextDropTarget(int node, bool downwards) const {
   const auto& siblings = n.parent < 0 ? roots : nodes[static_cast<std::size_t>(n.parent)].children;
   const auto at = std::find(siblings.begin(), siblings.end(), node) - siblings.begin();
   if (downwards) {
-    if (at + 1 < static_cast<long>(siblings.size())) return siblings[static_cast<std::size_t>(at + 1)];
+    if (at + 1 < static_cast<long>(siblings.size()))
+      return siblings[static_cast<std::size_t>(at + 1)];
     return n.children.empty() ? -1 : n.children.front();
   }
   if (at > 0) return siblings[static_cast<std::size_t>(at - 1)];

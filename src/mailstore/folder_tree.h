@@ -8,9 +8,9 @@
 namespace zvl {
 
 struct FolderNode {
-  std::string key;   // the folder's path in upper case
-  std::string path;  // the folder's path as it is on disk
-  std::string text;  // the folder's own name
+  std::string key;      // the folder's path in upper case
+  std::string path;     // the folder's path as it is on disk
+  std::string text;     // the folder's own name
   bool hasNew = false;  // the node's tag: "True" when the folder holds new messages
   std::string image;    // "FoldOpen", "FoldOpenFlag", "FoldClosed", "FoldClosedFlag"
   int parent = -1;

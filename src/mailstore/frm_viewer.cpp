@@ -24,8 +24,8 @@
 #include "core/main_window.h"
 #include "core/pdata_cells.h"
 #include "core/qt_window_edge.h"
-#include "core/qt_window_place.h"
 #include "core/qt_window_menu.h"
+#include "core/qt_window_place.h"
 #include "core/state.h"
 #include "core/util_text.h"
 #include "core/window_menus.h"
@@ -108,8 +108,9 @@ void frmViewer::BuildMessagePanel(QWidget* central) {
   lstAttach->setHeaderLabels({"Filename", "Content Type", "Encoding", "Encoded Size (k)"});
   cmdAttach[0] = new QPushButton("Save As...", fraView[1]);
   cmdAttach[1] = new QPushButton("Save and Open As...", fraView[1]);
-  lblAttach[0] = new QLabel(
-      "Unless an attachment is PGP signed by a trusted sender, it may contain a virus.", fraView[1]);
+  lblAttach[0] =
+      new QLabel("Unless an attachment is PGP signed by a trusted sender, it may contain a virus.",
+                 fraView[1]);
   lblAttach[1] = new QLabel("Click here for important information about viruses.", fraView[1]);
   cmdDecrypt = new QPushButton("Decrypt &Now", fraView[0]);
   cmdDecrypt->hide();
@@ -147,7 +148,8 @@ void frmViewer::ConnectControls() {
     });
     connect(cmdAttach[i], &QPushButton::clicked, this, [this, i] {
       const int row = lstAttach->currentIndex().isValid() ? lstAttach->currentIndex().row() : -1;
-      if (row < 0 || lstAttach->topLevelItemCount() != static_cast<int>(display.pane.Attachments.size()))
+      if (row < 0 ||
+          lstAttach->topLevelItemCount() != static_cast<int>(display.pane.Attachments.size()))
         return;
       busy_ = true;
       SaveAttachment(viewer, display.pane, row, i == 1);
@@ -156,9 +158,10 @@ void frmViewer::ConnectControls() {
     });
   }
   connect(lstAttach, &QTreeWidget::itemDoubleClicked, this, [this] { cmdAttach[0]->click(); });
-  for (QWidget* w : {static_cast<QWidget*>(lstMail), lstMail->viewport(), static_cast<QWidget*>(rtbView),
-                     rtbView->viewport(), static_cast<QWidget*>(trvFolder), static_cast<QWidget*>(lstAttach),
-                     static_cast<QWidget*>(lblReply)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(lstMail), lstMail->viewport(), static_cast<QWidget*>(rtbView),
+        rtbView->viewport(), static_cast<QWidget*>(trvFolder), static_cast<QWidget*>(lstAttach),
+        static_cast<QWidget*>(lblReply)})
     w->installEventFilter(this);
   ConnectCommandControls();
 }
@@ -178,7 +181,8 @@ void frmViewer::BuildMenus() {
     viewer.OpenMailFolder();
     Sync();
   });
-  connect(file->addAction("&Explore Mail Folder"), &QAction::triggered, this, [this] { viewer.Explore(); });
+  connect(file->addAction("&Explore Mail Folder"), &QAction::triggered, this,
+          [this] { viewer.Explore(); });
   file->addSeparator();
   connect(file->addAction("E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -218,12 +222,14 @@ void frmViewer::Load() {
   auto px = [this](const std::string& twips) { return TwipsToPx(this, SafeVal(twips)); };
   const double w = SafeVal(P[PD::ViewerWidth]), h = SafeVal(P[PD::ViewerHeight]);
   const bool stored = w != 0 && h != 0;
-  resize(TwipsToPx(this, stored ? w : kViewerDesignWidth), TwipsToPx(this, stored ? h : kViewerDesignHeight));
+  resize(TwipsToPx(this, stored ? w : kViewerDesignWidth),
+         TwipsToPx(this, stored ? h : kViewerDesignHeight));
   MoveToStoredPlace(this, QPoint(px(P[PD::ViewerLeft]), px(P[PD::ViewerTop])));
   if (static_cast<int>(SafeVal(P[PD::ViewerWindowState])) == 2) setWindowState(Qt::WindowMaximized);
   mnuDiagnostic->setChecked(P[PD::DecryptDiagnosticMode] == "True");
   lstMail->setColumnCount(8);
-  lstMail->setHeaderLabels({"      Subject", "Sender", "Sent", "Recd", "K", "Priority-D", "Priority-R", "Priority-S"});
+  lstMail->setHeaderLabels(
+      {"      Subject", "Sender", "Sent", "Recd", "K", "Priority-D", "Priority-R", "Priority-S"});
   for (int i = 0; i < 5; ++i) {
     const double stored = SafeVal(P[PD::ViewerColumnWidthFirst + static_cast<std::size_t>(i)]);
     lstMail->setColumnWidth(i, stored > 0 ? static_cast<int>(stored) : TwipsToPx(this, 100));
@@ -252,7 +258,8 @@ void frmViewer::Unload() {
   viewer.SaveShownIndex();
   auto& P = s.PData;
   for (int i = 0; i < 5; ++i)
-    P[PD::ViewerColumnWidthFirst + static_cast<std::size_t>(i)] = std::to_string(lstMail->columnWidth(i));
+    P[PD::ViewerColumnWidthFirst + static_cast<std::size_t>(i)] =
+        std::to_string(lstMail->columnWidth(i));
   P[PD::ViewerSortColumn] = std::to_string(sortKey);
   P[PD::ViewerSortOrder] = std::to_string(sortOrder);
   const QRect normal = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
@@ -277,10 +284,13 @@ void frmViewer::ApplyViewerFonts(const std::string& which) {
   const auto& books = St().Cnf[CnfSec::Books];
   QFont pane = rtbView->font();
   if (!books[CnfBooks::TextFontName].empty()) pane.setFamily(Q(books[CnfBooks::TextFontName]));
-  if (const double size = SafeVal(books[CnfBooks::TextFontSize]); size > 0) pane.setPointSizeF(size);
+  if (const double size = SafeVal(books[CnfBooks::TextFontSize]); size > 0)
+    pane.setPointSizeF(size);
   pane.setBold(books[CnfBooks::TextFontBold] == "True");
   rtbView->setFont(pane);
-  const double s = static_cast<double>(static_cast<long>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep]))) + 8;
+  const double s = static_cast<double>(
+                       static_cast<long>(SafeVal(St().Cnf[CnfSec::Global][CnfGlobal::FontStep]))) +
+                   8;
   for (QWidget* w : {static_cast<QWidget*>(lstMail), static_cast<QWidget*>(lstAttach),
                      static_cast<QWidget*>(trvFolder)}) {
     QFont f = w->font();

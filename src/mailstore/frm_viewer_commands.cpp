@@ -56,7 +56,8 @@ bool IsEnter(QEvent* event) {
 }  // namespace
 
 void frmViewer::BuildToolsMenu(QMenu* tools) {
-  const char* checks[] = {"&Check Email", "Get &News", "Check Email And Ne&ws", "&Abort Connection\tF8"};
+  const char* checks[] = {"&Check Email", "Get &News", "Check Email And Ne&ws",
+                          "&Abort Connection\tF8"};
   const char* checkKeys[] = {"Ctrl+E", "Ctrl+N", "Ctrl+W", ""};
   for (int i = 0; i < 4; ++i) {
     QAction* a = tools->addAction(checks[i], this, [i] { CheckMailEntry(i); });

@@ -23,9 +23,9 @@
 #include "core/state.h"
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
-#include "mailstore/viewer_file_cmds.h"
 #include "mailstore/qt_folder_tree.h"
 #include "mailstore/qt_mail_images.h"
+#include "mailstore/viewer_file_cmds.h"
 
 namespace zvl {
 
@@ -74,7 +74,8 @@ void frmViewer::FillList() {
     return;
   shownRevision_ = viewer.lstMail.Revision();
   const int count = viewer.lstMail.Count();
-  while (lstMail->topLevelItemCount() > count) delete lstMail->takeTopLevelItem(lstMail->topLevelItemCount() - 1);
+  while (lstMail->topLevelItemCount() > count)
+    delete lstMail->takeTopLevelItem(lstMail->topLevelItemCount() - 1);
   for (int i = 1; i <= count; ++i) {
     const auto& row = viewer.lstMail.Row(i);
     QTreeWidgetItem* item = lstMail->topLevelItem(i - 1);
@@ -135,7 +136,8 @@ void frmViewer::SyncPane() {
       new QTreeWidgetItem(lstAttach, cells);
     }
   }
-  if (d.attachPageVisible && d.attachSelected >= 0 && d.attachSelected < lstAttach->topLevelItemCount())
+  if (d.attachPageVisible && d.attachSelected >= 0 &&
+      d.attachSelected < lstAttach->topLevelItemCount())
     lstAttach->setCurrentItem(lstAttach->topLevelItem(d.attachSelected));
   if (display.paneFocus) {
     display.paneFocus = false;
@@ -154,7 +156,8 @@ void frmViewer::SyncPane() {
 void frmViewer::TakeSelection() {
   if (syncing_) return;
   const int count = std::min(viewer.lstMail.Count(), lstMail->topLevelItemCount());
-  for (int i = 1; i <= count; ++i) viewer.lstMail.Row(i).selected = lstMail->topLevelItem(i - 1)->isSelected();
+  for (int i = 1; i <= count; ++i)
+    viewer.lstMail.Row(i).selected = lstMail->topLevelItem(i - 1)->isSelected();
 }
 
 // Only the shown row stays selected while the pane has the focus.
@@ -204,8 +207,10 @@ void frmViewer::SelectAllMessages() {
 }
 
 void frmViewer::ChooseView(int item) {
-  if (item == 2) ChooseFullText(view);
-  else ChooseList(view, item == 1);
+  if (item == 2)
+    ChooseFullText(view);
+  else
+    ChooseList(view, item == 1);
   Sync();
 }
 
@@ -243,7 +248,8 @@ bool frmViewer::eventFilter(QObject* watched, QEvent* event) {
       busy_ = true;
       display.ListKeyUp(RowOf(lstMail->currentItem()));
       busy_ = false;
-      QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Sync(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -267,7 +273,8 @@ bool frmViewer::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (type == QEvent::MouseButtonPress && mouse->button() != Qt::RightButton) {
       savedSelStart_ = static_cast<std::size_t>(rtbView->textCursor().selectionStart());
-      savedSelLength_ = static_cast<std::size_t>(rtbView->textCursor().selectionEnd()) - savedSelStart_;
+      savedSelLength_ =
+          static_cast<std::size_t>(rtbView->textCursor().selectionEnd()) - savedSelStart_;
       PaneFocusRule();
     } else if (type == QEvent::MouseButtonDblClick) {
       ChooseFullText(view);
@@ -304,8 +311,7 @@ void frmViewer::keyReleaseEvent(QKeyEvent* event) {
 
 // The keys the window handles before the focused control; true when one was used.
 bool frmViewer::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
-  if (HandleWindowFunctionKey(key, ShiftState(modifiers) != 0 ? 1 : 0))
-    return true;
+  if (HandleWindowFunctionKey(key, ShiftState(modifiers) != 0 ? 1 : 0)) return true;
   const int shift = ShiftState(modifiers);
   if (shift != 0 && shift != 2) return false;
   if (shift == 2) {
@@ -357,9 +363,11 @@ void frmViewer::resizeEvent(QResizeEvent* event) {
 void frmViewer::LayOut() {
   QWidget* c = centralWidget();
   auto px = [this](long twips) { return TwipsToPx(this, static_cast<double>(twips)); };
-  auto place = [&px](QWidget* w, const Rect& r) { w->setGeometry(px(r.left), px(r.top), px(r.width), px(r.height)); };
-  const ViewerLayout l = LayOutViewer(PxToTwips(this, c->width()), PxToTwips(this, c->height()), view,
-                                      756);
+  auto place = [&px](QWidget* w, const Rect& r) {
+    w->setGeometry(px(r.left), px(r.top), px(r.width), px(r.height));
+  };
+  const ViewerLayout l =
+      LayOutViewer(PxToTwips(this, c->width()), PxToTwips(this, c->height()), view, 756);
   trvFolder->setVisible(!view.fullText);
   lstMail->setVisible(!view.fullText);
   place(trvFolder, l.tree);
@@ -424,8 +432,10 @@ void frmViewer::ShowMessage(int position) {
 void frmViewer::CloseViewer() { close(); }
 
 void frmViewer::BusyPointer(bool busy) {
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void frmViewer::Refreshed() {
@@ -447,7 +457,9 @@ int ViewerWindowState() {
 
 void SetViewerWindowState(int state) {
   if (frmViewer* w = frmViewer::Window())
-    w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+    w->setWindowState(state == 2   ? Qt::WindowMaximized
+                      : state == 1 ? Qt::WindowMinimized
+                                   : Qt::WindowNoState);
 }
 
 }  // namespace zvl

@@ -36,21 +36,25 @@ constexpr char kMessagesMime[] = "application/x-zvl-messages";
 // ignored.
 class TrashDropFilter : public QObject {
  public:
-  TrashDropFilter(QToolButton* button, QWidget* list) : QObject(button), button_(button), list_(list) {}
+  TrashDropFilter(QToolButton* button, QWidget* list)
+      : QObject(button), button_(button), list_(list) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* e = static_cast<QDropEvent*>(event);
-      if (FromList(e)) e->acceptProposedAction();
-      else e->ignore();
+      if (FromList(e))
+        e->acceptProposedAction();
+      else
+        e->ignore();
       return true;
     }
     if (event->type() == QEvent::Drop) {
       auto* e = static_cast<QDropEvent*>(event);
       if (FromList(e)) {
         e->acceptProposedAction();
-        QMetaObject::invokeMethod(button_, [b = button_] { b->click(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            button_, [b = button_] { b->click(); }, Qt::QueuedConnection);
       }
       return true;
     }
@@ -124,7 +128,7 @@ void frmViewer::BuildMessageCommands(QMenu* file) {
     }
   });
   const char* removeItems[] = {"D&elete", "Delete &Original", "Delete De&crypted", "-",
-                               "&Wipe", "Wipe Ori&ginal", "Wi&pe Decrypted"};
+                               "&Wipe",   "Wipe Ori&ginal",   "Wi&pe Decrypted"};
   for (int k = 0; k < 7; ++k) {
     if (k == 3) {
       mnuSelected->addSeparator();
@@ -156,44 +160,55 @@ void frmViewer::BuildMessageCommands(QMenu* file) {
 }
 
 void frmViewer::BuildFileCommands(QMenu* file) {
-  auto add = [this](QMenu* menu, const char* caption, auto&& action) { return AddCommand(menu, caption, action); };
+  auto add = [this](QMenu* menu, const char* caption, auto&& action) {
+    return AddCommand(menu, caption, action);
+  };
   file->addSeparator();
-  mnuSave[0] = add(file, "&Save Message\tCtrl+S", [this] { SaveShownMessage(viewer, display, false); });
-  mnuSave[1] = add(file, "Save Message &As...", [this] { SaveShownMessage(viewer, display, true); });
+  mnuSave[0] =
+      add(file, "&Save Message\tCtrl+S", [this] { SaveShownMessage(viewer, display, false); });
+  mnuSave[1] =
+      add(file, "Save Message &As...", [this] { SaveShownMessage(viewer, display, true); });
   add(mnuSelected, "&Save As...", [this] { SaveSelectedMessages(viewer, false); });
   add(mnuSelected, "&Append As...", [this] { SaveSelectedMessages(viewer, true); });
   add(file, "I&mport Messages...", [this] { ImportMessages(viewer); });
   file->addSeparator();
-  const char* texts[] = {"&New Text", "&Load Text File\tCtrl+O", "&Insert Text File", "Save Te&xt As..."};
-  for (int i = 0; i < 4; ++i) mnuText[static_cast<std::size_t>(i)] = add(file, texts[i], [this, i] { TextCommand(i); });
+  const char* texts[] = {"&New Text", "&Load Text File\tCtrl+O", "&Insert Text File",
+                         "Save Te&xt As..."};
+  for (int i = 0; i < 4; ++i)
+    mnuText[static_cast<std::size_t>(i)] = add(file, texts[i], [this, i] { TextCommand(i); });
   mnuPrint = add(file, "&Print\tCtrl+P", [this] { Print(); });
   trvFolder->mnuFolder->addSeparator();
   const char* folders[] = {"&New Folder", "&Rename Folder", "&Delete Folder"};
-  for (int i = 0; i < 3; ++i) add(trvFolder->mnuFolder, folders[i], [this, i] { FolderCommand(viewer, i); });
+  for (int i = 0; i < 3; ++i)
+    add(trvFolder->mnuFolder, folders[i], [this, i] { FolderCommand(viewer, i); });
   connect(file, &QMenu::aboutToShow, this, [this] {
     TakePaneText();
     const bool shown = !ShownMessageFile(viewer, display).empty();
     mnuSave[1]->setEnabled(shown);
     mnuSave[0]->setEnabled(shown && display.chkRaw);
-    for (QAction* a : {mnuText[2], mnuText[3], mnuPrint}) a->setEnabled(display.pane.textPageVisible);
+    for (QAction* a : {mnuText[2], mnuText[3], mnuPrint})
+      a->setEnabled(display.pane.textPageVisible);
   });
-
 }
 
 void frmViewer::BuildEditCommands() {
-  auto add = [this](QMenu* menu, const char* caption, auto&& action) { return AddCommand(menu, caption, action); };
+  auto add = [this](QMenu* menu, const char* caption, auto&& action) {
+    return AddCommand(menu, caption, action);
+  };
   connect(rtbView, &QPlainTextEdit::textChanged, this, [this] {
     if (!syncing_) TakePaneText();
   });
   mnuEdit->addSeparator();
-  const char* keys[] = {"Und&o     [Ctrl+Z]", "&Copy     [Ctrl+C]", "Copy Appen&d\tCtrl+D", "Cu&t     [Ctrl+X]",
-                        "&Paste     [Ctrl+V]"};
-  for (int i = 0; i < 5; ++i) connect(mnuEdit->addAction(keys[i]), &QAction::triggered, this, [this, i] { EditKey(i); });
+  const char* keys[] = {"Und&o     [Ctrl+Z]", "&Copy     [Ctrl+C]", "Copy Appen&d\tCtrl+D",
+                        "Cu&t     [Ctrl+X]", "&Paste     [Ctrl+V]"};
+  for (int i = 0; i < 5; ++i)
+    connect(mnuEdit->addAction(keys[i]), &QAction::triggered, this, [this, i] { EditKey(i); });
   mnuClipMsg = add(mnuEdit, "Cop&y Message\tCtrl+Y", [this] { CopyShownMessage(viewer, display); });
-  connect(mnuEdit->addAction("Select &All Text\tCtrl+A"), &QAction::triggered, this, [this] { rtbView->selectAll(); });
+  connect(mnuEdit->addAction("Select &All Text\tCtrl+A"), &QAction::triggered, this,
+          [this] { rtbView->selectAll(); });
   const char* finds[] = {"&Find...\tCtrl+F", "Find In &Messages...\tCtrl+M", "Find A&gain\tCtrl+G"};
-  for (int i = 0; i < 3; ++i) connect(mnuEdit->addAction(finds[i]), &QAction::triggered, this, [this, i] { Find(i); });
-
+  for (int i = 0; i < 3; ++i)
+    connect(mnuEdit->addAction(finds[i]), &QAction::triggered, this, [this, i] { Find(i); });
 }
 
 void frmViewer::BuildClipboardCommands(QMenu* tools) {
@@ -212,21 +227,27 @@ void frmViewer::TextCommand(int item) {
   std::string path;
   if (item == 3) {
     const int shown = viewer.ShownItemIndex;
-    if (shown > 0 && (display.pane.tag == "Text" ||
-                      viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).Kind == kind::TextFile))
-      P[PD::TextSavePath] = St().mailstore.CurrentMailFolder + "/" +
-                            viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).FileName;
-    path = ShowSaveDialog(SplitPath(P[PD::TextSavePath], 0), SplitPath(P[PD::TextSavePath], 1), Lang(LangId::SaveText), 34822,
+    if (shown > 0 &&
+        (display.pane.tag == "Text" ||
+         viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).Kind ==
+             kind::TextFile))
+      P[PD::TextSavePath] =
+          St().mailstore.CurrentMailFolder + "/" +
+          viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(shown).slot)).FileName;
+    path = ShowSaveDialog(SplitPath(P[PD::TextSavePath], 0), SplitPath(P[PD::TextSavePath], 1),
+                          Lang(LangId::SaveText), 34822,
                           "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT", 1);
     if (path.empty()) return;
     P[PD::TextSavePath] = path;
     std::string error;
-    if (!WriteFileAtomic(path, display.pane.text, &error, 0600)) MsgBox(error, mb::Critical, Lang(LangId::Error));
+    if (!WriteFileAtomic(path, display.pane.text, &error, 0600))
+      MsgBox(error, mb::Critical, Lang(LangId::Error));
     viewer.LoadMessageList(false);
     return;
   }
   if (item == 1 || item == 2) {
-    path = ShowOpenDialog(SplitPath(P[PD::TextLoadPath], 0), SplitPath(P[PD::TextLoadPath], 1), Lang(LangId::OpenDocument), 4100,
+    path = ShowOpenDialog(SplitPath(P[PD::TextLoadPath], 0), SplitPath(P[PD::TextLoadPath], 1),
+                          Lang(LangId::OpenDocument), 4100,
                           "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT", 1);
     if (path.empty()) return;
     P[PD::TextLoadPath] = path;
@@ -258,9 +279,11 @@ void frmViewer::Print() {
   if (!display.pane.textPageVisible) return;
   if (!printer) printer = MakeQtPrinter();
   const QTextCursor c = rtbView->textCursor();
-  const std::string text = c.hasSelection() ? U(c.selectedText().replace(QChar(0x2029), '\n')) : U(rtbView->toPlainText());
+  const std::string text = c.hasSelection() ? U(c.selectedText().replace(QChar(0x2029), '\n'))
+                                            : U(rtbView->toPlainText());
   std::string error;
-  if (!printer->PrintText(text, U(windowTitle()), &error)) MsgBox(error, mb::Critical, Lang(LangId::Error));
+  if (!printer->PrintText(text, U(windowTitle()), &error))
+    MsgBox(error, mb::Critical, Lang(LangId::Error));
 }
 
 // Undo, Copy, Copy Append, Cut and Paste on the control that has the focus.
@@ -282,7 +305,10 @@ void frmViewer::Find(int item) {
   if ((item == 0 || (item == 2 && FindMode == 0)) && !display.pane.textPageVisible) return;
   if (item != 2) {
     std::string answer = FindText;
-    if (!St().ui->InputBox(Lang(LangId::TextToFind), Lang(item == 0 ? LangId::Find : LangId::FindMessages), answer) || answer.empty()) return;
+    if (!St().ui->InputBox(Lang(LangId::TextToFind),
+                           Lang(item == 0 ? LangId::Find : LangId::FindMessages), answer) ||
+        answer.empty())
+      return;
     FindText = answer;
     FindMode = item == 0 ? 0 : 1;
     if (FindMode == 1) rtbView->moveCursor(QTextCursor::Start);

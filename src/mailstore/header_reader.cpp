@@ -7,9 +7,9 @@
 
 #include "core/codecs.h"
 #include "core/language.h"
+#include "core/mail_date.h"
 #include "core/markers.h"
 #include "core/util_date.h"
-#include "core/mail_date.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 
@@ -115,22 +115,33 @@ void ReadHeaderBlock(LineReader& r, std::string line, bool display, HeaderReadRe
                          ? value.size()
                          : value.find_first_not_of(' '));
       if (display) out.fullHeaderText += line + "\r\n";
-      if (name == "subject") h.subject = DecodeHeaderWords(value), h.hasSubject = true;
-      else if (name == "to") h.to = value;
-      else if (name == "cc") h.cc = value;
-      else if (name == "bcc") h.bcc = value;
-      else if (name == "newsgroups") h.newsgroups = value;
-      else if (name == "from") h.from = DecodeHeaderWords(value), h.hasFrom = true;
-      else if (name == "date") h.date = value;
-      else if (name == "content-transfer-encoding") out.transferEncoding = value;
-      else if (name == "content-disposition") out.disposition = value;
+      if (name == "subject")
+        h.subject = DecodeHeaderWords(value), h.hasSubject = true;
+      else if (name == "to")
+        h.to = value;
+      else if (name == "cc")
+        h.cc = value;
+      else if (name == "bcc")
+        h.bcc = value;
+      else if (name == "newsgroups")
+        h.newsgroups = value;
+      else if (name == "from")
+        h.from = DecodeHeaderWords(value), h.hasFrom = true;
+      else if (name == "date")
+        h.date = value;
+      else if (name == "content-transfer-encoding")
+        out.transferEncoding = value;
+      else if (name == "content-disposition")
+        out.disposition = value;
       else if (name == "content-type") {
         out.contentType = value;
         // One folded continuation line is joined (the boundary often sits there).
         std::string next;
         if (r.Next(next)) {
-          if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) out.contentType += next;
-          else r.Unread();
+          if (!next.empty() && (next[0] == ' ' || next[0] == '\t'))
+            out.contentType += next;
+          else
+            r.Unread();
         }
       }
     } else if (display) {
@@ -179,7 +190,8 @@ void FindNymNotice(LineReader& r, MailIndexEntry& e) {
     bool subject = false;
     while (read < kNoticeLineLimit && r.Next(line)) {
       ++read;
-      if (StartsWith(line, "To: ")) e.Sender = "To: " + line.substr(4);
+      if (StartsWith(line, "To: "))
+        e.Sender = "To: " + line.substr(4);
       else if (!subject && StartsWith(line, "Subject: "))
         e.Subject = mark + ": " + line.substr(9), subject = true;
     }
@@ -207,10 +219,14 @@ void ReadMessageFile(const std::string& path, const std::string& fileName,
   }
   if (sameFile && StartsWith(line, "From ")) {
     const std::string stem = PseudoDomainStem;
-    if (StartsWith(line, std::string("From ") + EnumSenderPrefix)) out.pseudoSenderTag = EnumerationTag(line);
-    else if (Like(line, "From *" + stem + "* *:*")) out.pseudoSenderTag = PseudoSenderTagOf(line);
-    else if (StartsWith(line, std::string("From ") + ArchiveSenderAddress)) e.Kind = kind::SentArchive;
-    else if (StartsWith(line, std::string("From ") + NntpSenderPrefix)) e.Kind = kind::News;
+    if (StartsWith(line, std::string("From ") + EnumSenderPrefix))
+      out.pseudoSenderTag = EnumerationTag(line);
+    else if (Like(line, "From *" + stem + "* *:*"))
+      out.pseudoSenderTag = PseudoSenderTagOf(line);
+    else if (StartsWith(line, std::string("From ") + ArchiveSenderAddress))
+      e.Kind = kind::SentArchive;
+    else if (StartsWith(line, std::string("From ") + NntpSenderPrefix))
+      e.Kind = kind::News;
   }
   Headers h;
   ReadHeaderBlock(r, line, display, out, h);

@@ -1,8 +1,8 @@
 #include "mailstore/mail_index.h"
 
 #include <cctype>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -27,9 +27,7 @@ std::string Padded(const std::string& digits, std::size_t width, bool left) {
 }
 
 // A whole number written with one blank before and one after, as the index stores numbers.
-std::string Spaced(long long n) {
-  return (n < 0 ? "" : " ") + std::to_string(n) + " ";
-}
+std::string Spaced(long long n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; }
 
 std::string IndexDate(double date) { return "#" + GeneralDateText(date) + "#"; }
 
@@ -138,7 +136,8 @@ std::string DateSortKey(double date) {
   }
   const std::size_t dot = text.find('.');
   const std::string whole(text.substr(0, dot));
-  const std::string fraction(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1, 7));
+  const std::string fraction(dot == std::string_view::npos ? std::string_view()
+                                                           : text.substr(dot + 1, 7));
   return Padded(whole, 8, true) + "." + Padded(fraction, 7, false);
 }
 
@@ -196,9 +195,7 @@ bool ReadIndexDate(std::string_view line, double& date) {
   return true;
 }
 
-long IndexNewCount(const std::string& thirdLine) {
-  return static_cast<long>(SafeVal(thirdLine));
-}
+long IndexNewCount(const std::string& thirdLine) { return static_cast<long>(SafeVal(thirdLine)); }
 
 IndexReadResult ReadFolderIndex(const std::string& bytes, const std::string& folder,
                                 std::vector<MailIndexEntry>& entries, std::string& error) {

@@ -15,8 +15,8 @@ struct MailListRow {
   std::string icon;  // image key (EntryIcon)
   // The cells after the first column.
   std::string sender;
-  std::string sentText, receivedText;  // dates in the display pattern Cnf(4,8)
-  std::string sizeText;                // kilobytes, rounded up
+  std::string sentText, receivedText;         // dates in the display pattern Cnf(4,8)
+  std::string sizeText;                       // kilobytes, rounded up
   std::string sentKey, receivedKey, sizeKey;  // hidden sort keys
   bool selected = false;
 

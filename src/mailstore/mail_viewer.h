@@ -93,7 +93,7 @@ class MailViewer {
   bool loading_ = false;
   bool reloadPending_ = false;
   bool pendingFull_ = false;
-  std::string loadedFolder_;  // the folder whose list the table holds
+  std::string loadedFolder_;       // the folder whose list the table holds
   std::set<std::string> visited_;  // folders the tree build has listed
 };
 

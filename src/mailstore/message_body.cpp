@@ -49,8 +49,8 @@ class Lines {
     return true;
   }
   std::int64_t Here() { return static_cast<std::int64_t>(in_.tellg()); }
-  std::int64_t At() const { return at_; }                   // start of the line read last
-  std::int64_t ContentEnd() const { return contentEnd_; }   // its end before the line break
+  std::int64_t At() const { return at_; }                  // start of the line read last
+  std::int64_t ContentEnd() const { return contentEnd_; }  // its end before the line break
   std::int64_t Size() const { return size_; }
   bool AtEnd() { return Here() >= size_; }
   void Unread() { SeekTo(at_); }
@@ -226,8 +226,10 @@ void BodyRenderer::ShowPart(Part& part) {
   const bool isText = baseType.find("text/plain") != std::string::npos;
   const bool inlinePart = isText && (d.empty() || d == "inline");
   std::string name;
-  if (ContainsNoCase(part.disposition, "filename")) name = HeaderParameter(part.disposition, "filename");
-  else if (ContainsNoCase(part.type, "name")) name = HeaderParameter(part.type, "name");
+  if (ContainsNoCase(part.disposition, "filename"))
+    name = HeaderParameter(part.disposition, "filename");
+  else if (ContainsNoCase(part.type, "name"))
+    name = HeaderParameter(part.type, "name");
   if (name.empty()) name = "Attachment";
   std::string e = Lower(BeforeSemicolon(part.encoding));
   if (e.empty() && (isText || baseType.find("text/html") != std::string::npos)) e = "7bit";
@@ -252,9 +254,12 @@ void BodyRenderer::ShowPart(Part& part) {
   if (inlinePart && encoded) {
     if (!opt_.raw) {
       std::string decoded;
-      if (e == "quoted-printable") decoded = DecodeQuotedPrintable(collected);
-      else if (e == "base64") decoded = DecodeBase64(collected);
-      else UuDecode(collected, decoded);
+      if (e == "quoted-printable")
+        decoded = DecodeQuotedPrintable(collected);
+      else if (e == "base64")
+        decoded = DecodeBase64(collected);
+      else
+        UuDecode(collected, decoded);
       if (decoded.empty()) return Fallback(part);
       out_ += DisplayText(decoded, latin1);
     }
@@ -336,7 +341,8 @@ bool BodyRenderer::LiftUuencoded(const std::string& begin, std::int64_t to) {
     name = blank == std::string::npos ? std::string() : Trim(name.substr(blank + 1));
   }
   if (name.empty()) name = "Attachment";
-  if (opt_.ownFile) attachments_.push_back({name, "UUEncode", "x-uuencode", lineStart, lines_.Here()});
+  if (opt_.ownFile)
+    attachments_.push_back({name, "UUEncode", "x-uuencode", lineStart, lines_.Here()});
   return true;
 }
 
@@ -366,7 +372,8 @@ std::string SafeAttachmentName(const std::string& name) {
 }
 
 std::string RenderBody(std::istream& file, const MimeHeaders& head,
-                       const BodyRenderOptions& options, std::vector<AttachmentEntry>& attachments) {
+                       const BodyRenderOptions& options,
+                       std::vector<AttachmentEntry>& attachments) {
   BodyRenderer renderer(file, head, options, attachments);
   return renderer.Run();
 }

@@ -12,7 +12,7 @@ namespace zvl {
 struct AttachmentEntry {
   std::string Name;         // offered as the save name (see SafeAttachmentName)
   std::string ContentType;  // the part's Content-Type with its parameters, or "UUEncode"
-  std::string Encoding;     // lower case: "7bit", "8bit", "quoted-printable", "base64", "x-uuencode"
+  std::string Encoding;  // lower case: "7bit", "8bit", "quoted-printable", "base64", "x-uuencode"
   // Byte offsets in the message file: the first byte of the encoded data and the byte after
   // it. A MIME part's data ends before the line break in front of the next delimiter line,
   // which belongs to the delimiter (RFC 2046).
@@ -26,9 +26,9 @@ struct MimeHeaders {
 };
 
 struct BodyRenderOptions {
-  bool raw = false;        // the text is not wanted (the pane shows the file as stored)
-  bool ownFile = false;    // the entry's own file: list attachments and lift uuencoded blocks
-  std::string notice;      // the line shown before a part that cannot be shown as text
+  bool raw = false;      // the text is not wanted (the pane shows the file as stored)
+  bool ownFile = false;  // the entry's own file: list attachments and lift uuencoded blocks
+  std::string notice;    // the line shown before a part that cannot be shown as text
 };
 
 // Renders the body of a message whose stream stands at its first body line. Returns the text

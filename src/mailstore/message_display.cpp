@@ -52,8 +52,8 @@ std::string RecordWithoutPassphrases(const std::string& record) {
     if (end == std::string::npos) end = record.size();
     std::string line = record.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const bool field = !line.empty() && (line[0] == '\t' || line[0] == ' ') &&
-                       line.find(':') != std::string::npos;
+    const bool field =
+        !line.empty() && (line[0] == '\t' || line[0] == ' ') && line.find(':') != std::string::npos;
     if (first || field) shown += line + "\r\n";
     first = false;
     start = end + 1;
@@ -217,12 +217,14 @@ std::string MessageDisplay::InfoText() {
   for (int i = 0; i < 2; ++i) {
     text += Lang(i == 0 ? LangId::Original : LangId::DecryptedFile) + ":  ";
     const std::string found = Found(stem + ".ML" + std::to_string(i));
-    const std::string path = folder + "/" + (found.empty() ? stem + ".ML" + std::to_string(i) : found);
+    const std::string path =
+        folder + "/" + (found.empty() ? stem + ".ML" + std::to_string(i) : found);
     if (ext == "ML" + std::to_string(i)) {
       infoSelStart = text.size();
       infoSelLength = path.size();
     }
-    text += found.empty() ? "[ " + Lang(LangId::NoneFound) + " ]" : path + "    (" + SizeText(path) + " bytes)";
+    text += found.empty() ? "[ " + Lang(LangId::NoneFound) + " ]"
+                          : path + "    (" + SizeText(path) + " bytes)";
     text += "\r\n";
   }
   if (entry.Kind == kind::SentArchive) {
@@ -233,8 +235,11 @@ std::string MessageDisplay::InfoText() {
   }
   if (!pane.ReplyTag.empty()) {
     text += "\r\n" + Lang(LangId::ConventionalLayersRemoved) + ": " + pane.ConventionalLayerCount;
-    text += "\r\n" + Lang(LangId::PublicKeyLayersRemoved) + ": " + pane.PublicKeyLayerCount + " " +
-            (SafeVal(pane.PublicKeyLayerCount) > 1 ? " [" + Lang(LangId::SeveralPublicKeyLayers) + "]" : "") + "\r\n";
+    text +=
+        "\r\n" + Lang(LangId::PublicKeyLayersRemoved) + ": " + pane.PublicKeyLayerCount + " " +
+        (SafeVal(pane.PublicKeyLayerCount) > 1 ? " [" + Lang(LangId::SeveralPublicKeyLayers) + "]"
+                                               : "") +
+        "\r\n";
     text += "\r\n" + Lang(LangId::ReplyBlockInfo) + ":  " + pane.ReplyTag + "\r\n";
     std::string blockValue, record;
     int r = -1, c = -1;
@@ -243,8 +248,10 @@ std::string MessageDisplay::InfoText() {
     LockNymRegistry();
     waitingForRegistry = false;
     FindReplyBlock(pane.ReplyTag, blockValue, r, c, true, record, start);
-    if (r >= 0) text += "\tTag:     " + RecordWithoutPassphrases(record);
-    else text += "[ " + Lang(LangId::NotInRegistry) + " ]\r\n";
+    if (r >= 0)
+      text += "\tTag:     " + RecordWithoutPassphrases(record);
+    else
+      text += "[ " + Lang(LangId::NotInRegistry) + " ]\r\n";
     St().nym.NymRegistryLock = false;
   }
   return text;
@@ -310,7 +317,8 @@ void MessageDisplay::ListMouseUp(int position, bool leftButton) {
 }
 
 void MessageDisplay::ListKeyUp(int position) {
-  if (position < 1 || position > viewer_.lstMail.Count() || position == viewer_.ShownItemIndex) return;
+  if (position < 1 || position > viewer_.lstMail.Count() || position == viewer_.ShownItemIndex)
+    return;
   ShowRow(position);
 }
 
@@ -318,7 +326,8 @@ void MessageDisplay::ShowRow(int position) {
   viewer_.ShownItemIndex = position;
   const auto& row = viewer_.lstMail.Row(position);
   const std::string key = Upper(row.key);
-  const bool matches = key == Upper(viewer_.MailIndex.at(static_cast<std::size_t>(row.slot)).FileName);
+  const bool matches =
+      key == Upper(viewer_.MailIndex.at(static_cast<std::size_t>(row.slot)).FileName);
   if (Found(key).empty() || !matches) {
     MsgBox(Lang(LangId::MessageFileGone), mb::OKOnly, "");
     viewer_.LoadMessageList(!matches);

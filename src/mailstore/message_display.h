@@ -21,7 +21,7 @@ class MessageDisplay {
   explicit MessageDisplay(MailViewer& viewer) : viewer_(viewer) {}
 
   MessagePane pane;
-  int tabCount = 3;     // 4 while the shown message has attachments
+  int tabCount = 3;  // 4 while the shown message has attachments
   int selectedTab = tab::Original;
   bool SuppressEvents = false;
   // The text page's controls.

@@ -72,7 +72,9 @@ std::vector<std::vector<std::string>> SplitImport(const std::vector<std::string>
 }
 
 int FirstImportPass(int filterIndex) {
-  return filterIndex == 3 ? importpass::Pgp : filterIndex == 4 ? importpass::Single : importpass::Mailbox;
+  return filterIndex == 3   ? importpass::Pgp
+         : filterIndex == 4 ? importpass::Single
+                            : importpass::Mailbox;
 }
 
 std::string ImportedMessageFile(const std::vector<std::string>& lines, int pass, double date) {
@@ -90,8 +92,9 @@ void ImportMessages(MailViewer& viewer) {
   auto& P = St().PData;
   const std::string remembered = P[PD::ImportPath];
   int filter = 1;
-  const std::string path = ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
-                                          Lang(LangId::ImportMessages), 4100, kImportFilter, 1, filter);
+  const std::string path =
+      ShowOpenDialog(SplitPath(remembered, 0), SplitPath(remembered, 1),
+                     Lang(LangId::ImportMessages), 4100, kImportFilter, 1, filter);
   if (path.empty()) return;
   P[PD::ImportPath] = path;
   const std::string folder = St().mailstore.CurrentMailFolder;
@@ -112,7 +115,8 @@ void ImportMessages(MailViewer& viewer) {
       if (!messages.empty()) break;
       if (pass == importpass::Pgp) {
         const int style = mb::YesNo | mb::Question | mb::DefaultButton1;
-        const std::string ask = Lang(LangId::NoMessagesFoundIn) + " " + path + "\r" + Lang(LangId::AskImportWholeFile);
+        const std::string ask =
+            Lang(LangId::NoMessagesFoundIn) + " " + path + "\r" + Lang(LangId::AskImportWholeFile);
         if (MsgBox(ask, style, Lang(LangId::ImportMessages)) != mb::Yes) break;
       }
       PumpEvents();

@@ -139,7 +139,7 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
   if (!shown) {
     shown = true;
     MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
-                    Lang(LangId::Error));
+           Lang(LangId::Error));
   } else {
     LogEvent(Lang(LangId::MessageFileUnreadable) + " " + path + ": " + error, 4, false, true);
   }
@@ -163,7 +163,8 @@ void MailViewer::LoadOnce(bool fullReload) {
         if (!ReadFileBytes(fs::path(folder) / indexName, bytes))
           throw LoadFailure{"cannot read " + folder + "/" + indexName};
         const auto r = ReadFolderIndex(bytes, folder, old, error);
-        if (r == IndexReadResult::Damaged) throw LoadFailure{folder + "/" + indexName + ", " + error};
+        if (r == IndexReadResult::Damaged)
+          throw LoadFailure{folder + "/" + indexName + ", " + error};
         if (r == IndexReadResult::Foreign) {
           old.clear();
           DeleteFiles(folder + "/" + FolderIndexName);
@@ -230,7 +231,8 @@ void MailViewer::LoadOnce(bool fullReload) {
     if (!TakeNewMessageList(folder, newList, error)) throw LoadFailure{error};
     const auto newPaths = NewListPaths(newList);
     std::unordered_set<std::string> queued;
-    for (int i = 0; i < St().DecryptQueueCount && i < static_cast<int>(St().DecryptQueue.size()); ++i)
+    for (int i = 0; i < St().DecryptQueueCount && i < static_cast<int>(St().DecryptQueue.size());
+         ++i)
       queued.insert(Upper(St().DecryptQueue[static_cast<std::size_t>(i)]));
 
     // Entries whose files are gone free their slots; the last slot is given back.

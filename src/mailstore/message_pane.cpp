@@ -44,7 +44,8 @@ std::string KindCaption(int kind) {
 bool FindBlockNumber(const std::string& records, const std::string& tag, std::string& number) {
   if (records.find(tag) == std::string::npos) return false;
   const std::string lower = Lower(records);
-  for (std::size_t at = lower.find("tag:"); at != std::string::npos; at = lower.find("tag:", at + 4)) {
+  for (std::size_t at = lower.find("tag:"); at != std::string::npos;
+       at = lower.find("tag:", at + 4)) {
     std::string rest = records.substr(at + 4);
     rest = rest.substr(0, rest.find_first_of("\r\n"));
     rest = Trim(ReplaceAll(rest, "\t", " "));
@@ -92,7 +93,8 @@ void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileNa
   options.ownFile = sameFile;
   options.notice = "!!! " + Lang(LangId::NotShownAsText) + " !!!\r\n";
   std::vector<AttachmentEntry> found;
-  pane.text += RenderBody(*r.file, {r.contentType, r.transferEncoding, r.disposition}, options, found);
+  pane.text +=
+      RenderBody(*r.file, {r.contentType, r.transferEncoding, r.disposition}, options, found);
   r.file.reset();
   if (sameFile) pane.Attachments = std::move(found);
   if (raw) pane.text = DisplayText(ReadWhole(path));
@@ -136,7 +138,8 @@ std::string DecryptedCaption(MessagePane& pane, const std::string& tag) {
   }
   std::string caption = Lang(LangId::ReplyBlockInfo) + ": " +
                         (pane.ReplyBlockNumber.empty() ? pane.ReplyTag : pane.ReplyBlockNumber);
-  if (!pane.ConventionalLayerCount.empty()) caption += "  [" + pane.ConventionalLayerCount + " Conv]";
+  if (!pane.ConventionalLayerCount.empty())
+    caption += "  [" + pane.ConventionalLayerCount + " Conv]";
   const double pk = SafeVal(pane.PublicKeyLayerCount);
   if (pk == 1) caption += "  [PK]";
   if (pk > 1) caption += "  [%%% PK " + Lang(LangId::SeveralPublicKeyLayers) + " %%%]";
@@ -175,8 +178,10 @@ void RenderMessage(MailViewer& viewer, MessagePane& pane, const std::string& fil
     pane.Attachments.clear();
     pane.textPageVisible = false;
   }
-  if (tab == 1) pane.caption = KindCaption(entry.Kind);
-  else if (tab == 2) pane.caption = DecryptedCaption(pane, pseudoSenderTag);
+  if (tab == 1)
+    pane.caption = KindCaption(entry.Kind);
+  else if (tab == 2)
+    pane.caption = DecryptedCaption(pane, pseudoSenderTag);
   pane.openBookVisible = tab == 1 && entry.Kind == kind::SentArchive;
   pane.openBookEnabled =
       pane.openBookVisible && ExistsNoCase(folder, SplitPath(fileName, 2) + ".BK");

@@ -20,7 +20,7 @@ struct MessagePane {
   bool openBookVisible = false;  // cmdOpenBook; the Reply Via controls show when it does not
   bool openBookEnabled = false;
   std::vector<AttachmentEntry> Attachments;  // AttachmentCount is its size
-  std::string ShownFile;  // the file the attachment positions refer to
+  std::string ShownFile;                     // the file the attachment positions refer to
   std::string FullHeaderText, ShortHeaderText;
   std::size_t BodyStart = 1;  // 1-based byte position of the body in `text`
   std::string ReplyTag, ConventionalLayerCount, PublicKeyLayerCount, ReplyBlockNumber;

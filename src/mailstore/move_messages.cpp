@@ -105,18 +105,22 @@ class MoveRun {
   bool Handle(const MailIndexEntry& entry) {
     std::string stem, extension;
     const bool ml = IsMlMessage(entry.FileName, stem, extension);
-    if (move_ && BusyWithDecryption(Current() + "/" + (ml ? stem : entry.FileName), ml)) return false;
+    if (move_ && BusyWithDecryption(Current() + "/" + (ml ? stem : entry.FileName), ml))
+      return false;
     std::vector<FilePlan> files;
     std::string newStem;
     if (ml) {
       newStem = NewMessageStem(target_);
       for (const char* ext : {".ML0", ".ML1"})
-        if (const std::string name = OnDisk(stem + ext); !name.empty()) files.push_back({name, newStem + ext});
+        if (const std::string name = OnDisk(stem + ext); !name.empty())
+          files.push_back({name, newStem + ext});
     } else if (const std::string name = OnDisk(entry.FileName); !name.empty()) {
       files.push_back({name, name});
     }
-    if (move_) MoveUnit(files);
-    else for (const auto& f : files) Copy(f);
+    if (move_)
+      MoveUnit(files);
+    else
+      for (const auto& f : files) Copy(f);
     for (const auto& f : files) NoteNew(entry, f.to);
     if (move_ && ml) MoveCompanions(stem, newStem);
     return true;
@@ -252,8 +256,10 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
     MsgBox(std::string(e.what()) + "\r" + run.handling(), mb::Critical, Lang(LangId::Error));
   }
   if (skipped) MsgBox(Lang(LangId::SkippedBusy), mb::Information, Lang(LangId::ProgramName));
-  if (targetIsNew) viewer.BuildFolderTree(viewer.MailRoot, false);
-  else viewer.LoadMessageList(false);
+  if (targetIsNew)
+    viewer.BuildFolderTree(viewer.MailRoot, false);
+  else
+    viewer.LoadMessageList(false);
   viewer.Host().BusyPointer(false);
 }
 
@@ -299,7 +305,9 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
     fs::remove(Current() + "/" + name, ec);
     left = left || ec || fs::exists(Current() + "/" + name);
   }
-  if (left) MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical, Lang(LangId::Error));
+  if (left)
+    MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical,
+           Lang(LangId::Error));
 }
 
 bool ConfirmRemoval(std::size_t count, int variant, bool wipe) {
@@ -372,9 +380,13 @@ void EmptyTrash(MailViewer& viewer) {
     fs::remove(path, ignored);
   }
   const std::string current = Lower(Current());
-  auto under = [&](const std::string& folder) { return current.rfind(Lower(root + folder), 0) == 0; };
-  if (under("/Trash") || under("/Multi")) viewer.LoadMessageList(false);
-  else viewer.UpdateFolderSummary();
+  auto under = [&](const std::string& folder) {
+    return current.rfind(Lower(root + folder), 0) == 0;
+  };
+  if (under("/Trash") || under("/Multi"))
+    viewer.LoadMessageList(false);
+  else
+    viewer.UpdateFolderSummary();
 }
 
 }  // namespace zvl

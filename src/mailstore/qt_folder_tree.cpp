@@ -44,8 +44,14 @@ FolderTreeView::FolderTreeView(MailViewer& viewer, QWidget* parent)
   mnuNewFolder = mnuFolder->addAction(tr("&New Folder"));
   mnuRenameFolder = mnuFolder->addAction(tr("&Rename Folder"));
   mnuDeleteFolder = mnuFolder->addAction(tr("&Delete Folder"));
-  connect(mnuRefresh[0], &QAction::triggered, this, [this] { viewer_.Refresh(); ShowTree(); });
-  connect(mnuRefresh[1], &QAction::triggered, this, [this] { viewer_.RebuildIndex(); ShowTree(); });
+  connect(mnuRefresh[0], &QAction::triggered, this, [this] {
+    viewer_.Refresh();
+    ShowTree();
+  });
+  connect(mnuRefresh[1], &QAction::triggered, this, [this] {
+    viewer_.RebuildIndex();
+    ShowTree();
+  });
   connect(mnuNewFolder, &QAction::triggered, this, [this] { emit folderCommand(0); });
   connect(mnuRenameFolder, &QAction::triggered, this, [this] { emit folderCommand(1); });
   connect(mnuDeleteFolder, &QAction::triggered, this, [this] { emit folderCommand(2); });
@@ -57,8 +63,9 @@ FolderTreeView::FolderTreeView(MailViewer& viewer, QWidget* parent)
 }
 
 QTreeWidgetItem* FolderTreeView::ItemOf(int node) const {
-  return node >= 0 && node < static_cast<int>(items_.size()) ? items_[static_cast<std::size_t>(node)]
-                                                             : nullptr;
+  return node >= 0 && node < static_cast<int>(items_.size())
+             ? items_[static_cast<std::size_t>(node)]
+             : nullptr;
 }
 
 int FolderTreeView::NodeOf(const QTreeWidgetItem* item) const {
@@ -126,7 +133,7 @@ void FolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
   SetDropTarget(NodeOf(itemAt(pos)));
   const int edge = EdgePixels(this);
   const int y = pos.y();
-  const bool nearTop = y < edge, nearBottom = y > viewport()->height() - edge;
+  const bool nearTop = y<edge, nearBottom = y> viewport()->height() - edge;
   const int target = viewer_.trvFolder.dropTarget;
   if ((nearTop || nearBottom) && !tmrOLE->isActive() && target >= 0) {
     const int next = viewer_.trvFolder.NextDropTarget(target, nearBottom);
@@ -134,9 +141,7 @@ void FolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
   }
 }
 
-void FolderTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
-  QTreeWidget::dragLeaveEvent(event);
-}
+void FolderTreeView::dragLeaveEvent(QDragLeaveEvent* event) { QTreeWidget::dragLeaveEvent(event); }
 
 void FolderTreeView::dropEvent(QDropEvent* event) {
   const QObject* source = event->source();

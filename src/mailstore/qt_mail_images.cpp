@@ -97,22 +97,38 @@ QIcon MailImage(const std::string& key) {
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  if (key == "MailWhite") Envelope(p, Qt::white);
-  else if (key == "MailRed") Envelope(p, QColor(240, 90, 80));
-  else if (key == "MailBlue") Envelope(p, QColor(120, 160, 240));
-  else if (key == "MailYellow") Envelope(p, QColor(250, 230, 110));
-  else if (key == "News") Paper(p, Qt::white);
-  else if (key == "NewsRed") Paper(p, QColor(240, 110, 100));
-  else if (key == "Key") Key(p);
-  else if (key == "Lock") Lock(p);
-  else if (key == "Leaf") Leaf(p);
-  else if (key == "FoldOpen") Folder(p, true, false);
-  else if (key == "FoldOpenFlag") Folder(p, true, true);
-  else if (key == "FoldClosed") Folder(p, false, false);
-  else if (key == "FoldClosedFlag") Folder(p, false, true);
-  else if (key == "TrashFull") Trash(p, true);
-  else if (key == "TrashEmpty") Trash(p, false);
-  else return QIcon();
+  if (key == "MailWhite")
+    Envelope(p, Qt::white);
+  else if (key == "MailRed")
+    Envelope(p, QColor(240, 90, 80));
+  else if (key == "MailBlue")
+    Envelope(p, QColor(120, 160, 240));
+  else if (key == "MailYellow")
+    Envelope(p, QColor(250, 230, 110));
+  else if (key == "News")
+    Paper(p, Qt::white);
+  else if (key == "NewsRed")
+    Paper(p, QColor(240, 110, 100));
+  else if (key == "Key")
+    Key(p);
+  else if (key == "Lock")
+    Lock(p);
+  else if (key == "Leaf")
+    Leaf(p);
+  else if (key == "FoldOpen")
+    Folder(p, true, false);
+  else if (key == "FoldOpenFlag")
+    Folder(p, true, true);
+  else if (key == "FoldClosed")
+    Folder(p, false, false);
+  else if (key == "FoldClosedFlag")
+    Folder(p, false, true);
+  else if (key == "TrashFull")
+    Trash(p, true);
+  else if (key == "TrashEmpty")
+    Trash(p, false);
+  else
+    return QIcon();
   p.end();
   return QIcon(pm);
 }

@@ -57,7 +57,8 @@ std::vector<std::string> SelectedFiles(const MailViewer& viewer) {
   std::vector<std::string> files;
   for (int i = 1; i <= viewer.lstMail.Count(); ++i) {
     const auto& row = viewer.lstMail.Row(i);
-    if (!row.selected || row.slot < 0 || row.slot >= static_cast<int>(viewer.MailIndex.size())) continue;
+    if (!row.selected || row.slot < 0 || row.slot >= static_cast<int>(viewer.MailIndex.size()))
+      continue;
     files.push_back(viewer.MailIndex[static_cast<std::size_t>(row.slot)].FileName);
   }
   return files;
@@ -87,12 +88,8 @@ void CheckMailEntry(int index) {
   switch (index) {
     case 0: return RequestSchedulerJob(SchedJob::Mail);
     case 1: return RequestSchedulerJob(SchedJob::News);
-    case 2:
-      St().incoming.ForceNewsRetrieval = true;
-      return RequestSchedulerJob(SchedJob::Mail);
-    case 3:
-      Windows().AbortConnections();
-      return;
+    case 2: St().incoming.ForceNewsRetrieval = true; return RequestSchedulerJob(SchedJob::Mail);
+    case 3: Windows().AbortConnections(); return;
     default: return;
   }
 }
@@ -157,8 +154,9 @@ void DecryptClipboard() {
 
 bool DecryptChosenFile() {
   auto& last = St().PData[PD::DecryptFileLast];
-  const std::string chosen = ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument),
-                                            0, "All Files (*.*)|*.*", 1);
+  const std::string chosen =
+      ShowOpenDialog(SplitPath(last, 0), SplitPath(last, 1), Lang(LangId::OpenDocument), 0,
+                     "All Files (*.*)|*.*", 1);
   if (chosen.empty()) return false;
   last = chosen;
   std::string error;

@@ -18,7 +18,9 @@ constexpr std::size_t kTokenLength = 48;
 // The library's calls, on the given binding or the program's own.
 struct EsubCalls {
   const VeskorLibrary* lib;
-  std::int32_t Version(char* out) const { return lib ? lib->Esub32DLLVersion(out) : ksEsub32DLLVersion(out); }
+  std::int32_t Version(char* out) const {
+    return lib ? lib->Esub32DLLVersion(out) : ksEsub32DLLVersion(out);
+  }
   std::int32_t Test(const char* esub, const char* subject, const char* key) const {
     return lib ? lib->TestSubject(esub, subject, key) : ksTestSubject(esub, subject, key);
   }
@@ -38,11 +40,13 @@ struct EsubEntry {
 std::vector<EsubEntry> EsubEntries(const std::string& list) {
   std::vector<EsubEntry> entries;
   const std::string lowered = Lower(list);
-  for (std::size_t at = lowered.find("esub:"); at != std::string::npos; at = lowered.find("esub:", at + 5)) {
+  for (std::size_t at = lowered.find("esub:"); at != std::string::npos;
+       at = lowered.find("esub:", at + 5)) {
     const std::string entry = LineFrom(list, at + 5);
     const std::size_t percent = entry.find('%');
     if (percent == std::string::npos || entry.front() == '%' || entry.back() == '%') continue;
-    entries.push_back({Trim(entry.substr(0, percent)).substr(0, 1023), Trim(entry.substr(percent + 1)).substr(0, 255)});
+    entries.push_back({Trim(entry.substr(0, percent)).substr(0, 1023),
+                       Trim(entry.substr(percent + 1)).substr(0, 255)});
   }
   return entries;
 }
@@ -96,7 +100,8 @@ void TestEsub(const std::string& shortHeaders, const VeskorLibrary* library) {
     for (const auto& e : EsubEntries(row(p)[NewsCol::SaveList])) {
       if (calls.Test(token.c_str(), e.subject.c_str(), e.key.c_str()) != 0) continue;
       // The key stays out of the box: only the subject line it protects is shown.
-      MsgBox(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token + "\r\r" + e.subject,
+      MsgBox(Lang(LangId::EsubMatch) + " " + row(p)[NewsCol::Name] + ":\r\rSubject: " + token +
+                 "\r\r" + e.subject,
              mb::OKOnly | mb::Information, title);
       return;
     }

@@ -49,7 +49,8 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // A save dialog that opens where the remembered path points.
-std::string AskSavePath(const std::string& remembered, int title, bool askReplace, const char* filter) {
+std::string AskSavePath(const std::string& remembered, int title, bool askReplace,
+                        const char* filter) {
   return ShowSaveDialog(SplitPath(remembered, 0), SplitPath(remembered, 1), Lang(title),
                         kSaveFlags + (askReplace ? kAskReplace : 0), filter, 1);
 }
@@ -104,8 +105,8 @@ void SaveSelectedMessages(MailViewer& viewer, bool append) {
   }
   if (names.empty()) return;
   auto& remembered = St().PData[PD::SavedMessagesPath];
-  const std::string path =
-      AskSavePath(remembered, append ? LangId::AppendSelectedTo : LangId::SaveSelectedAs, !append, kTextFiles);
+  const std::string path = AskSavePath(
+      remembered, append ? LangId::AppendSelectedTo : LangId::SaveSelectedAs, !append, kTextFiles);
   if (path.empty()) return;
   remembered = path;
   viewer.Host().BusyPointer(true);
@@ -117,8 +118,10 @@ void SaveSelectedMessages(MailViewer& viewer, bool append) {
     }
     // Written whole or not at all: a failed save leaves the old file, a failed append cuts
     // the file back to its old length.
-    if (append) Append(path, out);
-    else WriteWhole(path, out);
+    if (append)
+      Append(path, out);
+    else
+      WriteWhole(path, out);
   } catch (const CommandFailure& f) {
     Critical(Lang(LangId::SaveSelectedFailed) + "\r" + f.error);
   }
@@ -152,8 +155,10 @@ void ClipboardFileCommand(int item) {
     const std::string path = AskSavePath(remembered, LangId::SaveText, item == 1, kAllFiles);
     if (path.empty()) return;
     const std::string text = St().clipboard->Text();
-    if (item == 1) WriteWhole(path, text);
-    else Append(path, text);
+    if (item == 1)
+      WriteWhole(path, text);
+    else
+      Append(path, text);
     remembered = path;
   } catch (const CommandFailure& f) {
     Critical(f.error);
@@ -170,7 +175,8 @@ std::string CompleteFolder(const MailViewer& viewer, const std::string& answer) 
 }
 
 bool IsProtected(const std::string& folder) {
-  const std::string root = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
+  const std::string root =
+      StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
   for (const char* name : {"/Inbox", "/Multi", "/Trash"})
     if (Upper(folder) == Upper(root + name)) return true;
   return false;
@@ -221,7 +227,8 @@ void FolderCommand(MailViewer& viewer, int item) {
     } else if (item == 1) {
       const std::string from = Current();
       std::string answer = from;
-      const bool ok = St().ui->InputBox(Lang(LangId::NewFolderName) + ":", Lang(LangId::RenameFolder), answer);
+      const bool ok =
+          St().ui->InputBox(Lang(LangId::NewFolderName) + ":", Lang(LangId::RenameFolder), answer);
       Current() = viewer.MailRoot + "/Inbox";
       if (ok && !Trim(answer).empty()) RenameFolder(from, CompleteFolder(viewer, answer));
     } else if (item == 2) {

@@ -10,7 +10,8 @@ namespace zvl {
 
 std::string WriteTempFile(const std::string& data) {
   const std::string path = TempFileName(std::string());
-  if (path.empty()) throw std::system_error(errno ? errno : EACCES, std::generic_category(), "temporary file");
+  if (path.empty())
+    throw std::system_error(errno ? errno : EACCES, std::generic_category(), "temporary file");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
   const int error = errno;

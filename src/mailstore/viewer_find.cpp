@@ -10,7 +10,8 @@
 
 namespace zvl {
 
-std::size_t FindInPane(const std::string& text, const std::string& what, std::size_t from, bool wrap) {
+std::size_t FindInPane(const std::string& text, const std::string& what, std::size_t from,
+                       bool wrap) {
   if (what.empty()) return std::string::npos;
   const std::string haystack = Lower(text), needle = Lower(what);
   std::size_t pos = from <= haystack.size() ? haystack.find(needle, from) : std::string::npos;
@@ -57,8 +58,9 @@ bool FindInMessages(MailViewer& viewer, MessageDisplay& display, const std::stri
   do {
     if (FileHolds(viewer, position, what)) {
       display.ShowListItem(position);
-      const std::size_t pos =
-          display.pane.textPageVisible ? FindInPane(display.pane.text, what, 0, false) : std::string::npos;
+      const std::size_t pos = display.pane.textPageVisible
+                                  ? FindInPane(display.pane.text, what, 0, false)
+                                  : std::string::npos;
       if (pos != std::string::npos) {
         selStart = pos;
         found = true;

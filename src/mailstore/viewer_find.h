@@ -10,7 +10,8 @@ class MessageDisplay;
 
 // The byte position of `what` in `text` at or after `from`, case ignored; with `wrap` the
 // search starts again at the beginning. npos when it is not there.
-std::size_t FindInPane(const std::string& text, const std::string& what, std::size_t from, bool wrap);
+std::size_t FindInPane(const std::string& text, const std::string& what, std::size_t from,
+                       bool wrap);
 
 // Find In Messages: first the rest of the pane's text after the selection that starts at
 // `selStart`, then the files of the following rows (".ML0", ".ML1", ".TXT"), wrapping past the

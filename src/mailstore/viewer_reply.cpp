@@ -20,7 +20,6 @@ namespace {
 constexpr char kCancelEntry[] = "-- Cancel --";
 constexpr int kBookKind = 0;
 
-
 const MailIndexEntry& ShownEntry(const MailViewer& viewer) {
   const auto& row = viewer.lstMail.Row(viewer.ShownItemIndex);
   return viewer.MailIndex.at(static_cast<std::size_t>(row.slot));
@@ -46,7 +45,8 @@ std::string MessageToAnswer(MailViewer& viewer, const MessageDisplay& display) {
   }
   const MessagePane& pane = display.pane;
   const std::size_t body = pane.BodyStart > 0 ? pane.BodyStart - 1 : 0;
-  const std::string text = pane.FullHeaderText + "\r\n" + (body < pane.text.size() ? pane.text.substr(body) : "") + "\r\n";
+  const std::string text = pane.FullHeaderText + "\r\n" +
+                           (body < pane.text.size() ? pane.text.substr(body) : "") + "\r\n";
   try {
     return WriteTempFile(text);
   } catch (const std::exception& e) {
@@ -63,7 +63,8 @@ DocumentInbox* ReplyWindow(const std::string& templatePath) {
     if (!st.BookPaths[slot].empty() && st.BookWindows[slot]) return st.BookWindows[slot];
   if (!st.BookPaths[0].empty()) return nullptr;  // slot 0 is taken by a window still opening
   st.BookPaths[0] = templatePath;
-  if (st.Windows && st.Windows->CreateDocumentWindow) st.Windows->CreateDocumentWindow(kBookKind, 0);
+  if (st.Windows && st.Windows->CreateDocumentWindow)
+    st.Windows->CreateDocumentWindow(kBookKind, 0);
   if (!st.BookWindows[0]) st.BookPaths[0].clear();
   return st.BookWindows[0];
 }
@@ -74,10 +75,12 @@ bool ReplyVia(MailViewer& viewer, MessageDisplay& display, const std::string& te
   std::string name = Trim(text);
   if (typed && !name.empty() && SplitPath(name, 1).find('.') == std::string::npos) name += ".TBK";
   if (name.empty() || name == kCancelEntry || viewer.ShownItemIndex == 0) return true;
-  const std::string folder = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
+  const std::string folder =
+      StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder]);
   const std::string found = SafeDir(folder + "/" + name);
   if (found.empty()) {
-    MsgBox(Lang(LangId::FileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical, "");
+    MsgBox(Lang(LangId::FileNotFound) + "\r\n" + folder + "/" + name, mb::OKOnly | mb::Critical,
+           "");
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return false;
   }
@@ -101,7 +104,8 @@ bool ReplyVia(MailViewer& viewer, MessageDisplay& display, const std::string& te
 void OpenMessageBook(MailViewer& viewer, MessageDisplay& display) {
   if (viewer.ShownItemIndex == 0) return;
   const std::string folder = St().mailstore.CurrentMailFolder;
-  const std::string found = SafeDir(folder + "/" + SplitPath(ShownEntry(viewer).FileName, 2) + ".BK");
+  const std::string found =
+      SafeDir(folder + "/" + SplitPath(ShownEntry(viewer).FileName, 2) + ".BK");
   if (!found.empty()) {
     OpenDocument(folder + "/" + found, false);
     return;

@@ -57,7 +57,8 @@ std::string ColumnCaption(int position, int sortKey, bool descending) {
 
 ViewerLayout LayOutViewer(long W, long H, const ViewChoice& view, long statWidth) {
   ViewerLayout l;
-  long treeHeight = std::max(1568L, Round((view.longList ? 0.41 : 0.2484157) * static_cast<double>(H)));
+  long treeHeight =
+      std::max(1568L, Round((view.longList ? 0.41 : 0.2484157) * static_cast<double>(H)));
   if (view.fullText) treeHeight = 0;
   const long treeWidth = 2184 - 60;
   l.tree = {0, 0, treeWidth, treeHeight};

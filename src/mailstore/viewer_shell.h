@@ -38,14 +38,14 @@ constexpr long kViewerDesignWidth = 8556, kViewerDesignHeight = 6924;
 
 // Where everything sits for an inner size W x H (twips), after the minimum size rule.
 struct ViewerLayout {
-  Rect tree, list, message;      // message: fraMessage
-  Rect stat[3];                  // lblStat(0..2)
-  Rect tabs, page;               // inside fraMessage
+  Rect tree, list, message;  // message: fraMessage
+  Rect stat[3];              // lblStat(0..2)
+  Rect tabs, page;           // inside fraMessage
   long tabWidth = 0;
   long trashLeft[2] = {0, 0}, navigateLeft[2] = {0, 0};
-  Rect pane;                     // inside a page
+  Rect pane;  // inside a page
   long headersLeft = 0, rawLeft = 0, replyLabelLeft = 0, replyBoxLeft = 0, openBookLeft = 0;
-  Rect attachList;               // inside the attachment page
+  Rect attachList;  // inside the attachment page
   long noticeTop[2] = {0, 0}, noticeWidth = 0, buttonsTop = 0, saveRight = 0, saveOpenLeft = 0;
   int attachColumns[4] = {0, 0, 0, 0};  // pixels
 };

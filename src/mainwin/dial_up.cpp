@@ -58,7 +58,8 @@ class Events : public DialerEvents {
   void OnDialConnected() override {
     if (!g_dialer) return;
     // The system connected without us: a scheduler pass follows.
-    if (g_dialer->Tag != "Waiting" && g_dialer->Tag != "Trying") RestartSession(kSystemConnectInterval);
+    if (g_dialer->Tag != "Waiting" && g_dialer->Tag != "Trying")
+      RestartSession(kSystemConnectInterval);
     g_dialer->Tag = "Connect";
   }
   void OnDialDisconnected() override {
@@ -195,7 +196,8 @@ bool DialOrHangUp(bool dial) {
 void ClickDial(int index) {
   if (index == 0) {
     if (!CredentialsListEntry()) {
-      MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+      MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information,
+             Lang(LangId::ProgramName));
       return;
     }
     if (!IsConnected()) {
@@ -220,15 +222,19 @@ void ClickDialOpt(int index) {
   mark(index, on);
   if (index == 0 && !on) {
     if (st.PData[PD::DialWhenNeeded] != "True") {
-      if (MsgBox(Lang(LangId::WithoutVerifyConnectionNeverDials), mb::OKCancel | mb::Information, Lang(LangId::MissingRemailerKeys)) == mb::Cancel) mark(0, true);
+      if (MsgBox(Lang(LangId::WithoutVerifyConnectionNeverDials), mb::OKCancel | mb::Information,
+                 Lang(LangId::MissingRemailerKeys)) == mb::Cancel)
+        mark(0, true);
     } else {
-      MsgBox(Lang(LangId::VerifyConnectionStaysWhileDial), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+      MsgBox(Lang(LangId::VerifyConnectionStaysWhileDial), mb::OKOnly | mb::Information,
+             Lang(LangId::ProgramName));
       mark(0, true);
     }
   }
   if (index == 1 && on && !CredentialsListEntry()) {
     mark(1, false);
-    MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+    MsgBox(Lang(LangId::ChooseDialUpEntryInSettings), mb::OKOnly | mb::Information,
+           Lang(LangId::ProgramName));
   }
   RestartSession(kPromptInterval);
 }

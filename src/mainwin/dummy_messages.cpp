@@ -11,6 +11,7 @@
 #include "core/main_window.h"
 #include "core/program_clock.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "core/window_menus.h"
@@ -18,7 +19,6 @@
 #include "pgp/remailer_directory.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -75,8 +75,9 @@ bool MakeOne(int t, int profile, int hopCount, const std::string& name) {
       directives[static_cast<std::size_t>(h)] = DummyCpunkDirectives(h, hopCount);
   const std::string body = TempFileName("");
   if (body.empty() || !WriteFileAtomic(body, kCrLf, nullptr, 0600)) {
-    LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " + Lang(LangId::UnexpectedError), kGeneral, true,
-             true);
+    LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " +
+                 Lang(LangId::UnexpectedError),
+             kGeneral, true, true);
     return false;
   }
   if (!Resolve(hops, directives, t)) {
@@ -105,7 +106,8 @@ bool MakeOne(int t, int profile, int hopCount, const std::string& name) {
   }
   if (!packet.empty()) DeleteFiles(packet);
   if (error.empty()) return true;
-  LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " + error, kGeneral, true, true);
+  LogEvent(Lang(LangId::DummyNotMade) + " [" + name + "]" + kCrLf + "      " + error, kGeneral,
+           true, true);
   return false;
 }
 

@@ -67,7 +67,8 @@ void RefreshLists() {
 
 bool AskOverwrite(const std::string& target, const std::string& source) {
   return MsgBox(OverwriteQuestionText(target, source),
-             mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ConfirmFileReplace)) == mb::Yes;
+                mb::YesNo | mb::Question | mb::DefaultButton1,
+                Lang(LangId::ConfirmFileReplace)) == mb::Yes;
 }
 
 // Moves (copy false) or copies one file to `target`, asking before replacing a file there.
@@ -101,13 +102,15 @@ void MoveOrCopy(bool copy, bool again) {
   std::string target = again ? cell : std::string();
   if (target.empty()) {
     if (cell.empty()) cell = Main()->trvFolderTag;
-    target = ChooseFolder(cell, Lang(copy ? LangId::CopyFiles : LangId::MoveFiles), P[PD::TargetHistory], "");
+    target = ChooseFolder(cell, Lang(copy ? LangId::CopyFiles : LangId::MoveFiles),
+                          P[PD::TargetHistory], "");
     if (target.empty()) return;
   }
   target = StripTrailingBackslash(target);
   for (const auto& file : files) {
     if (FolderOf(file) == target) {
-      MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
+      MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information,
+             Lang(LangId::SameFolder));
       return;
     }
     TransferFile(file, Join(target, SplitPath(file, 1)), copy);
@@ -118,7 +121,9 @@ void MoveOrCopy(bool copy, bool again) {
 void RenameFiles() {
   for (const auto& file : SelectedFiles()) {
     std::string answer = SplitPath(file, 2);
-    if (!UserUi().InputBox(Lang(LangId::ConfirmFileReplace) + "\r\r" + file, Lang(LangId::RenameFile), answer)) continue;
+    if (!UserUi().InputBox(Lang(LangId::ConfirmFileReplace) + "\r\r" + file,
+                           Lang(LangId::RenameFile), answer))
+      continue;
     answer = Trim(answer);
     if (answer.empty()) continue;
     const std::string ext = SplitPath(file, 3);
@@ -158,8 +163,8 @@ void DeleteOrWipe(int index) {
   if (set) message += " " + Lang(LangId::TheSetOf);
   message += " " + Lang(LangId::SelectedFiles);
   if (index == 8) message += "\r\r[" + Lang(LangId::BookWipedReplayFilesDeleted) + "]";
-  if (MsgBox(message, mb::OKCancel | mb::Question | mb::DefaultButton1, Lang(LangId::Confirm) + " " + verb) !=
-      mb::OK)
+  if (MsgBox(message, mb::OKCancel | mb::Question | mb::DefaultButton1,
+             Lang(LangId::Confirm) + " " + verb) != mb::OK)
     return;
   std::string error;
   for (const auto& file : files) {
@@ -205,7 +210,8 @@ void PasteFiles() {
   if (sources.empty()) return;
   const std::string target = StripTrailingBackslash(Main()->trvFolderTag);
   if (FolderOf(sources[0]) == target) {
-    MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information, Lang(LangId::SameFolder));
+    MsgBox(Lang(LangId::FilesAlreadyFolder), mb::OKOnly | mb::Information,
+           Lang(LangId::SameFolder));
     return;
   }
   for (const auto& source : sources) {
@@ -289,7 +295,8 @@ void ClickRecent() {
   const std::string current = m->trvFolderTag;
   // A text that is not an absolute path or an address is taken inside the current folder.
   const bool relative = text[0] != '/' && text.find(':') == std::string::npos;
-  if (!IsDirectory(text) && relative && IsDirectory(Join(current, text))) text = Join(current, text);
+  if (!IsDirectory(text) && relative && IsDirectory(Join(current, text)))
+    text = Join(current, text);
   if (!IsDirectory(text)) {
     std::string entry = text;
     AddRecentEntry(entry);
@@ -321,7 +328,8 @@ void OpenListFile(int list) {
   if (OpenDocument(path, false)) {
     AddRecentEntry(path);
   } else {
-    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical,
+           Lang(LangId::FileNotFound));
   }
 }
 
@@ -336,7 +344,8 @@ void ClickOpenWindow() {
   if (OpenDocument(text, true))
     AddRecentEntry(text);
   else
-    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFoundOrUnreadable), mb::OKOnly | mb::Critical,
+           Lang(LangId::FileNotFound));
 }
 
 void ClickEditPatterns(int index) {
@@ -369,7 +378,10 @@ void ClickSelect(int index) {
     case 2: MoveOrCopy(true, false); break;
     case 3: MoveOrCopy(true, true); break;
     case 4: RenameFiles(); break;
-    case 5: case 6: case 7: case 8: DeleteOrWipe(index); break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: DeleteOrWipe(index); break;
     case 10: ToClipboard(1); break;
     case 11: ToClipboard(0); break;
     case 12: PasteFiles(); break;
@@ -414,8 +426,8 @@ void ClickSendTo(int index) {
 
 std::string FileDateText(std::int64_t unixSeconds) {
   std::string out;
-  FormatDatePattern(DateFromUnix(static_cast<std::time_t>(unixSeconds)),
-                    "ddd d mmm yyyy  hh:nn   ", SystemDateNames(), out);
+  FormatDatePattern(DateFromUnix(static_cast<std::time_t>(unixSeconds)), "ddd d mmm yyyy  hh:nn   ",
+                    SystemDateNames(), out);
   return out;
 }
 
@@ -424,8 +436,9 @@ std::string OverwriteQuestionText(const std::string& target, const std::string& 
   auto sized = [](const FileInfo& f) {
     return FileDateText(f.modified) + std::to_string(f.size) + " " + Lang(LangId::Bytes);
   };
-  return target + " " + Lang(LangId::AlreadyExists) + "\r\r" + Lang(LangId::AskReplaceExistingFile) + "\r\r" + target + "\r" + sized(t) +
-         "\r\r" + Lang(LangId::WithThisOne) + "\r\r" + source + "\r" + sized(s);
+  return target + " " + Lang(LangId::AlreadyExists) + "\r\r" +
+         Lang(LangId::AskReplaceExistingFile) + "\r\r" + target + "\r" + sized(t) + "\r\r" +
+         Lang(LangId::WithThisOne) + "\r\r" + source + "\r" + sized(s);
 }
 
 }  // namespace zvl

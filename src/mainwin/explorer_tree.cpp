@@ -44,8 +44,9 @@ std::string Join(const std::string& folder, const std::string& name) {
 // True when `path` is `folder` or lies inside it.
 bool Holds(const std::string& folder, const std::string& path) {
   if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          path[folder.size()] == '/');
 }
 
 // An existing folder, links in it resolved (the tree never shows a link); empty otherwise.
@@ -92,9 +93,7 @@ int AddNode(const std::string& tag, const std::string& text, const std::string& 
 
 ExplorerNode& Node(int index) { return W().folderNodes[static_cast<std::size_t>(index)]; }
 
-bool ValidNode(int index) {
-  return index >= 0 && index < static_cast<int>(W().folderNodes.size());
-}
+bool ValidNode(int index) { return index >= 0 && index < static_cast<int>(W().folderNodes.size()); }
 
 // The folders of a node's path: no links, no hidden (dot) names, sorted; an unreadable
 // folder simply has none.
@@ -222,7 +221,8 @@ std::vector<std::string> DrivesFromMounts(const std::string& home, const std::st
     std::string device, point;
     fields >> device >> point;
     // The mount table writes a blank in a path as "\040".
-    for (std::size_t at; (at = point.find("\\040")) != std::string::npos;) point.replace(at, 4, " ");
+    for (std::size_t at; (at = point.find("\\040")) != std::string::npos;)
+      point.replace(at, 4, " ");
     if (point.rfind("/media/", 0) == 0 || point.rfind("/run/media/", 0) == 0) add(point);
   }
   return drives;
@@ -306,8 +306,7 @@ void ExplorerFillFolderTree(const std::string& root, bool rebuild) {
       w.selectedFolderNode = FindFolderNode(folder);
     } else {
       std::string top = TopFolderOf(folder, Drives());
-      if (rebuild || w.folderTreeRoot != top || FindFolderNode(top) < 0)
-        AddFolderNodes(top, -1);
+      if (rebuild || w.folderTreeRoot != top || FindFolderNode(top) < 0) AddFolderNodes(top, -1);
       w.selectedFolderNode = NodeAlongPath(folder);
     }
   }
@@ -354,7 +353,8 @@ void ClickFolderMenu(int index) {
   const std::string current = m->trvFolderTag;
   if (index == 0) {
     std::string name;
-    if (!UserUi().InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name)) return;
+    if (!UserUi().InputBox(Lang(LangId::NameNewFolder) + ":", Lang(LangId::NewFolder), name))
+      return;
     name = Trim(name);
     if (name.empty()) return;
     if (name.find('/') == std::string::npos) name = Join(current, name);
@@ -364,11 +364,11 @@ void ClickFolderMenu(int index) {
     std::vector<std::string> files;
     std::string error;
     if (ExplorerFiles().ListFiles(current, files, error) && !files.empty()) {
-      MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information, Lang(LangId::ProgramName));
+      MsgBox(Lang(LangId::FolderStillHoldsFilesRemove), mb::OKOnly | mb::Information,
+             Lang(LangId::ProgramName));
       return;
     }
-    if (!ExplorerFiles().RemoveFolder(current, error))
-      ErrorBox(error);
+    if (!ExplorerFiles().RemoveFolder(current, error)) ErrorBox(error);
     ExplorerFillFolderTree(current, true);
   } else if (index == 3) {
     HandToDesktop({"xdg-open", current});

@@ -6,13 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QTextCursor>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +24,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -236,8 +236,10 @@ void frmMain::BuildMenus() {
     mnuExSHow[i]->setCheckable(true);
   }
   mnuView->addSeparator();
-  mnuEditPatterns[0] = mnuView->addAction(tr("Edit Patterns..."), this, [] { ClickEditPatterns(0); });
-  mnuEditPatterns[1] = mnuView->addAction(tr("De&fault Patterns"), this, [] { ClickEditPatterns(1); });
+  mnuEditPatterns[0] =
+      mnuView->addAction(tr("Edit Patterns..."), this, [] { ClickEditPatterns(0); });
+  mnuEditPatterns[1] =
+      mnuView->addAction(tr("De&fault Patterns"), this, [] { ClickEditPatterns(1); });
   mnuView->addSeparator();
   mnuClearLog = mnuView->addAction(tr("&Clear Log"), this, [] { ClickClearLog(); });
   mnuClearLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -263,8 +265,8 @@ void frmMain::BuildMenus() {
 
   auto* options = menuBar()->addMenu(tr("&Options"));
   auto* popups = options->addMenu(tr("Pop-Up &Messages"));
-  const char* popUpNames[6] = {"Queue", "Stats Refresh", "Retrieval", "News", "General",
-                               "Capability Update"};
+  const char* popUpNames[6] = {"Queue", "Stats Refresh", "Retrieval",
+                               "News",  "General",       "Capability Update"};
   for (int i = 0; i < 6; ++i) {
     mnuPopUp[i] = popups->addAction(popUpNames[i], this, [i] { ClickPopUpMenu(i); });
     mnuPopUp[i]->setCheckable(true);
@@ -290,11 +292,18 @@ void frmMain::BuildFileMenu() {
   mnuOpen = mnuFile->addAction(tr("&Open"), this, [] { ClickOpenMenu(); });
   mnuSelected = mnuFile->addMenu(tr("&Selected Files"));
   mnuSelected->setObjectName("mnuSelected");
-  const char* selectNames[13] = {"&Move To...\tCtrl+M", "Mo&ve Again\tCtrl+F5",
-                                 "&Copy To...\tCtrl+O", "Copy A&gain\tCtrl+F6",
-                                 "&Rename\tCtrl+R", "&Delete\tDel", "Delete &Set  [Ctrl+Del]",
-                                 "&Wipe\tShift+Del", "Wipe Se&t  [Ctrl+Shift+Del]", "-",
-                                 "Cop&y Files  [Ctrl+Shift+C]", "C&ut Files  [Ctrl+Shift+X]",
+  const char* selectNames[13] = {"&Move To...\tCtrl+M",
+                                 "Mo&ve Again\tCtrl+F5",
+                                 "&Copy To...\tCtrl+O",
+                                 "Copy A&gain\tCtrl+F6",
+                                 "&Rename\tCtrl+R",
+                                 "&Delete\tDel",
+                                 "Delete &Set  [Ctrl+Del]",
+                                 "&Wipe\tShift+Del",
+                                 "Wipe Se&t  [Ctrl+Shift+Del]",
+                                 "-",
+                                 "Cop&y Files  [Ctrl+Shift+C]",
+                                 "C&ut Files  [Ctrl+Shift+X]",
                                  "&Paste Files  [Ctrl+Shift+V]"};
   for (int i = 0; i < 13; ++i) {
     if (i == 9) {
@@ -329,10 +338,10 @@ void frmMain::BuildToolsMenu() {
                                "Check Email And Ne&ws\tCtrl+W"};
   for (int i = 0; i < 3; ++i)
     mnuCheckMail[i] = mnuTools->addAction(checkNames[i], this, [i] { ClickCheckMail(i); });
-  mnuAbortConnection = mnuTools->addAction(tr("&Abort Connection\tF8"), this,
-                                           [] { ClickAbortConnection(); });
-  mnuSuspendAuto = mnuTools->addAction(tr("Disable A&uto Functions"), this,
-                                       [] { ClickSuspendAuto(); });
+  mnuAbortConnection =
+      mnuTools->addAction(tr("&Abort Connection\tF8"), this, [] { ClickAbortConnection(); });
+  mnuSuspendAuto =
+      mnuTools->addAction(tr("Disable A&uto Functions"), this, [] { ClickSuspendAuto(); });
   mnuSuspendAuto->setCheckable(true);
   mnuTools->addSeparator();
   const char* dialNames[2] = {"&Dial", "&Hang Up"};
@@ -412,7 +421,8 @@ void frmMain::SyncQueue() {
   chkRLatent->setChecked(model_.chkRLatent == 1);
   chkROrder->setChecked(model_.chkROrder == 1);
   for (int k = 0; k < 2; ++k) {
-    if (txtRLatent[k]->text() != Q(model_.txtRLatent[k])) txtRLatent[k]->setText(Q(model_.txtRLatent[k]));
+    if (txtRLatent[k]->text() != Q(model_.txtRLatent[k]))
+      txtRLatent[k]->setText(Q(model_.txtRLatent[k]));
     txtRLatent[k]->setEnabled(model_.txtRLatentEnabled[k]);
   }
   if (shownQueue_ != model_.lstQRefresh) {
@@ -589,9 +599,9 @@ bool frmMain::KeyEvent(QEvent* event) {
   MainShiftState(shift);
   if (event->type() != QEvent::KeyPress) return false;
   int key = ke->key();
-  int code = key == Qt::Key_Delete                        ? 46
-             : (key >= Qt::Key_A && key <= Qt::Key_Z)     ? key
-             : QtKeyToKeyCode(key);
+  int code = key == Qt::Key_Delete                    ? 46
+             : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key
+                                                      : QtKeyToKeyCode(key);
   if (code == 0) return false;
   const int before = code;
   MainKeyDown(code, shift);

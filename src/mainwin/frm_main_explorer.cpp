@@ -1,6 +1,7 @@
 // The Explore tab of the main window: folder tree, two file lists, pattern boxes, address
 // line; and the layout of the tab pages.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QCheckBox>
 
 #include <algorithm>
 
@@ -181,9 +181,8 @@ QWidget* frmMain::BuildExplorerPanel() {
       syncing_ = false;
     }
   });
-  connect(trvFolder, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    mnuSelFolders->popup(trvFolder->viewport()->mapToGlobal(p));
-  });
+  connect(trvFolder, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { mnuSelFolders->popup(trvFolder->viewport()->mapToGlobal(p)); });
   return panel;
 }
 
@@ -225,9 +224,10 @@ void frmMain::SyncTree() {
   QStyle* style = trvFolder->style();
   for (std::size_t i = folderItems_.size(); i < w.folderNodes.size(); ++i) {
     const ExplorerNode& n = w.folderNodes[i];
-    QTreeWidgetItem* item = n.parent >= 0 && static_cast<std::size_t>(n.parent) < folderItems_.size()
-                                ? new QTreeWidgetItem(folderItems_[static_cast<std::size_t>(n.parent)])
-                                : new QTreeWidgetItem(trvFolder);
+    QTreeWidgetItem* item =
+        n.parent >= 0 && static_cast<std::size_t>(n.parent) < folderItems_.size()
+            ? new QTreeWidgetItem(folderItems_[static_cast<std::size_t>(n.parent)])
+            : new QTreeWidgetItem(trvFolder);
     item->setData(0, kNodeRole, static_cast<int>(i));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     folderItems_.push_back(item);
@@ -256,7 +256,8 @@ void frmMain::SyncFileLists() {
   const QString folder = Q(model_.trvFolderTag);
   for (std::size_t k = 0; k < 2; ++k) {
     const QString filter = Q(model_.filExplorePattern[k]);
-    if (shownFilRefresh_ == model_.filRefresh && shownFolder_ == folder && shownFilter_[k] == filter)
+    if (shownFilRefresh_ == model_.filRefresh && shownFolder_ == folder &&
+        shownFilter_[k] == filter)
       continue;
     shownFilter_[k] = filter;
     auto* w = filExplore[k];
@@ -304,7 +305,7 @@ void frmMain::SyncExplorer() {
   QFont f = font();
   f.setPointSize(model_.fontSize);
   for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
-                                                   cboPattern[1], cboRecent, txtLog, lstQ})
+                                                    cboPattern[1], cboRecent, txtLog, lstQ})
     w->setFont(f);
 }
 
@@ -317,8 +318,8 @@ void frmMain::LayOut() {
   };
   {
     const long W = PxToTwips(this, fraMain[0]->width()), H = PxToTwips(this, fraMain[0]->height());
-    ExplorerLayout L = LayoutExplorer(W, H, model_.mnuExSHow[0], model_.mnuExSHow[1],
-                                      model_.mnuExSHow[2]);
+    ExplorerLayout L =
+        LayoutExplorer(W, H, model_.mnuExSHow[0], model_.mnuExSHow[1], model_.mnuExSHow[2]);
     for (int k = 0; k < 2; ++k) {
       place(filExplore[k], L.list[k]);
       place(cboPattern[k], L.pattern[k]);

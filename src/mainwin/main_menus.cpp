@@ -42,10 +42,11 @@ void ClickOpenMenu() {
   std::string preset;
   for (std::size_t k = 0; k < 2 && preset.empty(); ++k)
     if (m->filCurrentSelected[k]) preset = m->filCurrent[k];
-  std::string path = ShowOpenDialog(
-      m->trvFolderTag + "/", SplitPath(preset, 1), Lang(LangId::OpenDocument), 4100,
-      "All Files (*.*)|*.*|Templates (*.TBK)|*.TBK|Message Books (*.BK)|*.BK|Nym Books (*.NBK)|*.NBK",
-      1);
+  std::string path =
+      ShowOpenDialog(m->trvFolderTag + "/", SplitPath(preset, 1), Lang(LangId::OpenDocument), 4100,
+                     "All Files (*.*)|*.*|Templates (*.TBK)|*.TBK|Message Books (*.BK)|*.BK|Nym "
+                     "Books (*.NBK)|*.NBK",
+                     1);
   if (!path.empty()) OpenDocument(path, false);
 }
 
@@ -81,9 +82,7 @@ void ClickCheckMail(int item) {
   }
 }
 
-void ClickAbortConnection() {
-  Windows().AbortConnections();
-}
+void ClickAbortConnection() { Windows().AbortConnections(); }
 
 void ClickSuspendAuto() {
   auto* m = Main();
@@ -91,7 +90,9 @@ void ClickSuspendAuto() {
   m->mnuSuspendAuto = !m->mnuSuspendAuto;
   St().PData[PD::SuspendAutoFunctions] = m->mnuSuspendAuto ? "True" : "False";
   RequestSchedulerJob(-1);
-  LogEvent(Lang(LangId::AutomaticFunctions) + " " + Lang(m->mnuSuspendAuto ? LangId::Disabled : LangId::Enabled), 4, false, false);
+  LogEvent(Lang(LangId::AutomaticFunctions) + " " +
+               Lang(m->mnuSuspendAuto ? LangId::Disabled : LangId::Enabled),
+           4, false, false);
   m->Changed();
 }
 
@@ -108,7 +109,8 @@ void ClickStats(int item) {
 void ClickClipKey() { ImportKeysFromClipboard(); }
 
 void ClickViewRing(int item) {
-  if (item == 0) ChooseKey(Lang(LangId::PgpKeyRing), "");  // for looking only: the answer is not used
+  if (item == 0)
+    ChooseKey(Lang(LangId::PgpKeyRing), "");  // for looking only: the answer is not used
   if (item == 1) ShowConfigDialog(3, 3);
 }
 

@@ -96,7 +96,8 @@ void ClickMultiQue(int index) {
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
   const bool remove = index == 1;
-  if (remove && MsgBox(Lang(LangId::DeleteSelectedQueuedMessages), mb::OKCancel | mb::Question, Lang(LangId::Confirm)) != mb::OK)
+  if (remove && MsgBox(Lang(LangId::DeleteSelectedQueuedMessages), mb::OKCancel | mb::Question,
+                       Lang(LangId::Confirm)) != mb::OK)
     return;
   TakeQueueLock();
   bool metSending = false;
@@ -126,8 +127,8 @@ void ClickMultiQue(int index) {
   }
   st.mainwin.QueueLock = false;
   if (remove) {
-    if (metSending &&
-        MsgBox(Lang(LangId::AskAbortMessageBeingSent), mb::YesNo | mb::Exclamation, Lang(LangId::MessageBeingSent)) == mb::Yes)
+    if (metSending && MsgBox(Lang(LangId::AskAbortMessageBeingSent), mb::YesNo | mb::Exclamation,
+                             Lang(LangId::MessageBeingSent)) == mb::Yes)
       ClickAbort();
     RefreshQueue();
   } else {
@@ -155,7 +156,8 @@ bool QueueLabelEdited(const std::string& text) {
   std::string error;
   const bool written = RewriteLabel(e, error);
   st.mainwin.QueueLock = false;
-  if (!written) MsgBox(Lang(LangId::UnexpectedError) + "\r" + error, mb::Critical, Lang(LangId::Error));
+  if (!written)
+    MsgBox(Lang(LangId::UnexpectedError) + "\r" + error, mb::Critical, Lang(LangId::Error));
   return true;
 }
 
@@ -173,8 +175,9 @@ void ClickRefreshQue(int index) {
   auto& st = St();
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
-  if (index == 1 && MsgBox(Lang(LangId::AskDeleteWholeQueue), mb::OKCancel | mb::Question | mb::DefaultButton2,
-                        Lang(LangId::Confirm)) != mb::OK)
+  if (index == 1 &&
+      MsgBox(Lang(LangId::AskDeleteWholeQueue), mb::OKCancel | mb::Question | mb::DefaultButton2,
+             Lang(LangId::Confirm)) != mb::OK)
     return;
   if (st.mainwin.Sending) return;
   TakeQueueLock();

@@ -98,7 +98,8 @@ void DeletePair(const FolderIndex& index, const fs::path& control) {
   const fs::path body = BodyFile(index, control);
   fs::remove(control, ec);
   if (!body.empty()) fs::remove(body, ec);
-  LogEvent(Lang(LangId::IncompleteQueueFileDeleted) + " " + control.string(), kQueueCategory, false, false);
+  LogEvent(Lang(LangId::IncompleteQueueFileDeleted) + " " + control.string(), kQueueCategory, false,
+           false);
 }
 
 bool BeingWritten(const std::string& name) {
@@ -179,7 +180,7 @@ void ReportUnreadable(const fs::path& control, const std::string& why) {
   auto& st = St();
   if (!st.mainwin.QueueUnreadableShown.insert(Lower(control.string())).second) return;
   MsgBox(Lang(LangId::QueueFileUnreadable) + "\r" + control.string() + ": " + why, mb::Critical,
-                  Lang(LangId::Error));
+         Lang(LangId::Error));
 }
 
 void FinishScan() {

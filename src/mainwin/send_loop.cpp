@@ -98,7 +98,8 @@ void OpenConnection(ProfileRun& run) {
   Status(Lang(LangId::Connecting) + " " + run.label + " [" + run.server + "]...");
   const auto colon = run.server.find(':');
   const std::string host = LeftOf(run.server, ":");
-  int port = colon == std::string::npos ? 0 : static_cast<int>(SafeVal(run.server.substr(colon + 1)));
+  int port =
+      colon == std::string::npos ? 0 : static_cast<int>(SafeVal(run.server.substr(colon + 1)));
   if (port == 0) port = 25;
   st.mainwin.LastSmtpErrorText.clear();
   int r = -1;
@@ -117,8 +118,7 @@ void OpenConnection(ProfileRun& run) {
   }
   st.mainwin.smtp.reset();
   run.err = Lang(LangId::UnableToConnect) + " " + run.label + " [" + run.server + "]";
-  if (!st.mainwin.LastSmtpErrorText.empty())
-    run.err += "\r\n      " + st.mainwin.LastSmtpErrorText;
+  if (!st.mainwin.LastSmtpErrorText.empty()) run.err += "\r\n      " + st.mainwin.LastSmtpErrorText;
 }
 
 void CloseConnection(ProfileRun& run) {
@@ -184,8 +184,8 @@ bool WithoutRecipient(const ProfileRun& run, const std::string& file) {
   std::string control;
   if (!ReadFileBytes(QueuePairFile(file, ".Q0"), control)) return false;  // fails in transmission
   if (!ReplaceAll(QueuedRecipients(control), ",", "").empty()) return false;
-  LogEvent(run.label + ": " + Lang(LangId::IncompleteQueueFileDeleted) + " " + file + ".Q0", kQueueCategory, true,
-           true);
+  LogEvent(run.label + ": " + Lang(LangId::IncompleteQueueFileDeleted) + " " + file + ".Q0",
+           kQueueCategory, true, true);
   return true;
 }
 
@@ -280,7 +280,8 @@ void SendQueue() {
   m->barProgress.Visible = false;
   m->chkSendAlert = false;
   m->busyPointer = false;
-  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(LangId::MessagesSent)) : std::string());
+  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(LangId::MessagesSent))
+                    : std::string());
   if (AbortMarked()) Status(m->barStat + "   " + Lang(LangId::Aborted));
   ++m->filRefresh;
   m->Changed();

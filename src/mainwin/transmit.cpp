@@ -14,11 +14,11 @@
 #include "core/message_file.h"
 #include "core/program_clock.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "mainwin/queue_pair.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -67,7 +67,8 @@ std::string FromValue(int p) {
 // The profile's header lines (From, Date, Reply-To, the additional lines), rewritten as sent.
 std::vector<std::string> ProfileHeaders(int p, std::string& skip) {
   const auto& prof = St().UserProf[static_cast<std::size_t>(p)];
-  std::string text = "From: " + FromValue(p) + kCrLf + "Date: " + FormatMailDate(0, SafeNow()) + kCrLf;
+  std::string text =
+      "From: " + FromValue(p) + kCrLf + "Date: " + FormatMailDate(0, SafeNow()) + kCrLf;
   if (p != kUnix && !prof[SendCol::ReplyTo].empty()) {
     text += "Reply-To: " + prof[SendCol::ReplyTo] + kCrLf;
     skip = "reply-to";
@@ -233,7 +234,8 @@ std::string Transmit(int index, int p, Sink& sink) {
   ShowProgress(0, 0);
   st.mainwin.LastSmtpError = 0;
   st.mainwin.LastSmtpErrorText.clear();
-  if (auto* m = Main()) SetStatus(m->barStat + "  (" + Lang(LangId::MessagesSent) + ")", st.StatusText2);
+  if (auto* m = Main())
+    SetStatus(m->barStat + "  (" + Lang(LangId::MessagesSent) + ")", st.StatusText2);
   if (sink.Unix()) return {};
   if (!AbortMark().empty()) return AbortMark();
   // A message the server accepted went out, whatever was pressed meanwhile.

@@ -123,9 +123,9 @@ bool NewsRetrievalSeams::GroupDownload::Run() {
 void NewsRetrievalSeams::GroupDownload::Fetch(std::int64_t n, bool marked) {
   auto& c = w_.NNTP1;
   for (;;) {
-    SetStatus(p_.nickname + ": " + Lang(LangId::Retrieving) + " " + std::to_string(progress_ + 1) + " " +
-                  Lang(LangId::Of) + " " + std::to_string(total_) + " [" + std::to_string(selected_) +
-                  "] " + Lang(LangId::From) + " " + group_,
+    SetStatus(p_.nickname + ": " + Lang(LangId::Retrieving) + " " + std::to_string(progress_ + 1) +
+                  " " + Lang(LangId::Of) + " " + std::to_string(total_) + " [" +
+                  std::to_string(selected_) + "] " + Lang(LangId::From) + " " + group_,
               St().StatusText2);
     std::string tmp;
     if (marked) {
@@ -150,8 +150,8 @@ void NewsRetrievalSeams::GroupDownload::Fetch(std::int64_t n, bool marked) {
       return Advance();
     }
     if (!tmp.empty()) DeleteFiles(tmp);
-    std::string line =
-        Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + " [" + Lang(LangId::Article) + " #" + std::to_string(n) + "]";
+    std::string line = Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + " [" +
+                       Lang(LangId::Article) + " #" + std::to_string(n) + "]";
     if (!w_.NewsErrorText.empty()) line += "\r\n" + std::string(kSixBlanks) + w_.NewsErrorText;
     if (c.State() == nntp::prcConnected && w_.NewsState != NewsTimedOut && !Aborted()) {
       if (FailureBox(line)) continue;  // Retry
@@ -165,8 +165,9 @@ void NewsRetrievalSeams::GroupDownload::Fetch(std::int64_t n, bool marked) {
 // True for Retry, false for Ignore; Abort (also when the count-down runs out) ends the profile.
 bool NewsRetrievalSeams::GroupDownload::FailureBox(const std::string& line) {
   LogEvent(line, kCatNews, false, true);
-  const int button = TimedMsgBox(line + "\r\n" + Lang(LangId::ArticleRetryChoices), 0, Lang(LangId::PopUpNews), mb::AbortRetryIgnore,
-                                 kBoxAbort, kFailureBoxSeconds);
+  const int button =
+      TimedMsgBox(line + "\r\n" + Lang(LangId::ArticleRetryChoices), 0, Lang(LangId::PopUpNews),
+                  mb::AbortRetryIgnore, kBoxAbort, kFailureBoxSeconds);
   if (button == kBoxRetry) return true;
   if (button == kBoxIgnore) return false;
   throw ProfileEnds{};

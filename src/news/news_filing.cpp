@@ -7,16 +7,15 @@
 #include "core/message_file.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "nym/message_classify.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
-
 
 std::string MailFolder() {
   return StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);

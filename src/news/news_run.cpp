@@ -106,7 +106,8 @@ bool ProfileRun::Prepare() {
   if (folder.empty()) folder = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Inbox";
   p_.target = p_.folderMode ? folder : target;
   if (!EnsureDirectory(folder)) {
-    LogEvent(Lang(LangId::News) + " " + Lang(LangId::Queued) + " " + p_.nickname + ": " + Lang(LangId::UnableCreateFolder) + " " + folder,
+    LogEvent(Lang(LangId::News) + " " + Lang(LangId::Queued) + " " + p_.nickname + ": " +
+                 Lang(LangId::UnableCreateFolder) + " " + folder,
              kCatRetrieval, true, true);
     St().KeepDate[4 + p_.row] = SafeNow();
     return false;
@@ -167,7 +168,9 @@ void ProfileRun::Group(const std::string& g) {
   ControlCall([&] { c.SelectGroup(Trim(g)); });
   Wait([&] { return w_.NewsState == NewsWaiting; });
   if (w_.NewsState != NewsGroupSelected || Aborted()) {
-    if (!Aborted()) LogEvent(p_.nickname + ": " + Lang(LangId::UnableSelectNewsgroup) + ": " + g, kCatNews, true, true);
+    if (!Aborted())
+      LogEvent(p_.nickname + ": " + Lang(LangId::UnableSelectNewsgroup) + ": " + g, kCatNews, true,
+               true);
     return;
   }
   std::int64_t first = seams_.LookUpGroupPosition(p_, g, w_.GroupFirstArticle);
@@ -203,14 +206,16 @@ void ProfileRun::ScanHeader(const std::string& header, int field, ArticleTable& 
   if (ok) ok = ReadHeaderScanFile(tmp, field, table);
   if (!tmp.empty()) DeleteFiles(tmp);
   if (ok) return;
-  if (!Aborted()) LogEvent(Lang(LangId::UnableRetrieveNews) + " " + p_.nickname, kCatNews, true, true);
+  if (!Aborted())
+    LogEvent(Lang(LangId::UnableRetrieveNews) + " " + p_.nickname, kCatNews, true, true);
   throw ProfileEnds{};
 }
 
 void ProfileRun::ErrorExit(const std::string& description) {
   if (!Aborted())
-    LogEvent(Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + "\r\n" + kSixBlanks + description, kCatRetrieval, true,
-             true);
+    LogEvent(
+        Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + "\r\n" + kSixBlanks + description,
+        kCatRetrieval, true, true);
   seams_.CloseProfileFiles();
   DeleteFiles(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/ZVL2NEWS.TMP");
 }
@@ -224,8 +229,9 @@ void ProfileRun::EndOfProfile() {
     double start = SafeNow();
     while ((c.State() == nntp::prcConnected || c.Busy()) && SafeNow() - start < kQuitLimit)
       WaitForEvents();
-    LogEvent(p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " + Lang(LangId::ArticlesDownloaded) + " " +
-                 std::to_string(p_.SavedCount) + " " + Lang(LangId::MessagesRetrieved),
+    LogEvent(p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " +
+                 Lang(LangId::ArticlesDownloaded) + " " + std::to_string(p_.SavedCount) + " " +
+                 Lang(LangId::MessagesRetrieved),
              kCatNews, false, false);
   } catch (...) {
   }
@@ -293,8 +299,7 @@ void GetNewsLoad(GetNews& window, NewsSeams& seams) {
   try {
     RetrieveNews(window, seams);
   } catch (const std::exception& e) {
-    MsgBox(std::string("ErrorLoad\r") + e.what() + "\r0\rDebug =-1", mb::Critical,
-                      "Debug Info");
+    MsgBox(std::string("ErrorLoad\r") + e.what() + "\r0\rDebug =-1", mb::Critical, "Debug Info");
   }
 }
 

@@ -53,7 +53,9 @@ BlockHops HopsOf(ConfigRun& r, int b) {
   return h;
 }
 
-bool RemixCompliant(const ConfigRun& r) { return r.book.NKData[NymOption::RemixCompliant] == "True"; }
+bool RemixCompliant(const ConfigRun& r) {
+  return r.book.NKData[NymOption::RemixCompliant] == "True";
+}
 
 // Step 5.
 void SetLimits(ConfigRun& r, int b, int k) {
@@ -97,7 +99,8 @@ bool Resolve(ConfigRun& r, int b, BlockHops& h) {
   for (;;) {
     int result = -1;
     for (int attempt = 0; attempt < kResolveAttempts; ++attempt) {
-      for (int i = 1; i < h.k; ++i) h.names[static_cast<std::size_t>(i)] = LeftOf(r.book.Remailer[b][i], " ");
+      for (int i = 1; i < h.k; ++i)
+        h.names[static_cast<std::size_t>(i)] = LeftOf(r.book.Remailer[b][i], " ");
       ChainResolveRequest q;
       q.hopCount = h.k;
       q.limitsEnabled = r.limits.enabled;
@@ -105,8 +108,12 @@ bool Resolve(ConfigRun& r, int b, BlockHops& h) {
       result = ResolveChain(h.names, h.directives, q);
       if (result == -1) return true;
     }
-    const std::string text = Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(b) + ", " + std::to_string(result) + "\r\r" + Lang(LangId::RetryDrawsAgainCancelStops);
-    if (!r.Ask(text, mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error), mb::Retry)) return false;
+    const std::string text = Lang(LangId::NoRemailerCouldFoundHop) + " " + std::to_string(b) +
+                             ", " + std::to_string(result) + "\r\r" +
+                             Lang(LangId::RetryDrawsAgainCancelStops);
+    if (!r.Ask(text, mb::RetryCancel | mb::Critical | mb::DefaultButton2, Lang(LangId::Error),
+               mb::Retry))
+      return false;
   }
 }
 
@@ -123,7 +130,9 @@ bool ChooseAutoHops(ConfigRun& r, int b, BlockHops& h) {
       if (i > 0) r.book.BlockChains[b] += (i > 1 ? "|" : "") + name + mark;
     }
     if (!r.preview) return true;
-    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r" + Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r\r" + list + "\r" + Lang(LangId::UseOrDrawRemailersAgain);
+    const std::string text = Lang(LangId::RemailersDrawnAutoHops) + ":\r" +
+                             Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r\r" + list +
+                             "\r" + Lang(LangId::UseOrDrawRemailersAgain);
     const int answer = MsgBox(text, mb::YesNoCancel | mb::Question, Lang(LangId::ConfirmRemailers));
     if (answer == mb::Yes && !r.w.buildStopRequested) return true;
     if (answer != mb::No || r.w.buildStopRequested) return false;
@@ -139,7 +148,9 @@ ConfigStep FinalHeaders(ConfigRun& r, int b, std::string& headers) {
     const std::string& line = lines[static_cast<std::size_t>(i)];
     if (Trim(line).empty()) continue;
     if (line.find(':') == std::string::npos) {
-      if (line[0] != ' ' && !r.Ask(Lang(LangId::ExtraHeaderLineNoColon), mb::OKCancel | mb::Question, Lang(LangId::RemailerWarning), mb::OK))
+      if (line[0] != ' ' &&
+          !r.Ask(Lang(LangId::ExtraHeaderLineNoColon), mb::OKCancel | mb::Question,
+                 Lang(LangId::RemailerWarning), mb::OK))
         return ConfigStep::Stop;
       headers += "    " + TrimLeft(line) + "\r\n";
       continue;
@@ -156,11 +167,15 @@ ConfigStep SubjectChecks(ConfigRun& r, int b, const std::string& headers) {
   const bool news = ContainsNoCase(name, "post-to") || ContainsNoCase(headers, "Newsgroups:");
   const bool subject = ContainsNoCase(headers, "Subject:");
   if (!news && subject && !r.subjectConfirmed) {
-    if (!r.Ask(Lang(LangId::MailReplyBlockSetsSubject), mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) return ConfigStep::Stop;
+    if (!r.Ask(Lang(LangId::MailReplyBlockSetsSubject), mb::OKCancel | mb::Exclamation,
+               Lang(LangId::RemailerWarning), mb::OK))
+      return ConfigStep::Stop;
     r.subjectConfirmed = true;
   }
   if (news && !subject &&
-      !r.Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " + Lang(LangId::PostsWithoutSubject), mb::OKCancel | mb::Information, Lang(LangId::RemailerWarning), mb::OK))
+      !r.Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " +
+                 Lang(LangId::PostsWithoutSubject),
+             mb::OKCancel | mb::Information, Lang(LangId::RemailerWarning), mb::OK))
     return ConfigStep::Stop;
   return ConfigStep::Go;
 }
@@ -176,8 +191,8 @@ std::string FileText(const std::string& path) {
 
 ConfigStep ConfigRun::BuildBlock(int b) {
   auto& data = book.BlockData[b];
-  const std::string label = Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " (" + std::to_string(ordinal) + "/" +
-                            std::to_string(activeBlocks) + ")";
+  const std::string label = Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " (" +
+                            std::to_string(ordinal) + "/" + std::to_string(activeBlocks) + ")";
   e.lblStat = Lang(LangId::Building) + " " + Lower(label);
   Refresh();
   data[3] = Trim(data[3]);
@@ -187,7 +202,9 @@ ConfigStep ConfigRun::BuildBlock(int b) {
   if (h.hasAuto) {
     if (SafeNow() - St().KeepDate[3] > 1 && !w.config.StatsAgeWarned) {
       w.config.StatsAgeWarned = true;
-      if (!Ask(Lang(LangId::StatisticsOlderThanDay), mb::OKCancel | mb::Information, Lang(LangId::RemailerWarning), mb::OK)) return ConfigStep::Stop;
+      if (!Ask(Lang(LangId::StatisticsOlderThanDay), mb::OKCancel | mb::Information,
+               Lang(LangId::RemailerWarning), mb::OK))
+        return ConfigStep::Stop;
     }
     if (!PreCheck(*this, b, h) || !ChooseAutoHops(*this, b, h)) return ConfigStep::Stop;
   }
@@ -219,16 +236,21 @@ ConfigStep ConfigRun::BuildBlock(int b) {
   limits = c.limits;
   if (out.empty()) return c.errorText.empty() ? ConfigStep::Stop : Fail(c.errorText);
   if (limits.enabled && !limits.applied &&
-      !Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r" + Lang(LangId::NoRemailerChainTakesExpiration), mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) {
+      !Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r" +
+               Lang(LangId::NoRemailerChainTakesExpiration),
+           mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) {
     DeleteFiles(out);
     return ConfigStep::Stop;
   }
   const std::string probability =
-      book.NKData[NymOption::ShowAdvanced] != "False" && !Trim(data[2]).empty() ? " " + Trim(data[2]) : "";
+      book.NKData[NymOption::ShowAdvanced] != "False" && !Trim(data[2]).empty()
+          ? " " + Trim(data[2])
+          : "";
   message += "Reply-Block:" + probability + "\r\n" + FileText(out);
   log += "Reply-Block:" + probability + "   [#" + std::to_string(b) + "]";
   bool passphrases = false;
-  for (int hop = 0; hop < h.k; ++hop) passphrases = passphrases || DirectivesCarryPassphrase(book.AllDirect[b][hop]);
+  for (int hop = 0; hop < h.k; ++hop)
+    passphrases = passphrases || DirectivesCarryPassphrase(book.AllDirect[b][hop]);
   if (passphrases) {
     book.BlockTags[b] = RandomName(10);
     message += "ReplyBlockTag: " + book.BlockTags[b] + "\r\n";

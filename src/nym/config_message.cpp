@@ -32,7 +32,11 @@ bool Active(const NymBook& book, int b) { return SafeVal(book.BlockData[b][0]) =
 }  // namespace
 
 ConfigRun::ConfigRun(NymWindowModel& window)
-    : w(window), e(window.editor), book(window.editor.book), slot(window.WindowSlot), path(window.Path()) {}
+    : w(window),
+      e(window.editor),
+      book(window.editor.book),
+      slot(window.WindowSlot),
+      path(window.Path()) {}
 
 ConfigStep ConfigRun::Fail(const std::string& text) {
   errorText = text;
@@ -65,10 +69,13 @@ ConfigStep Checks(ConfigRun& r) {
       if (!Active(r.book, b)) continue;
       ++r.activeBlocks;
       if (Trim(r.book.BlockData[b][3]).empty() || Trim(r.book.BlockData[b][4]).empty())
-        return r.Fail(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " + Lang(LangId::NeedsFinalHeaderDestination));
+        return r.Fail(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + " " +
+                      Lang(LangId::NeedsFinalHeaderDestination));
       const bool noHop = r.book.Remailer[b][1].empty() || r.book.Remailer[b][0].empty();
       if (zeroWarnings && noHop && !r.zeroConfirmed) {
-        if (!r.Ask(Lang(LangId::ActiveReplyBlockWithoutHops), mb::OKCancel | mb::Exclamation | mb::DefaultButton2, Lang(LangId::RemailerWarning), mb::OK))
+        if (!r.Ask(Lang(LangId::ActiveReplyBlockWithoutHops),
+                   mb::OKCancel | mb::Exclamation | mb::DefaultButton2,
+                   Lang(LangId::RemailerWarning), mb::OK))
           return ConfigStep::Stop;
         r.zeroConfirmed = true;
       }
@@ -81,7 +88,8 @@ ConfigStep Checks(ConfigRun& r) {
     return ConfigStep::Stop;
   }
   if (r.book.NKData[NymOption::UpdateRegistry] == "True" && St().nym.NymConfigOpen &&
-      !r.Ask(Lang(LangId::AskNymAccountsWindowOpen), mb::OKCancel | mb::Question, Lang(LangId::NymAccountsOpen), mb::OK))
+      !r.Ask(Lang(LangId::AskNymAccountsWindowOpen), mb::OKCancel | mb::Question,
+             Lang(LangId::NymAccountsOpen), mb::OK))
     return ConfigStep::Stop;
   return ConfigStep::Go;
 }
@@ -135,7 +143,8 @@ ConfigStep HandOff(ConfigRun& r, const std::string& templateBook) {
   if (target < 0) {
     target = 0;
     St().BookPaths[0] = templateBook;
-    if (St().Windows && St().Windows->CreateDocumentWindow) St().Windows->CreateDocumentWindow(0, 0);
+    if (St().Windows && St().Windows->CreateDocumentWindow)
+      St().Windows->CreateDocumentWindow(0, 0);
   }
   DocumentInbox* inbox = St().BookWindows[static_cast<std::size_t>(target)];
   if (!inbox) return r.Fail(Lang(LangId::UnexpectedError));
@@ -165,7 +174,8 @@ ConfigStep BuildAndHandOff(ConfigRun& r) {
   if (!WriteFileAtomic(r.messagePath, r.message, &r.errorText, 0600)) return ConfigStep::Error;
   if (r.book.NKData[NymOption::UpdateRegistry] == "True") {
     std::string status = r.e.lblStat;
-    if (!UpdateNymRegistry(r.book, r.w.ReadControls(), r.e.chkUpRB != 0, status)) return r.Fail(Lang(LangId::UnexpectedError));
+    if (!UpdateNymRegistry(r.book, r.w.ReadControls(), r.e.chkUpRB != 0, status))
+      return r.Fail(Lang(LangId::UnexpectedError));
     r.e.lblStat = status;
   }
   if (r.e.chkUpRB) NoteLastUpdate(r);
@@ -199,7 +209,8 @@ ConfigStep Build(ConfigRun& r) {
 // Step 20, on every way out once the window is busy.
 void CleanUp(ConfigRun& r) {
   NymWindowModel& w = r.w;
-  if (r.e.lblStat.find(Lang(LangId::ReplyBlocksBuilt)) == std::string::npos) r.e.lblStat = Lang(LangId::NotQueued);
+  if (r.e.lblStat.find(Lang(LangId::ReplyBlocksBuilt)) == std::string::npos)
+    r.e.lblStat = Lang(LangId::NotQueued);
   w.SetBusy(false);
   w.config.chkCreateEnabled = true;
   w.config.chkCreate = 0;
@@ -228,7 +239,8 @@ void CreateConfigMessage(NymWindowModel& w) {
   if (e.fraRemEditVisible) e.EditorOK();
   e.SaveBlockControls();
   if (Lower(SplitPath(w.Path(), 2)) == "default" || e.book.NKData[3] == kNymBookPrepared) {
-    const int answer = MsgBox(Lang(LangId::NymBookNeedsOwnName), mb::OKCancel | mb::Information, "");
+    const int answer =
+        MsgBox(Lang(LangId::NymBookNeedsOwnName), mb::OKCancel | mb::Information, "");
     if (answer != mb::OK) {
       w.config.chkCreate = 0;
       return;
@@ -271,7 +283,8 @@ void ChkNymCommClick(NymWindowModel& w, int index, bool ticked) {
   NymEditor& e = w.editor;
   e.chkNymComm[static_cast<std::size_t>(index)] = ticked ? 1 : 0;
   if (index != 2 || ticked || e.FillingControls) return;
-  const int answer = MsgBox(Lang(LangId::AskCryptrecvOff), mb::OKCancel | mb::Information, "", mb::OK);
+  const int answer =
+      MsgBox(Lang(LangId::AskCryptrecvOff), mb::OKCancel | mb::Information, "", mb::OK);
   if (answer == mb::Cancel) e.chkNymComm[2] = 1;
 }
 

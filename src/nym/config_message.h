@@ -52,7 +52,8 @@ std::string ConfigLogHeader(double now, const std::string& bookPath);
 std::string MaskPassphrases(const std::string& summary);
 // The log with a new entry on top: the entry is cut near the limit, three CR LF added, and the
 // old log cut before its oldest entry that no longer fits whole. Never longer than the limit.
-std::string AddLogEntry(const std::string& oldLog, std::string entry, std::size_t limit = kLogLimit);
+std::string AddLogEntry(const std::string& oldLog, std::string entry,
+                        std::size_t limit = kLogLimit);
 // One final header line as it goes into the reply block: the value after the first ":"
 // without its leading blanks, RFC 2047 encoded when it holds a byte above 127, NUL or
 // Ctrl-Z. Empty when the value is empty.

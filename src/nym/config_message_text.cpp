@@ -4,13 +4,13 @@
 #include "core/address_helpers.h"
 #include "core/codecs.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util_date.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
 #include "nym/config_message.h"
 #include "nym/nym_editor.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -41,10 +41,11 @@ bool AccountNameValid(const std::string& name) {
 
 std::string NymCommandsLine(const NymEditor& e) {
   if (e.chkAccount[1]) return "Nym-Commands: delete";
-  static const char* const words[] = {"acksend", "signsend", "cryptrecv", "fixedsize",
-                                      "fingerkey", "nobcc",  "disable"};
+  static const char* const words[] = {"acksend",   "signsend", "cryptrecv", "fixedsize",
+                                      "fingerkey", "nobcc",    "disable"};
   std::string options;
-  for (std::size_t i = 0; i < 7; ++i) options += std::string(e.chkNymComm[i] ? "+" : "-") + words[i] + " ";
+  for (std::size_t i = 0; i < 7; ++i)
+    options += std::string(e.chkNymComm[i] ? "+" : "-") + words[i] + " ";
   options = Trim(options + Trim(e.txtNymComm));
   return "Nym-Commands: create? " + options + " name=\"" + Trim(e.txtName) + "\"";
 }

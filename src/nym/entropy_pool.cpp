@@ -74,7 +74,8 @@ std::string EntropyPool::NextPassphrase() {
   const std::string& alphabet = PaddingAlphabet();
   std::string out;
   for (int i = 0; i < kPassphraseLength; ++i) out += alphabet[pool_[i] - 1];
-  for (int i = kPassphraseLength; i < kEntropyPoolSize; ++i) pool_[i - kPassphraseLength] = pool_[i];
+  for (int i = kPassphraseLength; i < kEntropyPoolSize; ++i)
+    pool_[i - kPassphraseLength] = pool_[i];
   count_ -= kPassphraseLength;
   return out;
 }

@@ -160,21 +160,26 @@ void frmCfNym::Act(const std::function<void()>& step) {
 
 void frmCfNym::Connect() {
   NymAccounts& m = model;
-  connect(lstNym, &QListWidget::currentRowChanged, this,
-          [this, &m](int row) { Act([&] { if (row != m.lstNymTag) m.SelectAccount(row); }); });
+  connect(lstNym, &QListWidget::currentRowChanged, this, [this, &m](int row) {
+    Act([&] {
+      if (row != m.lstNymTag) m.SelectAccount(row);
+    });
+  });
   connect(txtAddress, &QLineEdit::textEdited, this,
           [this, &m](const QString& t) { Act([&] { m.AddressTyped(U(t)); }); });
   for (int i = 0; i < 2; ++i)
     connect(txtSets[i], &QPlainTextEdit::textChanged, this, [this, &m, i] {
       if (!syncing_) m.txtAccount[i + 1] = CellText(txtSets[i]->toPlainText());
     });
-  connect(cboKey[0], &QComboBox::currentTextChanged, this,
-          [this, &m](const QString& t) { if (!syncing_) m.cboKey0 = U(t); });
+  connect(cboKey[0], &QComboBox::currentTextChanged, this, [this, &m](const QString& t) {
+    if (!syncing_) m.cboKey0 = U(t);
+  });
   connect(cboKey[1], &QComboBox::currentTextChanged, this,
           [this, &m](const QString& t) { Act([&] { m.KeyBoxChanged(U(t)); }); });
   for (int i = 0; i < 2; ++i)
-    connect(txtPass[i], &QLineEdit::textEdited, this,
-            [this, &m, i](const QString& t) { if (!syncing_) m.txtPass[i] = U(t); });
+    connect(txtPass[i], &QLineEdit::textEdited, this, [this, &m, i](const QString& t) {
+      if (!syncing_) m.txtPass[i] = U(t);
+    });
   connect(cmdNym[0], &QPushButton::clicked, this, [this, &m] {
     Act([&] { m.New(); });
     txtAddress->setFocus();
@@ -294,8 +299,7 @@ void frmCfNym::Unloaded() {
 }
 
 ConfigDialog* OpenNymAccountsWindow(int tab, const std::string& tag, QWidget* parent) {
-  return OpenConfigDialog("frmCfNym", tab, tag, parent,
-                          [](QWidget* p) { return new frmCfNym(p); });
+  return OpenConfigDialog("frmCfNym", tab, tag, parent, [](QWidget* p) { return new frmCfNym(p); });
 }
 
 }  // namespace zvl

@@ -31,7 +31,7 @@ class frmCfNym : public ConfigDialog {
   Timer tmrReload;  // the inbox NymRegistryCommand
 
   QListWidget* lstNym = nullptr;
-  QLineEdit* txtAddress = nullptr;          // txtAccount(0)
+  QLineEdit* txtAddress = nullptr;           // txtAccount(0)
   std::array<QPlainTextEdit*, 2> txtSets{};  // txtAccount(1), (2)
   std::array<QComboBox*, 2> cboKey{};
   std::array<QPushButton*, 2> cmdNym{}, cmdUpDown{}, cmdAdd{};

@@ -107,8 +107,9 @@ frmNBook::frmNBook(int slot, QWidget* parent) : QMainWindow(parent), model(St().
   // layout never squeezes the list or lets controls overlap; its width stays free.
   const int needed = v->minimumSize().height();
   central->setMinimumSize(1, needed);
-  setMinimumSize(TwipsToPx(this, kMinWidthTwips),
-                 std::max(TwipsToPx(this, kMinHeightTwips), needed + menuBar()->sizeHint().height()));
+  setMinimumSize(
+      TwipsToPx(this, kMinWidthTwips),
+      std::max(TwipsToPx(this, kMinHeightTwips), needed + menuBar()->sizeHint().height()));
   PlaceFromCells();
   model.Load();
   RegisterSlot();

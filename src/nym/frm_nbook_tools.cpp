@@ -17,9 +17,8 @@ void frmNBook::BuildToolsMenu() {
   mnuExport = tools->addMenu("E&xport Subject");
   mnuExport->setObjectName("mnuExport");
   for (int k = 0; k < kExportMenuItems; ++k) {
-    mnuExportSub[k] = mnuExport->addAction(QString(), this, [this, k] {
-      Edit([this, k] { ExportSubject(model.editor, k); });
-    });
+    mnuExportSub[k] = mnuExport->addAction(
+        QString(), this, [this, k] { Edit([this, k] { ExportSubject(model.editor, k); }); });
     mnuExportSub[k]->setCheckable(true);
   }
   connect(tools, &QMenu::aboutToShow, this, [this] { ShowToolsMenu(); });

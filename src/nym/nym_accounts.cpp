@@ -58,7 +58,8 @@ void NymAccounts::Load() {
     lstNym.push_back(s.Nyms[r][NymsCol::Address]);
     WorkAccounts[r] = s.Nyms[r];
     for (int c : {NymsCol::CurrentSets, NymsCol::PriorSets})
-      if (WorkAccounts[r][c].size() > kRecordSetBoxLimit) WorkAccounts[r][c].resize(kRecordSetBoxLimit);
+      if (WorkAccounts[r][c].size() > kRecordSetBoxLimit)
+        WorkAccounts[r][c].resize(kRecordSetBoxLimit);
   }
   s.nym.NymRegistryLock = false;
   lstKeys.clear();
@@ -120,8 +121,8 @@ void NymAccounts::Delete() {
   StoreAccountEdits();
   const int i = lstNymIndex;
   if (i < 0 || i >= static_cast<int>(lstNym.size())) return;
-  if (MsgBox(Lang(LangId::DeleteNymAccount) + " " + lstNym[i] + " ?", mb::OKCancel | mb::Exclamation, Lang(LangId::Confirm)) !=
-      mb::OK)
+  if (MsgBox(Lang(LangId::DeleteNymAccount) + " " + lstNym[i] + " ?",
+             mb::OKCancel | mb::Exclamation, Lang(LangId::Confirm)) != mb::OK)
     return;
   lstNym.erase(lstNym.begin() + i);
   for (int r = i; r < kRows - 1; ++r) WorkAccounts[r] = WorkAccounts[r + 1];
@@ -179,7 +180,8 @@ void NymAccounts::AddUpdate() {
   if (key.empty()) return;
   if (!txtPass[0].empty() && !txtPass[1].empty() && txtPass[0] != txtPass[1]) {
     WipePassBoxes();
-    MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::OKOnly | mb::Critical, Lang(LangId::PassphraseMismatch));
+    MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::OKOnly | mb::Critical,
+           Lang(LangId::PassphraseMismatch));
     return;
   }
   int k = IndexOf(lstKeys, key);
@@ -191,8 +193,8 @@ void NymAccounts::AddUpdate() {
   }
   Wipe(WorkKeys[k][KeyPassCol::Passphrase]);
   std::string why;
-  std::string stored =
-      ScrambleToStored(txtPass[0].empty() ? kNoPassphraseMarker : txtPass[0], ConfigScrambleKey(&why));
+  std::string stored = ScrambleToStored(txtPass[0].empty() ? kNoPassphraseMarker : txtPass[0],
+                                        ConfigScrambleKey(&why));
   if (stored.empty())
     MsgBox(Lang(LangId::Error) + ": " + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
   else
@@ -226,11 +228,13 @@ void NymAccounts::TestKey(int index) {
   const std::string& line = lstKeys[index];
   const auto cut = line.find("   ");
   std::string pass = StoredPlain(index);
-  const std::string error = TestPassphrase(cut == std::string::npos ? line : line.substr(0, cut), pass);
+  const std::string error =
+      TestPassphrase(cut == std::string::npos ? line : line.substr(0, cut), pass);
   Wipe(pass);
   BusyPointer(false);
   if (error.empty())
-    MsgBox(Lang(LangId::PassphraseOpensPrivateKey), mb::OKOnly | mb::Information, Lang(LangId::PassphraseTest));
+    MsgBox(Lang(LangId::PassphraseOpensPrivateKey), mb::OKOnly | mb::Information,
+           Lang(LangId::PassphraseTest));
   else
     MsgBox(error, mb::OKOnly | mb::Critical, Lang(LangId::PassphraseTest));
 }

@@ -49,7 +49,8 @@ std::string MaxDateText(NymCells& c) {
 
 void LoadFailed(NymBookView& view, const std::string& path, const std::string& why) {
   view.SetStatus(Lang(LangId::BookNotRead) + " " + path);
-  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnableReadMessageBook) + " " + path + "\r" + why, mb::OKOnly | mb::Critical,
+         Lang(LangId::Error));
   view.SetBusy(false);
 }
 
@@ -91,7 +92,8 @@ bool SaveNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   std::string error;
   if (!WriteFileAtomic(path, ComposeNymBook(book), &error, 0600)) {
     view.SetStatus(Lang(LangId::UnableSaveMessageBook) + " " + path);
-    MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error,
+           mb::OKOnly | mb::Critical, Lang(LangId::Error));
     view.SetBusy(false);
     return false;
   }
@@ -115,7 +117,8 @@ bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
   NymBookReadStatus status = ParseNymBook(bytes, read, oldLayout, error);
   if (status == NymBookReadStatus::NotANymBook) {
     view.SetStatus(Lang(LangId::BookNotRead) + " " + path);
-    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::FileNotMessageBook) + " " + path, mb::OKOnly | mb::Critical,
+           Lang(LangId::Error));
     view.SetBusy(false);
     return false;
   }
@@ -123,7 +126,9 @@ bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
     LoadFailed(view, path, error);
     return false;
   }
-  if (oldLayout) MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation, Lang(LangId::IncompleteMessageBook));
+  if (oldLayout)
+    MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation,
+           Lang(LangId::IncompleteMessageBook));
   book = std::move(read);
   NymBookFill fill = NymBookFillFor(book, view.ReadControls(), path);
   view.ShowBook(book, fill);

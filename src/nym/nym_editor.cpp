@@ -8,8 +8,8 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
-#include "core/util_text.h"
 #include "core/text_basics.h"
+#include "core/util_text.h"
 
 namespace zvl {
 
@@ -22,7 +22,9 @@ std::string FirstWord(const std::string& text) {
   return t.substr(0, t.find(' '));
 }
 
-bool EndsWithCrLf(const std::string& t) { return t.size() >= 2 && t.compare(t.size() - 2, 2, kCrLf) == 0; }
+bool EndsWithCrLf(const std::string& t) {
+  return t.size() >= 2 && t.compare(t.size() - 2, 2, kCrLf) == 0;
+}
 
 }  // namespace
 
@@ -80,7 +82,14 @@ void NymEditor::LoadBlockControls() {
 void NymEditor::SaveBlockControls() {
   int b = CurrentBlock;
   auto& row = book.BlockData[b];
-  row = {SignPosition(chkActive), cboFolder, txtProb, cboToHead, cboTo, txtXHeaders, cboMaxSize, cboMaxCount,
+  row = {SignPosition(chkActive),
+         cboFolder,
+         txtProb,
+         cboToHead,
+         cboTo,
+         txtXHeaders,
+         cboMaxSize,
+         cboMaxCount,
          optDecryptFile ? "True" : "False"};
   int n = std::min(LastLine(), kNymHops - 1);
   for (int i = 0; i < n; ++i) {
@@ -196,13 +205,20 @@ void NymEditor::SelectHop(int index) {
       std::string name = Lower(Trim(line.substr(0, colon)));
       std::string value = Trim(line.substr(colon + 1));
       if (value.empty()) continue;
-      if (name == "latent-time") cboLatent = value;
-      else if (name == passName) txtPass = value;
-      else if (name == "inflate") cboInflate = value;
-      else if (name == "rand-hop") cboRandHop = value;
-      else if (name == "remix-to") chkTo[0] = 1;
-      else if (name == "encrypt-to") chkTo[1] = 1;
-      else if (name == "anon-to") chkTo[2] = 1;
+      if (name == "latent-time")
+        cboLatent = value;
+      else if (name == passName)
+        txtPass = value;
+      else if (name == "inflate")
+        cboInflate = value;
+      else if (name == "rand-hop")
+        cboRandHop = value;
+      else if (name == "remix-to")
+        chkTo[0] = 1;
+      else if (name == "encrypt-to")
+        chkTo[1] = 1;
+      else if (name == "anon-to")
+        chkTo[2] = 1;
     }
   }
   FillingControls = false;
@@ -384,8 +400,10 @@ void NymEditor::EditorCancel() {
 }
 
 void NymEditor::EditorSetAsDefault() {
-  int answer = MsgBox(Lang(LangId::AskMakeDefaultDirectives) + kCrLf + kCrLf + Lang(LangId::HopsKeepTheirDirectives), mb::YesNo | mb::Exclamation | mb::DefaultButton2,
-                               Lang(LangId::SetDefault), mb::No);
+  int answer =
+      MsgBox(Lang(LangId::AskMakeDefaultDirectives) + kCrLf + kCrLf +
+                 Lang(LangId::HopsKeepTheirDirectives),
+             mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::SetDefault), mb::No);
   if (answer != mb::Yes) return;
   if (txtHeaders2.find_first_not_of(" \r\n") == std::string::npos) txtHeaders2.clear();
   book.NKData[7] = txtHeaders2;
@@ -402,7 +420,8 @@ void NymEditor::PickerChange(const std::string& t) {
   if (name.find(' ') != std::string::npos) return;
   bool upper = true;
   for (char& c : name) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                : std::tolower(static_cast<unsigned char>(c)));
     upper = c == '-';
   }
   name += ":";

@@ -58,7 +58,8 @@ void NymEditor::ResetBlockTabs() {
 }
 
 void NymEditor::ClearReplyBlock() {
-  if (!ConfirmClear(Lang(LangId::ClearReplyBlock) + " " + std::to_string(CurrentBlock) + "?")) return;
+  if (!ConfirmClear(Lang(LangId::ClearReplyBlock) + " " + std::to_string(CurrentBlock) + "?"))
+    return;
   int b = CurrentBlock;
   book.BlockData[b][0] = SignPosition(chkActive);  // the shown Active box is what stays
   for (int c = 1; c < kNymBlockCols; ++c) book.BlockData[b][c].clear();
@@ -117,7 +118,8 @@ void NymEditor::ChkAccountClick(int index, int value) {
     default:
       if (value) {
         chkAccount[0] = chkAccount[1] = 0;
-        if (!FillingControls) MsgBox(Lang(LangId::AccountKeyChangeNotice), mb::Information, Lang(LangId::NymBook));
+        if (!FillingControls)
+          MsgBox(Lang(LangId::AccountKeyChangeNotice), mb::Information, Lang(LangId::NymBook));
       }
       chkAccountEnabled[0] = chkAccountEnabled[1] = free;
       chkUpRBEnabled = true;
@@ -131,7 +133,8 @@ void NymEditor::OptionClick(int index) {
   if (index == NymOption::UpdateRegistry && !checked) {
     int checkValue = 0;
     bool answered = false;
-    int button = TimedMsgBox(Lang(LangId::AskRegistryUpdateOff), 0, "Zorvel v2", 0, 2, 0, "&OK", "&Cancel", "&Help", "", checkValue, answered);
+    int button = TimedMsgBox(Lang(LangId::AskRegistryUpdateOff), 0, "Zorvel v2", 0, 2, 0, "&OK",
+                             "&Cancel", "&Help", "", checkValue, answered);
     if (button == 3) ShowHelp(0, "#UpdateReg", "");
     if (button != 1) return;
   }

@@ -111,7 +111,8 @@ void NymEditor::ReplacePassphrases() {
         while (p != std::string::npos) {
           std::size_t start = p + name.size();
           std::size_t end = d.find("\r\n", start);
-          std::string value = Trim(d.substr(start, end == std::string::npos ? std::string::npos : end - start));
+          std::string value =
+              Trim(d.substr(start, end == std::string::npos ? std::string::npos : end - start));
           if (!value.empty()) {
             PassphraseWait = 2;
             ShowProgress();
@@ -119,14 +120,17 @@ void NymEditor::ReplacePassphrases() {
             lblStat = Lang(LangId::MoveMouseForRandomness);
             keyPreview = true;
             while (PassphraseWait == 2 && pool.Count() < kPassphraseLength) {
-              if (!host) PassphraseWait = 0;
-              else host->PumpEvents();
+              if (!host)
+                PassphraseWait = 0;
+              else
+                host->PumpEvents();
             }
             if (PassphraseWait != 2 && PassphraseWait != 3) {
               cmdRandomEnabled = true;
               LoadBlockControls();
-              lblStat = Lang(LangId::CancelledReplaced) + " " + std::to_string(replaced) + " " + Lang(LangId::PassphrasesIn) + " " + std::to_string(blocks) +
-                        " " + Lang(LangId::ActiveBlocks);
+              lblStat = Lang(LangId::CancelledReplaced) + " " + std::to_string(replaced) + " " +
+                        Lang(LangId::PassphrasesIn) + " " + std::to_string(blocks) + " " +
+                        Lang(LangId::ActiveBlocks);
               progressVisible = false;
               return;
             }
@@ -145,7 +149,8 @@ void NymEditor::ReplacePassphrases() {
   }
   cmdRandomEnabled = true;
   LoadBlockControls();
-  lblStat = "Replaced " + std::to_string(replaced) + " passphrases in " + std::to_string(blocks) + " active blocks.";
+  lblStat = "Replaced " + std::to_string(replaced) + " passphrases in " + std::to_string(blocks) +
+            " active blocks.";
 }
 
 }  // namespace zvl

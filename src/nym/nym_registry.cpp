@@ -85,7 +85,9 @@ void StoreKeyPassphrase(int k, const std::string& userId) {
     OverwriteSecret(first);
     OverwriteSecret(second);
     if (same) return;
-    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical, Lang(LangId::PassphraseMismatch)) != mb::Retry) return;
+    if (MsgBox(Lang(LangId::PassphrasesDoNotMatch), mb::RetryCancel | mb::Critical,
+               Lang(LangId::PassphraseMismatch)) != mb::Retry)
+      return;
   }
 }
 
@@ -181,8 +183,8 @@ bool UpdateNymRegistry(NymBook& book, const NymBookControls& k, bool updateBlock
     }
     if (k.chkAccount[2] == 0 &&
         Lower(LeftOf(s.Nyms[r][NymsCol::AccountKey], "   ")) != Lower(LeftOf(k.cboUserID, "   ")) &&
-        MsgBox(Lang(LangId::AccountKeyDiffersFromStored) + "\r\r" + s.Nyms[r][NymsCol::AccountKey], mb::YesNo | mb::Question,
-               Lang(LangId::AccountKeyChanged)) == mb::Yes)
+        MsgBox(Lang(LangId::AccountKeyDiffersFromStored) + "\r\r" + s.Nyms[r][NymsCol::AccountKey],
+               mb::YesNo | mb::Question, Lang(LangId::AccountKeyChanged)) == mb::Yes)
       s.Nyms[r][NymsCol::AccountKey] = k.cboUserID;
     if (updateBlocks) UpdateBlocks(r, book, k, status);
   }

@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/user_prof_cells.h"
 #include "core/util_text.h"
 #include "core/window_menus.h"
@@ -13,7 +14,6 @@
 #include "pgp/key_choice.h"
 #include "pgp/pgp_encrypt.h"
 #include "platform/ui.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -58,7 +58,8 @@ std::vector<std::string> Groups(const NymEditor& e) {
 
 }  // namespace
 
-bool FinalHeaderValue(const std::string& headers, const std::string& lowerName, std::string& value) {
+bool FinalHeaderValue(const std::string& headers, const std::string& lowerName,
+                      std::string& value) {
   const auto at = Lower(headers).find(lowerName);
   if (at == std::string::npos) return false;
   const auto from = at + lowerName.size();
@@ -98,8 +99,8 @@ bool CanExportSubject(const NymEditor& e) {
 
 void ExportSubject(const NymEditor& e, int item) {
   std::string subject;
-  if (item < 0 || item >= kExportMenuItems || !FinalHeaderValue(e.txtXHeaders, "subject:", subject) ||
-      subject.empty()) {
+  if (item < 0 || item >= kExportMenuItems ||
+      !FinalHeaderValue(e.txtXHeaders, "subject:", subject) || subject.empty()) {
     MsgBox(Lang(LangId::NoSubjectToExport), mb::OKOnly | mb::Information, "");
     return;
   }
@@ -117,7 +118,9 @@ void ExportSubject(const NymEditor& e, int item) {
     groupText += g + "\r";
   }
   if (!St().SettingsCheckRunning) RunCheckSettings("News", false, false);
-  MsgBox(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " + shown + "\r\r" + groupText, mb::OKOnly | mb::Information, "");
+  MsgBox(Lang(LangId::ReplyBlockSubjectAdded) + "\r\r" + profile[NewsCol::Name] + ":\r\r    " +
+             shown + "\r\r" + groupText,
+         mb::OKOnly | mb::Information, "");
 }
 
 void ViewPgpKeyring() { ChooseKey(Lang(LangId::PgpKeyRing), ""); }

@@ -166,7 +166,8 @@ void NymWindowModel::FileReOpen() {
   BeforeFileCommand();
   std::string path = Path();
   if (SafeDir(path).empty()) {
-    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::FileNotFound) + "\r" + path, mb::OKOnly | mb::Critical,
+           Lang(LangId::FileNotFound));
     return;
   }
   if (PromptToSave() && editor.book.BookChanged &&
@@ -220,7 +221,9 @@ bool NymWindowModel::QueryClose() {
   }
   auto& busy = St().DocumentBusy[kNymKind][WindowSlot];
   if (busy == 0) return true;
-  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway), mb::YesNo | mb::Exclamation | mb::DefaultButton2, Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
+  if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway),
+             mb::YesNo | mb::Exclamation | mb::DefaultButton2,
+             Lang(LangId::WorkInProgressTitle)) != mb::Yes) {
     St().UnloadCancelled = 1;
     return false;
   }

@@ -39,8 +39,8 @@ bool FollowsTagLabel(const std::string& cell, std::size_t pos) {
 
 std::string BlockValueAt(const std::string& cell, std::size_t pos) {
   const std::size_t end = cell.find("\r\n", pos);
-  const std::string line = Trim(cell.substr(pos, end == std::string::npos ? std::string::npos
-                                                                          : end - pos));
+  const std::string line =
+      Trim(cell.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
   const std::size_t hash = line.find('#');
   return hash == std::string::npos ? std::string() : line.substr(hash);
 }
@@ -52,8 +52,7 @@ long CachedNumber(const std::string& text) {
 }
 
 bool CellHoldsTag(const std::string& tag, const Hit& hit) {
-  if (hit.row < 0 || hit.row >= kRows || hit.column < 0 || hit.column >= kColumns ||
-      hit.start < 1)
+  if (hit.row < 0 || hit.row >= kRows || hit.column < 0 || hit.column >= kColumns || hit.start < 1)
     return false;
   const std::string& cell = St().Nyms[hit.row][hit.column];
   const std::size_t pos = static_cast<std::size_t>(hit.start - 1);
@@ -73,8 +72,8 @@ bool FromCache(const std::string& tag, Hit& hit) {
         (cache[after] != '#' && cache[after] != '%'))
       continue;
     const std::size_t end = cache.find("\r\n", after);
-    const std::string rest = cache.substr(after, end == std::string::npos ? std::string::npos
-                                                                         : end - after);
+    const std::string rest =
+        cache.substr(after, end == std::string::npos ? std::string::npos : end - after);
     const std::size_t pct = rest.find('%');
     const std::size_t dollar = rest.find('$');
     const std::size_t caret = rest.find('^');
@@ -134,8 +133,7 @@ void FindReplyBlock(const std::string& tag, std::string& blockValue, int& row, i
     hit = Hit{};
     if (ScanRegistry(tag, hit)) {
       St().nym.NymTagCache += tag + hit.blockValue + "%" + std::to_string(hit.row) + "$" +
-                              std::to_string(hit.column) + "^" + std::to_string(hit.start) +
-                              "\r\n";
+                              std::to_string(hit.column) + "^" + std::to_string(hit.start) + "\r\n";
     }
   }
   blockValue = hit.blockValue;

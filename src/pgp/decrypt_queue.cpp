@@ -43,7 +43,8 @@ void AddToDecryptQueue(const std::string& path) {
   }
   st.DecryptQueueCount += 1;
   if (!st.DecryptRunning)
-    SetStatus(st.StatusText, Trim(std::to_string(st.DecryptQueueCount)) + " " + Lang(LangId::FilesWaitDecryption));
+    SetStatus(st.StatusText,
+              Trim(std::to_string(st.DecryptQueueCount)) + " " + Lang(LangId::FilesWaitDecryption));
 }
 
 bool TakeFromDecryptQueue(std::string& path) {

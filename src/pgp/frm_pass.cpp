@@ -75,8 +75,8 @@ double frmPass::RowHeight() const { return QFontMetricsF(lblKB->font()).lineSpac
 
 void frmPass::Build() {
   setWindowTitle("PGP Passphrase Entry");
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint &
-                 ~Qt::WindowMinimizeButtonHint & ~Qt::WindowMaximizeButtonHint);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinimizeButtonHint &
+                 ~Qt::WindowMaximizeButtonHint);
   setMouseTracking(true);
   BuildEntryPanel();
   BuildKeyboardPanel();
@@ -267,9 +267,7 @@ void frmPass::ChooseStyle(int index) {
   FocusPass();
 }
 
-void frmPass::PlaceSpace(int twips) {
-  lblSpace->move(Px(twips), lblSpace->y());
-}
+void frmPass::PlaceSpace(int twips) { lblSpace->move(Px(twips), lblSpace->y()); }
 
 void frmPass::ClickScramble() {
   if (!chkStyle[1]->isChecked()) {
@@ -304,8 +302,9 @@ void frmPass::ClickChaff(int index) {
   if (index == 0) {
     ChaffArmed = false;
     if (chkChaf[0]->isChecked() && !ChaffNoticeShown) {
-      MsgBox(Lang(LangId::GenerateChaffHelp) + "\r\r" + Lang(LangId::FilterChaffHelp) + "\r\r" + Lang(LangId::TypeSlowlyWhileGenerateChaff),
-                        mb::OKOnly | mb::Information, Lang(LangId::Chaff));
+      MsgBox(Lang(LangId::GenerateChaffHelp) + "\r\r" + Lang(LangId::FilterChaffHelp) + "\r\r" +
+                 Lang(LangId::TypeSlowlyWhileGenerateChaff),
+             mb::OKOnly | mb::Information, Lang(LangId::Chaff));
       ChaffNoticeShown = true;
     }
     if (chkChaf[0]->isChecked()) chkChaf[1]->setChecked(true);
@@ -377,8 +376,7 @@ void frmPass::Hover(QPoint pos, bool overSpace, bool outside, Qt::KeyboardModifi
 void frmPass::MoveTick() {
   tmrMove->SetEnabled(false);
   const double now = SafeNow() * 86400.0;
-  if (passkb::AutoClickFires(HoverX, HoverY, PrevHoverX, PrevHoverY, now - LastMoveTime,
-                             Px(100))) {
+  if (passkb::AutoClickFires(HoverX, HoverY, PrevHoverX, PrevHoverY, now - LastMoveTime, Px(100))) {
     if (HoverX > 0)
       PressKeyboard(QPoint(static_cast<int>(HoverX), static_cast<int>(HoverY)), Qt::LeftButton,
                     HoverShift);

@@ -7,14 +7,14 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/key_chooser.h"
 #include "pgp/key_list.h"
+#include "pgp/pgp_encrypt.h"
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
-#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -226,17 +226,19 @@ void KeyRingModel::CopyKey(int index) {
 }
 
 void KeyRingModel::DeleteSelected(const std::vector<int>& selected) {
-  const std::string question =
-      selected.size() == 1
-          ? Lang(LangId::DeleteKeyFromKeyRing) + kCrLf + kCrLf + List1[static_cast<std::size_t>(selected[0])].text
-          : Lang(LangId::Delete) + std::to_string(selected.size()) + " " + Lang(LangId::KeysFromKeyRing);
+  const std::string question = selected.size() == 1
+                                   ? Lang(LangId::DeleteKeyFromKeyRing) + kCrLf + kCrLf +
+                                         List1[static_cast<std::size_t>(selected[0])].text
+                                   : Lang(LangId::Delete) + std::to_string(selected.size()) + " " +
+                                         Lang(LangId::KeysFromKeyRing);
   if (MsgBox(question, mb::OKCancel, Lang(LangId::Confirm), mb::OK) != mb::OK) return;
   for (int i : selected) {
     const std::string keyId = KeyIdOfItem(List1[static_cast<std::size_t>(i)].text);
     std::int32_t r = spgpkeyremove(keyId.c_str());
     if (r != 0) {
-      MsgBox(Lang(LangId::UnexpectedError) + "\r" + (r == kSpgpKeyNotFound ? Lang(LangId::NoKeyFoundOnRingOrFile) : ErrorString(r)),
-          mb::OKOnly | mb::Critical, "");
+      MsgBox(Lang(LangId::UnexpectedError) + "\r" +
+                 (r == kSpgpKeyNotFound ? Lang(LangId::NoKeyFoundOnRingOrFile) : ErrorString(r)),
+             mb::OKOnly | mb::Critical, "");
       break;
     }
   }
@@ -258,7 +260,8 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
     std::int32_t r = spgpkeyexport(KeyIdOfItem(item).c_str(), buffer.data(), kExportBufferSize,
                                    withPrivate ? 1 : 0, 0);
     if (r != 0) {
-      MsgBox(Lang(LangId::UnexpectedError) + " [" + std::to_string(r) + "]", mb::OKOnly | mb::Critical, Lang(LangId::CopyKey));
+      MsgBox(Lang(LangId::UnexpectedError) + " [" + std::to_string(r) + "]",
+             mb::OKOnly | mb::Critical, Lang(LangId::CopyKey));
       break;
     }
     copyText += ReplaceAll(item, "\t", "   ") + kCrLf + std::string(buffer.data()) + kCrLf + kCrLf;
@@ -271,10 +274,12 @@ void KeyRingModel::CopySelected(const std::vector<int>& selected) {
   }
   St().clipboard->SetText(copyText);
   if (selected.size() > 1)
-    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysBeenCopiedClipboard), mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysBeenCopiedClipboard), mb::OKOnly,
+           Lang(LangId::CopyKey));
   else if (copied == 1)  // a failed export has been shown; it is not reported as copied
-    MsgBox(Lang(LangId::KeyBeenCopiedClipboard) + ":\r\r" + List1[static_cast<std::size_t>(selected[0])].text, mb::OKOnly,
-        Lang(LangId::CopyKey));
+    MsgBox(Lang(LangId::KeyBeenCopiedClipboard) + ":\r\r" +
+               List1[static_cast<std::size_t>(selected[0])].text,
+           mb::OKOnly, Lang(LangId::CopyKey));
 }
 
 // Private keys never go to the clipboard, where any program can read them: they are saved
@@ -286,8 +291,8 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
     ~WipeOnExit() { Wipe(text); }
   } wipe{copyText};
   if (copied == 0) return;
-  if (MsgBox(Lang(LangId::PrivateKeysToFile) + "\r\r" + Lang(LangId::PrivateKeyCopiedToo), mb::OKCancel | mb::Exclamation,
-          Lang(LangId::CopyKey), mb::OK) != mb::OK)
+  if (MsgBox(Lang(LangId::PrivateKeysToFile) + "\r\r" + Lang(LangId::PrivateKeyCopiedToo),
+             mb::OKCancel | mb::Exclamation, Lang(LangId::CopyKey), mb::OK) != mb::OK)
     return;
   auto* ui = St().ui;
   if (!ui) return;
@@ -305,9 +310,11 @@ void KeyRingModel::SaveWithPrivateKeys(std::string& copyText, int copied,
     return;
   }
   if (SelectedCount() > 1)
-    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysSaved) + ":\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(std::to_string(copied) + " " + Lang(LangId::KeysSaved) + ":\r\r" + path, mb::OKOnly,
+           Lang(LangId::CopyKey));
   else
-    MsgBox(Lang(LangId::KeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly, Lang(LangId::CopyKey));
+    MsgBox(Lang(LangId::KeySaved) + ":\r\r" + oneItem + "\r\r" + path, mb::OKOnly,
+           Lang(LangId::CopyKey));
 }
 
 void KeyRingModel::FindKey(int index) {
@@ -315,7 +322,9 @@ void KeyRingModel::FindKey(int index) {
   if (index == 0 || SearchText.empty()) {
     std::string answer = SearchText;
     auto* ui = St().ui;
-    if (!ui || !ui->InputBox(Lang(LangId::TextToFind), Lang(LangId::FindKey), answer) || answer.empty()) return;
+    if (!ui || !ui->InputBox(Lang(LangId::TextToFind), Lang(LangId::FindKey), answer) ||
+        answer.empty())
+      return;
     SearchText = answer;
   }
   for (auto& item : List1) item.selected = false;

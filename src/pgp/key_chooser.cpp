@@ -174,7 +174,10 @@ void KeyChooserModel::SelectionChanged() {
 void KeyChooserModel::Read() {
   std::string answer;
   auto* ui = St().ui;
-  if (ui && !ui->InputBox(Lang(LangId::KeyRingFileList) + ":\r\r(" + Lang(LangId::LeaveEmptyDefaultKeyRing) + ")", Lang(LangId::ReadKeyRing), answer)) answer.clear();
+  if (ui && !ui->InputBox(Lang(LangId::KeyRingFileList) + ":\r\r(" +
+                              Lang(LangId::LeaveEmptyDefaultKeyRing) + ")",
+                          Lang(LangId::ReadKeyRing), answer))
+    answer.clear();
   if (!answer.empty() && SplitPath(answer, 1).find('.') == std::string::npos)
     answer = SplitPath(answer, 0) + SplitPath(answer, 1) + ".pgp";
   lblKeys.clear();

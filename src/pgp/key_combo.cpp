@@ -102,7 +102,9 @@ std::string GetKeyPassphrase(const std::string& key) {
     if (Lower(row[0]).find(wanted) != std::string::npos)
       return ScrambleSecret(std::string(kScrambledPrefix) + row[1], ConfigScrambleKey());
   }
-  std::string directions = UsesPgpProgram() ? Lang(LangId::EnterPassphraseKey) + ".  " + Lang(LangId::LeaveBoxEmptyTypePassphrase) : Lang(LangId::EnterPassphraseKey) + ":";
+  std::string directions = UsesPgpProgram() ? Lang(LangId::EnterPassphraseKey) + ".  " +
+                                                  Lang(LangId::LeaveBoxEmptyTypePassphrase)
+                                            : Lang(LangId::EnterPassphraseKey) + ":";
   std::string info;
   std::string description = FindKeyId(key, false, info);
   directions += "\r\n\r\n" + (description.empty() ? key : description);

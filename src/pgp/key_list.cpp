@@ -17,10 +17,10 @@
 #include "core/shell_quote.h"
 #include "core/state.h"
 #include "core/util.h"
+#include "pgp/pgp_encrypt.h"
 #include "pgp/pgp_results.h"
 #include "pgp/spgp.h"
 #include "platform/process.h"
-#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -83,8 +83,8 @@ void LoadFromLibrary() {
   } else {
     error = Lang(LangId::PgpLibraryGaveUnexpectedResult);
   }
-  MsgBox(Lang(LangId::PgpKeyRingListFailed) + "\r" + error + "\r" + std::to_string(r), mb::OKOnly | mb::Critical,
-                 "");
+  MsgBox(Lang(LangId::PgpKeyRingListFailed) + "\r" + error + "\r" + std::to_string(r),
+         mb::OKOnly | mb::Critical, "");
   s.pgp.KeyList.clear();
   s.pgp.KeyListCount = 0;
 }

@@ -44,7 +44,8 @@ struct Query {
   std::string user, alternate;
   std::string address, alternateAddress;  // set when the user text is an address
   bool Matches(const std::string& matchText, const std::string& userId) const {
-    if (!address.empty()) return HoldsAddress(userId, address) || HoldsAddress(userId, alternateAddress);
+    if (!address.empty())
+      return HoldsAddress(userId, address) || HoldsAddress(userId, alternateAddress);
     return Contains(matchText, user) || (!alternate.empty() && Contains(matchText, alternate));
   }
 };
@@ -136,9 +137,9 @@ std::string FindInPubKeys(const Query& q, bool report, std::string& info) {
       userId = slash + 21 <= line.size() ? line.substr(slash + 21) : std::string();
       matchText = "0x" + line.substr(slash + 1, 8) + "\t" + userId;
     }
-    bool match = q.address.empty()
-                     ? Contains(matchText, q.user) || (!q.alternate.empty() && Contains(line, q.alternate))
-                     : q.Matches(matchText, userId);
+    bool match = q.address.empty() ? Contains(matchText, q.user) ||
+                                         (!q.alternate.empty() && Contains(line, q.alternate))
+                                   : q.Matches(matchText, userId);
     if (!match) continue;
     std::string date = LineDate(line);
     if (result >= 0 && !(date > resultDate)) continue;

@@ -16,19 +16,19 @@
 #include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "core/window_menus.h"
 #include "pgp/key_choice.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_keys.h"
 #include "pgp/mix_list.h"
+#include "pgp/pgp_encrypt.h"
 #include "pgp/spgp.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "core/text_basics.h"
-#include "pgp/pgp_encrypt.h"
 
 namespace zvl {
 
@@ -104,13 +104,16 @@ bool ImportWithLibrary(const std::string& file) {
   std::int32_t r = spgpkeyimportfile(file.c_str(), buffer.data(), kKeyBufferSize);
   if (r == 0) return true;
   std::string text = LibraryErrorText(r);
-  MsgBox(Lang(LangId::UnableImportKeys) + "\r" + text, mb::OKOnly | mb::Critical, Lang(LangId::ImportKeys));
+  MsgBox(Lang(LangId::UnableImportKeys) + "\r" + text, mb::OKOnly | mb::Critical,
+         Lang(LangId::ImportKeys));
   return false;
 }
 
 void ImportWithProgram(const std::string& file) {
   std::string option;
-  int answer = MsgBox(Lang(LangId::ChooseOneKeysImportAnswer), mb::YesNo | mb::Question | mb::DefaultButton1, Lang(LangId::ImportKeys), mb::OK);
+  int answer =
+      MsgBox(Lang(LangId::ChooseOneKeysImportAnswer), mb::YesNo | mb::Question | mb::DefaultButton1,
+             Lang(LangId::ImportKeys), mb::OK);
   if (answer == mb::Yes) {
     std::string choice = ChooseKey(Lang(LangId::ChooseKeyImport), "");
     if (choice.empty()) return;
@@ -123,7 +126,8 @@ void ImportPgpBlock(const std::string& text) {
   std::string tempFile;
   try {
     tempFile = TempFileName(WorkFolder());
-    if (tempFile.empty()) throw std::runtime_error(Lang(LangId::UnableCreateAccessDirectory) + " " + WorkFolder());
+    if (tempFile.empty())
+      throw std::runtime_error(Lang(LangId::UnableCreateAccessDirectory) + " " + WorkFolder());
     std::string error;
     if (!WriteFileAtomic(tempFile, text + kCrLf, &error, 0600)) throw std::runtime_error(error);
     bool imported = ImportKeyFile(tempFile);

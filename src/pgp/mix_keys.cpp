@@ -20,7 +20,8 @@ namespace {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  MsgBox(s.LangText[LangId::UnableUpdateMixmasterFiles] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
+  MsgBox(s.LangText[LangId::UnableUpdateMixmasterFiles] + "\r" + description,
+         mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 bool EnsureFile(const fs::path& path, std::string& error) {
@@ -32,9 +33,9 @@ bool EnsureFile(const fs::path& path, std::string& error) {
 // The list pass: the new list, with the new line in place of the old one of the same name (or
 // at the end), or without it when removing. Every line is written trimmed, so a line with
 // leading blanks can be found by its name again.
-std::vector<std::string> NewListLines(const std::vector<std::string>& old, const std::string& newLine,
-                                      const std::string& newName, bool remove,
-                                      std::set<std::string>& listedKeyIds) {
+std::vector<std::string> NewListLines(const std::vector<std::string>& old,
+                                      const std::string& newLine, const std::string& newName,
+                                      bool remove, std::set<std::string>& listedKeyIds) {
   std::vector<std::string> out;
   bool newWritten = false;
   for (const auto& untrimmed : old) {
@@ -60,7 +61,8 @@ std::vector<std::string> NewListLines(const std::vector<std::string>& old, const
 }
 
 // Copies one kept key block, from the line after its key id up to its end marker, into `out`.
-std::size_t CopyBlockBody(const std::vector<std::string>& in, std::size_t i, std::vector<std::string>& out) {
+std::size_t CopyBlockBody(const std::vector<std::string>& in, std::size_t i,
+                          std::vector<std::string>& out) {
   while (i < in.size()) {
     const std::string& line = in[i++];
     if (line.empty()) break;
@@ -73,9 +75,11 @@ std::size_t CopyBlockBody(const std::vector<std::string>& in, std::size_t i, std
 
 // The key ring pass: keeps every block whose key id is still listed, each behind its own list
 // line; puts the new entry in place of the block with its key id, or leaves that to the caller.
-std::vector<std::string> NewKeyRingLines(const std::vector<std::string>& in, const std::string& newKeyId,
+std::vector<std::string> NewKeyRingLines(const std::vector<std::string>& in,
+                                         const std::string& newKeyId,
                                          const std::vector<std::string>& keyTextLines, bool remove,
-                                         const std::set<std::string>& listedKeyIds, bool& keyWritten) {
+                                         const std::set<std::string>& listedKeyIds,
+                                         bool& keyWritten) {
   std::vector<std::string> out;
   std::string remembered;
   std::size_t i = 0;
@@ -140,7 +144,8 @@ bool AddMixKey(const std::string& keyText, const fs::path& listPath, const fs::p
   std::vector<std::string> keyTextLines = SplitTextLines(keyText).lines;
   keyTextLines.push_back("");
   bool keyWritten = false;
-  ring.lines = NewKeyRingLines(ring.lines, entry.keyId, keyTextLines, remove, listedKeyIds, keyWritten);
+  ring.lines =
+      NewKeyRingLines(ring.lines, entry.keyId, keyTextLines, remove, listedKeyIds, keyWritten);
   if (!remove && !keyWritten) {
     ring.lines.insert(ring.lines.end(), keyTextLines.begin(), keyTextLines.end());
     keyWritten = true;
@@ -212,16 +217,19 @@ bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEn
     ParseMixListLine(localLine, local);
     bool inRing = ctx.localRing.find(std::string(kMixKeyBegin) + "\r\n" + entry.keyId + "\r\n") !=
                   std::string::npos;
-    if (inRing && Lower(local.address) == Lower(entry.address) && Lower(local.keyId) == Lower(entry.keyId))
+    if (inRing && Lower(local.address) == Lower(entry.address) &&
+        Lower(local.keyId) == Lower(entry.keyId))
       return false;
-    message = s.LangText[LangId::ListEntryKeyMixmasterRemailer] + "\r\r" + localLine + "\r\r" + s.LangText[LangId::NewEntry] + "\r\r" + newLine;
+    message = s.LangText[LangId::ListEntryKeyMixmasterRemailer] + "\r\r" + localLine + "\r\r" +
+              s.LangText[LangId::NewEntry] + "\r\r" + newLine;
   } else {
     message = s.LangText[LangId::AddNewMixmasterRemailerKey] + "\r\r" + newLine;
   }
   if (ctx.yesToAll) return true;
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(message, 0, ctx.title, 0, 2, 0, "&Yes", "&No", "Yes To &All", "", check, answered);
+  int button = TimedMsgBox(message, 0, ctx.title, 0, 2, 0, "&Yes", "&No", "Yes To &All", "", check,
+                           answered);
   if (button == 3) ctx.yesToAll = true;
   return button == 1 || button == 3;
 }
@@ -268,7 +276,8 @@ int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::
     if (!complete || !AcceptEntry(ctx, newLine, entry)) continue;
     if (AddMixKey(keyText, localListPath, localKeyRingPath, false)) {
       ++stored;
-      if (manual) MsgBox(s.LangText[LangId::ThisMixmasterKeyStored] + "\r\r" + keyText, mb::OKOnly, title);
+      if (manual)
+        MsgBox(s.LangText[LangId::ThisMixmasterKeyStored] + "\r\r" + keyText, mb::OKOnly, title);
     }
   }
   return stored;

@@ -27,7 +27,8 @@ std::string NextField(std::string& rest) {
 
 void ReportFailure(const std::string& description) {
   auto& s = St();
-  MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description, mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
+  MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description,
+         mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
 }
 
 // Brings the cache up to date with the file; false after a failure (already reported).
@@ -39,7 +40,8 @@ bool RefreshCache(const fs::path& path) {
   std::string error;
   if (ec) {
     error = path.string() + ": " + ec.message();
-  } else if (c.Loaded && c.LineCount != 0 && c.FileTime == c.LoadedTime && c.FileSize == c.LoadedSize) {
+  } else if (c.Loaded && c.LineCount != 0 && c.FileTime == c.LoadedTime &&
+             c.FileSize == c.LoadedSize) {
     return true;
   } else {
     TextLines text;
@@ -110,7 +112,8 @@ fs::path MixFilePathIn(const std::string& folder, const std::string& setting) {
   const std::string name = exact.filename().string();
   if (fs::exists(exact, ec) || name.empty() || name.find_first_of("*?") != std::string::npos)
     return exact;
-  auto found = ListMatching(exact.parent_path().empty() ? fs::path(".") : exact.parent_path(), name);
+  auto found =
+      ListMatching(exact.parent_path().empty() ? fs::path(".") : exact.parent_path(), name);
   if (found.empty()) return exact;
   return exact.parent_path().empty() ? found.front().filename() : found.front();
 }
@@ -140,7 +143,8 @@ int FindMixRemailer(std::string& identifier, MixRemailer& out) {
       whole += line + "\r\n";
       continue;
     }
-    bool match = byName ? Lower(LeftOf(line, " ")) == wanted : line.find(wanted) != std::string::npos;
+    bool match =
+        byName ? Lower(LeftOf(line, " ")) == wanted : line.find(wanted) != std::string::npos;
     MixListEntry e;
     if (match && ParseMixListLine(line, e)) {
       out = {e.name, e.address, e.keyId, e.version, MixCaps(e.flags)};

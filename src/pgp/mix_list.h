@@ -10,7 +10,7 @@ struct MixListEntry {
   std::string address;  // must hold "@"
   std::string keyId;    // must not be empty
   std::string version;
-  std::string flags;    // "M" middleman, "N" posts to news (upper case only)
+  std::string flags;  // "M" middleman, "N" posts to news (upper case only)
 };
 
 // What a lookup in the list gives the rest of the program.

@@ -8,6 +8,7 @@
 #include "core/language.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -16,7 +17,6 @@
 #include "pgp/mix_text.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/remailer_key_check.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -101,7 +101,8 @@ std::string ScanList(const std::string& listPath, const std::string& ringPath) {
 bool AskAboutMissingKeys(const std::string& missing, bool& warned) {
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(Lang(LangId::NoMixmasterKeysForRemailers) + "\r\r" + missing, 0, Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK",
+  int button = TimedMsgBox(Lang(LangId::NoMixmasterKeysForRemailers) + "\r\r" + missing, 0,
+                           Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK",
                            CanOfferGetKeys() ? "Get &Keys" : "", "", "", check, answered);
   if (button == 2) return true;
   warned = true;

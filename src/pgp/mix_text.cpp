@@ -42,7 +42,8 @@ bool ReadTextLines(const fs::path& path, TextLines& out, std::string& error) {
   std::string bytes;
   errno = 0;
   if (!ReadFileBytes(path, bytes)) {
-    error = "cannot read " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
+    error =
+        "cannot read " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   out = SplitTextLines(bytes);

@@ -96,8 +96,8 @@ std::string KeyboardCaption(const std::string& layout, bool stagger) {
   return shown;
 }
 
-std::string KeyAt(const std::string& layout, double x, double y, double charWidth,
-                  double rowHeight, bool stagger, int shiftIndex) {
+std::string KeyAt(const std::string& layout, double x, double y, double charWidth, double rowHeight,
+                  bool stagger, int shiftIndex) {
   int row = std::min(3, static_cast<int>(std::floor(y / rowHeight)));
   if (row < 0) row = 0;
   const double s = stagger ? 1 : 0;
@@ -110,8 +110,8 @@ std::string KeyAt(const std::string& layout, double x, double y, double charWidt
     start = p + 2;
   }
   auto end = layout.find("^^", start);
-  std::string rowText = layout.substr(start, end == std::string::npos ? std::string::npos
-                                                                      : end - start);
+  std::string rowText =
+      layout.substr(start, end == std::string::npos ? std::string::npos : end - start);
   std::size_t at = static_cast<std::size_t>(col) * 2 + static_cast<std::size_t>(shiftIndex);
   if (shiftIndex < 0 || at >= rowText.size()) return {};
   return std::string(1, rowText[at]);

@@ -23,10 +23,10 @@ struct Options {
   bool generateChaff = false;
   bool filterChaff = false;
   bool vboard = false;
-  int style = 0;               // 0 Qwerty, 1 Plain, 2 Custom
+  int style = 0;  // 0 Qwerty, 1 Plain, 2 Custom
   std::string customKeys = kQwerty;
   bool stagger = false, scramble = false, autoClick = false;
-  int delay = 0;               // Auto-Click delay in ms; 0: not stored
+  int delay = 0;  // Auto-Click delay in ms; 0: not stored
 };
 
 // The options as stored in PData 41, 57..67 and 76 (see the window's table of cells): an empty
@@ -43,8 +43,8 @@ std::string KeyboardCaption(const std::string& layout, bool stagger);
 // character cell is `charWidth` wide and one row `rowHeight` high) types: row from y (at most
 // the fourth), key from x (rows shifted back by one character each with `stagger`), then the
 // key's normal (shiftIndex 0) or shifted (1) character. Empty when the row holds no such key.
-std::string KeyAt(const std::string& layout, double x, double y, double charWidth,
-                  double rowHeight, bool stagger, int shiftIndex);
+std::string KeyAt(const std::string& layout, double x, double y, double charWidth, double rowHeight,
+                  bool stagger, int shiftIndex);
 
 // A shuffled copy of the layout: every key keeps its pair, every row its number of keys, only
 // the keys' places change; drawn again until no "^^^" appears. A key pair that occurs twice

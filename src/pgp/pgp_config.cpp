@@ -75,12 +75,16 @@ std::string WritePgpConfig(const std::string& pgpFolder) {
   const std::filesystem::path path = pgpFolder + "/config.txt";
   TextLines text;
   std::string error;
-  if (!ReadTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
+  if (!ReadTextLines(path, text, error))
+    return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
   if (!NeedsRewrite(text.lines)) return "";
-  int answer = s.ui ? MsgBox(s.LangText[LangId::PgpConfigurationFileLacksSettings], mb::YesNo | mb::DefaultButton1, s.LangText[LangId::ProgramName]) : mb::No;
+  int answer = s.ui ? MsgBox(s.LangText[LangId::PgpConfigurationFileLacksSettings],
+                             mb::YesNo | mb::DefaultButton1, s.LangText[LangId::ProgramName])
+                    : mb::No;
   if (answer != mb::Yes) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n";
   text.lines = Rewritten(text.lines);
-  if (!WriteTextLines(path, text, error)) return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
+  if (!WriteTextLines(path, text, error))
+    return s.LangText[LangId::PgpConfigurationFileNotUpdated] + "\r\n" + error + "\r\n";
   return "";
 }
 

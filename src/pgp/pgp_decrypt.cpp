@@ -8,11 +8,11 @@
 #include "core/dos_runner.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/pgp_encrypt.h"
 #include "pgp/spgp.h"
 #include "platform/random.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 

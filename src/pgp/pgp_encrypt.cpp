@@ -11,10 +11,10 @@
 #include "core/program_clock.h"
 #include "core/shell_quote.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/key_lookup.h"
 #include "pgp/spgp.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -165,10 +165,9 @@ std::string EncryptWithLibrary(const std::string& input, const std::string& outp
       std::string signPass = passphrase == kNoPassphraseMarker ? std::string() : passphrase;
       Wipe wipePass{{&signPass}};
       if (StampWanted(signer)) ShiftClockForPgpStamp(true);
-      std::int32_t r = spgpencodefile(input.c_str(), output.c_str(), encrypt, sign, 1, 0, 1,
-                                      armor, armor, clearSign && !encrypt && sign,
-                                      recipients.c_str(), signer.c_str(), signPass.c_str(), "",
-                                      "");
+      std::int32_t r = spgpencodefile(input.c_str(), output.c_str(), encrypt, sign, 1, 0, 1, armor,
+                                      armor, clearSign && !encrypt && sign, recipients.c_str(),
+                                      signer.c_str(), signPass.c_str(), "", "");
       ShiftClockForPgpStamp(false);
       if (r != 0) errText = LibraryMessage(r);
     }
@@ -214,7 +213,7 @@ struct PgpLine {
   int windowStyle = 0;
   std::string outputFile;  // "" asks for a new one, "NUL" for none
   int runMode = dos::Wait;
-  std::string secret;      // handed to pgp through PGPPASSFD
+  std::string secret;  // handed to pgp through PGPPASSFD
 };
 
 void Interactive(PgpLine& l) {
@@ -318,8 +317,8 @@ void KeepDosErrorFile(const std::string& outputFile) {
 }
 
 std::string PgpEncryptFile(const std::string& inputPath, std::string keysOrPassphrase, int mode,
-                           std::string& errText, std::string& signer,
-                           const std::string& passphrase, int clearSign, int binaryOutput) {
+                           std::string& errText, std::string& signer, const std::string& passphrase,
+                           int clearSign, int binaryOutput) {
   Wipe wipe{{&keysOrPassphrase}};
   errText.clear();
   signer = Trim(signer);
@@ -335,8 +334,8 @@ std::string PgpEncryptFile(const std::string& inputPath, std::string keysOrPassp
   if (UsesPgpProgram())
     return EncryptWithProgram(inputPath, output, keysOrPassphrase, mode, errText, signer,
                               passphrase, binaryOutput != 0);
-  return EncryptWithLibrary(inputPath, output, keysOrPassphrase, mode, errText, signer,
-                            passphrase, clearSign != 0, binaryOutput != 0);
+  return EncryptWithLibrary(inputPath, output, keysOrPassphrase, mode, errText, signer, passphrase,
+                            clearSign != 0, binaryOutput != 0);
 }
 
 }  // namespace zvl

@@ -31,8 +31,8 @@ std::string PgpOutputPath(const std::string& inputPath, bool binaryOutput);
 // today's date at 00:00:01 GMT. The input is never changed; our copy of the passphrase is
 // overwritten before this returns.
 std::string PgpEncryptFile(const std::string& inputPath, std::string keysOrPassphrase, int mode,
-                           std::string& errText, std::string& signer,
-                           const std::string& passphrase, int clearSign, int binaryOutput);
+                           std::string& errText, std::string& signer, const std::string& passphrase,
+                           int clearSign, int binaryOutput);
 
 // A path as one argument of a pgp command line: quoted for the shell, and never read as an
 // option.

@@ -15,7 +15,8 @@ class KeyRingModel;
 class KeyChooserModel;
 class PgpProgramRunner;
 
-// Run-time state owned by the PGP layer, keys and remailer directory; part of the one State object (core/state.h).
+// Run-time state owned by the PGP layer, keys and remailer directory; part of the one State object
+// (core/state.h).
 struct PgpState {
   MixListCacheRecord MixListCache;  // the Mixmaster list file's lines (mix_list.h)
   // The PGP library back end's key list (key_list.h): entries 0..KeyListCount-1 are filled.

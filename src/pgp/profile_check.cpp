@@ -8,10 +8,10 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "core/veskor.h"
 #include "pgp/settings_defaults.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -33,7 +33,8 @@ std::string Detail(int text, const std::string& extra = "") {
 void CheckTarget(const Row& row, std::string& details) {
   const std::string& target = row[RetrievalCol::Target];  // the same column for news
   if (row[RetrievalCol::FolderMode] != "False") {
-    if (!target.empty() && !EnsureDirectory(target)) details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
+    if (!target.empty() && !EnsureDirectory(target))
+      details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
     return;
   }
   const std::string folder = SplitPath(target, 0);
@@ -48,7 +49,8 @@ void Report(Row& row, int kindTitle, const std::string& label, const std::string
             std::string& warnings) {
   if (details.empty()) return;
   row[UserProfCol::Enabled].clear();
-  warnings += Lang(LangId::ProfileSwitchedOff) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf + details;
+  warnings += Lang(LangId::ProfileSwitchedOff) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf +
+              details;
 }
 
 void NormaliseInterval(std::string& cell) {
@@ -133,7 +135,8 @@ void CheckRetrievalProfiles(std::string& warnings) {
       row[RetrievalCol::SizeLimit].clear();
       row[RetrievalCol::SizeLimitOn] = "0";
     }
-    Report(row, LangId::MailRetrieval, ProfileLabel(row[RetrievalCol::Name], r + 1), details, warnings);
+    Report(row, LangId::MailRetrieval, ProfileLabel(row[RetrievalCol::Name], r + 1), details,
+           warnings);
   }
 }
 
@@ -165,7 +168,8 @@ void CheckNewsProfiles(std::string& warnings) {
     CheckTarget(row, details);
     if (row[NewsCol::Server].empty()) details += Detail(LangId::ServerUserNameMissing);
     NormaliseInterval(row[NewsCol::Interval]);
-    if (NewsgroupsBad(row[NewsCol::Newsgroups])) details += Detail(LangId::GiveNewsgroupsOnePerLine);
+    if (NewsgroupsBad(row[NewsCol::Newsgroups]))
+      details += Detail(LangId::GiveNewsgroupsOnePerLine);
     if (!libraryChecked &&
         Lower(row[NewsCol::FilterFirst] + row[NewsCol::FilterFirst + 1]).find("esub:") !=
             std::string::npos) {

@@ -12,7 +12,8 @@ namespace zvl {
 namespace {
 
 std::string RemoveChars(std::string s, const std::string& chars) {
-  s.erase(std::remove_if(s.begin(), s.end(), [&](char c) { return chars.find(c) != std::string::npos; }),
+  s.erase(std::remove_if(s.begin(), s.end(),
+                         [&](char c) { return chars.find(c) != std::string::npos; }),
           s.end());
   return s;
 }
@@ -59,8 +60,8 @@ void FindStatistics(int kind, RemailerInfo& out) {
 }
 
 // Whether a parsed capability line is the one looked for, among lines of the wanted kind.
-bool LineMatches(int kind, const RemailerInfo& key, const std::string& name, const std::string& address,
-                 const std::string& caps) {
+bool LineMatches(int kind, const RemailerInfo& key, const std::string& name,
+                 const std::string& address, const std::string& caps) {
   bool candidate = (kind != rk::Cypherpunk && kind != rk::Mixmaster) ||
                    (kind == rk::Mixmaster && caps.find(" mix ") != std::string::npos) ||
                    (kind == rk::Cypherpunk && caps.find(" cpunk ") != std::string::npos);
@@ -82,7 +83,8 @@ bool FindCapabilityLine(int kind, const RemailerInfo& key, RemailerInfo& hit,
   };
   if (parsed) {
     for (const auto& p : *parsed)
-      if (LineMatches(kind, key, p.name, p.address, p.caps)) return take(p.element, p.name, p.address, p.caps);
+      if (LineMatches(kind, key, p.name, p.address, p.caps))
+        return take(p.element, p.name, p.address, p.caps);
     return false;
   }
   for (const auto& element : St().RString) {
@@ -154,7 +156,9 @@ void ParseRemailerListLine(const std::string& line, std::string& name, std::stri
   caps = " " + Lower(RemoveChars(rest.substr(gt + 1), ";'\"")) + " ";
 }
 
-bool FindRemailer(std::string& search, int kind, RemailerInfo& out) { return Find(search, kind, out, nullptr); }
+bool FindRemailer(std::string& search, int kind, RemailerInfo& out) {
+  return Find(search, kind, out, nullptr);
+}
 
 RemailerDirectorySnapshot::RemailerDirectorySnapshot() {
   for (const auto& element : St().RString) {

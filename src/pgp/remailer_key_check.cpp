@@ -5,6 +5,7 @@
 
 #include "core/language.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -12,7 +13,6 @@
 #include "pgp/key_lookup.h"
 #include "pgp/remailer_directory.h"
 #include "pgp/spgp.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -53,8 +53,9 @@ Answer AskAboutMissingKey(const std::string& name, const std::string& address, b
   std::string message = Lang(LangId::NoPgpKeyFoundRemailer) + "\r\r" + name + " <" + address + ">";
   int check = 0;
   bool answered = false;
-  int button = TimedMsgBox(message, 0, Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK", "OK To &All",
-                           CanOfferGetKeys() ? "Get &Keys" : "", Lang(LangId::DoNotWarnAgainAbout), check, answered);
+  int button = TimedMsgBox(message, 0, Lang(LangId::MissingRemailerKeys), 0, 1, 0, "&OK",
+                           "OK To &All", CanOfferGetKeys() ? "Get &Keys" : "",
+                           Lang(LangId::DoNotWarnAgainAbout), check, answered);
   if (check != 0)
     St().PData[PD::SilencedKeyWarnings] += address + kCrLf;
   else
@@ -76,7 +77,8 @@ bool CheckElement(const std::string& element, bool reportMode, Scan& scan, bool&
   std::string name, address, caps;
   ParseRemailerListLine(element, name, address, caps);
   if (name.empty() || address.empty()) {
-    scan.problems += Lang(LangId::RemailerEntryLacksNameAddress) + ":" + kCrLf + "      " + element + kCrLf;
+    scan.problems +=
+        Lang(LangId::RemailerEntryLacksNameAddress) + ":" + kCrLf + "      " + element + kCrLf;
     return false;
   }
   if (scan.namesSeen.find("\r" + name + "\r") != std::string::npos)
@@ -124,7 +126,8 @@ std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
       RunWebCommand(2, "", "");
     }
   } catch (const std::exception&) {
-    std::string result = Lang(LangId::UnableListPgpKeyRing) + " " + st.PData[PD::KeyListRing] + kCrLf;
+    std::string result =
+        Lang(LangId::UnableListPgpKeyRing) + " " + st.PData[PD::KeyListRing] + kCrLf;
     st.PData[PD::KeyListRing].clear();
     st.PData[PD::KeyListCount] = "0";
     return result;

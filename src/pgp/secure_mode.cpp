@@ -17,12 +17,12 @@
 #include "core/prompts.h"
 #include "core/scrambler.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "core/window_menus.h"
 #include "pgp/pgp_decrypt.h"
 #include "pgp/pgp_encrypt.h"
 #include "platform/files.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
@@ -57,8 +57,8 @@ std::string PrivateFolder() {
   work = DefaultWorkFolder();
   if (EnsureDirectory(work)) return StripTrailingBackslash(work);
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kPrivateFolderPrefix +
-                        "XXXXXX";
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + kPrivateFolderPrefix + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (::mkdtemp(buf.data()) == nullptr) return {};
@@ -134,7 +134,8 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
   const fs::path encrypted = st.DataDir / kConfigSecureName;
   const fs::path plain = st.DataDir / kConfigFileName;
   if (SecureModeOn() && !Exists(encrypted)) {
-    MsgBox(Lang(LangId::SecureConfigFileMissing) + "\r" + encrypted.string(), mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
+    MsgBox(Lang(LangId::SecureConfigFileMissing) + "\r" + encrypted.string(),
+           mb::OKOnly | mb::Exclamation, Lang(LangId::FileNotFound));
     st.PData[PD::SecureMode] = "False";
   }
   if (!SecureModeOn() && !Exists(plain) && Exists(encrypted)) st.PData[PD::SecureMode] = "True";
@@ -159,8 +160,8 @@ bool OpenSecureConfiguration(fs::path& fileToRead) {
       return true;
     }
     ++failures;
-    int style = failures <= kRetriesOffered ? mb::AbortRetryIgnore | mb::DefaultButton2
-                                            : mb::OKOnly;
+    int style =
+        failures <= kRetriesOffered ? mb::AbortRetryIgnore | mb::DefaultButton2 : mb::OKOnly;
     int answer = MsgBox(Lang(LangId::ConfigNotDecrypted), style, Lang(LangId::SecureMode));
     if (answer == mb::Retry && failures <= kRetriesOffered) {
       OverwriteSecret(passphrase);
@@ -187,7 +188,8 @@ void CloseSecureConfiguration(const fs::path& readCopy) {
 void SaveSecureConfiguration() {
   auto& st = St();
   if (st.ConfigPassphrase.empty()) {
-    MsgBox(Lang(LangId::SecureModeNoPassphrase), mb::OKOnly | mb::Critical, Lang(LangId::ProgramName));
+    MsgBox(Lang(LangId::SecureModeNoPassphrase), mb::OKOnly | mb::Critical,
+           Lang(LangId::ProgramName));
     st.PData[PD::SecureMode] = "False";
     return;
   }
@@ -227,8 +229,9 @@ void SaveSecureConfiguration() {
     WipePlainCopy(target);
     std::error_code ec;
     if (!encrypted.empty()) fs::remove(encrypted, ec);
-    MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n" + (st.DataDir / kConfigFileName).string() + "\r\n\r\n" + e.what(),
-        mb::OKOnly | mb::Critical, Lang(LangId::Error));
+    MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n" + (st.DataDir / kConfigFileName).string() +
+               "\r\n\r\n" + e.what(),
+           mb::OKOnly | mb::Critical, Lang(LangId::Error));
     return;
   } catch (...) {
     OverwriteSecret(passphrase);
@@ -236,8 +239,10 @@ void SaveSecureConfiguration() {
     throw;
   }
   if (encrypted.empty()) {
-    int answer = MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n\r\n" + error + "\r\n\r\n" + Lang(LangId::AskSaveUnencrypted),
-                     mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(LangId::SecureModeSave));
+    int answer =
+        MsgBox(Lang(LangId::UnableSaveConfigFile) + "\r\n\r\n" + error + "\r\n\r\n" +
+                   Lang(LangId::AskSaveUnencrypted),
+               mb::YesNo | mb::DefaultButton2 | mb::Critical, Lang(LangId::SecureModeSave));
     if (answer == mb::Yes) {
       st.PData[PD::SecureMode] = "False";
       st.ConfigPassphrase.clear();

@@ -9,6 +9,7 @@
 #include "core/main_window.h"
 #include "core/message_box.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
@@ -18,12 +19,10 @@
 #include "pgp/remailer_key_check.h"
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
-#include "core/text_basics.h"
 
 namespace zvl {
 
 namespace {
-
 
 // One run of the check: what it collects on the way.
 struct CheckRun {
@@ -99,15 +98,18 @@ bool SearchPathHolds(const std::string& searchPath, const std::string& folder) {
 void CheckPgpProgram(CheckRun& run) {
   const std::string folder = StripTrailingBackslash(Environment("PGPPATH"));
   if (folder.empty()) {
-    run.warnings += Lang(LangId::PgpPathNotSet) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
+    run.warnings +=
+        Lang(LangId::PgpPathNotSet) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
     return;
   }
   if (SafeDir(folder + "/config.txt").empty())
-    run.warnings += Lang(LangId::PgpConfigurationFileMissing) + ": " + folder + "/config.txt" + kCrLf;
+    run.warnings +=
+        Lang(LangId::PgpConfigurationFileMissing) + ": " + folder + "/config.txt" + kCrLf;
   else
     Guarded(run, [&] { run.warnings += WritePgpConfig(folder); });
   if (!SearchPathHolds(Environment("PATH"), folder)) {
-    run.warnings += Lang(LangId::PgpPathNotInPath) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
+    run.warnings +=
+        Lang(LangId::PgpPathNotInPath) + "  " + Lang(LangId::Pgp26UnusableUntilCorrected) + kCrLf;
     return;
   }
   Guarded(run, [&] { run.warnings += CheckRemailerKeys(run.keysWarned, run.keyCheck); });
@@ -118,7 +120,8 @@ void CheckGlobalFolders(CheckRun& run) {
   auto& st = St();
   run.bookCommand = "R";
   const std::string work = st.PData[PD::WorkFolder];
-  if (!EnsureDirectory(work)) run.warnings += Lang(LangId::UnableCreateWorkFolder) + ": " + work + kCrLf;
+  if (!EnsureDirectory(work))
+    run.warnings += Lang(LangId::UnableCreateWorkFolder) + ": " + work + kCrLf;
   if (WorkFolderTooLong(work)) run.warnings += Lang(LangId::WorkFolderPathLong) + kCrLf;
   st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder] =
       StripTrailingBackslash(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]);
@@ -140,8 +143,10 @@ void CheckStatsFolder(CheckRun& run) {
   auto& st = St();
   auto& cache = st.Cnf[CnfSec::Stats][CnfStats::CacheFolder];
   cache = StripTrailingBackslash(cache);
-  if (!EnsureDirectory(cache)) run.warnings += Lang(LangId::UnableCreateStatisticsCacheFolder) + ": " + cache + kCrLf;
-  if (Lower(cache) == Lower(st.PData[PD::WorkFolder])) run.warnings += Lang(LangId::StatsCacheIsWorkFolder) + kCrLf;
+  if (!EnsureDirectory(cache))
+    run.warnings += Lang(LangId::UnableCreateStatisticsCacheFolder) + ": " + cache + kCrLf;
+  if (Lower(cache) == Lower(st.PData[PD::WorkFolder]))
+    run.warnings += Lang(LangId::StatsCacheIsWorkFolder) + kCrLf;
   if (SafeVal(st.Cnf[CnfSec::Stats][CnfStats::RefreshHours]) < 1)
     st.Cnf[CnfSec::Stats][CnfStats::RefreshHours] = "1";
 }
@@ -160,7 +165,8 @@ void CheckMailFolders(CheckRun& run) {
     made = EnsureDirectory(mail + "/Inbox") && made;
   }
   if (!made) run.warnings += Lang(LangId::UnableCreateMailFolderInbox) + kCrLf;
-  if (templates.empty() || SafeDir(templates + "/*.TBK").empty()) run.warnings += Lang(LangId::NoReplyTemplate) + kCrLf;
+  if (templates.empty() || SafeDir(templates + "/*.TBK").empty())
+    run.warnings += Lang(LangId::NoReplyTemplate) + kCrLf;
 }
 
 // Steps 2 to 11: every check of the section, in order.
@@ -191,8 +197,8 @@ void RunChecks(CheckRun& run) {
 
 void ShowWarnings(const CheckRun& run) {
   if (run.warnings.empty() || !St().ui) return;
-  MsgBox(Lang(LangId::PleaseCheckFollowingSettings) + ":" + kCrLf + kCrLf + run.warnings, mb::OKOnly | mb::Exclamation,
-                  Lang(LangId::CheckConfiguration));
+  MsgBox(Lang(LangId::PleaseCheckFollowingSettings) + ":" + kCrLf + kCrLf + run.warnings,
+         mb::OKOnly | mb::Exclamation, Lang(LangId::CheckConfiguration));
 }
 
 // Step 14: the commands to the open windows.

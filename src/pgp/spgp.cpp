@@ -34,7 +34,8 @@ void Clear(char* buf, std::int32_t size) {
 // Copies a result into the caller's buffer; it must fit whole.
 std::int32_t Put(char* buf, std::int32_t size, const std::string& text) {
   Clear(buf, size);
-  if (!buf || size <= 0 || text.size() >= static_cast<std::size_t>(size)) return kSpgpBufferTooSmall;
+  if (!buf || size <= 0 || text.size() >= static_cast<std::size_t>(size))
+    return kSpgpBufferTooSmall;
   std::memcpy(buf, text.data(), text.size());
   return 0;
 }
@@ -50,18 +51,13 @@ std::string WholeLinesThatFit(const std::string& text, std::int32_t size) {
 std::int32_t Code(gpgme_error_t err) {
   auto c = gpgme_err_code(err);
   switch (c) {
-    case GPG_ERR_NO_ERROR:
-      return 0;
+    case GPG_ERR_NO_ERROR: return 0;
     case GPG_ERR_BAD_PASSPHRASE:
-    case GPG_ERR_NO_PASSPHRASE:
-      return kSpgpBadPassphrase;
+    case GPG_ERR_NO_PASSPHRASE: return kSpgpBadPassphrase;
     case GPG_ERR_NO_PUBKEY:
-    case GPG_ERR_NOT_FOUND:
-      return kSpgpKeyNotFound;
-    case GPG_ERR_AMBIGUOUS_NAME:
-      return kSpgpAmbiguousKey;
-    default:
-      return -static_cast<std::int32_t>(c);
+    case GPG_ERR_NOT_FOUND: return kSpgpKeyNotFound;
+    case GPG_ERR_AMBIGUOUS_NAME: return kSpgpAmbiguousKey;
+    default: return -static_cast<std::int32_t>(c);
   }
 }
 
@@ -223,8 +219,8 @@ std::int32_t spgpencodefile(const char* inputPath, const char* outputPath, std::
   return code;
 }
 
-std::int32_t spgpdecodefile(const char* inputPath, const char* outputPath,
-                            const char* passphrase, char* result, std::int32_t resultSize) {
+std::int32_t spgpdecodefile(const char* inputPath, const char* outputPath, const char* passphrase,
+                            char* result, std::int32_t resultSize) {
   Clear(result, resultSize);
   gpg::DecodeJob job;
   job.input = Text(inputPath);
@@ -256,14 +252,13 @@ std::int32_t spgpkeyprops(const char* keyId, char* buffer, std::int32_t size) {
   std::int32_t code = 0;
   const Key* k = OneKey(ring, Text(keyId), code);
   if (!k) return code;
-  std::string line = Flag(k->secret) + "\t" + k->keyId + "\t" + k->userId + "\t" +
-                     std::to_string(k->bits) + "\t" + UtcText(k->created, false) + "\t" +
-                     StateWords(*k) + "\t" + FingerprintText(k->fpr) + "\t" +
-                     TrustCode(k->ownerTrust) + "\t" +
-                     (k->revoked || k->expired || k->disabled || k->invalid
-                          ? std::string("1")
-                          : ValidityCode(k->validity)) +
-                     "\t" + AlgorithmCode(k->algo);
+  std::string line =
+      Flag(k->secret) + "\t" + k->keyId + "\t" + k->userId + "\t" + std::to_string(k->bits) + "\t" +
+      UtcText(k->created, false) + "\t" + StateWords(*k) + "\t" + FingerprintText(k->fpr) + "\t" +
+      TrustCode(k->ownerTrust) + "\t" +
+      (k->revoked || k->expired || k->disabled || k->invalid ? std::string("1")
+                                                             : ValidityCode(k->validity)) +
+      "\t" + AlgorithmCode(k->algo);
   return Put(buffer, size, line);
 }
 
@@ -348,8 +343,8 @@ std::int32_t spgpanalyzefileex(const char* path, char* buffer, std::int32_t size
     for (const auto& k : ring)
       if (k.secret) addId(k.keyId);
   if (ids.empty()) return scan.conventional ? 5 : 6;
-  std::string text = "Unknown keys: " + std::to_string(unknown) + "\r\nRecipients: " +
-                     std::to_string(scan.recipients.size()) + "\r\n";
+  std::string text = "Unknown keys: " + std::to_string(unknown) +
+                     "\r\nRecipients: " + std::to_string(scan.recipients.size()) + "\r\n";
   for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? "\t" : "") + ids[i];
   text += "\r\n";
   return Put(buffer, size, text);
@@ -369,16 +364,17 @@ std::int32_t spgpgeterrorstring(std::int32_t code, char* buffer, std::int32_t si
     case kSpgpBadPassphrase: text = "Bad passphrase"; break;
     case kSpgpKeyNotFound: text = "Key not found"; break;
     case kSpgpPrivateKeyPresent:
-      text = "The private half of this key is on the key ring; remove it with GnuPG "
-             "(gpg --delete-secret-and-public-key)";
+      text =
+          "The private half of this key is on the key ring; remove it with GnuPG "
+          "(gpg --delete-secret-and-public-key)";
       break;
     case kSpgpAmbiguousKey: text = "More than one key answers to this key text"; break;
     case kSpgpBufferTooSmall: text = "The result does not fit into the buffer"; break;
     default:
       if (code < 0 && code > -65536) {
         gpg::InitGpgme();
-        text = gpgme_strerror(gpgme_err_make(GPG_ERR_SOURCE_UNKNOWN,
-                                             static_cast<gpgme_err_code_t>(-code)));
+        text = gpgme_strerror(
+            gpgme_err_make(GPG_ERR_SOURCE_UNKNOWN, static_cast<gpgme_err_code_t>(-code)));
       } else {
         text = "PGP failure " + std::to_string(code);
       }

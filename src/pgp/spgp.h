@@ -56,8 +56,8 @@ std::int32_t spgpencodefile(const char* inputPath, const char* outputPath, std::
 // Decrypts (or, for a signed or clear-signed file, verifies and unwraps) into `outputPath`.
 // `passphrase` empty: none. `result` receives the signature result line (status "1" when the
 // file is not signed). On failure no output file is left.
-std::int32_t spgpdecodefile(const char* inputPath, const char* outputPath,
-                            const char* passphrase, char* result, std::int32_t resultSize = 256);
+std::int32_t spgpdecodefile(const char* inputPath, const char* outputPath, const char* passphrase,
+                            char* result, std::int32_t resultSize = 256);
 
 // The key ring listing: one CR LF-ended line per public key: private flag, TAB, key id, TAB,
 // primary user id. Lines that do not fit are left out whole.

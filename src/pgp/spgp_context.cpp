@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/files.h"
 

@@ -87,9 +87,19 @@ gpgme_error_t StampedRun(const EncodeJob& job, const Resolved& r) {
     }
   }
   ChildRun run;
-  run.argv = {gpgPath, "--batch", "--no-tty", "--yes", "--status-fd", "4", "--no-encrypt-to",
-              "--trust-model", "always", "--no-auto-key-retrieve", "--disable-dirmngr",
-              "--faked-system-time", std::to_string(static_cast<long long>(job.stamp)) + "!"};
+  run.argv = {gpgPath,
+              "--batch",
+              "--no-tty",
+              "--yes",
+              "--status-fd",
+              "4",
+              "--no-encrypt-to",
+              "--trust-model",
+              "always",
+              "--no-auto-key-retrieve",
+              "--disable-dirmngr",
+              "--faked-system-time",
+              std::to_string(static_cast<long long>(job.stamp)) + "!"};
   if (job.signPassphrase) {
     run.argv.insert(run.argv.end(), {"--pinentry-mode", "loopback", "--passphrase-fd", "3"});
     run.inputs.push_back({3, *job.signPassphrase + "\n"});
@@ -137,8 +147,8 @@ gpgme_error_t RunEncode(const EncodeJob& job, const Resolved& r) {
   std::vector<gpgme_key_t> recp;
   for (const Key* k : r.recipients) recp.push_back(k->ref.get());
   recp.push_back(nullptr);
-  auto flags = static_cast<gpgme_encrypt_flags_t>(GPGME_ENCRYPT_ALWAYS_TRUST |
-                                                  GPGME_ENCRYPT_NO_ENCRYPT_TO);
+  auto flags =
+      static_cast<gpgme_encrypt_flags_t>(GPGME_ENCRYPT_ALWAYS_TRUST | GPGME_ENCRYPT_NO_ENCRYPT_TO);
   gpgme_error_t err;
   if (job.conventional && !job.encrypt && !job.sign) {
     err = gpgme_op_encrypt(ctx.get(), nullptr,
@@ -163,7 +173,8 @@ std::vector<std::string> AllSecretGrips() {
   std::vector<Key> secret;
   std::vector<std::string> grips;
   if (ListRing(secret, true)) return grips;
-  for (const auto& k : secret) grips.insert(grips.end(), k.secretGrips.begin(), k.secretGrips.end());
+  for (const auto& k : secret)
+    grips.insert(grips.end(), k.secretGrips.begin(), k.secretGrips.end());
   return grips;
 }
 
@@ -180,7 +191,8 @@ SignatureOutcome Outcome(gpgme_signature_t sig, const std::vector<Key>& ring) {
   std::transform(fpr.begin(), fpr.end(), fpr.begin(), ::toupper);
   for (const auto& k : ring) {
     bool mine = std::any_of(k.subkeyFprs.begin(), k.subkeyFprs.end(), [&](const std::string& f) {
-      return !fpr.empty() && f.size() >= fpr.size() && f.compare(f.size() - fpr.size(), fpr.size(), fpr) == 0;
+      return !fpr.empty() && f.size() >= fpr.size() &&
+             f.compare(f.size() - fpr.size(), fpr.size(), fpr) == 0;
     });
     if (!mine) continue;
     o.keyId = k.keyId;

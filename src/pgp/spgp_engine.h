@@ -18,14 +18,14 @@ enum class Use { Any, Encrypt, Sign };
 
 struct Key {
   KeyRef ref;
-  std::string fpr;                      // primary fingerprint, upper-case hex
-  std::string keyId;                    // "0x" + its last 8 hex digits
-  std::string userId;                   // the primary user id, control characters as blanks
-  std::vector<std::string> userIds;     // every user id, cleaned the same way
-  std::vector<std::string> addresses;   // the addresses the user ids hold, lower case
-  std::vector<std::string> subkeyFprs;  // every (sub)key fingerprint, primary first
-  std::vector<std::string> secretGrips; // keygrips of the private (sub)keys on the ring
-  std::vector<std::string> secretFprs;  // fingerprints of the (sub)keys whose private half is here
+  std::string fpr;                       // primary fingerprint, upper-case hex
+  std::string keyId;                     // "0x" + its last 8 hex digits
+  std::string userId;                    // the primary user id, control characters as blanks
+  std::vector<std::string> userIds;      // every user id, cleaned the same way
+  std::vector<std::string> addresses;    // the addresses the user ids hold, lower case
+  std::vector<std::string> subkeyFprs;   // every (sub)key fingerprint, primary first
+  std::vector<std::string> secretGrips;  // keygrips of the private (sub)keys on the ring
+  std::vector<std::string> secretFprs;   // fingerprints of the (sub)keys whose private half is here
   bool secret = false, revoked = false, expired = false, disabled = false, invalid = false;
   bool canEncrypt = false, canSign = false;
   int algo = 0;
@@ -55,8 +55,8 @@ gpgme_error_t ListFile(const std::string& path, std::vector<Key>& keys);
 // (GPG_ERR_AMBIGUOUS_NAME) when a key id or a part of a user id does. Errors: GPG_ERR_NO_PUBKEY
 // when nothing answers, GPG_ERR_UNUSABLE_PUBKEY / GPG_ERR_UNUSABLE_SECKEY when only unusable
 // keys do.
-gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Use use,
-                       bool single, std::vector<const Key*>& found);
+gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Use use, bool single,
+                       std::vector<const Key*>& found);
 
 // The address a key text stands for, lower case ("a@b", "<a@b>", "Name <a@b>"); empty when the
 // text is not an address.
@@ -84,10 +84,10 @@ gpgme_error_t Encode(const EncodeJob& job, std::string* detail = nullptr);
 
 struct SignatureOutcome {
   gpgme_error_t status = 0;
-  std::string keyId;    // "0x..." of the signing key (8 hex from the signature when unknown)
-  std::string userId;   // its primary user id; empty when the key is not on the ring
+  std::string keyId;   // "0x..." of the signing key (8 hex from the signature when unknown)
+  std::string userId;  // its primary user id; empty when the key is not on the ring
   long timestamp = 0;
-  int validity = 0;     // gpgme_validity_t
+  int validity = 0;  // gpgme_validity_t
   bool revoked = false, expired = false, disabled = false;
 };
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/util_text.h"
 #include "pgp/spgp_context.h"
@@ -95,9 +95,8 @@ gpgme_error_t Collect(gpgme_ctx_t ctx, gpgme_error_t err, std::vector<Key>& out)
 }
 
 bool IsHex(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) {
-    return std::isxdigit(c) != 0;
-  });
+  return !s.empty() &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 enum class TextKind { KeyId, Address, Other };
@@ -221,8 +220,8 @@ gpgme_error_t ListFile(const std::string& path, std::vector<Key>& keys) {
   return Collect(ctx.get(), gpgme_op_keylist_from_data_start(ctx.get(), data.data(), 0), keys);
 }
 
-gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Use use,
-                       bool single, std::vector<const Key*>& found) {
+gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Use use, bool single,
+                       std::vector<const Key*>& found) {
   found.clear();
   std::string norm;
   TextKind kind = Classify(text, norm);

@@ -7,13 +7,13 @@
 namespace zvl::gpg {
 
 struct PacketScan {
-  bool pgp = false;            // packets (or a clear-signed text) were found
-  bool clearSigned = false;    // "-----BEGIN PGP SIGNED MESSAGE-----"
-  bool unsupported = false;    // a packet header this reader cannot follow
+  bool pgp = false;                     // packets (or a clear-signed text) were found
+  bool clearSigned = false;             // "-----BEGIN PGP SIGNED MESSAGE-----"
+  bool unsupported = false;             // a packet header this reader cannot follow
   std::vector<std::string> recipients;  // key ids of the public-key packets: 16 hex, upper case
-  bool conventional = false;   // a symmetric session key packet, or encrypted data without any
-  bool encrypted = false;      // encrypted data follows
-  int firstDataTag = 0;        // tag of the first packet that is not a session key or marker
+  bool conventional = false;  // a symmetric session key packet, or encrypted data without any
+  bool encrypted = false;     // encrypted data follows
+  int firstDataTag = 0;       // tag of the first packet that is not a session key or marker
 };
 
 // Reads an armoured message (the first "-----BEGIN PGP" block in the text) or binary packets.

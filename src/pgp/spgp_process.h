@@ -12,15 +12,15 @@ struct ChildRun {
   // Data the child reads from the descriptor number given (a pipe filled and closed before
   // the child starts; keep each under 64 KiB). Passphrases travel this way.
   std::vector<std::pair<int, std::string>> inputs;
-  int statusFd = -1;              // a descriptor of the child whose writes are collected
-  std::vector<std::string> env;   // "NAME=value" entries added to the inherited environment
+  int statusFd = -1;             // a descriptor of the child whose writes are collected
+  std::vector<std::string> env;  // "NAME=value" entries added to the inherited environment
 };
 
 struct ChildResult {
   bool started = false;
-  int exitStatus = -1;      // the exit code; -1 when killed by a signal or not started
-  std::string output;       // standard output and standard error together
-  std::string status;       // what the child wrote to statusFd
+  int exitStatus = -1;  // the exit code; -1 when killed by a signal or not started
+  std::string output;   // standard output and standard error together
+  std::string status;   // what the child wrote to statusFd
 };
 
 // Runs the child to its end; standard input is /dev/null.

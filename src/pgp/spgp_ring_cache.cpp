@@ -19,8 +19,8 @@ namespace zvl::gpg {
 namespace {
 
 // Files and folders of the home whose change can change a listing.
-constexpr const char* kWatched[] = {"/pubring.kbx", "/pubring.gpg", "/secring.gpg",
-                                    "/trustdb.gpg", "/tofu.db",     "/gpg.conf",
+constexpr const char* kWatched[] = {"/pubring.kbx", "/pubring.gpg",      "/secring.gpg",
+                                    "/trustdb.gpg", "/tofu.db",          "/gpg.conf",
                                     "/common.conf", "/private-keys-v1.d"};
 
 long long gRacyMarginNs = 2'000'000'000LL;

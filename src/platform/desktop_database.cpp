@@ -124,12 +124,18 @@ std::string UnescapeValue(const std::string& v) {
       continue;
     }
     char c = v[++i];
-    if (c == 's') out += ' ';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'r') out += '\r';
-    else if (c == '\\') out += '\\';
-    else out += std::string{'\\', c};  // left for the Exec line's own quoting rules
+    if (c == 's')
+      out += ' ';
+    else if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == '\\')
+      out += '\\';
+    else
+      out += std::string{'\\', c};  // left for the Exec line's own quoting rules
   }
   return out;
 }
@@ -142,9 +148,12 @@ std::vector<std::pair<std::string, bool>> SplitExec(const std::string& exec) {
   for (std::size_t i = 0; i < exec.size(); ++i) {
     char c = exec[i];
     if (inQuotes) {
-      if (c == '\\' && i + 1 < exec.size()) cur += exec[++i];
-      else if (c == '"') inQuotes = false;
-      else cur += c;
+      if (c == '\\' && i + 1 < exec.size())
+        cur += exec[++i];
+      else if (c == '"')
+        inQuotes = false;
+      else
+        cur += c;
     } else if (c == '"') {
       inQuotes = inWord = quoted = true;
     } else if (c == ' ' || c == '\t') {
@@ -183,8 +192,10 @@ std::vector<std::string> ExpandDesktopExec(const std::string& exec, const std::s
         continue;
       }
       char code = word[++i];
-      if (code == '%') out += '%';
-      else if (fileCodes.find(code) != std::string::npos && !placed) out += file, placed = true;
+      if (code == '%')
+        out += '%';
+      else if (fileCodes.find(code) != std::string::npos && !placed)
+        out += file, placed = true;
       // %i, %c, %k and the deprecated codes carry nothing we need: dropped.
     }
     if (!out.empty()) argv.push_back(out);

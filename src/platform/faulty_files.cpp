@@ -22,8 +22,7 @@ FileInfo FaultyFileSystem::Stat(const fs::path& p) {
   return RealFileSystem().Stat(p);
 }
 
-bool FaultyFileSystem::ListFolders(const fs::path& f, std::vector<std::string>& n,
-                                   std::string& e) {
+bool FaultyFileSystem::ListFolders(const fs::path& f, std::vector<std::string>& n, std::string& e) {
   if (Faulty("ListFolders", f, {}, e)) return false;
   return RealFileSystem().ListFolders(f, n, e);
 }

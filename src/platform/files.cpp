@@ -321,7 +321,8 @@ bool MoveFile(FileSystem& files, const fs::path& from, const fs::path& to, std::
   // Only a move across file systems goes on as a copy; any other refusal stands.
   FileInfo a = files.Stat(from), b = files.Stat(to.parent_path());
   if (!a.exists || !b.exists || files.Stat(to).exists) return false;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::lstat(from.c_str(), &sa) != 0 || ::lstat(to.parent_path().c_str(), &sb) != 0) return false;
   if (sa.st_dev == sb.st_dev) return false;
   if (!files.CopyFile(from, to, false, error)) return false;

@@ -101,11 +101,8 @@ bool StreamSource(ChildStream how, int given, Prepared& p, int& source, int& rea
                   std::string& error) {
   source = -1;
   switch (how) {
-    case ChildStream::Null:
-      source = p.devNull;
-      return true;
-    case ChildStream::Inherit:
-      return true;
+    case ChildStream::Null: source = p.devNull; return true;
+    case ChildStream::Inherit: return true;
     case ChildStream::Descriptor:
       if (given < 0) return error = "no descriptor given for a stream", false;
       source = given;
@@ -200,8 +197,7 @@ bool Prepare(const ProcessRequest& r, Prepared& p, Pipes& pipes, std::string& er
   }
   for (std::size_t i = 0; i < p.moves.size(); ++i)
     if (::dup2(p.parked[i], p.moves[i].first) < 0) Fail(reportFd, errno);
-  if (!r.keepOpenDescriptors &&
-      ::syscall(SYS_close_range, floor, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+  if (!r.keepOpenDescriptors && ::syscall(SYS_close_range, floor, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     for (int fd = floor; fd < 65536; ++fd)
       if (fd != reportFd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
@@ -242,9 +238,9 @@ int Spawn(const ProcessRequest& r, Prepared& p, pid_t& pid) {
   const int floor = p.highest + 1;
   for (std::size_t i = 0; i < p.moves.size() && !fault; ++i) {
     p.parked[i] = ::fcntl(p.moves[i].second, F_DUPFD_CLOEXEC, floor);
-    fault = p.parked[i] < 0 ? errno
-                            : posix_spawn_file_actions_adddup2(&actions, p.parked[i],
-                                                               p.moves[i].first);
+    fault = p.parked[i] < 0
+                ? errno
+                : posix_spawn_file_actions_adddup2(&actions, p.parked[i], p.moves[i].first);
   }
   if (!r.keepOpenDescriptors) {
     // Numbers below the floor that were not handed out are not the child's, nor any above.

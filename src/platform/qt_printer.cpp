@@ -25,7 +25,8 @@ class QtPrinter : public Printer {
     QTextDocument document;
     document.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     document.print(&printer);
-    if (printer.printerState() == QPrinter::Error) return Fail(error, "The printer reported an error.");
+    if (printer.printerState() == QPrinter::Error)
+      return Fail(error, "The printer reported an error.");
     if (!pdfFile_.empty() && !QFileInfo::exists(QString::fromStdString(pdfFile_)))
       return Fail(error, "The file " + pdfFile_ + " could not be written.");
     return true;
@@ -41,6 +42,8 @@ class QtPrinter : public Printer {
 
 }  // namespace
 
-std::unique_ptr<Printer> MakeQtPrinter(const std::string& pdfFile) { return std::make_unique<QtPrinter>(pdfFile); }
+std::unique_ptr<Printer> MakeQtPrinter(const std::string& pdfFile) {
+  return std::make_unique<QtPrinter>(pdfFile);
+}
 
 }  // namespace zvl

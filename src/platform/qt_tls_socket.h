@@ -20,7 +20,7 @@ class QtTlsSocket : public QObject, public TlsSocket {
  public:
   // extraCaFiles: PEM files of further trusted authorities.
   explicit QtTlsSocket(const std::vector<std::string>& extraCaFiles = {},
-                        QObject* parent = nullptr);
+                       QObject* parent = nullptr);
   ~QtTlsSocket() override;
 
   void SetEvents(TlsSocketEvents* events) override { events_ = events; }

@@ -54,18 +54,18 @@ struct FileChoiceAnswer {
 // The window of AskInput: a multi-line text to edit, or a list of entries to tick.
 struct MultiInputRequest {
   std::string message, title;
-  std::string text;                // text mode: the text box's initial content
-  bool asList = false;             // list mode: `items`, the first one ticked
+  std::string text;     // text mode: the text box's initial content
+  bool asList = false;  // list mode: `items`, the first one ticked
   std::vector<std::string> items;
-  long height = 0, width = 0;      // twips; 0 keeps the window's initial size. Written back
-                                   // with the size the window had when it closed.
-  int fontSize = 8;                // points, for the text box and the list
+  long height = 0, width = 0;  // twips; 0 keeps the window's initial size. Written back
+                               // with the size the window had when it closed.
+  int fontSize = 8;            // points, for the text box and the list
 };
 
 struct MultiInputAnswer {
-  bool ok = false;            // closed with OK (Cancel and the close box give false)
-  std::string text;           // text mode: the edited text
-  std::vector<bool> ticked;   // list mode: one flag per entry
+  bool ok = false;           // closed with OK (Cancel and the close box give false)
+  std::string text;          // text mode: the edited text
+  std::vector<bool> ticked;  // list mode: one flag per entry
 };
 
 // The folder window of ChooseFolder: a folder typed or picked, a history of recent folders.
@@ -87,7 +87,8 @@ class Ui {
   virtual int MsgBox(const std::string& text, int style, const std::string& title) = 0;
   virtual TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& request) = 0;
   // Returns false when the user cancels; `value` holds the default on entry, the answer on exit.
-  virtual bool InputBox(const std::string& prompt, const std::string& title, std::string& value) = 0;
+  virtual bool InputBox(const std::string& prompt, const std::string& title,
+                        std::string& value) = 0;
   // The chosen path, or empty on cancel.
   virtual std::string ChooseFile(const FileChoiceRequest& request) = 0;
   // The same with the filter chosen; a Ui that cannot tell answers the request's own.

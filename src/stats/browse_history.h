@@ -22,7 +22,8 @@ struct BrowseHistory {
 };
 
 // True when `link` begins with a URL scheme ("http:", "mailto:", ...; two letters or more,
-// so a drive-like "c:" is no scheme; "host:80" is a host and port). `scheme` gets it in lower case, without the ":".
+// so a drive-like "c:" is no scheme; "host:80" is a host and port). `scheme` gets it in lower case,
+// without the ":".
 bool HasUrlScheme(const std::string& link, std::string* scheme = nullptr);
 
 // The address of `link` on the page `base`: a link with a scheme stays as it is; "#x" gets

@@ -14,7 +14,9 @@ int CacheSizeFor(const std::string& setting) {
   return 1;
 }
 
-bool AutoMark(int index) { return St().PData[PD::WebAutoLoadImages + static_cast<std::size_t>(index)] != "False"; }
+bool AutoMark(int index) {
+  return St().PData[PD::WebAutoLoadImages + static_cast<std::size_t>(index)] != "False";
+}
 
 ProxyMarks StoredProxyMarks() {
   const auto& p = St().PData;

@@ -39,8 +39,8 @@ bool CapabilityPage::NoticesAllowed() const {
 bool CapabilityPage::Notice(const std::string& message) {
   int check = 0;
   bool answered = false;
-  int answer = TimedMsgBox(message, 0, Lang(LangId::PopUpCapabilityUpdate), 0, 1, 30, "&OK", "OK To &All", "", Lang(LangId::DoNotShowPopUpsAgain),
-                           check, answered);
+  int answer = TimedMsgBox(message, 0, Lang(LangId::PopUpCapabilityUpdate), 0, 1, 30, "&OK",
+                           "OK To &All", "", Lang(LangId::DoNotShowPopUpsAgain), check, answered);
   if (answer == 2) run_.okToAll = true;
   if (check == 1) {
     St().PData[PD::PopUpCapabilityUpdate] = "False";
@@ -71,7 +71,8 @@ void CapabilityPage::Store(std::size_t i, const std::string& name, const std::st
                            const std::string& caps) {
   const std::string entry = CapabilityLine(name, address, caps);
   if (list[i].empty()) {
-    if (NoticesAllowed()) Notice(Lang(LangId::RemailerCapabilityLine) + " " + Lang(LangId::Added) + ":\r\r" + entry);
+    if (NoticesAllowed())
+      Notice(Lang(LangId::RemailerCapabilityLine) + " " + Lang(LangId::Added) + ":\r\r" + entry);
     list[i] = entry;
     if (Framed(caps).find(" pgp ") != std::string::npos) run_.cpunkKeyOffer = true;
     if (Framed(caps).find(" mix ") != std::string::npos) run_.mixKeyOffer = true;
@@ -84,7 +85,8 @@ void CapabilityPage::Store(std::size_t i, const std::string& name, const std::st
   bool capsChanged = Trim(oldCaps) != Trim(caps);
   bool addressChanged = oldAddress != address;
   if (!capsChanged && !addressChanged) return;
-  const std::string message = Lang(LangId::RemailerCapabilityLine) + ":\r\r" + list[i] + "\r" + Lang(LangId::Replaced) + ":\r" + entry;
+  const std::string message = Lang(LangId::RemailerCapabilityLine) + ":\r\r" + list[i] + "\r" +
+                              Lang(LangId::Replaced) + ":\r" + entry;
   bool confirmed = NoticesAllowed() && Notice(message);
   if (addressChanged && !authenticated_ && !confirmed) {
     // A page nobody vouches for must not quietly redirect mail sent to a known
@@ -138,7 +140,8 @@ void CapabilityPage::RemovalPass() {
     }
     int noCheck = 0;
     bool answered = false;
-    int answer = TimedMsgBox(Lang(LangId::RemailerNoLongerListedStatistics) + "\r\r" + list[i], 0, Lang(LangId::PopUpCapabilityUpdate), 0, 2, 30, "&Yes", "&No",
+    int answer = TimedMsgBox(Lang(LangId::RemailerNoLongerListedStatistics) + "\r\r" + list[i], 0,
+                             Lang(LangId::PopUpCapabilityUpdate), 0, 2, 30, "&Yes", "&No",
                              "No To &All", "", noCheck, answered);
     if (answer == 3) run_.noToAll = true;
     if (answer != 1) {

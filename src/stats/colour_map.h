@@ -15,15 +15,15 @@ struct Rgb {
 
 // The roles of the system colours the settings use.
 enum class SystemColour {
-  None,        // not a system colour
-  Window,      // 0x05 window background
-  WindowText,  // 0x08 window text
-  ButtonFace,  // 0x0F
-  ButtonText,  // 0x12
-  Highlight,   // 0x0D
+  None,           // not a system colour
+  Window,         // 0x05 window background
+  WindowText,     // 0x08 window text
+  ButtonFace,     // 0x0F
+  ButtonText,     // 0x12
+  Highlight,      // 0x0D
   HighlightText,  // 0x0E
-  GrayText,    // 0x11
-  Other,       // any other system colour: shown as the window text colour
+  GrayText,       // 0x11
+  Other,          // any other system colour: shown as the window text colour
 };
 
 // The system colour a number names (None for an RGB value).

@@ -35,8 +35,8 @@ std::string ParseHostPort(const std::string& address, std::string& host, int& po
   if (scheme == 0 || text.size() <= scheme + 2 || text.substr(scheme, 2) != "//") return {};
   std::size_t start = scheme + 2;
   std::size_t slash = text.find('/', start);
-  std::string hostPart = text.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+  std::string hostPart =
+      text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
   std::size_t colon = hostPart.find(':');
   if (colon != std::string::npos) {
     port = static_cast<int>(SafeVal(hostPart.substr(colon + 1)));

@@ -89,8 +89,8 @@ std::string FetchEngine::LoadDocument(std::string& address, bool show, bool norm
     if (deleteFile) Remove(file);
     if (copy.empty()) return {};
     std::filesystem::path c(copy);
-    std::string target = NewTempFileWithExtension(c.parent_path().string(),
-                                                  "." + SplitPath(file, 3));
+    std::string target =
+        NewTempFileWithExtension(c.parent_path().string(), "." + SplitPath(file, 3));
     if (target.empty()) {
       Remove(copy);
       errorText = Lang(LangId::DocumentNotLoaded);
@@ -245,7 +245,8 @@ bool FetchEngine::ChooseProxy(std::string& errorText) {
     web_.WebSetProxy("", 0, false);
     return true;
   }
-  const std::string& setting = marks.viaB ? St().Cnf[CnfSec::Stats][CnfStats::ProxyB] : St().Cnf[CnfSec::Stats][CnfStats::ProxyA];
+  const std::string& setting = marks.viaB ? St().Cnf[CnfSec::Stats][CnfStats::ProxyB]
+                                          : St().Cnf[CnfSec::Stats][CnfStats::ProxyA];
   std::string host;
   int port = 0;
   // A proxy is spoken to in plain HTTP: only an "http://" setting names one.
@@ -301,7 +302,9 @@ bool FetchEngine::Attempt(Request& r, const std::string& tried, bool& failed) {
 std::string FetchEngine::ErrorExit(Request& r, std::string& errorText) {
   fetchBusy_ = false;
   surface_.ShowProgress(false);
-  errorText = r.FetchErrorText.empty() ? Lang(LangId::DocumentNotLoaded) : Lang(LangId::DocumentNotLoaded) + " (" + r.FetchErrorText + ")";
+  errorText = r.FetchErrorText.empty()
+                  ? Lang(LangId::DocumentNotLoaded)
+                  : Lang(LangId::DocumentNotLoaded) + " (" + r.FetchErrorText + ")";
   web_.WebStop();
   web_.WebReset();
   return {};

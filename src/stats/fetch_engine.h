@@ -23,11 +23,9 @@ class FetchEngine : public WebClientEvents {
   // `address` comes back trimmed, normalised, and after an HTTP load as its final form; a
   // finger address as its target. With normalize, the file is a new temporary CR LF copy that
   // belongs to the caller.
-  std::string LoadDocument(std::string& address, bool show, bool normalize,
-                           std::string& errorText);
+  std::string LoadDocument(std::string& address, bool show, bool normalize, std::string& errorText);
   // HttpGetToFile: one HTTP fetch (or, isLocal, the start of showing a local page).
-  std::string HttpGetToFile(std::string& address, bool isLocal, bool show,
-                            std::string& errorText);
+  std::string HttpGetToFile(std::string& address, bool isLocal, bool show, std::string& errorText);
   // Switches between interactive use and a running retrieval; disabling stops a running
   // fetch and waits for it at most 5 seconds.
   void EnableBrowser(bool enabled);

@@ -11,8 +11,8 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/qt_window_edge.h"
-#include "core/qt_window_place.h"
 #include "core/qt_window_menu.h"
+#include "core/qt_window_place.h"
 #include "core/shutdown.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -210,7 +210,8 @@ void frmWeb::ApplyBrowserSettings(const std::string& what) {
   auto colour = [](const std::string& setting, long unset) {
     return Trim(setting).empty() ? unset : ColourNumberOf(setting);
   };
-  web->SetColours(colour(cnf[CnfSec::Stats][CnfStats::WebTextColour], kWindowTextColour), colour(cnf[CnfSec::Stats][CnfStats::WebBackColour], kWindowColour),
+  web->SetColours(colour(cnf[CnfSec::Stats][CnfStats::WebTextColour], kWindowTextColour),
+                  colour(cnf[CnfSec::Stats][CnfStats::WebBackColour], kWindowColour),
                   colour(cnf[CnfSec::Stats][CnfStats::WebLinkColour], 0xFF0000));
   web->WebCacheFolder(StripTrailingBackslash(cnf[3][19]));
   if (what.empty() || what == "CacheSize") web->WebCacheSize(CacheSizeFor(cnf[3][10]));
@@ -240,7 +241,7 @@ void frmWeb::NavigateTo(const std::string& address) {
   std::string file = engine->LoadDocument(loaded, true, false, error);
   if (!St().stats.WebCancel && file.empty()) {
     MsgBox(Lang(LangId::UnableToLoad) + " " + loaded + "\r\n" + error, mb::OKOnly | mb::Critical,
-                      Lang(LangId::Error));
+           Lang(LangId::Error));
     return;
   }
   if (file.empty()) return;
@@ -277,10 +278,13 @@ void frmWeb::AddBookmark() {
   std::string address = Trim(U(cboURL->currentText()));
   if (address.empty()) {
     address = "http://";
-    if (!ui->InputBox(Lang(LangId::Address) + ":", Lang(LangId::AddBookmark), address) || Trim(address).empty()) return;
+    if (!ui->InputBox(Lang(LangId::Address) + ":", Lang(LangId::AddBookmark), address) ||
+        Trim(address).empty())
+      return;
   }
   std::string title;
-  if (!ui->InputBox(Lang(LangId::Title) + ":", Lang(LangId::AddBookmark), title) || title.empty()) return;
+  if (!ui->InputBox(Lang(LangId::Title) + ":", Lang(LangId::AddBookmark), title) || title.empty())
+    return;
   if (StoreBookmark(title, address)) RunCheckSettings("Stats", false, false);
 }
 
@@ -348,8 +352,8 @@ void frmWeb::ShowFingerText(const std::string& text) {
 }
 
 void frmWeb::EnableControls(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{WebClient1, cmdNext[0], cmdNext[1],
-                                                    cmdNext[2], cboURL, lblURL})
+  for (QWidget* w : std::initializer_list<QWidget*>{WebClient1, cmdNext[0], cmdNext[1], cmdNext[2],
+                                                    cboURL, lblURL})
     w->setEnabled(enabled);
   for (QAction* menu : menuBar()->actions())
     if (menu->text() != "&Window") menu->setEnabled(enabled);
@@ -392,16 +396,12 @@ bool frmWeb::eventFilter(QObject* watched, QEvent* event) {
     bool shift = key->modifiers() & Qt::ShiftModifier;
     switch (key->key()) {
       case Qt::Key_Return:
-      case Qt::Key_Enter:
-        SendToLoadInbox(U(cboURL->currentText()));
-        return true;
+      case Qt::Key_Enter: SendToLoadInbox(U(cboURL->currentText())); return true;
       case Qt::Key_Up:
       case Qt::Key_Down:
       case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-        return !shift;  // the list is not stepped through by keys
-      default:
-        break;
+      case Qt::Key_PageDown: return !shift;  // the list is not stepped through by keys
+      default: break;
     }
   }
   return QMainWindow::eventFilter(watched, event);
@@ -417,9 +417,14 @@ bool frmWeb::HandleKey(int key, Qt::KeyboardModifiers mods) {
     if (key == Qt::Key_Escape) return engine->Stop(), true;
   } else if (held == Qt::ControlModifier) {
     switch (key) {
-      case Qt::Key_E: if (St().stats.jobs) St().stats.jobs->RefreshStats(); return true;
+      case Qt::Key_E:
+        if (St().stats.jobs) St().stats.jobs->RefreshStats();
+        return true;
       case Qt::Key_F: ShowFinger(); return true;
-      case Qt::Key_I: mnuAuto[0]->setChecked(!mnuAuto[0]->isChecked()); ToggleAuto(0); return true;
+      case Qt::Key_I:
+        mnuAuto[0]->setChecked(!mnuAuto[0]->isChecked());
+        ToggleAuto(0);
+        return true;
       case Qt::Key_P: Print(); return true;
       case Qt::Key_R: Reload(); return true;
       case Qt::Key_T: NextClicked(2); return true;
@@ -472,8 +477,8 @@ void frmWeb::resizeEvent(QResizeEvent* event) {
   cboURL->setGeometry(urlLeft, top, std::max(px(600), buttonsLeft - urlLeft - px(60)), bar);
   const int order[] = {0, 2, 1};
   for (int i = 0; i < 3; ++i)
-    cmdNext[static_cast<std::size_t>(order[i])]->setGeometry(
-        buttonsLeft + i * (button + px(24)), top, button, bar);
+    cmdNext[static_cast<std::size_t>(order[i])]->setGeometry(buttonsLeft + i * (button + px(24)),
+                                                             top, button, bar);
   cmdCancel->setGeometry(buttonsLeft + 3 * (button + px(24)), top, button, bar);
   barProgress->setGeometry(buttonsLeft, top - px(160), 4 * button + 3 * px(24), px(120));
 }
@@ -483,8 +488,10 @@ void frmWeb::PlaceFromSettings() {
   auto px = [this](double twips) { return TwipsToPx(this, twips); };
   setMinimumSize(px(2712), px(1908));
   double w = SafeVal(p[PD::WebWidth]), h = SafeVal(p[PD::WebHeight]);
-  if (w != 0 && h != 0) resize(px(w), px(h));
-  else resize(px(8196), px(7020));
+  if (w != 0 && h != 0)
+    resize(px(w), px(h));
+  else
+    resize(px(8196), px(7020));
   MoveToStoredPlace(this, QPoint(px(SafeVal(p[PD::WebLeft])), px(SafeVal(p[PD::WebTop]))));
   int state = static_cast<int>(SafeVal(p[PD::WebWindowState]));
   if (state == 2) setWindowState(Qt::WindowMaximized);

@@ -65,8 +65,9 @@ void KeyUpdate::Run(int kind) {
   int asList = 1;
   long height = 0, width = 0;
   std::string answer =
-      AskInput(Lang(LangId::FetchKeysFromSources), Lang(kind == 0 ? LangId::GetCypherpunkKeys : LangId::GetMixmasterKeys),
-               SourceCell(), asList, height, width);
+      AskInput(Lang(LangId::FetchKeysFromSources),
+               Lang(kind == 0 ? LangId::GetCypherpunkKeys : LangId::GetMixmasterKeys), SourceCell(),
+               asList, height, width);
   if (answer.empty()) return;
   st.KeyUpdateBusy = true;
   st.StatsBusy = true;
@@ -130,7 +131,7 @@ void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address)
     }
     if (!keys.empty() &&
         MsgBox(ConfirmationText(address, keys), mb::YesNo | mb::Question | mb::DefaultButton2,
-            Lang(LangId::ImportKeys)) != mb::Yes)
+               Lang(LangId::ImportKeys)) != mb::Yes)
       return;
   }
   ImportKeyFile(file);
@@ -153,8 +154,9 @@ void KeyUpdate::Failed(const std::string& line, const std::string& address,
   auto& st = St();
   int check = 0;
   bool answered = false;
-  TimedMsgBox(Lang(LangId::UnableToLoad) + " " + address + kEnd + kIndent + error, 0, Lang(LangId::Error), 0,
-              1, 0, "", "", "", line.empty() ? "" : Lang(LangId::MoveSourceToEnd), check, answered);
+  TimedMsgBox(Lang(LangId::UnableToLoad) + " " + address + kEnd + kIndent + error, 0,
+              Lang(LangId::Error), 0, 1, 0, "", "", "",
+              line.empty() ? "" : Lang(LangId::MoveSourceToEnd), check, answered);
   if (check != 1 || line.empty()) return;
   SourceCell() = MoveSourceToEnd(SourceCell(), line);
   if (!st.SettingsCheckRunning) SaveSettings();
@@ -172,8 +174,10 @@ void KeyUpdate::RemovalCheck() {
     const std::string trimmed = Trim(line);
     const std::string name = LeftOf(trimmed, " ");
     if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
-    int answer = MsgBox(Lang(LangId::TheRemailer) + " " + name + " " + Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
-                     mb::YesNoCancel | mb::Question | mb::DefaultButton2, Lang(LangId::MixmasterKeyImport));
+    int answer = MsgBox(Lang(LangId::TheRemailer) + " " + name + " " +
+                            Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
+                        mb::YesNoCancel | mb::Question | mb::DefaultButton2,
+                        Lang(LangId::MixmasterKeyImport));
     if (answer == mb::Cancel) break;
     if (answer == mb::Yes) AddMixKey(trimmed, MixListPath(), MixKeyRingPath(), true);
   }
@@ -181,7 +185,8 @@ void KeyUpdate::RemovalCheck() {
 
 void KeyUpdate::Report() {
   if (kind_ == 1)
-    MsgBox(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored), mb::OKOnly | mb::Information, "");
+    MsgBox(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored),
+           mb::OKOnly | mb::Information, "");
   else if (count_ != 0)
     MsgBox(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
 }
@@ -208,7 +213,8 @@ void KeyUpdate::Finish() {
 void KeyUpdate::ErrorExit(const std::string& what) {
   auto& st = St();
   Cleanup();
-  MsgBox(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical, Lang(LangId::Error));
+  MsgBox(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical,
+         Lang(LangId::Error));
   try {
     web_.WebReset();
   } catch (const std::exception&) {

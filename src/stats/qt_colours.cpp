@@ -15,8 +15,7 @@ QColor ColourFromNumber(long number, const QPalette& palette) {
     case SystemColour::ButtonText: return palette.color(QPalette::ButtonText);
     case SystemColour::Highlight: return palette.color(QPalette::Highlight);
     case SystemColour::HighlightText: return palette.color(QPalette::HighlightedText);
-    case SystemColour::GrayText:
-      return palette.color(QPalette::Disabled, QPalette::WindowText);
+    case SystemColour::GrayText: return palette.color(QPalette::Disabled, QPalette::WindowText);
     case SystemColour::WindowText:
     case SystemColour::Other: return palette.color(QPalette::Text);
   }

@@ -70,8 +70,7 @@ int QtWebClient::WebGet(const std::string& address) {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        autoRedirect_ ? QNetworkRequest::NoLessSafeRedirectPolicy
                                      : QNetworkRequest::ManualRedirectPolicy);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                       QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   if (!trusted_.isEmpty()) tls.addCaCertificates(trusted_);
   request.setSslConfiguration(tls);
@@ -127,10 +126,9 @@ void QtWebClient::Finished() {
   bool announced = reply->hasRawHeader("Content-Length");
   qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
   if (status >= 400) {
-    Fail(status, "HTTP " + std::to_string(status) + " " +
-                     reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                         .toString()
-                         .toStdString());
+    Fail(status,
+         "HTTP " + std::to_string(status) + " " +
+             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString());
     return;
   }
   if (reply->error() != QNetworkReply::NoError) {

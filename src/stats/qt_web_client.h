@@ -13,7 +13,6 @@
 
 #include "stats/web_client.h"
 
-
 namespace zvl {
 
 class QtWebClient : public QObject, public WebClient {

@@ -95,7 +95,8 @@ bool StatsConnection() {
     if (st.stats.dialer) st.stats.dialer->DialOrHangUp(true);
   }
   if (BrowserConnected()) return true;
-  return TimedMsgBox(Lang(LangId::AskRefreshWithoutConnection), 0, Lang(LangId::NotConnectedInternet), 1, 2, 90) == 1;
+  return TimedMsgBox(Lang(LangId::AskRefreshWithoutConnection), 0,
+                     Lang(LangId::NotConnectedInternet), 1, 2, 90) == 1;
 }
 
 bool StatsRefresh::Connected() { return StatsConnection(); }
@@ -155,7 +156,8 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
       Winner(kind, source, scan, index == 0);
       return true;
     }
-    error = Lang(LangId::No) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsTableFoundOnPage);
+    error =
+        Lang(LangId::No) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsTableFoundOnPage);
     RemoveFile(localFile_);
     localFile_.clear();
   }
@@ -165,13 +167,15 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
 
 void StatsRefresh::ErrorNotice(int kind, const std::string& source, const std::string& error) {
   auto& st = St();
-  const std::string message = Lang(LangId::UnableToLoad) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsFrom) + kLineEnd +
-                              kIndent + source + kLineEnd + kIndent + error;
+  const std::string message = Lang(LangId::UnableToLoad) + " " + kShortName[kind] + " " +
+                              Lang(LangId::StatisticsFrom) + kLineEnd + kIndent + source +
+                              kLineEnd + kIndent + error;
   LogEvent(message, 1, false, false);
   bool answered = false;
   if (st.PData[PD::PopUpStatsRefresh] != "False") {
     int check = 0;
-    TimedMsgBox(message, 0, Lang(LangId::Error), 0, 1, 30, "", "", "", Lang(LangId::MoveSourceToEnd), check, answered);
+    TimedMsgBox(message, 0, Lang(LangId::Error), 0, 1, 30, "", "", "",
+                Lang(LangId::MoveSourceToEnd), check, answered);
     if (check == 1) {
       SourceCell(kind) = MoveSourceToEnd(SourceCell(kind), source);
       if (!st.SettingsCheckRunning) SaveSettings();
@@ -190,7 +194,8 @@ void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& s
   // The page was fetched whole and read to its end: its rows replace the kind's
   // at once.
   st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;
-  LogEvent(std::string(kShortName[kind]) + " " + Lang(LangId::StatisticsUpdated) + (first ? "" : "  [" + Lang(LangId::NotFromFirstSource) + "]"),
+  LogEvent(std::string(kShortName[kind]) + " " + Lang(LangId::StatisticsUpdated) +
+               (first ? "" : "  [" + Lang(LangId::NotFromFirstSource) + "]"),
            1, false, false);
   RemoveFile(localFile_);
   RemoveFile(listFile);
@@ -213,10 +218,15 @@ void StatsRefresh::Finish() {
 
 void StatsRefresh::OfferKeys() {
   auto& st = St();
-  if (run_.cpunkKeyOffer && TimedMsgBox(Lang(LangId::AskFetchNewCypherpunkKeys), 0, Lang(LangId::PopUpCapabilityUpdate), 4, 2, 60) == 1 && st.stats.jobs)
+  if (run_.cpunkKeyOffer &&
+      TimedMsgBox(Lang(LangId::AskFetchNewCypherpunkKeys), 0, Lang(LangId::PopUpCapabilityUpdate),
+                  4, 2, 60) == 1 &&
+      st.stats.jobs)
     st.stats.jobs->UpdateKeys(0);
   if (run_.mixKeyOffer && !st.Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty() &&
-      TimedMsgBox(Lang(LangId::AskFetchNewMixmasterKeys), 0, Lang(LangId::PopUpCapabilityUpdate), 4, 2, 60) == 1 && st.stats.jobs)
+      TimedMsgBox(Lang(LangId::AskFetchNewMixmasterKeys), 0, Lang(LangId::PopUpCapabilityUpdate), 4,
+                  2, 60) == 1 &&
+      st.stats.jobs)
     st.stats.jobs->UpdateKeys(1);
 }
 

@@ -3,7 +3,8 @@
 
 namespace zvl {
 
-// Run-time state owned by the remailer statistics browser; part of the one State object (core/state.h).
+// Run-time state owned by the remailer statistics browser; part of the one State object
+// (core/state.h).
 struct StatsState {
   // Ends every wait of the fetch engine and the finger client. Set by the browser's stop
   // action and by AbortConnections; cleared when an HTTP fetch starts or a link is activated.

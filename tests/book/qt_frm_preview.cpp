@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "book/frm_preview.h"
-#include "core/win_services.h"
-#include "core/state.h"
-#include "core/window_menus.h"
 #include "book/qt_hop_preview_window.h"
-#include "support/state_fixture.h"
+#include "core/state.h"
+#include "core/win_services.h"
+#include "core/window_menus.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 using zvl::frmPreview;
 using zvl::St;
@@ -57,7 +57,8 @@ class FrmPreviewTest : public QObject {
     QVERIFY(St().PData[zvl::PD::PreviewWidth].empty());
     preview.Unload();
     QVERIFY(!zvl::LoadedPreviewWindow());
-    QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(), "the window's place is stored when it is unloaded");
+    QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(),
+             "the window's place is stored when it is unloaded");
     St().Windows = nullptr;
   }
 
@@ -93,7 +94,8 @@ class FrmPreviewTest : public QObject {
   // Captions, labels and buttons of the three display modes and two chain kinds.
   void fillsEachModeAndKind() {
     zvl::test::StateFixture fx;
-    for (int n : {196, 197, 198, 199, 200, 201, 203, 204, 306, 307, 308, 469}) St().LangText[n] = "T" + std::to_string(n);
+    for (int n : {196, 197, 198, 199, 200, 201, 203, 204, 306, 307, 308, 469})
+      St().LangText[n] = "T" + std::to_string(n);
     const std::string body = fx.dir.Write("body.txt", "line\r\n").string();
     struct Row {
       const char* name;
@@ -103,9 +105,12 @@ class FrmPreviewTest : public QObject {
       bool next, finish, headersShown;
     };
     const Row rows[] = {
-        {"cypherpunk stage", 0, 0, false, "T196 Cypherpunk - [S]", "T200:   (T203)", "T199:", "T307", true, true, true},
-        {"mixmaster last stage", 1, 0, true, "T196 Mixmaster - [S]", "T200:", "T199:", "T307", false, true, true},
-        {"no chain, last stage", -1, 0, true, "T196 S", "T200:   (T204)", "T199:", "T307", false, true, true},
+        {"cypherpunk stage", 0, 0, false, "T196 Cypherpunk - [S]", "T200:   (T203)",
+         "T199:", "T307", true, true, true},
+        {"mixmaster last stage", 1, 0, true, "T196 Mixmaster - [S]", "T200:", "T199:", "T307",
+         false, true, true},
+        {"no chain, last stage", -1, 0, true, "T196 S", "T200:   (T204)", "T199:", "T307", false,
+         true, true},
         {"decryption result", -1, 2, false, "T196 S", "", "T469:", "T307", true, true, false},
     };
     frmPreview w;
@@ -129,7 +134,8 @@ class FrmPreviewTest : public QObject {
         QCOMPARE(w.txtInfo->toPlainText(), QString("T197:      st    (1k)\nTo: a@b.org\n"));
       } else {
         QVERIFY2(w.lblBody->text() == row.bodyLabel, row.name);
-        QVERIFY(w.txtInfo->toPlainText().startsWith("T197:      st\nT198:      T199=13   T200=6   T201=21  (1k)\n"));
+        QVERIFY(w.txtInfo->toPlainText().startsWith(
+            "T197:      st\nT198:      T199=13   T200=6   T201=21  (1k)\n"));
       }
       QCOMPARE(w.rtbBody->toPlainText(), QString("line\n"));
     }
@@ -144,10 +150,12 @@ class FrmPreviewTest : public QObject {
       const char* kb;
     };
     frmPreview w;
-    for (const Row& row : {Row{0, "(0k)"}, Row{1, "(0k)"}, Row{2, "(1k)"}, Row{1025, "(1k)"}, Row{1026, "(2k)"}}) {
+    for (const Row& row :
+         {Row{0, "(0k)"}, Row{1, "(0k)"}, Row{2, "(1k)"}, Row{1025, "(1k)"}, Row{1026, "(2k)"}}) {
       zvl::HopPreviewRequest r;
       r.displayMode = 2;
-      r.bodyFile = fx.dir.Write("b" + std::to_string(row.bytes), std::string(row.bytes, 'x')).string();
+      r.bodyFile =
+          fx.dir.Write("b" + std::to_string(row.bytes), std::string(row.bytes, 'x')).string();
       w.Fill(r);
       QVERIFY2(w.txtInfo->toPlainText().contains(row.kb), std::to_string(row.bytes).c_str());
     }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "book/queue_run.h"
-#include "core/startup.h"
 #include "book_fixture.h"
+#include "core/startup.h"
 
 namespace zvl::test {
 

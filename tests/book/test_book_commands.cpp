@@ -33,7 +33,8 @@ struct FreeNameCase {
 };
 void PrintTo(const FreeNameCase& c, std::ostream* os) { *os << c.label; }
 
-class NextFreeBookNameTest : public ::testing::TestWithParam<FreeNameCase>, public test::BookFixture {};
+class NextFreeBookNameTest : public ::testing::TestWithParam<FreeNameCase>,
+                             public test::BookFixture {};
 
 TEST_P(NextFreeBookNameTest, Name) {
   const auto& c = GetParam();
@@ -45,7 +46,8 @@ std::vector<const char*> LetterBooks() {
   static std::vector<std::string> names;
   if (names.empty()) {
     names.push_back("letter.BK");
-    for (int n = 1; n <= 99; ++n) names.push_back("letter_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".BK");
+    for (int n = 1; n <= 99; ++n)
+      names.push_back("letter_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".BK");
   }
   std::vector<const char*> out;
   for (const auto& n : names) out.push_back(n.c_str());
@@ -54,14 +56,15 @@ std::vector<const char*> LetterBooks() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextFreeBookNameTest,
-    ::testing::Values(FreeNameCase{"template_in_empty_folder", "letter7.TBK", {}, "letter.BK"},
-                      FreeNameCase{"first_number_after_taken", "letter7.TBK", {"letter.BK"}, "letter_01.BK"},
-                      FreeNameCase{"taken_in_other_case", "letter7.tbk", {"LETTER.bk"}, "letter_01.BK"},
-                      FreeNameCase{"after_99_comes_100", "letter7.TBK", LetterBooks(), "letter_100.BK"},
-                      FreeNameCase{"numbered_book_back_to_plain", "book_07.BK", {}, "book.BK"},
-                      FreeNameCase{"all_digits_use_book", "2000.BK", {"book.BK"}, "book_01.BK"},
-                      FreeNameCase{"no_extension_gets_bk", "notes", {}, "notes.BK"},
-                      FreeNameCase{"other_extension_kept", "notes.txt", {"notes.txt"}, "notes_01.txt"}));
+    ::testing::Values(
+        FreeNameCase{"template_in_empty_folder", "letter7.TBK", {}, "letter.BK"},
+        FreeNameCase{"first_number_after_taken", "letter7.TBK", {"letter.BK"}, "letter_01.BK"},
+        FreeNameCase{"taken_in_other_case", "letter7.tbk", {"LETTER.bk"}, "letter_01.BK"},
+        FreeNameCase{"after_99_comes_100", "letter7.TBK", LetterBooks(), "letter_100.BK"},
+        FreeNameCase{"numbered_book_back_to_plain", "book_07.BK", {}, "book.BK"},
+        FreeNameCase{"all_digits_use_book", "2000.BK", {"book.BK"}, "book_01.BK"},
+        FreeNameCase{"no_extension_gets_bk", "notes", {}, "notes.BK"},
+        FreeNameCase{"other_extension_kept", "notes.txt", {"notes.txt"}, "notes_01.txt"}));
 
 TEST_F(BookCommandsTest, OpenAsksToSaveChangesYesNoAndCancel) {
   St().Cnf[CnfSec::Books][CnfBooks::PromptToSave] = "1";
@@ -71,7 +74,8 @@ TEST_F(BookCommandsTest, OpenAsksToSaveChangesYesNoAndCancel) {
     int answer;
     bool saved, opened;
   };
-  for (Row r : {Row{mb::Cancel, false, false}, Row{mb::No, false, true}, Row{mb::Yes, true, true}}) {
+  for (Row r :
+       {Row{mb::Cancel, false, false}, Row{mb::No, false, true}, Row{mb::Yes, true, true}}) {
     SetPath(path);
     doc.rtbMessage = "changed";
     doc.dirty = true;
@@ -164,8 +168,8 @@ TEST_F(BookCommandsTest, OpeningATemplateGivesTheWindowABookPath) {
   EXPECT_EQ(doc.rtbMessage, "template");
   EXPECT_EQ(dir.Read("Default.TBK"), kBookHead + "---Text\r\ntemplate");
 
-  dir.Write("Auto.TBK", kBookHead + "-=-BKData\r\n" + std::string(13, '\n') + "True\r\n=====_End_Part_=====\r\n" +
-                            "---Text\r\n");
+  dir.Write("Auto.TBK", kBookHead + "-=-BKData\r\n" + std::string(13, '\n') +
+                            "True\r\n=====_End_Part_=====\r\n" + "---Text\r\n");
   dir.Write("Auto.BK", "taken");
   ASSERT_TRUE(OpenBook(doc, Path("Auto.TBK")));
   EXPECT_EQ(doc.BKData[13], "True");

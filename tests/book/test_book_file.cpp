@@ -49,9 +49,10 @@ TEST_F(BookFileTest, ThreeHopBookIsWrittenExactlyAndReadsBackByteForByte) {
   cells[3] = "kept";
   cells[4] = "a===AMPAMP===b&&c";
   cells[5] = "False";
-  std::string expected = kBookHead + CellSection(cells) + "-=-Remailers\r\nalpha           ;Latent-Time: 1:00\r\n" +
-                         "beta\r\ngamma\r\n" + kEnd + "-=-RemDirect\r\nLatent-Time: 1:00&&Rand-Hop: 2&&\r\n" +
-                         "Anon-To: $next&&\r\n\r\n\r\n" + kEnd + "---Text\r\nabc";
+  std::string expected =
+      kBookHead + CellSection(cells) + "-=-Remailers\r\nalpha           ;Latent-Time: 1:00\r\n" +
+      "beta\r\ngamma\r\n" + kEnd + "-=-RemDirect\r\nLatent-Time: 1:00&&Rand-Hop: 2&&\r\n" +
+      "Anon-To: $next&&\r\n\r\n\r\n" + kEnd + "---Text\r\nabc";
   EXPECT_EQ(dir.Read("three.BK"), expected);
   EXPECT_FALSE(doc.dirty);
   EXPECT_EQ(doc.lblStat, "L118 " + path);
@@ -84,7 +85,8 @@ TEST_F(BookFileTest, SixLineBookIsAnEmptyBookAndAnEmptyBookHasNoListSections) {
   EXPECT_EQ(doc.lstRemailers, std::vector<std::string>{""});
   EXPECT_EQ(doc.lstAttach, std::vector<std::string>{""});
   EXPECT_EQ(doc.BKData[0], "1");
-  EXPECT_FALSE(doc.mnuOption[0] || doc.mnuOption[1] || doc.mnuFileOpt[0] || doc.mnuExpire || doc.mnuTextEnc[0]);
+  EXPECT_FALSE(doc.mnuOption[0] || doc.mnuOption[1] || doc.mnuFileOpt[0] || doc.mnuExpire ||
+               doc.mnuTextEnc[0]);
   EXPECT_EQ(listener.lists, std::vector<std::string>{"Profiles"});
   EXPECT_FALSE(doc.dirty);
 
@@ -126,7 +128,7 @@ struct ArchiveCase {
   const char* label;
   const char* version;  // nullptr: no version line
   std::map<int, std::string> cells;
-  const char* type;     // cell 45 after reading
+  const char* type;  // cell 45 after reading
 };
 void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.label; }
 
@@ -134,10 +136,13 @@ class ArchiveTypeTest : public ::testing::TestWithParam<ArchiveCase> {};
 
 TEST_P(ArchiveTypeTest, Conversion) {
   const auto& c = GetParam();
-  std::string head = c.version ? "ZVL2_MSGBOOK\r\n---Version\r\n" + std::string(c.version) + "\r\n" : "ZVL2_MSGBOOK\r\n";
+  std::string head = c.version ? "ZVL2_MSGBOOK\r\n---Version\r\n" + std::string(c.version) + "\r\n"
+                               : "ZVL2_MSGBOOK\r\n";
   BookRecord rec;
   std::string error;
-  ASSERT_EQ(ParseBook(head + CellSection(c.cells) + "---Text\r\n", rec, error), BookReadStatus::Read) << error;
+  ASSERT_EQ(ParseBook(head + CellSection(c.cells) + "---Text\r\n", rec, error),
+            BookReadStatus::Read)
+      << error;
   EXPECT_EQ(rec.BKData[45], c.type);
   // A converted book loses cells 34 and 35; one that keeps its type keeps them.
   bool keeps = c.version && (std::string(c.version) == "2.1.4" || std::string(c.version) == "2.2");
@@ -176,10 +181,12 @@ TEST_F(BookFileTest, PlainBoxKeeps31035CharactersOfALongTextTheRichBoxAll) {
 TEST_F(BookFileTest, OlderLayoutIsReadIntoTheRecord) {
   std::string older = "ZVL_MSGBOOK\n---Settings\nMix\nRename\nAutoTest\n8Bit\n" + kPart +
                       "\n---Headers\nTo: to@ex.org\nSubject: Hello: world\nFrom: me@nym.example\n"
-                      "Nym-Commands: +acksend\nX-Other: ignored\nno colon\n" + kPart + "\nReply-To\nr@ex.org\n" +
-                      kPart + "\n---X-Headers\nX-A: 1\n\n" + kPart + "\nstray line\n---Remailers\n" +
-                      "m1     ;Latent-Time: 1:00::comment     ;REMAIL-TO: x     ;Null: 1\nm2\n" + kPart +
-                      "\n---Chains\n3\n" + kPart + "\n---Attachments\n/tmp/a.txt     Encode: MIME TXT     Encrypt\n" +
+                      "Nym-Commands: +acksend\nX-Other: ignored\nno colon\n" +
+                      kPart + "\nReply-To\nr@ex.org\n" + kPart + "\n---X-Headers\nX-A: 1\n\n" +
+                      kPart + "\nstray line\n---Remailers\n" +
+                      "m1     ;Latent-Time: 1:00::comment     ;REMAIL-TO: x     ;Null: 1\nm2\n" +
+                      kPart + "\n---Chains\n3\n" + kPart +
+                      "\n---Attachments\n/tmp/a.txt     Encode: MIME TXT     Encrypt\n" +
                       "/tmp/b.jpg     Encode: MIME JPG     Sign\n/tmp/c.bin\n" + kPart +
                       "\n---Archive\nArchiveTo: /tmp/arc.txt\nMode: 2\n" + kPart +
                       "\n---Text\nEncrypt: key1\nSign: key2\n" + kPart + "\nline1\nline2\r\n";
@@ -199,8 +206,9 @@ TEST_F(BookFileTest, OlderLayoutIsReadIntoTheRecord) {
   // A Mixmaster book's hops start from the empty Mixmaster default; "::" cuts a piece.
   EXPECT_EQ(doc.RemDirect[0], "Latent-Time: 1:00\r\nRemail-To: $next\r\nNull: 1\r\nAnon-To: \r\n");
   EXPECT_EQ(doc.RemDirect[1], "");
-  EXPECT_EQ(doc.lstAttach, (std::vector<std::string>{"/tmp/a.txt     Encode: Text Auto",
-                                                     "/tmp/b.jpg     Encode: Base64", "/tmp/c.bin", ""}));
+  EXPECT_EQ(doc.lstAttach,
+            (std::vector<std::string>{"/tmp/a.txt     Encode: Text Auto",
+                                      "/tmp/b.jpg     Encode: Base64", "/tmp/c.bin", ""}));
   EXPECT_EQ(doc.chkEncrypt, (std::array<int, 2>{1, 1}));
   EXPECT_EQ(doc.cboArcType, 6);
   EXPECT_EQ(doc.txtArchive, "/tmp/arc.txt");
@@ -212,8 +220,8 @@ TEST_F(BookFileTest, OlderLayoutIsReadIntoTheRecord) {
 }
 
 TEST_F(BookFileTest, OlderCypherpunkHopsStartFromTheCypherpunkDefault) {
-  dir.Write("old.BK", "ZVL_MSGBOOK\r\n---Remailers\r\nalpha     ;Encrypt-Key: k\r\n\r\n" + kPart + "\r\n---Text\r\n" +
-                          kPart + "\r\n");
+  dir.Write("old.BK", "ZVL_MSGBOOK\r\n---Remailers\r\nalpha     ;Encrypt-Key: k\r\n\r\n" + kPart +
+                          "\r\n---Text\r\n" + kPart + "\r\n");
   ASSERT_TRUE(ReadBook(doc, Path("old.BK")));
   EXPECT_EQ(doc.RemDirect[0], "Anon-To: $final\r\nAnon-To: $next\r\nEncrypt-Key: k\r\n");
   EXPECT_EQ(doc.lstRemailers, (std::vector<std::string>{"alpha", "", ""}));
@@ -229,8 +237,9 @@ void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.label; }
 class OlderEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(OlderEncodingTest, Translation) {
-  std::string book = "ZVL_MSGBOOK\r\n---Attachments\r\nf.dat     Encode: " + std::string(GetParam().stored) +
-                     "     Encrypt\r\n" + kPart + "\r\n";
+  std::string book =
+      "ZVL_MSGBOOK\r\n---Attachments\r\nf.dat     Encode: " + std::string(GetParam().stored) +
+      "     Encrypt\r\n" + kPart + "\r\n";
   BookRecord rec;
   std::string error;
   ASSERT_EQ(ParseBook(book, rec, error), BookReadStatus::Read);
@@ -247,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OlderEncodingTest,
                                            EncodingCase{"mime_xxx", "MIME XXX", "Base64"},
                                            EncodingCase{"mime_htm", "MIME HTM", "Text HTML"},
                                            EncodingCase{"mime_alt", "MIME ALT", "Text HTML"},
-                                           EncodingCase{"mime_8bit_text", "MIME 8Bit Text", "Text 8Bit"},
+                                           EncodingCase{"mime_8bit_text", "MIME 8Bit Text",
+                                                        "Text 8Bit"},
                                            EncodingCase{"unknown", "Whatever", "MIME Auto"}));
 
 TEST_F(BookFileTest, OlderBookWithoutTextIsReadWithAWarningOneEndingInsideASectionIsNot) {
@@ -314,7 +324,8 @@ TEST_F(BookFileTest, FailedSaveLeavesTheOldBookByteForByte) {
   failsWithOldBook("52 attachments");
   doc.lstAttach = {""};
   if (::geteuid() != 0) {
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     failsWithOldBook("read-only folder");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   }

@@ -6,8 +6,8 @@
 
 #include "book/queue_parts.h"
 #include "core/codecs.h"
-#include "core/util_text.h"
 #include "core/state.h"
+#include "core/util_text.h"
 #include "queue_fixture.h"
 
 namespace zvl {
@@ -44,7 +44,8 @@ class QueueBody : public QueueFixture {
         "p.get_payload(decode=True).replace(b'\\r',b'').hex()))\n";
     dir.Write("parse.py", script);
     const std::string out = (dir / "parsed").string();
-    const std::string cmd = "python3 '" + (dir / "parse.py").string() + "' '" + path.string() + "' > '" + out + "'";
+    const std::string cmd =
+        "python3 '" + (dir / "parse.py").string() + "' '" + path.string() + "' > '" + out + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir.Read("parsed");
   }
@@ -65,20 +66,24 @@ TEST_F(QueueBody, TextMethodsAndSingleParts) {
   } cases[] = {
       {"plain ASCII", "Hello\r\nWorld", "", "", "Hello\r\nWorld\r\n", ""},
       {"8-bit text as quoted-printable latin-1", "caf\xC3\xA9 =", "", "", "caf=E9 =3D\r\n",
-       "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"},
+       "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: "
+       "quoted-printable\r\n"},
       {"characters beyond latin-1 go as UTF-8", "\xE2\x82\xAC", "", "", "=E2=82=AC\r\n",
-       "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: quoted-printable\r\n"},
+       "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: "
+       "quoted-printable\r\n"},
       {"HTML tag", "<HTML>x</HTML>", "", "", "<HTML>x</HTML>\r\n",
        "Content-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
       {"8-bit HTML", "<HTML>\xC3\xA9", "", "", "<HTML>=E9\r\n",
-       "Content-Type: text/html; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"},
+       "Content-Type: text/html; charset=ISO-8859-1\r\nContent-Transfer-Encoding: "
+       "quoted-printable\r\n"},
       {"lower-case tag is not HTML", "<html>x", "", "", "<html>x\r\n", ""},
       {"8-bit option", "abc", "", "True", "abc\r\n",
        "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n"},
       {"8-bit option HTML", "<HTML>\xC3\xA9", "", "True", "<HTML>\xE9\r\n",
        "Content-Type: text/html; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n"},
       {"QP option", "a=b", "True", "", "a=3Db\r\n",
-       "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n"},
+       "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: "
+       "quoted-printable\r\n"},
       {"empty text without attachments", "", "", "", "\r\n", ""},
   };
   for (const auto& c : cases) {
@@ -112,20 +117,30 @@ TEST_F(QueueBody, MultipartPutsTheTextFirst) {
   ASSERT_EQ(b.size(), 32u);
   EXPECT_EQ(b.substr(0, 20), "---------Next_Part--");
   EXPECT_EQ(run.MimeHeader, "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n");
-  EXPECT_EQ(Message(),
-            "--" + b + "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "Hi\r\n"
-            "\r\n--" + b + "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-            "plain\r\n"
-            "\r\n--" + b + "\r\nContent-Type: image/gif; name=\"photo.gif\"\r\nContent-Transfer-Encoding: base64\r\n"
-            "Content-Disposition: attachment; filename=\"photo.gif\"\r\n\r\n"
-            "R0lGODlhAQI=\r\n"
-            "\r\n--" + b + "--\r\n");
+  EXPECT_EQ(
+      Message(),
+      "--" + b +
+          "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: "
+          "7bit\r\n\r\n"
+          "Hi\r\n"
+          "\r\n--" +
+          b +
+          "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: "
+          "7bit\r\n\r\n"
+          "plain\r\n"
+          "\r\n--" +
+          b +
+          "\r\nContent-Type: image/gif; name=\"photo.gif\"\r\nContent-Transfer-Encoding: base64\r\n"
+          "Content-Disposition: attachment; filename=\"photo.gif\"\r\n\r\n"
+          "R0lGODlhAQI=\r\n"
+          "\r\n--" +
+          b + "--\r\n");
   EXPECT_EQ(ParsedByPython(), "text/plain|us-ascii|None|" + Hex("Hi\n") + "\n" +
                                   "text/plain|us-ascii|None|" + Hex("plain\n") + "\n" +
                                   "image/gif|None|photo.gif|" + Hex("GIF89a\x01\x02") + "\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));  // an attachment's own file stays
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.WorkFolder), {}), 1);  // only the message
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.WorkFolder), {}),
+            1);  // only the message
 }
 
 TEST_F(QueueBody, EmptyTextWithAnAttachmentHasNoTextPart) {
@@ -133,9 +148,12 @@ TEST_F(QueueBody, EmptyTextWithAnAttachmentHasNoTextPart) {
   ASSERT_EQ(Build(), StageOutcome::Go) << run.ErrorText;
   const std::string& b = run.Boundary;
   EXPECT_TRUE(run.PartTable[0].Path.empty());
-  EXPECT_EQ(Message(), "\r\n--" + b + "\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
-                       "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"data.bin\"\r\n\r\n"
-                       "AP8Q\r\n\r\n--" + b + "--\r\n");
+  EXPECT_EQ(Message(), "\r\n--" + b +
+                           "\r\nContent-Type: application/octet-stream; name=\"data.bin\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; "
+                           "filename=\"data.bin\"\r\n\r\n"
+                           "AP8Q\r\n\r\n--" +
+                           b + "--\r\n");
   EXPECT_EQ(ParsedByPython(), "application/octet-stream|None|data.bin|00ff10\n");
 }
 
@@ -183,7 +201,9 @@ TEST_F(QueueBody, AttachmentMethods) {
     QueueRun r;
     ASSERT_EQ(AttachmentStep(r, doc), StageOutcome::Go) << c.name;
     EXPECT_EQ(r.PartTable[1].Method, c.method) << c.name;
-    EXPECT_EQ(r.PartTable[1].EncryptKey, c.choice == "PGP Conv" ? kConventionalMark : c.encrypt ? "0x1234 Someone" : "")
+    EXPECT_EQ(r.PartTable[1].EncryptKey, c.choice == "PGP Conv" ? kConventionalMark
+                                         : c.encrypt            ? "0x1234 Someone"
+                                                                : "")
         << c.name;
     EXPECT_EQ(r.PartTable[1].SignKey, c.sign ? "0x5678 Me" : "") << c.name;
   }
@@ -195,11 +215,15 @@ TEST_F(QueueBody, TextAttachmentsKeepTheirBytesAndNameTheirCharset) {
   Attach("latin.txt", "caf\xE9\r\n", "Text QP");
   ASSERT_EQ(Build(), StageOutcome::Go) << run.ErrorText;
   const std::string msg = Message();
-  EXPECT_NE(msg.find("charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\ncaf\xC3\xA9\r\n"), std::string::npos);
-  EXPECT_NE(msg.find("charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\ncaf=E9\r\n"),
+  EXPECT_NE(msg.find("charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\ncaf\xC3\xA9\r\n"),
             std::string::npos);
-  EXPECT_EQ(ParsedByPython(), "text/plain|us-ascii|None|" + Hex("Hi\n") + "\n" + "text/plain|utf-8|None|" +
-                                  Hex("caf\xC3\xA9\n") + "\n" + "text/plain|iso-8859-1|None|" + Hex("caf\xE9\n") + "\n");
+  EXPECT_NE(
+      msg.find(
+          "charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\ncaf=E9\r\n"),
+      std::string::npos);
+  EXPECT_EQ(ParsedByPython(), "text/plain|us-ascii|None|" + Hex("Hi\n") + "\n" +
+                                  "text/plain|utf-8|None|" + Hex("caf\xC3\xA9\n") + "\n" +
+                                  "text/plain|iso-8859-1|None|" + Hex("caf\xE9\n") + "\n");
 }
 
 TEST_F(QueueBody, AttachmentStepRefusals) {
@@ -238,8 +262,8 @@ TEST_F(QueueBody, ConventionalEncryptFieldMakesAttachmentsConventional) {
 TEST_F(QueueBody, SubjectGetsTheAttachmentName) {
   doc.BKData[19] = "True";
   Attach("notes.txt", "x", "Text Auto");
-  for (const auto& [subject, expected] :
-       std::vector<std::pair<std::string, std::string>>{{"Report", "Report - notes.txt"}, {"", "notes.txt"}}) {
+  for (const auto& [subject, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"Report", "Report - notes.txt"}, {"", "notes.txt"}}) {
     QueueRun r;
     r.Subject = subject;
     ASSERT_EQ(AttachmentStep(r, doc), StageOutcome::Go);
@@ -256,12 +280,18 @@ TEST_F(QueueFixture, MethodByExtension) {
   struct Case {
     std::string name, content, method;
   } cases[] = {
-      {"a.JPG", "", "MIME base64 image/jpeg"},  {"a.jpeg", "", "MIME base64 image/jpeg"},
-      {"a.gif", "", "MIME base64 image/gif"},   {"a.tif", "", "MIME base64 image/tiff"},
-      {"a.aiff", "", "MIME base64 audio/aiff"}, {"a.avi", "", "MIME base64 video/avi"},
-      {"a.exe", "", kOctetStream},              {"a.txt", "text", "MIME 7bit"},
-      {"a.htm", "<p>", "MIME 7bit HTML"},       {"a.html", "\xE9", "MIME QP HTML"},
-      {"noext", "\xE9", kOctetStream},          {"a.txt", std::string(1, '\0'), kOctetStream},
+      {"a.JPG", "", "MIME base64 image/jpeg"},
+      {"a.jpeg", "", "MIME base64 image/jpeg"},
+      {"a.gif", "", "MIME base64 image/gif"},
+      {"a.tif", "", "MIME base64 image/tiff"},
+      {"a.aiff", "", "MIME base64 audio/aiff"},
+      {"a.avi", "", "MIME base64 video/avi"},
+      {"a.exe", "", kOctetStream},
+      {"a.txt", "text", "MIME 7bit"},
+      {"a.htm", "<p>", "MIME 7bit HTML"},
+      {"a.html", "\xE9", "MIME QP HTML"},
+      {"noext", "\xE9", kOctetStream},
+      {"a.txt", std::string(1, '\0'), kOctetStream},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MethodByExtension(dir.Write(c.name, c.content).string()), c.method) << c.name;
@@ -271,20 +301,28 @@ TEST_F(QueueFixture, PartHeaderLinesForEachMethod) {
   struct Case {
     std::string method, file, charset, header;
   } cases[] = {
-      {"None", "x.HTML", "", "Content-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
-      {"None", "x.txt", "", "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
-      {"MIME 8bit", "", "UTF-8", "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n"},
-      {"MIME 7bit", "", "UTF-8", "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
-      {"UUE", "/d/f.bin",  "",
-       "Content-Type: application/octet-stream; name=\"f.bin\"\r\nContent-Transfer-Encoding: x-uuencode\r\n"
+      {"None", "x.HTML", "",
+       "Content-Type: text/html; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
+      {"None", "x.txt", "",
+       "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
+      {"MIME 8bit", "", "UTF-8",
+       "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n"},
+      {"MIME 7bit", "", "UTF-8",
+       "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n"},
+      {"UUE", "/d/f.bin", "",
+       "Content-Type: application/octet-stream; name=\"f.bin\"\r\nContent-Transfer-Encoding: "
+       "x-uuencode\r\n"
        "Content-Disposition: attachment; filename=\"f.bin\"\r\n"},
       {"MIME base64 image/gif", "", "",
-       "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment\r\n"},
+       "Content-Type: image/gif\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: "
+       "attachment\r\n"},
       {kOctetStream, "a\"b\\c\r\nd.bin", "",
-       "Content-Type: application/octet-stream; name=\"a\\\"b\\\\c  d.bin\"\r\nContent-Transfer-Encoding: base64\r\n"
+       "Content-Type: application/octet-stream; name=\"a\\\"b\\\\c  "
+       "d.bin\"\r\nContent-Transfer-Encoding: base64\r\n"
        "Content-Disposition: attachment; filename=\"a\\\"b\\\\c  d.bin\"\r\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(PartHeader(c.method, c.file, c.charset), c.header) << c.method << " " << c.file;
+  for (const auto& c : cases)
+    EXPECT_EQ(PartHeader(c.method, c.file, c.charset), c.header) << c.method << " " << c.file;
 }
 
 TEST_F(QueueBody, EncodeFileFailuresClearTheBusyFlag) {
@@ -311,10 +349,12 @@ TEST_F(QueueBody, FullStopLines) {
     std::string after;
     bool asked;
   } cases[] = {
-      {"yes replaces two in a row", "a\r\n.\r\n.\r\nb", mb::Yes, StageOutcome::Go, "a\r\n \r\n \r\nb", true},
+      {"yes replaces two in a row", "a\r\n.\r\n.\r\nb", mb::Yes, StageOutcome::Go,
+       "a\r\n \r\n \r\nb", true},
       {"no keeps the text", "a\r\n.\r\nb", mb::No, StageOutcome::Go, "a\r\n.\r\nb", true},
       {"cancel is silent", "a\r\n.\r\nb", mb::Cancel, StageOutcome::Silent, "a\r\n.\r\nb", true},
-      {"first and last lines are not found", ".\r\nb\r\n.", mb::Yes, StageOutcome::Go, ".\r\nb\r\n.", false},
+      {"first and last lines are not found", ".\r\nb\r\n.", mb::Yes, StageOutcome::Go,
+       ".\r\nb\r\n.", false},
   };
   for (const auto& c : cases) {
     ui.asked.clear();

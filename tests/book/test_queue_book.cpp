@@ -57,7 +57,8 @@ class QueueBookRun : public test::QueueFixture {
   static std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -87,7 +88,8 @@ class QueueBookRun : public test::QueueFixture {
     EXPECT_EQ(St().DocumentBusy[0][0], 0);
     EXPECT_EQ(doc.chkQue[0], 0);
     EXPECT_EQ(doc.chkQue[1], 0);
-    EXPECT_TRUE(doc.chkQueEnabled[0] && doc.chkQueEnabled[1] && doc.tabBookEnabled && doc.mnuMessageEnabled);
+    EXPECT_TRUE(doc.chkQueEnabled[0] && doc.chkQueEnabled[1] && doc.tabBookEnabled &&
+                doc.mnuMessageEnabled);
     EXPECT_TRUE(doc.fraBookEnabled[0] && doc.fraBookEnabled[1]);
     EXPECT_EQ(doc.mousePointer, 0);
   }
@@ -114,8 +116,15 @@ TEST_F(QueueBookRun, ProfileChoice) {
       {"override naming a profile", "second", "", "", "a@x.org", "", {}, 1, "second"},
       {"override naming nothing", "nosuch", "", "", "a@x.org", "", {}, -1, "nosuch"},
       {"default without nickname is counted from 0", "", "", "", "a@x.org", "", {}, 2, "SMTP 2"},
-      {"UNIX routing by the bare address, whole line, any case", "", "1", "c@y.org\r\n  BOB@x.org \r\n",
-       "Bob <bob@x.org>", "", {}, 15, ""},
+      {"UNIX routing by the bare address, whole line, any case",
+       "",
+       "1",
+       "c@y.org\r\n  BOB@x.org \r\n",
+       "Bob <bob@x.org>",
+       "",
+       {},
+       15,
+       ""},
       {"a line that only contains the address", "", "1", "bob@x.org", "ob@x.org", "", {}, 2, ""},
       {"UNIX profile not enabled", "", "0", "bob@x.org", "bob@x.org", "", {}, 2, ""},
       {"two addresses", "", "1", "bob@x.org", "bob@x.org, c@y.org", "", {}, 2, ""},
@@ -266,7 +275,8 @@ TEST_F(QueueBookRun, ASplitPlainMessageNumbersItsSubjectsAndArchivesTheParts) {
   ASSERT_EQ(controls.size(), 3u);
   std::string bodies;
   for (int k = 1; k <= 3; ++k) {
-    EXPECT_NE(controls[k - 1].find("Subject: s (" + std::to_string(k) + "/3)\r\n"), std::string::npos);
+    EXPECT_NE(controls[k - 1].find("Subject: s (" + std::to_string(k) + "/3)\r\n"),
+              std::string::npos);
     EXPECT_EQ(controls[k - 1].find("MIME-Version"), std::string::npos);
   }
   for (const auto& n : QueueNames())
@@ -299,7 +309,8 @@ TEST_F(QueueBookRun, SplitSubjectsAndPartialMessages) {
   Queue();
   auto controls = Controls();
   ASSERT_EQ(controls.size(), 3u) << doc.lblStat;
-  EXPECT_NE(controls[0].find("\r\nSubject: =?ISO-8859-1?Q?caf=E9_(1/3)?=\r\n"), std::string::npos) << controls[0];
+  EXPECT_NE(controls[0].find("\r\nSubject: =?ISO-8859-1?Q?caf=E9_(1/3)?=\r\n"), std::string::npos)
+      << controls[0];
   for (const auto& n : QueueNames()) fs::remove(queue / n);
 
   // With an attachment the message is MIME: one id for all parts, the subject unnumbered.
@@ -312,7 +323,8 @@ TEST_F(QueueBookRun, SplitSubjectsAndPartialMessages) {
   std::string id;
   for (int k = 1; k <= 3; ++k) {
     const std::string& c = controls[k - 1];
-    EXPECT_NE(c.find("\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: message/partial; id=\""), std::string::npos);
+    EXPECT_NE(c.find("\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: message/partial; id=\""),
+              std::string::npos);
     const std::size_t at = c.find("id=\"") + 4;
     const std::string thisId = c.substr(at, 16);
     if (k == 1) id = thisId;
@@ -359,13 +371,16 @@ TEST_F(QueueBookRun, ReplayTakesTheKeptPartsInOrder) {
     for (const auto& code : c.codes) dir.Write("book._" + code, "packet " + code + "\r\n");
     doc.cboTo[0] = c.to;
     Queue(1);
-    ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+    ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u)
+        << (ui.asked.empty() ? "" : ui.asked.back().text);
     std::vector<std::string> bodies;
     for (const auto& n : QueueNames())
       if (n.substr(n.size() - 3) == ".Q1") bodies.push_back(dir.Read("queue/" + n));
     ASSERT_EQ(bodies.size(), c.sent.size());
-    for (std::size_t k = 0; k < bodies.size(); ++k) EXPECT_EQ(bodies[k], "packet " + c.sent[k] + "\r\n");
-    for (const auto& code : c.codes) EXPECT_TRUE(fs::exists(Path("book._" + code)));  // Replay keeps them
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+      EXPECT_EQ(bodies[k], "packet " + c.sent[k] + "\r\n");
+    for (const auto& code : c.codes)
+      EXPECT_TRUE(fs::exists(Path("book._" + code)));  // Replay keeps them
     EXPECT_TRUE(WorkNames().empty());
   }
 }
@@ -514,7 +529,8 @@ TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
     Queue();
     const auto boxes = Shown();
     if (c.box.empty()) {
-      EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(), [](const std::string& b) { return b.rfind("L0", 0) == 0; }));
+      EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(),
+                               [](const std::string& b) { return b.rfind("L0", 0) == 0; }));
     } else {
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.back().rfind(c.box, 0), 0u) << boxes.back();

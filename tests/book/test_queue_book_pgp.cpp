@@ -16,10 +16,10 @@
 #include "chain/chain_fixture.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
-#include "support/fake_hop_preview_window.h"
-#include "support/mix_packet_decoder.h"
 #include "queue_fixture.h"
+#include "support/fake_hop_preview_window.h"
 #include "support/gnupg_home.h"
+#include "support/mix_packet_decoder.h"
 
 namespace zvl {
 namespace {
@@ -31,7 +31,8 @@ constexpr char kNymPass[] = "nym secret 7391";
 test::GnupgHome& KeyHome() {
   static std::unique_ptr<test::GnupgHome> home = [] {
     auto h = std::make_unique<test::GnupgHome>();
-    for (const char* name : {"alpha", "beta", "gamma"}) h->MakeKey(std::string("Remailer <") + name + "@ex.org>");
+    for (const char* name : {"alpha", "beta", "gamma"})
+      h->MakeKey(std::string("Remailer <") + name + "@ex.org>");
     h->MakeKey("Nym Server <send@nym.example>");
     h->MakeKey("Nym <n@nym.example>", kNymPass);
     return h;
@@ -59,7 +60,8 @@ class QueueBookPgp : public test::QueueFixture {
     s.RString[2] = test::CapLine("gamma", "cpunk pgp latent");
     s.RemStats[0][0] = "Last update: Mon 1 Jan 2024";
     int row = 1;
-    for (const char* n : {"alpha", "beta", "gamma"}) s.RemStats[0][row++] = test::StatsRow(n, "0:30", "99.0");
+    for (const char* n : {"alpha", "beta", "gamma"})
+      s.RemStats[0][row++] = test::StatsRow(n, "0:30", "99.0");
     for (int n : {0, 4, 24, 25}) s.LangText[n] = "L" + std::to_string(n);
     LoadKeyList();
     doc.rtbMessage = "Hello\r\nWorld";
@@ -88,7 +90,8 @@ class QueueBookPgp : public test::QueueFixture {
   }
 
   std::string Decrypt(const std::string& armour) {
-    auto r = home.Gpg({"--pinentry-mode", "loopback", "--passphrase", kNymPass, "--decrypt"}, armour);
+    auto r =
+        home.Gpg({"--pinentry-mode", "loopback", "--passphrase", kNymPass, "--decrypt"}, armour);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     return r.out;
   }
@@ -119,7 +122,8 @@ TEST_F(QueueBookPgp, CypherpunkChainWithAutoHopsAndPreviewPeelsDownToTheMessage)
   ui.msgBoxAnswers = {mb::No, mb::Yes};  // draw again, then take the remailers
   previewAnswers = {0, 1};               // Next, then Finish: no more previews
   Queue();
-  ASSERT_EQ(doc.lblStat.rfind("L216 Main.   (", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+  ASSERT_EQ(doc.lblStat.rfind("L216 Main.   (", 0), 0u)
+      << (ui.asked.empty() ? "" : ui.asked.back().text);
   const auto shown = Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(ui.asked[0].title, "L240");
@@ -142,7 +146,9 @@ TEST_F(QueueBookPgp, CypherpunkChainWithAutoHopsAndPreviewPeelsDownToTheMessage)
     std::string plain = Decrypt(layer.substr(head.size()));
     if (hop == 1) EXPECT_EQ(plain.rfind("::\r\nAnon-To: ", 0), 0u);
     if (hop == 2) {
-      EXPECT_EQ(plain, "::\r\nAnon-To: someone@example.org\r\n\r\n##\r\nSubject: s\r\n\r\nHello\r\nWorld\r\n");
+      EXPECT_EQ(
+          plain,
+          "::\r\nAnon-To: someone@example.org\r\n\r\n##\r\nSubject: s\r\n\r\nHello\r\nWorld\r\n");
       break;
     }
     layer = plain.substr(plain.find("\r\n\r\n") + 4);
@@ -175,12 +181,15 @@ TEST_F(QueueBookPgp, SplitNymMessageKeepsThreeReplayFilesThatAReplaySendsAgain) 
   for (int k = 0; k < 3; ++k) {
     const std::string replay = Path(std::string("book._A") + static_cast<char>('A' + k));
     ASSERT_TRUE(fs::exists(replay));
-    EXPECT_EQ(fs::status(replay).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(replay).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(test::FileText(bodies[k]), test::FileText(replay));
-    EXPECT_NE(test::FileText(QueueFiles(".Q0")[k]).find("\r\nTo: send@nym.example\r\n"), std::string::npos);
+    EXPECT_NE(test::FileText(QueueFiles(".Q0")[k]).find("\r\nTo: send@nym.example\r\n"),
+              std::string::npos);
     const std::string plain = Decrypt(test::FileText(bodies[k]));
-    const std::string nymHead = "From: n\r\nTo: dest@y.org\r\nNym-Commands: +acksend\r\nSubject: s (" +
-                                std::to_string(k + 1) + "/3)\r\n\r\n";
+    const std::string nymHead =
+        "From: n\r\nTo: dest@y.org\r\nNym-Commands: +acksend\r\nSubject: s (" +
+        std::to_string(k + 1) + "/3)\r\n\r\n";
     ASSERT_EQ(plain.rfind(nymHead, 0), 0u) << plain.substr(0, 120);
     joined += plain.substr(nymHead.size());
   }
@@ -195,7 +204,8 @@ TEST_F(QueueBookPgp, SplitNymMessageKeepsThreeReplayFilesThatAReplaySendsAgain) 
   const auto again = QueueFiles(".Q1");
   ASSERT_EQ(again.size(), 3u);
   for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(test::FileText(again[k]), test::FileText(Path(std::string("book._A") + static_cast<char>('A' + k))));
+    EXPECT_EQ(test::FileText(again[k]),
+              test::FileText(Path(std::string("book._A") + static_cast<char>('A' + k))));
   EXPECT_EQ(ui.Count("AskPassphrase"), 0);
 }
 
@@ -207,9 +217,11 @@ TEST_F(QueueBookPgp, NymMessageArchivedWithItsBookSwitchesTheWindowToTheCopy) {
   doc.cboArchive = Path("arch");
   ui.passphraseAnswers = {kNymPass};
   Queue();
-  ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << (ui.asked.empty() ? "" : ui.asked.back().text);
+  ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u)
+      << (ui.asked.empty() ? "" : ui.asked.back().text);
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir / "arch")) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir / "arch"))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 3u);
   const std::string stem = names[0].substr(0, 8);
@@ -218,7 +230,8 @@ TEST_F(QueueBookPgp, NymMessageArchivedWithItsBookSwitchesTheWindowToTheCopy) {
   EXPECT_EQ(St().BookPaths[0], (dir / "arch" / (stem + ".BK")).string());
   EXPECT_EQ(test::FileText(dir / "arch" / (stem + "._AA")), test::FileText(QueueFiles(".Q1")[0]));
   const std::string record = test::FileText(dir / "arch" / (stem + ".ML0"));
-  EXPECT_NE(record.find("\r\nTo: dest@y.org\r\nFrom: n@nym.example\r\nSubject: s\r\n"), std::string::npos);
+  EXPECT_NE(record.find("\r\nTo: dest@y.org\r\nFrom: n@nym.example\r\nSubject: s\r\n"),
+            std::string::npos);
   ExpectNoPassphraseOnDisk();
 }
 
@@ -258,8 +271,8 @@ class QueueBookMix : public QueueBookPgp {
     fs::create_directories(mix);
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "zvl2dos", dir / "zvl2dos");
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "mixmaste", mix / "mixmaste");
-    static const test::MixTestKey keys[] = {test::MakeMixTestKey("alpha"), test::MakeMixTestKey("beta"),
-                                            test::MakeMixTestKey("gamma")};
+    static const test::MixTestKey keys[] = {
+        test::MakeMixTestKey("alpha"), test::MakeMixTestKey("beta"), test::MakeMixTestKey("gamma")};
     std::string list, ring;
     for (const auto& k : keys) {
       list += k.name + " " + k.address + " " + test::OsslHex(k.id) + " 2.0.4\r\n";
@@ -286,7 +299,8 @@ TEST_F(QueueBookMix, ThreeCopiesMakeThreePacketsAndEntries) {
   ASSERT_EQ(doc.lblStat, "L216 Main.   [3 L226]") << (ui.asked.empty() ? "" : ui.asked.back().text);
   const auto controls = QueueFiles(".Q0");
   ASSERT_EQ(controls.size(), 3u);
-  for (const auto& c : controls) EXPECT_EQ(c.substr(c.size() - 7, 4).find_first_not_of("0123"), std::string::npos);
+  for (const auto& c : controls)
+    EXPECT_EQ(c.substr(c.size() - 7, 4).find_first_not_of("0123"), std::string::npos);
   for (const auto& b : QueueFiles(".Q1"))
     EXPECT_NE(test::FileText(b).find("-----BEGIN REMAILER MESSAGE-----"), std::string::npos);
   // One preview of the build, then one per packet.
@@ -297,7 +311,8 @@ TEST_F(QueueBookMix, ThreeCopiesMakeThreePacketsAndEntries) {
     EXPECT_TRUE(previews[k].headerSplit);
   }
   const std::string record = dir.Read("log.txt");
-  EXPECT_NE(record.find("\r\nZVL-Mixmaster: \r\n     random\r\n     alpha\r\n     random"), std::string::npos)
+  EXPECT_NE(record.find("\r\nZVL-Mixmaster: \r\n     random\r\n     alpha\r\n     random"),
+            std::string::npos)
       << record;
   EXPECT_NE(record.find("\r\nZVL-Chains: 3\r\nZVL-Packets: 3\r\n\r\n"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir / "work"));

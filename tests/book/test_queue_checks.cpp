@@ -32,20 +32,54 @@ TEST_P(QueueCheckErrors, StopWithTheirText) {
 }
 
 const ErrorRow kErrorRows[] = {
-    {"PostPrefixOnCypherpunk", [](QueueFixture& f) { f.Chain(0, {"alpha"}); f.doc.cboTo[0] = "post: alt.test"; }, "L189"},
-    {"PostToOnMixmaster", [](QueueFixture& f) { f.Chain(1, {"remix"}); f.doc.cboTo[0] = "post-to: alt.test"; }, "L191"},
+    {"PostPrefixOnCypherpunk",
+     [](QueueFixture& f) {
+       f.Chain(0, {"alpha"});
+       f.doc.cboTo[0] = "post: alt.test";
+     },
+     "L189"},
+    {"PostToOnMixmaster",
+     [](QueueFixture& f) {
+       f.Chain(1, {"remix"});
+       f.doc.cboTo[0] = "post-to: alt.test";
+     },
+     "L191"},
     {"PostWithNym",
-     [](QueueFixture& f) { f.Chain(0, {"alpha"}); f.doc.cboTo[0] = "anon-post-to: alt.test"; f.doc.cboNym = "me@nym.example"; },
+     [](QueueFixture& f) {
+       f.Chain(0, {"alpha"});
+       f.doc.cboTo[0] = "anon-post-to: alt.test";
+       f.doc.cboNym = "me@nym.example";
+     },
      "L432"},
-    {"GroupWithoutFullStop", [](QueueFixture& f) { f.Chain(0, {"alpha"}); f.doc.cboTo[0] = "anon-post-to: alttest"; }, "L146"},
+    {"GroupWithoutFullStop",
+     [](QueueFixture& f) {
+       f.Chain(0, {"alpha"});
+       f.doc.cboTo[0] = "anon-post-to: alttest";
+     },
+     "L146"},
     {"PostWithoutHops", [](QueueFixture& f) { f.doc.cboTo[0] = "anon-post-to: alt.test"; }, "L192"},
     {"UnknownRemailerName", [](QueueFixture& f) { f.doc.cboTo[0] = "nosuch"; }, "L146"},
     {"TwoWordsNoAddress", [](QueueFixture& f) { f.doc.cboTo[0] = "no address"; }, "L146"},
     {"NymWithoutAddress", [](QueueFixture& f) { f.doc.cboNym = "nobody"; }, "L149"},
-    {"SplitBelow1024", [](QueueFixture& f) { f.doc.chkSplit = 1; f.doc.txtSplit = "1023.9"; }, "L280"},
-    {"ArchiveFolderMissing", [](QueueFixture& f) { f.doc.cboArcType = 3; f.doc.cboArchive = "  "; }, "L574"},
+    {"SplitBelow1024",
+     [](QueueFixture& f) {
+       f.doc.chkSplit = 1;
+       f.doc.txtSplit = "1023.9";
+     },
+     "L280"},
+    {"ArchiveFolderMissing",
+     [](QueueFixture& f) {
+       f.doc.cboArcType = 3;
+       f.doc.cboArchive = "  ";
+     },
+     "L574"},
     {"ArchiveFileMissing", [](QueueFixture& f) { f.doc.cboArcType = 6; }, "L574"},
-    {"MixmasterNotSetUp", [](QueueFixture& f) { f.Chain(1, {"remix"}); St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].clear(); }, "L433"},
+    {"MixmasterNotSetUp",
+     [](QueueFixture& f) {
+       f.Chain(1, {"remix"});
+       St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].clear();
+     },
+     "L433"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckErrors, testing::ValuesIn(kErrorRows),
@@ -76,8 +110,14 @@ TEST_P(QueueCheckQuestions, CancelIsSilentAndOkGoesOn) {
 }
 
 const QuestionRow kQuestionRows[] = {
-    {"PostWithoutSubject", [](QueueFixture& f) { f.Chain(1, {"remix"}); f.doc.cboTo[0] = "post: alt.test"; }, "L147"},
-    {"NewsgroupsHeaderWithoutSubject", [](QueueFixture& f) { f.doc.txtHeaders[0] = "Newsgroups: alt.test\r\n"; }, "L147"},
+    {"PostWithoutSubject",
+     [](QueueFixture& f) {
+       f.Chain(1, {"remix"});
+       f.doc.cboTo[0] = "post: alt.test";
+     },
+     "L147"},
+    {"NewsgroupsHeaderWithoutSubject",
+     [](QueueFixture& f) { f.doc.txtHeaders[0] = "Newsgroups: alt.test\r\n"; }, "L147"},
     {"NymConfigurationMessage",
      [](QueueFixture& f) {
        f.doc.cboTo[0] = "config@nym.example";
@@ -85,7 +125,8 @@ const QuestionRow kQuestionRows[] = {
        f.doc.nymConfigMark = true;
      },
      "L429"},
-    {"HeaderLineWithoutColon", [](QueueFixture& f) { f.doc.txtHeaders[0] = "Foo bar\r\n"; }, "L150"},
+    {"HeaderLineWithoutColon", [](QueueFixture& f) { f.doc.txtHeaders[0] = "Foo bar\r\n"; },
+     "L150"},
     {"LongHeaderForMixmaster",
      [](QueueFixture& f) {
        f.Chain(1, {"remix"});
@@ -93,9 +134,20 @@ const QuestionRow kQuestionRows[] = {
        f.doc.txtHeaders[0] = "X-Long: " + std::string(72, 'x') + "\r\n";
      },
      "L227"},
-    {"SeveralMixChainsWithoutRandom", [](QueueFixture& f) { f.Chain(1, {"a", "b", "c"}); f.doc.BKData[0] = "3"; }, "L156"},
-    {"LastHopRandom", [](QueueFixture& f) { f.Chain(1, {"a", "RANDOM"}); St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1"; }, "L237"},
-    {"NoHopsZeroRemailerWarning", [](QueueFixture&) { St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "1"; }, "L155"},
+    {"SeveralMixChainsWithoutRandom",
+     [](QueueFixture& f) {
+       f.Chain(1, {"a", "b", "c"});
+       f.doc.BKData[0] = "3";
+     },
+     "L156"},
+    {"LastHopRandom",
+     [](QueueFixture& f) {
+       f.Chain(1, {"a", "RANDOM"});
+       St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1";
+     },
+     "L237"},
+    {"NoHopsZeroRemailerWarning",
+     [](QueueFixture&) { St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "1"; }, "L155"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckQuestions, testing::ValuesIn(kQuestionRows),
@@ -117,11 +169,26 @@ TEST_F(QueueFixture, AcceptedDestinations) {
     std::string to, destination;
     bool post;
   } cases[] = {
-      {"post prefix on Mixmaster joins the groups", 1, {"remix"}, "post: alt.a, alt.b", "post: alt.a,alt.b", true},
-      {"anon-post-to on Cypherpunk", 0, {"alpha"}, "anon-post-to: alt.a", "anon-post-to: alt.a", true},
+      {"post prefix on Mixmaster joins the groups",
+       1,
+       {"remix"},
+       "post: alt.a, alt.b",
+       "post: alt.a,alt.b",
+       true},
+      {"anon-post-to on Cypherpunk",
+       0,
+       {"alpha"},
+       "anon-post-to: alt.a",
+       "anon-post-to: alt.a",
+       true},
       {"remailer name becomes its address", 0, {}, " alpha ", "alpha@ex.org", false},
       {"null destination", 0, {}, "null:", "null:", false},
-      {"address with a display name", 0, {}, "Some One <a@b.example>", "Some One <a@b.example>", false},
+      {"address with a display name",
+       0,
+       {},
+       "Some One <a@b.example>",
+       "Some One <a@b.example>",
+       false},
   };
   for (const auto& c : cases) {
     Chain(c.chain, c.hops);
@@ -222,13 +289,39 @@ TEST_F(ReplayChecks, FindsTheReplayFile) {
     StageOutcome outcome;
     std::string error, destination, file;
   } cases[] = {
-      {"config copy needs a config address", {"book._@@"}, "a@b.example", "", StageOutcome::Error, "L426", "a@b.example", ""},
-      {"config copy wins over parts", {"book._@@", "book._AA"}, "config@nym.example", "", StageOutcome::Go, "",
-       "config@nym.example", "book._@@"},
-      {"no replay files", {}, "a@b.example", "", StageOutcome::Error, "L229\r" + Path("book") + "._AA", "", ""},
+      {"config copy needs a config address",
+       {"book._@@"},
+       "a@b.example",
+       "",
+       StageOutcome::Error,
+       "L426",
+       "a@b.example",
+       ""},
+      {"config copy wins over parts",
+       {"book._@@", "book._AA"},
+       "config@nym.example",
+       "",
+       StageOutcome::Go,
+       "",
+       "config@nym.example",
+       "book._@@"},
+      {"no replay files",
+       {},
+       "a@b.example",
+       "",
+       StageOutcome::Error,
+       "L229\r" + Path("book") + "._AA",
+       "",
+       ""},
       {"parts need a nym", {"book._AA"}, "a@b.example", "", StageOutcome::Error, "L230", "", ""},
-      {"parts go to the nym's send address", {"book._AA"}, "a@b.example", "me@nym.example", StageOutcome::Go, "",
-       "send@nym.example", "book._AA"},
+      {"parts go to the nym's send address",
+       {"book._AA"},
+       "a@b.example",
+       "me@nym.example",
+       StageOutcome::Go,
+       "",
+       "send@nym.example",
+       "book._AA"},
   };
   for (const auto& c : cases) {
     for (const char* f : {"book._@@", "book._AA"}) std::filesystem::remove(dir / f);
@@ -320,7 +413,9 @@ TEST_F(QueueFixture, LongHeaderLinesForMixmaster) {
 TEST_F(QueueFixture, OldMixmasterExitFromTheMixList) {
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixDataFolder] = dir.path().string();
-  dir.Write("type2.lis", "oldmix oldmix@ex.org 0123456789abcdef 2.0.2 M\r\nnewmix newmix@ex.org 0123456789abcdee 2.0.3b1 M\r\n");
+  dir.Write("type2.lis",
+            "oldmix oldmix@ex.org 0123456789abcdef 2.0.2 M\r\nnewmix newmix@ex.org "
+            "0123456789abcdee 2.0.3b1 M\r\n");
   doc.txtHeaders[0] = "X-Long: " + std::string(72, 'x') + "\r\n";
   Chain(1, {"newmix", "oldmix"});
   QueueRun run;

@@ -30,7 +30,8 @@ class QueueEntry : public ::testing::Test {
     At(2024, 3, 5, 14, 7, 9);
   }
   void At(int y, int mo, int d, int h, int mi, int s) {
-    fx.clock.Set(std::chrono::system_clock::from_time_t(UnixFromDate(DateSerial(y, mo, d) + TimeSerial(h, mi, s))));
+    fx.clock.Set(std::chrono::system_clock::from_time_t(
+        UnixFromDate(DateSerial(y, mo, d) + TimeSerial(h, mi, s))));
   }
   std::vector<std::string> QueueNames() const {
     std::vector<std::string> out;
@@ -49,16 +50,21 @@ class QueueEntry : public ::testing::Test {
 };
 
 TEST_F(QueueEntry, AHeldRunGetsOneBaseAndNumbersInOrder) {
-  std::string err = AddQueueEntry(Body("p1"), "r@x.org", "", "/books/a.BK", 0, 3, base, number, true);
+  std::string err =
+      AddQueueEntry(Body("p1"), "r@x.org", "", "/books/a.BK", 0, 3, base, number, true);
   ASSERT_EQ(err, "");
   ASSERT_EQ(base.size(), 4u);
   EXPECT_EQ(base.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos);
   EXPECT_EQ(number, 1);
-  ASSERT_EQ(AddQueueEntry(Body("p2", "second\r\n"), "r@x.org", "Subject: s\r\n", "/books/a.BK", 0, 3, base, number, true), "");
+  ASSERT_EQ(AddQueueEntry(Body("p2", "second\r\n"), "r@x.org", "Subject: s\r\n", "/books/a.BK", 0,
+                          3, base, number, true),
+            "");
   EXPECT_EQ(number, 2);
-  EXPECT_EQ(QueueNames(), (std::vector<std::string>{base + "0001.T0", base + "0001.T1", base + "0002.T0", base + "0002.T1"}));
+  EXPECT_EQ(QueueNames(), (std::vector<std::string>{base + "0001.T0", base + "0001.T1",
+                                                    base + "0002.T0", base + "0002.T1"}));
   EXPECT_EQ(test::FileText(queue / (base + "0001.T0")),
-            "ZVL2_QMAIL\r\n#2024-03-05 14:07:09#\r\n4\r\n/books/a.BK\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\n\r\n");
+            "ZVL2_QMAIL\r\n#2024-03-05 14:07:09#\r\n4\r\n/books/a.BK\r\n\r\n\r\n\r\n\r\n\r\nTo: "
+            "r@x.org\r\n\r\n");
   const std::string second = test::FileText(queue / (base + "0002.T0"));
   EXPECT_EQ(second.substr(second.find("\r\nTo: ") + 2), "To: r@x.org\r\nSubject: s\r\n\r\n");
   EXPECT_EQ(test::FileText(queue / (base + "0002.T1")), "second\r\n");
@@ -73,7 +79,8 @@ TEST_F(QueueEntry, ANewBaseIsOneNoQueueFileBeginsWith) {
   fx.dir.Write("queue/wxyz0001.Q0", "");  // names are compared without regard to case
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890";
   ScriptedRandom r;
-  for (char c : std::string("WXYZABCD")) r.units.push_back((static_cast<double>(alphabet.find(c)) + 0.5) / 36);
+  for (char c : std::string("WXYZABCD"))
+    r.units.push_back((static_cast<double>(alphabet.find(c)) + 0.5) / 36);
   ScopedRandomSource use(r);
   ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "o", 0, 0, base, number, true), "");
   EXPECT_EQ(base, "ABCD");
@@ -91,7 +98,8 @@ TEST_F(QueueEntry, ProfileLabels) {
 TEST_F(QueueEntry, MidnightIsWrittenWithoutTheTime) {
   At(2024, 3, 5, 0, 0, 0);
   ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "~Dummy~", 0, 15, base, number, true), "");
-  EXPECT_EQ(test::FileText(queue / (base + "0001.T0")).substr(0, 41), "ZVL2_QMAIL\r\n#2024-03-05#\r\nUNIX\r\n~Dummy~\r\n");
+  EXPECT_EQ(test::FileText(queue / (base + "0001.T0")).substr(0, 41),
+            "ZVL2_QMAIL\r\n#2024-03-05#\r\nUNIX\r\n~Dummy~\r\n");
 }
 
 TEST_F(QueueEntry, ADirectWriteIsCommittedAtOnceAndReleasesItsCell) {
@@ -116,15 +124,18 @@ class MixOutputs : public QueueEntry, public ::testing::WithParamInterface<MixRo
 TEST_P(MixOutputs, EachOutputFileBecomesOneEntry) {
   const MixRow& row = GetParam();
   const std::string out = (fx.dir / "packet").string();
-  for (const auto& suffix : row.outputs) fx.dir.Write("packet" + suffix, std::string(kMixOut) + suffix + "\r\n");
+  for (const auto& suffix : row.outputs)
+    fx.dir.Write("packet" + suffix, std::string(kMixOut) + suffix + "\r\n");
   ASSERT_EQ(AddQueueEntry(out, "unused@x.org", "", "/b.BK", 1, 0, base, number, true), "");
   EXPECT_EQ(number, row.entries);
   EXPECT_EQ(QueueNames().size(), static_cast<std::size_t>(2 * row.entries));
   for (int n = 1; n <= row.entries; ++n) {
     const std::string entry = base + "000" + std::to_string(n);
-    const std::string suffix = row.outputs[static_cast<std::size_t>(row.outputs[0].empty() ? 0 : n - 1)];
+    const std::string suffix =
+        row.outputs[static_cast<std::size_t>(row.outputs[0].empty() ? 0 : n - 1)];
     EXPECT_EQ(test::FileText(queue / (entry + ".T1")),
-              "::\r\nRemailer-Type: Mixmaster 2.0\r\n\r\n-----BEGIN REMAILER MESSAGE-----\r\n" + suffix + "\r\n");
+              "::\r\nRemailer-Type: Mixmaster 2.0\r\n\r\n-----BEGIN REMAILER MESSAGE-----\r\n" +
+                  suffix + "\r\n");
     const std::string control = test::FileText(queue / (entry + ".T0"));
     EXPECT_EQ(control.substr(control.size() - 31), "\r\n\r\nTo: alpha@remailer.test\r\n\r\n");
     EXPECT_EQ(control.find("X-Extra"), std::string::npos);
@@ -144,18 +155,22 @@ TEST_F(QueueEntry, AMixmasterOutputWithoutItsMarksUndoesTheCall) {
     const char* name;
     std::string second;  // the second output file
   };
-  for (const Row& row : {Row{"no_double_colon_line", "To: alpha@remailer.test\r\nbody\r\n"},
-                         Row{"no_to_line_first", "From: x\r\n::\r\nbody\r\n"}, Row{"empty_file", ""}}) {
+  for (const Row& row :
+       {Row{"no_double_colon_line", "To: alpha@remailer.test\r\nbody\r\n"},
+        Row{"no_to_line_first", "From: x\r\n::\r\nbody\r\n"}, Row{"empty_file", ""}}) {
     SCOPED_TRACE(row.name);
     base = "WXYZ";
     number = 4;
     fx.dir.Write("packet.1", kMixOut);
     fx.dir.Write("packet.2", row.second);
     fx.dir.Write("packet.3", kMixOut);
-    EXPECT_EQ(AddQueueEntry((fx.dir / "packet").string(), "", "", "/b.BK", 1, 0, base, number, false), "L285\rL284");
+    EXPECT_EQ(
+        AddQueueEntry((fx.dir / "packet").string(), "", "", "/b.BK", 1, 0, base, number, false),
+        "L285\rL284");
     EXPECT_EQ(number, 4);
     EXPECT_TRUE(QueueNames().empty());
-    for (const char* f : {"packet.1", "packet.2", "packet.3"}) EXPECT_FALSE(fs::exists(fx.dir / f)) << f;
+    for (const char* f : {"packet.1", "packet.2", "packet.3"})
+      EXPECT_FALSE(fs::exists(fx.dir / f)) << f;
     EXPECT_EQ(St().book.QueueBaseInProgress[10], "");
   }
 }
@@ -165,7 +180,8 @@ TEST_F(QueueEntry, AWriteFailureHalfWayLeavesNoEntry) {
   fx.dir.Write("packet.1", kMixOut);
   fx.dir.Write("packet.2", kMixOut);
   base = "ABCD";
-  const std::string err = AddQueueEntry((fx.dir / "packet").string(), "", "", "/b.BK", 1, 0, base, number, false);
+  const std::string err =
+      AddQueueEntry((fx.dir / "packet").string(), "", "", "/b.BK", 1, 0, base, number, false);
   EXPECT_EQ(err.rfind("L0\r", 0), 0u) << err;
   EXPECT_GT(err.size(), 3u);
   EXPECT_EQ(number, 0);

@@ -32,7 +32,9 @@ class QueuePgp : public test::PgpOpsTest {
     UseBackEnd(test::PgpBackEnd::Library);
   }
 
-  std::string Alice() const { return test::GnupgHome::KeyIdOf(keys.alice) + "   \"Alice <alice@z.org>\""; }
+  std::string Alice() const {
+    return test::GnupgHome::KeyIdOf(keys.alice) + "   \"Alice <alice@z.org>\"";
+  }
   std::string Remailer() const { return test::GnupgHome::KeyIdOf(keys.remailer) + " Remailer"; }
 
   void Attach(const std::string& name, const std::string& bytes, const std::string& choice) {
@@ -45,7 +47,8 @@ class QueuePgp : public test::PgpOpsTest {
 
   // The decoded payload of every leaf part of the mail, by Python's email package.
   std::vector<std::string> Parts() {
-    const auto mail = fx.dir.Write("mail.eml", "MIME-Version: 1.0\r\n" + run.MimeHeader + "\r\n" + Message());
+    const auto mail =
+        fx.dir.Write("mail.eml", "MIME-Version: 1.0\r\n" + run.MimeHeader + "\r\n" + Message());
     fx.dir.Write("split.py",
                  "import sys,email\n"
                  "m=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
@@ -53,8 +56,8 @@ class QueuePgp : public test::PgpOpsTest {
                  "for p in m.walk():\n"
                  "  if p.is_multipart(): continue\n"
                  "  open(sys.argv[2]+str(i),'wb').write(p.get_payload(decode=True)); i+=1\n");
-    const std::string cmd = "python3 '" + (fx.dir / "split.py").string() + "' '" + mail.string() + "' '" +
-                            (fx.dir / "part").string() + "'";
+    const std::string cmd = "python3 '" + (fx.dir / "split.py").string() + "' '" + mail.string() +
+                            "' '" + (fx.dir / "part").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::vector<std::string> parts;
     for (int i = 0; fs::exists(fx.dir / ("part" + std::to_string(i))); ++i)
@@ -82,8 +85,8 @@ TEST_F(QueuePgp, SignedTextAndAttachmentsAskOnePassphrase) {
   doc.rtbMessage = "caf\xC3\xA9\r\n";  // 8-bit text: an armoured signature, not a clear one
   doc.cboEncrypt = {"", Alice()};
   doc.chkEncrypt = {0, 1};
-  Attach("plain.txt", "plain text\r\n", "Text Auto");      // clear-signed
-  Attach("latin.txt", "caf\xE9\r\n", "Text Auto");         // MIME 8bit: clear-signed
+  Attach("plain.txt", "plain text\r\n", "Text Auto");            // clear-signed
+  Attach("latin.txt", "caf\xE9\r\n", "Text Auto");               // MIME 8bit: clear-signed
   Attach("data.bin", std::string("\xE9\x00\x01", 3), "Base64");  // binary signature in base64
   fx.ui.passphraseAnswers = {test::PgpKeys::kAlicePass};
   ASSERT_EQ(Build(), StageOutcome::Go) << run.ErrorText;
@@ -150,8 +153,9 @@ TEST_F(QueuePgp, ConventionalText) {
   fx.ui.passphraseAnswers = {"open sesame"};
   ASSERT_EQ(BuildMessageFile(second, doc), StageOutcome::Go) << second.ErrorText;
   EXPECT_NE(fx.ui.asked.back().text.find("\r\n\r\n" + second.PartTable[0].Path), std::string::npos);
-  auto r = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", "open sesame", "--decrypt"},
-                          ReadFile(second.MessageFile));
+  auto r =
+      keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", "open sesame", "--decrypt"},
+                     ReadFile(second.MessageFile));
   EXPECT_EQ(r.out, "hush\r\n");
 }
 
@@ -185,7 +189,8 @@ TEST_F(QueuePgp, ReplayCopyOfAConfigurationMessage) {
     EXPECT_EQ(fs::exists(fx.dir / "book._@@"), c.copy) << c.name;
     if (c.copy) {
       EXPECT_EQ(r.ReplayFiles, std::vector<std::string>{(fx.dir / "book._@@").string()});
-      EXPECT_NE(Verify(*keys.remote, ReadFile(fx.dir / "book._@@")).out.find("config"), std::string::npos);
+      EXPECT_NE(Verify(*keys.remote, ReadFile(fx.dir / "book._@@")).out.find("config"),
+                std::string::npos);
     }
   }
 }

@@ -15,7 +15,9 @@ namespace zvl::test {
 // Records the sections refreshed, then refills them.
 class RecordingBookWindow : public BookWindowModel, public BookWindowHost {
  public:
-  RecordingBookWindow(TimerBackend* timers, int slot) : BookWindowModel(timers, slot) { host = this; }
+  RecordingBookWindow(TimerBackend* timers, int slot) : BookWindowModel(timers, slot) {
+    host = this;
+  }
   std::vector<std::string> sections;
   int closes = 0, refused = 0, focus = 0;
   bool unloaded = false;
@@ -42,8 +44,9 @@ class RecordingBookWindow : public BookWindowModel, public BookWindowHost {
 class BookWinFixture : public StateFixture {
  public:
   BookWinFixture() {
-    for (int n : {4, 73, 74, 75, 76, 77, 78, 79, 80, 106, 107, 108, 119, 121, 122, 125, 232, 233, 235, 236, 247,
-                  248, 264, 265, 266, 267, 393, 408, 409, 433, 440, 441, 545})
+    for (int n :
+         {4,   73,  74,  75,  76,  77,  78,  79,  80,  106, 107, 108, 119, 121, 122, 125, 232,
+          233, 235, 236, 247, 248, 264, 265, 266, 267, 393, 408, 409, 433, 440, 441, 545})
       St().LangText[n] = "L" + std::to_string(n);
     St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = dir.path().string();
     // One enabled send profile, so the window opens without its notice.
@@ -83,9 +86,7 @@ class BookWinFixture : public StateFixture {
     clock.AdvanceMs(250);
   }
 
-  std::vector<std::string> Shown() const {
-    return ui.Texts("MsgBox");
-  }
+  std::vector<std::string> Shown() const { return ui.Texts("MsgBox"); }
 };
 
 }  // namespace zvl::test

@@ -11,8 +11,8 @@
 #include "core/document_opener.h"
 #include "core/main_window.h"
 #include "core/window_menus.h"
-#include "support/fake_queue_button_runner.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_queue_button_runner.h"
 
 using zvl::frmBook;
 using zvl::St;
@@ -34,7 +34,8 @@ class FrmBookTest : public QObject {
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
     zvl::InstallBookWindows(windows, main);
-    const std::string path = fx.SaveBookFile("letter.BK", "Dear reader,\r\nthe text.\r\n", {{5, "True"}});
+    const std::string path =
+        fx.SaveBookFile("letter.BK", "Dear reader,\r\nthe text.\r\n", {{5, "True"}});
     QVERIFY(zvl::OpenDocument(path, false));
     QPointer<frmBook> w = Opened();
     QVERIFY(w);

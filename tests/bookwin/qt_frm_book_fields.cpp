@@ -34,7 +34,8 @@ class FrmBookFieldsTest : public QObject {
       auto& main = zvl::LoadMainWindowModel();
       zvl::InstallBookWindows(windows, main);
       St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::DoubleClickOpensWindow] = "1";
-      St().LangText[zvl::LangId::AddCypherpunkRemailerFirst] = "Add Cypherpunk Remailer";  // the longest chain label
+      St().LangText[zvl::LangId::AddCypherpunkRemailerFirst] =
+          "Add Cypherpunk Remailer";  // the longest chain label
       zvl::OpenDocument(fx.SaveBookFile("a.BK"), false);
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* book = qobject_cast<frmBook*>(top); book && book->isVisible()) w = book;
@@ -107,7 +108,8 @@ class FrmBookFieldsTest : public QObject {
     QTest::mouseDClick(box0->viewport(), Qt::LeftButton, {}, at);
     QTRY_COMPARE(o.w->tabBook->currentIndex(), 1);
     QCOMPARE(o.w->model().fields.page, 1);
-    QVERIFY(o.w->model().fields.boxCaret[1].start >= 10u);  // a CR LF before it: one more than the widget
+    QVERIFY(o.w->model().fields.boxCaret[1].start >=
+            10u);  // a CR LF before it: one more than the widget
   }
 
   void attachmentsAddAndClickBack() {
@@ -130,7 +132,8 @@ class FrmBookFieldsTest : public QObject {
     QCOMPARE(list->currentRow(), 1);
     d.txtAttach.clear();
     o.w->ShowModel();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
     QCOMPARE(d.txtAttach, path);
     QCOMPARE(d.cboEncode, 6);
     clear->click();

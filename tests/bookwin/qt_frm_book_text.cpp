@@ -83,12 +83,14 @@ class FrmBookTextTest : public QObject {
     books[zvl::CnfBooks::QuoteAlways] = "True";
     books[zvl::CnfBooks::QuoteChars] = "> ";
     books[zvl::CnfBooks::NewsReplyHeading] = "In $newsgroup, $name wrote:";
-    t.clipboard.text = "From: Ann <ann@example.org>\nSubject: test\nNewsgroups: alt.a, alt.b\n\nHi all.\n";
+    t.clipboard.text =
+        "From: Ann <ann@example.org>\nSubject: test\nNewsgroups: alt.a, alt.b\n\nHi all.\n";
     QTRY_COMPARE(t.w->rtbMessage->toPlainText(), QString("first\nlast"));
     SelectWidget(t.w->rtbMessage->textCursor(), 6, 6, t.w->rtbMessage);
     t.w->rtbMessage->setFocus();
     QTest::keyClick(t.w->rtbMessage, Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(t.w->rtbMessage->toPlainText(), QString("first\nIn alt.a, Ann wrote:\n> Hi all.\n\nlast"));
+    QCOMPARE(t.w->rtbMessage->toPlainText(),
+             QString("first\nIn alt.a, Ann wrote:\n> Hi all.\n\nlast"));
     QCOMPARE(t.w->rtbMessage->textCursor().position(), 38);
     QCOMPARE(t.w->txtSubject->text(), QString("Re: test"));
     QCOMPARE(t.w->cboTo[0]->currentText(), QString("ann@example.org"));
@@ -118,8 +120,10 @@ class FrmBookTextTest : public QObject {
     for (QAction* menu : t.w->menuBar()->actions())
       if (menu->menu())
         for (QAction* a : menu->menu()->actions()) all << menu->text() + "/" + a->text();
-    for (const char* item : {"&Edit/Copy Appen&d\tCtrl+D", "&Edit/Clear Boo&k", "&Message/Repl&y To Clipboard   [Ctrl-Y]",
-                             "&Tools/&View PGP Keyring...", "&Tools/Paste PGP &Key...", "&Options/&Set Signature..."})
+    for (const char* item :
+         {"&Edit/Copy Appen&d\tCtrl+D", "&Edit/Clear Boo&k",
+          "&Message/Repl&y To Clipboard   [Ctrl-Y]", "&Tools/&View PGP Keyring...",
+          "&Tools/Paste PGP &Key...", "&Options/&Set Signature..."})
       QVERIFY2(all.contains(item), item);
     if (const char* shot = std::getenv("ZVL_BOOK_TEXT_SHOT")) {
       QMenu* edit = t.w->menuBar()->actions()[1]->menu();

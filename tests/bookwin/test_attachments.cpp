@@ -42,7 +42,8 @@ TEST(AttachmentLine, PadsShortPathsToSixtyAndSpacesLongOnes) {
       {"8 characters", "/a/b.txt", "/a/b.txt" + std::string(52, ' ') + "Encode: Base64"},
       {"54 characters", p54, p54 + std::string(6, ' ') + "Encode: Base64"},
       {"55 characters", p55, p55 + "     Encode: Base64"},
-      {"accented letters count once", "/\xC3\xA9.txt", "/\xC3\xA9.txt" + std::string(54, ' ') + "Encode: Base64"},
+      {"accented letters count once", "/\xC3\xA9.txt",
+       "/\xC3\xA9.txt" + std::string(54, ' ') + "Encode: Base64"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(AttachmentLine(r.path, "Base64"), r.expected) << r.name;
@@ -78,7 +79,8 @@ TEST_F(AttachmentsTest, SetRemoveAndClear) {
   Add(a, 0);
   f.lstAttachIndex = 0;
   Add(b, 7, 1);
-  EXPECT_EQ(d.lstAttach, (std::vector<std::string>{AttachmentLine(b, "UUEncode"), ""})) << "Set replaces";
+  EXPECT_EQ(d.lstAttach, (std::vector<std::string>{AttachmentLine(b, "UUEncode"), ""}))
+      << "Set replaces";
   f.lstAttachIndex = 1;
   Add(a, 0, 1);
   EXPECT_EQ(d.AttachmentCount(), 2) << "Set on the end line adds";

@@ -31,7 +31,8 @@ TEST(BookLayout, SmallestSizeAndTheNCBoxLimits) {
   EXPECT_EQ(l.chkQue[2].left, kBookDesignWidth - 1344);
   EXPECT_EQ(l.lblStat.top, kBookDesignHeight - 324);
   EXPECT_EQ(l.txtWork.left, kBookDesignWidth - 132 - 3042 - 6);
-  EXPECT_EQ(ComputeBookLayout(kBookMinWidth, kBookMinHeight).txtWork.left, 5196 - 6);  // never further left
+  EXPECT_EQ(ComputeBookLayout(kBookMinWidth, kBookMinHeight).txtWork.left,
+            5196 - 6);  // never further left
 }
 
 struct KeyCase {
@@ -51,7 +52,8 @@ TEST_P(BookKeyTest, Command) {
 
 INSTANTIATE_TEST_SUITE_P(
     BookLayout, BookKeyTest,
-    ::testing::Values(KeyCase{"F1IsHelp", kQtF1, 0, "Help"}, KeyCase{"F7IsBooksConfig", kQtF1 + 6, 0, "BooksConfig"},
+    ::testing::Values(KeyCase{"F1IsHelp", kQtF1, 0, "Help"},
+                      KeyCase{"F7IsBooksConfig", kQtF1 + 6, 0, "BooksConfig"},
                       KeyCase{"CtrlYWithoutAMenuItem", 'Y', keymod::Ctrl, "Ctrl+Y"},
                       KeyCase{"CtrlUWithoutAMenuItem", 'U', keymod::Ctrl, "Ctrl+U"},
                       KeyCase{"CtrlCGoesToTheTextBox", 'C', keymod::Ctrl, ""},

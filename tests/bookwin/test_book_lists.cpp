@@ -7,7 +7,9 @@ namespace {
 
 class BookListsTest : public ::testing::Test, public test::BookWinFixture {
  public:
-  std::string& Prof(int row, std::size_t col) { return St().UserProf[static_cast<std::size_t>(row)][col]; }
+  std::string& Prof(int row, std::size_t col) {
+    return St().UserProf[static_cast<std::size_t>(row)][col];
+  }
 };
 
 TEST_F(BookListsTest, QueueViaAndReplayViaFollowTheProfiles) {
@@ -26,7 +28,7 @@ TEST_F(BookListsTest, QueueViaAndReplayViaFollowTheProfiles) {
   EXPECT_EQ(q[4].caption, "noserver");
   EXPECT_EQ(q[15].caption, "UNIX");
   EXPECT_TRUE(q[15].visible && q[15].enabled);
-  EXPECT_FALSE(w->lists.mnuReplay[3].enabled);  // no replay file yet
+  EXPECT_FALSE(w->lists.mnuReplay[3].enabled);              // no replay file yet
   EXPECT_EQ(w->lists.mnuQueDef.caption, "L248  [SMTP 3]");  // the resolved name counts from 0
   EXPECT_TRUE(w->doc->chkQueEnabled[0]);
   EXPECT_FALSE(w->doc->chkQueEnabled[1]);
@@ -76,19 +78,22 @@ TEST_P(LatentTest, DirectiveListFillsTheLatencyBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     BookLists, LatentTest,
-    ::testing::Values(
-        LatentCase{"NoLatentLineKeepsTheEntries", "Hash: x\r\n",
-                   {"+0:00", "+1:00r", "+2:00r", "+3:00r", "+4:00r", "+5:00r", "+6:00r", "+7:00r", "+8:00r", "+9:00r",
-                    "+10:00r"},
-                   1},
-        LatentCase{"LatentLinesReplaceTheEntriesInOrder", "LATENT-TIME: +3:00\r\nHash: x\r\nLatent-Time:  +0:30r \r\n",
-                   {"+3:00", "+0:30r"}, 3},
-        LatentCase{"AnEmptyLatentLineAddsNoEntry", "Latent-Time:\r\n", {}, 1}),
+    ::testing::Values(LatentCase{"NoLatentLineKeepsTheEntries",
+                                 "Hash: x\r\n",
+                                 {"+0:00", "+1:00r", "+2:00r", "+3:00r", "+4:00r", "+5:00r",
+                                  "+6:00r", "+7:00r", "+8:00r", "+9:00r", "+10:00r"},
+                                 1},
+                      LatentCase{"LatentLinesReplaceTheEntriesInOrder",
+                                 "LATENT-TIME: +3:00\r\nHash: x\r\nLatent-Time:  +0:30r \r\n",
+                                 {"+3:00", "+0:30r"},
+                                 3},
+                      LatentCase{"AnEmptyLatentLineAddsNoEntry", "Latent-Time:\r\n", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookListsTest, AFullNymRegistryAndSectionNamesAreExact) {
   auto w = Open(0, SaveBookFile("a.BK"));
-  for (std::size_t r = 0; r < St().Nyms.size(); ++r) St().Nyms[r][0] = "nym" + std::to_string(r) + "@example";
+  for (std::size_t r = 0; r < St().Nyms.size(); ++r)
+    St().Nyms[r][0] = "nym" + std::to_string(r) + "@example";
   w->Refresh("remailers");
   EXPECT_TRUE(w->lists.cboNym.empty());
   w->Refresh("Nyms");

@@ -67,8 +67,8 @@ const InboxCase kInboxCases[] = {
      }},
     {"SectionsInTheirOrder", "FMPKRAH", nullptr,
      [](BookWindowTest&, RecordingBookWindow& w) {
-       EXPECT_EQ(w.sections, (std::vector<std::string>{"HeaderChoice", "Addresses", "Remailers", "Keys", "Profiles",
-                                                       "Nyms", "Fonts"}));
+       EXPECT_EQ(w.sections, (std::vector<std::string>{"HeaderChoice", "Addresses", "Remailers",
+                                                       "Keys", "Profiles", "Nyms", "Fonts"}));
      }},
     {"TheWordRemailersActsAsR", "Remailers", nullptr,
      [](BookWindowTest&, RecordingBookWindow& w) {

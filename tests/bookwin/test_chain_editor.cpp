@@ -33,7 +33,8 @@ TEST_F(ChainEditorTest, TheFirstHopOfANewBookTakesTheDefaultAndTheLatency) {
   d.lstRemailersIndex = 0;  // the end line
   RemailerChosen(*w, "alpha  some stats");
   EXPECT_EQ(d.RemDirect[0], std::string(kDefault) + "Latent-Time: +2:00r\r\n");
-  EXPECT_EQ(d.lstRemailers, (std::vector<std::string>{"alpha" + std::string(8, ' ') + "   ;Latent-Time: +2:00r", ""}));
+  EXPECT_EQ(d.lstRemailers, (std::vector<std::string>{
+                                "alpha" + std::string(8, ' ') + "   ;Latent-Time: +2:00r", ""}));
   EXPECT_EQ(d.lstRemailersIndex, 1);
   EXPECT_EQ(d.BKData[7], kDefault);
   EXPECT_TRUE(d.dirty);
@@ -145,7 +146,8 @@ TEST_F(ChainEditorTest, FiveClicksOnTheChainCountComeBackToOne) {
     LblChainsClick(*w);
     shown.push_back(d.lblChains);
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{"Chains: 2", "Chains: 3", "Chains: 4", "Chains: 5", "Chains: 1"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Chains: 2", "Chains: 3", "Chains: 4", "Chains: 5",
+                                             "Chains: 1"}));
   EXPECT_FALSE(d.lblChainsBold);
 }
 
@@ -170,10 +172,11 @@ TEST_P(ExpireTest, Answer) {
   EXPECT_EQ(w->doc->mnuExpireCaption, c.caption);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChainEditor, ExpireTest,
-                         ::testing::Values(ExpireCase{"MinusThreeStoresThree", "-3", "3", true, "L267  [3]"},
-                                           ExpireCase{"NotANumberSwitchesOff", "abc", "0", false, "L267"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ChainEditor, ExpireTest,
+    ::testing::Values(ExpireCase{"MinusThreeStoresThree", "-3", "3", true, "L267  [3]"},
+                      ExpireCase{"NotANumberSwitchesOff", "abc", "0", false, "L267"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zvl

@@ -19,7 +19,8 @@ class HeaderFieldsTest : public ::testing::Test, public test::BookWinFixture {
     for (char c : text) {
       if (c == ':' && HeaderPickerColon(*w, i)) continue;
       f.picker[static_cast<std::size_t>(i)] += c;
-      f.pickerCaret[static_cast<std::size_t>(i)] = {f.picker[static_cast<std::size_t>(i)].size(), 0};
+      f.pickerCaret[static_cast<std::size_t>(i)] = {f.picker[static_cast<std::size_t>(i)].size(),
+                                                    0};
       HeaderPickerChange(*w, i);
     }
   }
@@ -51,11 +52,14 @@ TEST_F(HeaderFieldsTest, PickerLinesAsATable) {
     std::size_t caret;
   };
   const Row rows[] = {
-      {"two lines of one name merge into the first", "subject: a\r\nX-A: 1\r\nSUBJECT: b\r\n", "subject: c",
-       "Subject: c\r\nX-A: 1\r\n", 10},
-      {"a last line without CR LF gets one", "X-A: 1\r\nSubject: a", "Subject: b", "X-A: 1\r\nSubject: b\r\n", 18},
-      {"a new line after a box without a final CR LF", "X-A: 1", "x-b: 2", "X-A: 1\r\nX-B: 2\r\n", 14},
-      {"a name within a line is no match", "X-Subject: 1\r\n", "subject: 2", "X-Subject: 1\r\nSubject: 2\r\n", 24},
+      {"two lines of one name merge into the first", "subject: a\r\nX-A: 1\r\nSUBJECT: b\r\n",
+       "subject: c", "Subject: c\r\nX-A: 1\r\n", 10},
+      {"a last line without CR LF gets one", "X-A: 1\r\nSubject: a", "Subject: b",
+       "X-A: 1\r\nSubject: b\r\n", 18},
+      {"a new line after a box without a final CR LF", "X-A: 1", "x-b: 2", "X-A: 1\r\nX-B: 2\r\n",
+       14},
+      {"a name within a line is no match", "X-Subject: 1\r\n", "subject: 2",
+       "X-Subject: 1\r\nSubject: 2\r\n", 24},
       {"a blank in the name writes nothing", "X-A: 1\r\n", "bad name: x", "X-A: 1\r\n", 0},
       {"no colon writes nothing", "", "subject", "", 0},
       {"an empty name writes nothing", "", ": x", "", 0},
@@ -84,7 +88,8 @@ TEST_F(HeaderFieldsTest, AColonAfterAKnownNameShowsTheExistingLineWithItsValueSe
   EXPECT_EQ(d.txtHeaders[1], "X-B: \r\n");
 }
 
-TEST_F(HeaderFieldsTest, ChoosingRoutesAddressItemsFromPickersZeroAndOneButNotFromTheDirectivePicker) {
+TEST_F(HeaderFieldsTest,
+       ChoosingRoutesAddressItemsFromPickersZeroAndOneButNotFromTheDirectivePicker) {
   struct Row {
     const char* item;
     std::string BookDocument::*field;
@@ -187,8 +192,9 @@ TEST_F(HeaderFieldsTest, DoubleClickSwitchesPagesOnlyWhenTheSettingIsOne) {
 }
 
 TEST_F(HeaderFieldsTest, AddressButtonStepsThroughTheHitsThenOpensTheEditor) {
-  const std::vector<std::string> book = {"Ann <ann@x.org>", "bob@y.org", "Ann Other <other@ANN.net>", "carl@z.org",
-                                         "joANNa@w.org",    "zed@q.org"};
+  const std::vector<std::string> book = {
+      "Ann <ann@x.org>", "bob@y.org",    "Ann Other <other@ANN.net>",
+      "carl@z.org",      "joANNa@w.org", "zed@q.org"};
   for (std::size_t k = 0; k < book.size(); ++k) St().Addr[k] = book[k];
   St().AddrCount = static_cast<int>(book.size());
   d.cboTo[1] = "ann";

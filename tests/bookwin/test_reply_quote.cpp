@@ -61,7 +61,8 @@ TEST_F(ReplyQuote, ReplyToTheClipboardFillsTheFieldsAndQuotesUnderTheNewsHeading
   EXPECT_EQ(doc.txtSubject, "Re: test");
   EXPECT_EQ(doc.txtHeaders[0], "Newsgroups: alt.a,alt.b\r\nReferences: <m1@example.org>\r\n");
   EXPECT_EQ(doc.txtHeaders[1], doc.txtHeaders[0]);
-  const std::string inserted = "In alt.a, Ann Other wrote:\r\n> Hello there.\r\n> > earlier words\r\n\r\n";
+  const std::string inserted =
+      "In alt.a, Ann Other wrote:\r\n> Hello there.\r\n> > earlier words\r\n\r\n";
   EXPECT_EQ(doc.rtbMessage, "mine\r\n" + inserted);
   EXPECT_EQ(doc.selStart, doc.rtbMessage.size());
   EXPECT_EQ(doc.selLength, 0u);
@@ -108,30 +109,40 @@ TEST_P(HeaderParse, Field) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderParse,
     ::testing::Values(
-        ParseCase{"SecondSubjectWins", "Subject: one\r\nsubject: two\r\n\r\nbody", &QuotedMessage::subject, "two"},
+        ParseCase{"SecondSubjectWins", "Subject: one\r\nsubject: two\r\n\r\nbody",
+                  &QuotedMessage::subject, "two"},
         ParseCase{"BlankContinuationIsJoined", "Subject: a\r\n  long\r\n   title\r\nX: y\r\n\r\nb",
                   &QuotedMessage::subject, "a long    title"},
-        ParseCase{"ContinuationOfAnEmptyValue", "Subject:\r\n more\r\n\r\nb", &QuotedMessage::subject, "more"},
-        ParseCase{"TabContinuationIsSkipped", "Subject: a\r\n\tmore\r\n\r\nb", &QuotedMessage::subject, "a"},
-        ParseCase{"ContinuationWithAColonIsAHeader", "Subject: a\r\n Date: d\r\n\r\nb", &QuotedMessage::date, "d"},
-        ParseCase{"GroupsLoseTheirBlanks", "Newsgroups: alt.a , alt.b\n\nb", &QuotedMessage::newsgroups, "alt.a,alt.b"},
-        ParseCase{"LineWithoutColonIsSkipped", "junk line\nFrom: a@b.c\n\nb", &QuotedMessage::from, "a@b.c"},
-        ParseCase{"BlankLineEndsTheBlock", "From: a@b.c\n\nFrom: x@y.z\n", &QuotedMessage::from, "a@b.c"},
-        ParseCase{"BodyStartsAfterBlankLines", "A: b\r\n\r\n  \r\nfirst\r\nsecond\r\n\r\n", &QuotedMessage::body,
-                  "first\r\nsecond"},
-        ParseCase{"NoColonBeforeTheBlankLineQuotesAll", "Hello\nworld\n\nA: b\n", &QuotedMessage::body,
-                  "Hello\r\nworld\r\n\r\nA: b"},
+        ParseCase{"ContinuationOfAnEmptyValue", "Subject:\r\n more\r\n\r\nb",
+                  &QuotedMessage::subject, "more"},
+        ParseCase{"TabContinuationIsSkipped", "Subject: a\r\n\tmore\r\n\r\nb",
+                  &QuotedMessage::subject, "a"},
+        ParseCase{"ContinuationWithAColonIsAHeader", "Subject: a\r\n Date: d\r\n\r\nb",
+                  &QuotedMessage::date, "d"},
+        ParseCase{"GroupsLoseTheirBlanks", "Newsgroups: alt.a , alt.b\n\nb",
+                  &QuotedMessage::newsgroups, "alt.a,alt.b"},
+        ParseCase{"LineWithoutColonIsSkipped", "junk line\nFrom: a@b.c\n\nb", &QuotedMessage::from,
+                  "a@b.c"},
+        ParseCase{"BlankLineEndsTheBlock", "From: a@b.c\n\nFrom: x@y.z\n", &QuotedMessage::from,
+                  "a@b.c"},
+        ParseCase{"BodyStartsAfterBlankLines", "A: b\r\n\r\n  \r\nfirst\r\nsecond\r\n\r\n",
+                  &QuotedMessage::body, "first\r\nsecond"},
+        ParseCase{"NoColonBeforeTheBlankLineQuotesAll", "Hello\nworld\n\nA: b\n",
+                  &QuotedMessage::body, "Hello\r\nworld\r\n\r\nA: b"},
         ParseCase{"ColonInTheFirstParagraphMakesHeaders", "Note: this\nand that\n\nreal body\n",
                   &QuotedMessage::body, "real body"},
         ParseCase{"ReceiptNoticeIsCutWithTheSignature",
-                  "A: b\r\n\r\ntext\r\n~~~\r\nThis PGP signature only certifies the receipt and date of the "
+                  "A: b\r\n\r\ntext\r\n~~~\r\nThis PGP signature only certifies the receipt and "
+                  "date of the "
                   "message.\r\n-----BEGIN PGP SIGNATURE-----\r\nxx\r\n",
                   &QuotedMessage::body, "text\r\n"},
         ParseCase{"ReceiptNoticeAsTheLastLineStays",
-                  "A: b\r\n\r\ntext\r\n~~~\r\nThis PGP signature only certifies the receipt and date of the "
+                  "A: b\r\n\r\ntext\r\n~~~\r\nThis PGP signature only certifies the receipt and "
+                  "date of the "
                   "message.\r\n",
                   &QuotedMessage::body,
-                  "text\r\n~~~\r\nThis PGP signature only certifies the receipt and date of the message."},
+                  "text\r\n~~~\r\nThis PGP signature only certifies the receipt and date of the "
+                  "message."},
         ParseCase{"LoneCrInAValueStartsNoHeaderLine", "References: <a@x>\rBcc: x@y\r\n\r\nb",
                   &QuotedMessage::references, "<a@x> Bcc: x@y"},
         ParseCase{"HeadersOnlyHaveNoBody", "A: b\r\nC: d", &QuotedMessage::body, ""}),
@@ -145,8 +156,8 @@ TEST(ReplyValues, AddressSubjectGroupsAndReferences) {
   m.authorAddress = "c <DOT> d <AT> e <DOT> org";
   EXPECT_EQ(MakeReplyValues(m).address, "c.d@e.org");
 
-  for (auto [subject, reply] : {std::pair{"RE: test", "RE: test"}, {"test", "Re: test"}, {"", "Re: "},
-                                {"Re:x", "Re:x"}})
+  for (auto [subject, reply] :
+       {std::pair{"RE: test", "RE: test"}, {"test", "Re: test"}, {"", "Re: "}, {"Re:x", "Re:x"}})
     EXPECT_EQ(MakeReplyValues(QuotedMessage{.subject = subject}).subject, reply) << subject;
 
   m.newsgroups = "alt.a";
@@ -196,7 +207,9 @@ TEST(ReplyHeading, VariablesInTheirOrder) {
       {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ExpandReplyHeading(c.heading, m, v), *c.expanded ? std::string(c.expanded) + "\r\n" : "") << c.heading;
+    EXPECT_EQ(ExpandReplyHeading(c.heading, m, v),
+              *c.expanded ? std::string(c.expanded) + "\r\n" : "")
+        << c.heading;
 
   // A value holding a later variable's name is expanded by that later replacement.
   m.from = "$subject fan";
@@ -204,7 +217,8 @@ TEST(ReplyHeading, VariablesInTheirOrder) {
   // A date whose first colon comes too early is kept whole.
   m.date = "1:2";
   EXPECT_EQ(ExpandReplyHeading("$date", m, v), "1:2\r\n");
-  for (auto [from, name] : {std::pair{"x@y (Bob Smith)", "Bob Smith"}, {"<x@y>", "<x@y>"}, {"\"Q", "Q"}}) {
+  for (auto [from, name] :
+       {std::pair{"x@y (Bob Smith)", "Bob Smith"}, {"<x@y>", "<x@y>"}, {"\"Q", "Q"}}) {
     m.from = from;
     EXPECT_EQ(ExpandReplyHeading("$name", m, v), std::string(name) + "\r\n") << from;
   }
@@ -260,12 +274,14 @@ TEST_F(ReplyQuote, QuotedTextEdges) {
     const char* width;
     std::string inserted;
   } cases[] = {
-      {"NulAndCtrlZBecomeBlanks", std::string("A: b\n\nx\0y\x1az\n", 12), "<< NONE >>", "", "> x y z\r\n\r\n"},
+      {"NulAndCtrlZBecomeBlanks", std::string("A: b\n\nx\0y\x1az\n", 12), "<< NONE >>", "",
+       "> x y z\r\n\r\n"},
       {"EmptyBodyGivesOnePrefixLine", "From: a@b.c\n\n", "Hi:", "", "Hi:\r\n> \r\n\r\n"},
       {"NoHeadersQuotesEverything", "just text\nmore", "", "", "> just text\r\n> more\r\n\r\n"},
       {"QuotedLineWithinTheToleranceStays", "A: b\n\n> " + std::string(76, 'q'), "", "40",
        "> > " + std::string(76, 'q') + "\r\n\r\n"},
-      {"LongQuotedLineKeepsItsLeader", "A: b\n\n> " + std::string(40, 'a') + " " + std::string(40, 'b'), "", "",
+      {"LongQuotedLineKeepsItsLeader",
+       "A: b\n\n> " + std::string(40, 'a') + " " + std::string(40, 'b'), "", "",
        "> > " + std::string(40, 'a') + "\r\n> > " + std::string(40, 'b') + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
@@ -288,7 +304,8 @@ TEST_F(ReplyQuote, XNoArchiveAndTheHeaderPickerLines) {
   clipboard.text = "From: a@b.c\nX-No-Archive: YES\nReferences: <r@x>\nMessage-ID: <m@x>\n\nbody";
   doc.txtHeaders[0] = "Comments: kept\r\nreferences: stale";
   MnuReplyClick(doc, 0);
-  EXPECT_EQ(doc.txtHeaders[0], "Comments: kept\r\nReferences: <r@x> <m@x>\r\nNewsgroups: \r\nX-No-Archive: yes\r\n");
+  EXPECT_EQ(doc.txtHeaders[0],
+            "Comments: kept\r\nReferences: <r@x> <m@x>\r\nNewsgroups: \r\nX-No-Archive: yes\r\n");
 }
 
 TEST_F(ReplyQuote, PasteAsQuoteReplacesTheSelection) {
@@ -327,9 +344,10 @@ TEST_F(ReplyQuote, LY_FromAViewerMessageFileReadsPastThePseudoSenderLine) {
   PlainBookTextCommands commands;
   St().bookwin.textCommands = &commands;
   const std::string file = Path("ABCDEFGH.ML0");
-  dir.Write("ABCDEFGH.ML0", PseudoSenderLine(std::string(Pop3SenderPrefix) + "mail.example.org", 46000.5) +
-                                "\r\nFrom: Ann <ann@example.org>\r\nSubject: hello\r\nDate: Tue, 15 Dec 2026 "
-                                "15:58:44 +0000\r\n\r\nfirst line\r\n");
+  dir.Write("ABCDEFGH.ML0",
+            PseudoSenderLine(std::string(Pop3SenderPrefix) + "mail.example.org", 46000.5) +
+                "\r\nFrom: Ann <ann@example.org>\r\nSubject: hello\r\nDate: Tue, 15 Dec 2026 "
+                "15:58:44 +0000\r\n\r\nfirst line\r\n");
   auto w = Open(0, SaveBookFile("reply.BK", ""));
   w->inbox.txtSubjectTag = file;
   w->inbox.cboNCTag = "0";
@@ -338,7 +356,8 @@ TEST_F(ReplyQuote, LY_FromAViewerMessageFileReadsPastThePseudoSenderLine) {
   const BookDocument& d = *w->doc;
   EXPECT_EQ(d.cboTo[0], "ann@example.org");
   EXPECT_EQ(d.txtSubject, "Re: hello");
-  EXPECT_EQ(d.rtbMessage, "On Tue, 15 Dec 2026, Ann <ann@example.org> wrote:\r\n> first line\r\n\r\n");
+  EXPECT_EQ(d.rtbMessage,
+            "On Tue, 15 Dec 2026, Ann <ann@example.org> wrote:\r\n> first line\r\n\r\n");
   EXPECT_EQ(d.selStart, 0u);
   EXPECT_FALSE(d.dirty);
   EXPECT_TRUE(fs::exists(file));  // the viewer's own file stays

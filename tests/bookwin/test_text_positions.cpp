@@ -8,7 +8,8 @@ namespace {
 TEST(TextPositions, LineBreaksCountTwiceInTheBookAndOnceInTheWidget) {
   const std::string text = "ab\r\ncd\r\n\r\nef";
   // book offset -> widget position
-  const std::pair<std::size_t, std::size_t> rows[] = {{0, 0}, {2, 2}, {4, 3}, {6, 5}, {8, 6}, {10, 7}, {12, 9}};
+  const std::pair<std::size_t, std::size_t> rows[] = {{0, 0}, {2, 2},  {4, 3}, {6, 5},
+                                                      {8, 6}, {10, 7}, {12, 9}};
   for (const auto& [book, widget] : rows) {
     EXPECT_EQ(WidgetPosition(text, book), widget) << book;
     EXPECT_EQ(DocumentPosition(text, widget), book) << widget;

@@ -85,12 +85,14 @@ TEST_F(TextTools, HardWrapOfTheWholeText) {
     std::string text;
     std::string wrapped;
   } cases[] = {
-      {"Width0Is70AndTheResultEndsWithALineBreak", "", std::string(60, 'a') + " " + std::string(14, 'b'),
+      {"Width0Is70AndTheResultEndsWithALineBreak", "",
+       std::string(60, 'a') + " " + std::string(14, 'b'),
        std::string(60, 'a') + "\r\n" + std::string(14, 'b') + "\r\n"},
       {"Quoted75StaysAt70", " 0", quoted75, quoted75 + "\r\n"},
       {"Url78StaysAt70", "", url78, url78 + "\r\n"},
       {"OverlongWordIsCutAtTheWidth", " 10", std::string(25, 'w'),
-       std::string(10, 'w') + "\r\n" + std::string(10, 'w') + "\r\n" + std::string(5, 'w') + "\r\n"},
+       std::string(10, 'w') + "\r\n" + std::string(10, 'w') + "\r\n" + std::string(5, 'w') +
+           "\r\n"},
       {"At100AQuotedLineBreaksOnlyBeyond100", " 100", "> " + std::string(97, 'x') + " yy",
        "> " + std::string(97, 'x') + "\r\n> yy\r\n"},
   };
@@ -116,7 +118,8 @@ TEST_F(TextTools, HardWrapOfASelectionSelectsTheWrappedText) {
 
 TEST_F(TextTools, HardWrapInThePlainBoxKeepsItsLimit) {
   doc.plainActive = true;
-  doc.txtMessage = std::string(kPlainBoxLimit - 1, 'a');  // one line: its line break makes it too long
+  doc.txtMessage =
+      std::string(kPlainBoxLimit - 1, 'a');  // one line: its line break makes it too long
   MnuWrapClick(doc, 0);
   EXPECT_EQ(doc.txtMessage, std::string(kPlainBoxLimit - 1, 'a'));
   ASSERT_EQ(Shown().size(), 1u);
@@ -286,8 +289,10 @@ TEST_F(TextTools, PasteKeyPutsTheArmouredKeyAtTheCaret) {
   Select(6, 1);
   PasteKey(doc);
   EXPECT_EQ(caption, "L431");
-  EXPECT_EQ(doc.rtbMessage.find("before\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n"), 0u) << doc.rtbMessage;
-  EXPECT_NE(doc.rtbMessage.find("-----END PGP PUBLIC KEY BLOCK-----\r\n\r\nafter"), std::string::npos);
+  EXPECT_EQ(doc.rtbMessage.find("before\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n"), 0u)
+      << doc.rtbMessage;
+  EXPECT_NE(doc.rtbMessage.find("-----END PGP PUBLIC KEY BLOCK-----\r\n\r\nafter"),
+            std::string::npos);
   EXPECT_EQ(doc.rtbMessage.find('\n'), doc.rtbMessage.find("\r\n") + 1);
 }
 

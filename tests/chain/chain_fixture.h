@@ -16,7 +16,8 @@ inline std::string StatsRow(std::string name, const std::string& latency, const 
                             const std::string& latencyHistory = "++++++++++++") {
   name.resize(13, ' ');
   auto right5 = [](const std::string& s) { return std::string(5 - s.size(), ' ') + s; };
-  return name + latencyHistory + "  " + right5(latency) + "   " + uptimeHistory + "  " + right5(uptime) + "%";
+  return name + latencyHistory + "  " + right5(latency) + "   " + uptimeHistory + "  " +
+         right5(uptime) + "%";
 }
 
 inline std::string CapLine(const std::string& name, const std::string& caps) {
@@ -44,8 +45,8 @@ class ChainFixture : public StateFixture {
     s.RemStats[1][0] = "Last update: Tue 2 Jan 2024";
     for (const char* n : {"alpha", "beta", "gamma", "remixer", "repgper", "m1", "m2", "m3"})
       AddStats(0, StatsRow(n, "0:30", "99.0"));
-    for (int n : {148, 165, 167, 168, 169, 170, 171, 172, 173, 175, 176, 178, 186, 187, 188, 190, 242, 260, 261,
-                  269, 407, 410, 414, 434, 557})
+    for (int n : {148, 165, 167, 168, 169, 170, 171, 172, 173, 175, 176, 178, 186,
+                  187, 188, 190, 242, 260, 261, 269, 407, 410, 414, 434, 557})
       s.LangText[n] = "L" + std::to_string(n);
   }
 

@@ -26,7 +26,8 @@ class MixRunSetup {
     fs::create_directories(mix);
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "mixmaste", mix / "mixmaste");
     static const MixTestKey key = MakeMixTestKey("alpha");
-    fx.dir.Write("Mix/type2.lis", key.name + " " + key.address + " " + OsslHex(key.id) + " 2.0.4\r\n");
+    fx.dir.Write("Mix/type2.lis",
+                 key.name + " " + key.address + " " + OsslHex(key.id) + " 2.0.4\r\n");
     fx.dir.Write("Mix/pubring.mix", MixKeyBlock(key, OsslHex(key.id)));
     message = fx.dir.Write("message.txt", "Hello.\r\n").string();
     auto& st = St();
@@ -39,7 +40,8 @@ class MixRunSetup {
   // The files in the work folder, by name.
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(work)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(work))
+      out.push_back(e.path().filename().string());
     return out;
   }
 

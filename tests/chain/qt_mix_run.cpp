@@ -32,9 +32,12 @@ class MixRunWindowTest : public QObject {
         }
     });
     std::string folder, error;
-    QCOMPARE(zvl::RunMixmaster(setup.message, "bob@example.org", "", "7\r\n", folder, error, 1), std::string());
+    QCOMPARE(zvl::RunMixmaster(setup.message, "bob@example.org", "", "7\r\n", folder, error, 1),
+             std::string());
     QCOMPARE(error, std::string("T166"));
-    QVERIFY2(label.startsWith(QString::fromStdString("T442\nMIXPATH=" + zvl::ShellQuote(setup.mix.string()) + " " + zvl::ShellQuote((setup.mix / "mixmaste").string()) + " -O ")),
+    QVERIFY2(label.startsWith(QString::fromStdString(
+                 "T442\nMIXPATH=" + zvl::ShellQuote(setup.mix.string()) + " " +
+                 zvl::ShellQuote((setup.mix / "mixmaste").string()) + " -O ")),
              qPrintable(label));
     QVERIFY2(details.contains("no remailer has the number 7"), qPrintable(details));
   }

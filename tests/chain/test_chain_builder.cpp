@@ -60,7 +60,8 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
     s.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work.string();
     s.PData[PD::PgpBackEnd] = "1";  // the PGP library layer
     LoadKeyList();
-    for (int n : {0, 4, 24, 25, 166, 174, 197, 198, 205, 215, 219, 220, 283}) s.LangText[n] = "L" + std::to_string(n);
+    for (int n : {0, 4, 24, 25, 166, 174, 197, 198, 205, 215, 219, 220, 283})
+      s.LangText[n] = "L" + std::to_string(n);
     s.book.hopPreview = &preview;
     preview.answer = [this](const HopPreviewRequest& r) {
       previews.push_back(r);
@@ -107,7 +108,8 @@ class ChainBuilder : public ::testing::Test, public test::ChainFixture {
 };
 
 TEST_F(ChainBuilder, ThreeHopsPeelToEachNextAddressWithTheHeadersInTheLastLayerOnly) {
-  Chain({"alpha", "beta", "gamma"}, {"Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $final\r\n"});
+  Chain({"alpha", "beta", "gamma"},
+        {"Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $final\r\n"});
   b.destination = "dest@y.org";
   b.headers = "Subject: hi\r\n";
   b.errorText = "kept";
@@ -127,16 +129,19 @@ TEST_F(ChainBuilder, ThreeHopsPeelToEachNextAddressWithTheHeadersInTheLastLayerO
     EXPECT_EQ(plain.find("##"), std::string::npos);
     layer = plain.substr(head.size());
   }
-  EXPECT_EQ(Peel(layer), "::\r\nAnon-To: dest@y.org\r\n\r\n##\r\nSubject: hi\r\n\r\nHello core\r\n");
+  EXPECT_EQ(Peel(layer),
+            "::\r\nAnon-To: dest@y.org\r\n\r\n##\r\nSubject: hi\r\n\r\nHello core\r\n");
 
   EXPECT_EQ(b.summary,
             "\tTo: alpha@ex.org (alpha)\r\n\t\tAnon-To: beta@ex.org\r\n\t\t\r\n"
             "\tTo: beta@ex.org (beta)\r\n\t\tAnon-To: gamma@ex.org\r\n\t\t\r\n"
-            "\tTo: gamma@ex.org (gamma)\r\n\t\tAnon-To: dest@y.org\r\n\t\t##\r\n\t\tSubject: hi\r\n\t\t\r\n");
+            "\tTo: gamma@ex.org (gamma)\r\n\t\tAnon-To: dest@y.org\r\n\t\t##\r\n\t\tSubject: "
+            "hi\r\n\t\t\r\n");
   std::vector<std::string> expected;
   for (const char* stage : {"1/3", "2/3", "3/3"})
-    for (const std::string& e : {std::string("status "), std::string("refresh"),
-                                 "status L215 " + std::string(stage) + "... part", std::string("refresh")})
+    for (const std::string& e :
+         {std::string("status "), std::string("refresh"),
+          "status L215 " + std::string(stage) + "... part", std::string("refresh")})
       expected.push_back(e);
   EXPECT_EQ(progress.events, expected);
   EXPECT_FALSE(b.limits.applied);
@@ -149,10 +154,12 @@ TEST_F(ChainBuilder, AReplyBlockLeavesHopZeroPlainWithTheBracketedSummaryAndCutM
   const std::string out = BuildRemailerChain(b);
   ASSERT_FALSE(out.empty()) << b.errorText;
   const std::string layer = test::FileText(out);
-  const std::string head = "::\r\nAnon-To: beta@ex.org\r\nEncrypt-Key: pw\r\n\r\n::\r\nEncrypted: PGP\r\n";
+  const std::string head =
+      "::\r\nAnon-To: beta@ex.org\r\nEncrypt-Key: pw\r\n\r\n::\r\nEncrypted: PGP\r\n";
   EXPECT_EQ(layer.rfind(head, 0), 0u) << layer.substr(0, 100);
   EXPECT_EQ(layer.substr(layer.size() - 8), "\r\n**\r\n\r\n");
-  EXPECT_EQ(b.summary.rfind("\tTo: [L283 alpha@ex.org (alpha)]\r\n\t\tAnon-To: beta@ex.org\r\n", 0), 0u)
+  EXPECT_EQ(b.summary.rfind("\tTo: [L283 alpha@ex.org (alpha)]\r\n\t\tAnon-To: beta@ex.org\r\n", 0),
+            0u)
       << b.summary;
   EXPECT_TRUE(progress.events.empty());  // a window without a status label is shown nothing
 }
@@ -191,7 +198,8 @@ TEST_P(SizeQuestion, IsAskedOnlyWhenTheSettingIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SizeQuestion,
-                         ::testing::Values(SizeRow{"asked_and_cancelled", "1", mb::Cancel, true, false},
+                         ::testing::Values(SizeRow{"asked_and_cancelled", "1", mb::Cancel, true,
+                                                   false},
                                            SizeRow{"asked_and_accepted", "1", mb::OK, true, true},
                                            SizeRow{"setting_off", "0", mb::Cancel, false, true},
                                            SizeRow{"setting_two", "2", mb::Cancel, false, true}),
@@ -199,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SizeQuestion,
 
 TEST_F(ChainBuilder, FinishInTheFirstOfFivePreviewsShowsNoMore) {
   Chain({"alpha", "beta", "gamma", "alpha", "beta"},
-        {"Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $final\r\n"});
+        {"Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $next\r\n", "Anon-To: $next\r\n",
+         "Anon-To: $final\r\n"});
   b.destination = "dest@y.org";
   b.preview = true;
   answers = {1};
@@ -213,8 +222,9 @@ TEST_F(ChainBuilder, FinishInTheFirstOfFivePreviewsShowsNoMore) {
   EXPECT_EQ(r.hopText, "beta\r\n");
   EXPECT_EQ(r.kind, 0);
   EXPECT_EQ(r.headerText, "To: beta@ex.org (beta)\r\n");
-  EXPECT_EQ(shownBodies[0], "::\r\nAnon-To: dest@y.org\r\n\r\nHello core\r\n");  // the layer before encryption
-  EXPECT_EQ(WorkFiles(), std::vector<std::string>{out});  // no kept plain layer is left
+  EXPECT_EQ(shownBodies[0],
+            "::\r\nAnon-To: dest@y.org\r\n\r\nHello core\r\n");  // the layer before encryption
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{out});         // no kept plain layer is left
   auto tail = std::vector<std::string>(progress.events.begin() + 4, progress.events.begin() + 6);
   EXPECT_EQ(tail, (std::vector<std::string>{"pointer", "refresh"}));
 }
@@ -223,9 +233,9 @@ TEST_F(ChainBuilder, AbandonedBuildsLeaveNoFile) {
   struct Row {
     const char* name;
     std::vector<std::string> hops;
-    int answer;               // preview answer; 0: no preview
-    std::string errorText;    // afterwards
-    int boxes;                // message boxes shown
+    int answer;             // preview answer; 0: no preview
+    std::string errorText;  // afterwards
+    int boxes;              // message boxes shown
   };
   const Row rows[] = {
       {"preview_cancelled_at_the_second_stage", {"alpha", "beta"}, 2, "", 0},
@@ -271,7 +281,8 @@ class MixChain : public ::testing::Test, public test::MixRunSetup {
     s.RemStats[1][0] = "Last update: Tue 2 Jan 2024";
     s.Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
     // Two more remailers, listed before alpha, for the random hops around it.
-    static const test::MixTestKey keys[] = {test::MakeMixTestKey("beta"), test::MakeMixTestKey("gamma")};
+    static const test::MixTestKey keys[] = {test::MakeMixTestKey("beta"),
+                                            test::MakeMixTestKey("gamma")};
     std::string list, ring = test::FileText((mix / "pubring.mix").string());
     for (const auto& k : keys) {
       list += k.name + " " + k.address + " " + test::OsslHex(k.id) + " 2.0.4\r\n";

@@ -14,8 +14,9 @@ class ResolveChainTest : public ::testing::Test, public test::ChainFixture {
  protected:
   ResolveChainTest() : use(draws) {}
 
-  int Resolve(Hops& hops, const Hops& directives, int chainType = 0, const std::string& destination = "dest@x.y",
-              long long size = 0, bool limits = false) {
+  int Resolve(Hops& hops, const Hops& directives, int chainType = 0,
+              const std::string& destination = "dest@x.y", long long size = 0,
+              bool limits = false) {
     ChainResolveRequest q;
     q.hopCount = static_cast<int>(hops.size());
     q.chainType = chainType;
@@ -129,7 +130,10 @@ TEST_F(ResolveChainTest, MixmasterLastHopNeverMiddlemanAndPostsWhenAsked) {
 TEST_F(ResolveChainTest, ListModeOffersTheCandidatesForTheClipboard) {
   test::FakeClipboard clipboard;
   St().clipboard = &clipboard;
-  OnlyRemailers({{"alpha", "cpunk pgp"}, {"nopgp", "cpunk"}, {"small", "cpunk pgp klen1"}, {"beta", "cpunk pgp"}});
+  OnlyRemailers({{"alpha", "cpunk pgp"},
+                 {"nopgp", "cpunk"},
+                 {"small", "cpunk pgp klen1"},
+                 {"beta", "cpunk pgp"}});
   St().RemStats[0] = {};
   Hops hops = {"auto"};
   ChainResolveRequest q;  // hop count 0

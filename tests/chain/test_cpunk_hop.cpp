@@ -29,7 +29,8 @@ int PaddingLines(const std::string& block) {
   EXPECT_EQ(block.rfind(kBegin, 0), 0u);
   EXPECT_EQ(block.size() >= sizeof(kEnd) - 1 ? block.substr(block.size() - (sizeof(kEnd) - 1)) : "",
             kEnd);
-  std::istringstream in(block.substr(sizeof(kBegin) - 1, block.size() - (sizeof(kBegin) - 1) - (sizeof(kEnd) - 1)));
+  std::istringstream in(
+      block.substr(sizeof(kBegin) - 1, block.size() - (sizeof(kBegin) - 1) - (sizeof(kEnd) - 1)));
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
     EXPECT_EQ(line.size(), 63u);
@@ -55,8 +56,8 @@ TEST(Padding, AlphabetIsTheBase64TableOfSixtyFourDistinctCharacters) {
 struct PadRow {
   const char* name;
   const char* text;
-  double draw;      // the size draw for an "r" text
-  int lines;        // -1: no block at all
+  double draw;  // the size draw for an "r" text
+  int lines;    // -1: no block at all
 };
 
 void PrintTo(const PadRow& row, std::ostream* os) { *os << row.name; }
@@ -121,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "::\r\nAnon-To: a@b.org\r\n\r\nhello\r\n"},
         LayerRow{"last_line_without_line_end_gets_one", "hello", "Anon-To: a@b.org\r\n", "", false,
                  "::\r\nAnon-To: a@b.org\r\n\r\nhello\r\n"},
-        LayerRow{"bare_cr_ends_a_line_bare_lf_stays_inside", "a\rb\nc\r\n\r\n", "D: 1\r\n", "", false,
-                 "::\r\nD: 1\r\n\r\na\r\nb\nc\r\n\r\n"},
+        LayerRow{"bare_cr_ends_a_line_bare_lf_stays_inside", "a\rb\nc\r\n\r\n", "D: 1\r\n", "",
+                 false, "::\r\nD: 1\r\n\r\na\r\nb\nc\r\n\r\n"},
         LayerRow{"header_block_after_the_directives", "m\r\n", "D: 1\r\n", "Subject: s\r\n", false,
                  "::\r\nD: 1\r\n\r\n##\r\nSubject: s\r\n\r\nm\r\n"},
         LayerRow{"header_text_without_line_end_gets_exactly_one", "m\r\n", "D: 1\r\n", "Subject: s",
@@ -160,7 +161,8 @@ class HopFile : public ::testing::Test {
     input = fx.dir.Write("msg.txt", "hello").string();
   }
   std::size_t WorkFiles() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(work), fs::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(work), fs::directory_iterator()));
   }
   test::StateFixture fx;
   fs::path work;
@@ -169,7 +171,8 @@ class HopFile : public ::testing::Test {
 
 TEST_F(HopFile, PlainLayerIsTheResultAndTheKeptPathInTheWorkFolder) {
   std::string err = "untouched", folder, keep;
-  std::string out = BuildCpunkHop(input, "r@x.org", "Anon-To: a@b.org\r\n", "", 0, "", err, folder, keep, 0);
+  std::string out =
+      BuildCpunkHop(input, "r@x.org", "Anon-To: a@b.org\r\n", "", 0, "", err, folder, keep, 0);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(folder, work.string());
   EXPECT_EQ(keep, out);
@@ -178,20 +181,25 @@ TEST_F(HopFile, PlainLayerIsTheResultAndTheKeptPathInTheWorkFolder) {
   EXPECT_EQ(ReadFile(out), "::\r\nAnon-To: a@b.org\r\n\r\nhello\r\n");
   EXPECT_EQ(ReadFile(input), "hello");
   EXPECT_EQ(err, "untouched");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(HopFile, RefusesSilentlyWithoutDirectivesRemailerOrInput) {
-  struct Row { const char* name; std::string input, remailer, directives; };
+  struct Row {
+    const char* name;
+    std::string input, remailer, directives;
+  };
   const Row rows[] = {{"no directives", input, "r@x.org", ""},
                       {"no remailer", input, "", "D: 1\r\n"},
                       {"missing input", (work / "gone.txt").string(), "r@x.org", "D: 1\r\n"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string err = "untouched", folder, keep = "x";
-    EXPECT_EQ(BuildCpunkHop(row.input, row.remailer, row.directives, "", 0, "", err, folder, keep, 0), "");
+    EXPECT_EQ(
+        BuildCpunkHop(row.input, row.remailer, row.directives, "", 0, "", err, folder, keep, 0),
+        "");
     EXPECT_EQ(err, "untouched");
     EXPECT_EQ(WorkFiles(), 0u);
   }
@@ -226,7 +234,8 @@ class EncryptedHop : public test::PgpOpsTest,
   // DOS error window.
   std::size_t WorkFiles() const {
     std::size_t n = 0;
-    for (const auto& e : fs::directory_iterator(work)) n += e.path().string() != St().pgp.DosErrorFile;
+    for (const auto& e : fs::directory_iterator(work))
+      n += e.path().string() != St().pgp.DosErrorFile;
     return n;
   }
   // The plain text gpg finds in the remailer's home for an encrypted layer.
@@ -257,8 +266,8 @@ TEST_P(EncryptedHop, DecryptsToThePlainLayerAndLeavesNoPlainCopy) {
 
 TEST_P(EncryptedHop, KeepsThePlainLayerWhenAsked) {
   std::string err, folder, keep = "yes";
-  std::string out = BuildCpunkHop(input, "remailer@x.org", "Encrypt-Key: k\r\n", "", 1, "", err,
-                                  folder, keep, 1);
+  std::string out =
+      BuildCpunkHop(input, "remailer@x.org", "Encrypt-Key: k\r\n", "", 1, "", err, folder, keep, 1);
   ASSERT_FALSE(out.empty()) << err;
   ASSERT_NE(keep, out);
   EXPECT_EQ(ReadFile(keep), "::\r\nEncrypt-Key: k\r\n\r\nhello\r\n\r\n**\r\n\r\n");

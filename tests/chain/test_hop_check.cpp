@@ -14,8 +14,8 @@ using test::ChainFixture;
 
 class HopCheckTest : public ::testing::Test, public ChainFixture {
  protected:
-  HopCheckRequest Req(const std::string& hop, const std::string& directives, const std::string& next = "",
-                      const std::string& final = "") {
+  HopCheckRequest Req(const std::string& hop, const std::string& directives,
+                      const std::string& next = "", const std::string& final = "") {
     HopCheckRequest q;
     q.hop = hop;
     q.directives = directives;
@@ -25,8 +25,8 @@ class HopCheckTest : public ::testing::Test, public ChainFixture {
     return q;
   }
   // Interactive, with capability warnings on.
-  HopCheckRequest Asking(const std::string& hop, const std::string& directives, const std::string& next = "",
-                         const std::string& final = "") {
+  HopCheckRequest Asking(const std::string& hop, const std::string& directives,
+                         const std::string& next = "", const std::string& final = "") {
     St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings] = "1";
     auto q = Req(hop, directives, next, final);
     q.warnings = true;
@@ -62,23 +62,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DirectiveRewrite,
     ::testing::Values(
         RewriteCase{"destinations_first_last_written_first",
-                    "Latent-Time: 1:00\r\nAnon-To: a@b.c\r\nRequest-Remailing-To: d@e.f\r\n", "", "",
-                    "Request-Remailing-To: d@e.f\r\nAnon-To: a@b.c\r\nLatent-Time: 1:00\r\n", ""},
-        RewriteCase{"six_variable_forms_only", "Anon-To: $next\r\nX-A: $Next $NEXT\r\nX-B: $final$Final$FINAL $NeXt\r\n",
-                    "beta", "f@x.y", "Anon-To: beta@ex.org\r\nX-A: beta@ex.org beta@ex.org\r\nX-B: f@x.yf@x.yf@x.y $NeXt\r\n",
+                    "Latent-Time: 1:00\r\nAnon-To: a@b.c\r\nRequest-Remailing-To: d@e.f\r\n", "",
+                    "", "Request-Remailing-To: d@e.f\r\nAnon-To: a@b.c\r\nLatent-Time: 1:00\r\n",
                     ""},
-        RewriteCase{"test_to_last_later_wins", "Test-To: t1@x.y\r\nAnon-To: a@b.c\r\nTest-To: t2@x.y\r\nX-Z: z\r\n", "",
-                    "", "Anon-To: a@b.c\r\nX-Z: z\r\nTest-To: t2@x.y\r\n", ""},
-        RewriteCase{"padding_taken_out_and_cut_mark_added", "Anon-To: a@b.c\r\n%%%%garbage: 4\r\n", "", "",
-                    "Anon-To: a@b.c\r\nCutmarks: -----BEGIN GARBAGE-----\r\n", "4"},
-        RewriteCase{"own_cut_mark_line_kept", "CUTMARKS: ##\r\nAnon-To: a@b.c\r\n%%%%GARBAGE: 4", "", "",
-                    "Anon-To: a@b.c\r\nCUTMARKS: ##\r\n", "4"},
-        RewriteCase{"padding_0_no_cut_mark", "Anon-To: a@b.c\r\n%%%%Garbage: 0\r\n", "", "", "Anon-To: a@b.c\r\n", "0"},
-        RewriteCase{"blank_values_and_lines_without_colon_dropped", "  Anon-To :   a@b.c\r\nno colon\r\nX-E:   \r\n",
-                    "", "", "Anon-To: a@b.c\r\n", ""},
-        RewriteCase{"posting_destination_becomes_first_line", "Latent-Time: 1:00\r\n", "", "Post-To: alt.test",
-                    "Post-To: alt.test\r\nLatent-Time: 1:00\r\n", ""},
-        RewriteCase{"auto_next_written_as_given", "Anon-To: $next\r\n", "AUTO", "", "Anon-To: AUTO\r\n", ""}),
+        RewriteCase{"six_variable_forms_only",
+                    "Anon-To: $next\r\nX-A: $Next $NEXT\r\nX-B: $final$Final$FINAL $NeXt\r\n",
+                    "beta", "f@x.y",
+                    "Anon-To: beta@ex.org\r\nX-A: beta@ex.org beta@ex.org\r\nX-B: f@x.yf@x.yf@x.y "
+                    "$NeXt\r\n",
+                    ""},
+        RewriteCase{"test_to_last_later_wins",
+                    "Test-To: t1@x.y\r\nAnon-To: a@b.c\r\nTest-To: t2@x.y\r\nX-Z: z\r\n", "", "",
+                    "Anon-To: a@b.c\r\nX-Z: z\r\nTest-To: t2@x.y\r\n", ""},
+        RewriteCase{"padding_taken_out_and_cut_mark_added", "Anon-To: a@b.c\r\n%%%%garbage: 4\r\n",
+                    "", "", "Anon-To: a@b.c\r\nCutmarks: -----BEGIN GARBAGE-----\r\n", "4"},
+        RewriteCase{"own_cut_mark_line_kept", "CUTMARKS: ##\r\nAnon-To: a@b.c\r\n%%%%GARBAGE: 4",
+                    "", "", "Anon-To: a@b.c\r\nCUTMARKS: ##\r\n", "4"},
+        RewriteCase{"padding_0_no_cut_mark", "Anon-To: a@b.c\r\n%%%%Garbage: 0\r\n", "", "",
+                    "Anon-To: a@b.c\r\n", "0"},
+        RewriteCase{"blank_values_and_lines_without_colon_dropped",
+                    "  Anon-To :   a@b.c\r\nno colon\r\nX-E:   \r\n", "", "", "Anon-To: a@b.c\r\n",
+                    ""},
+        RewriteCase{"posting_destination_becomes_first_line", "Latent-Time: 1:00\r\n", "",
+                    "Post-To: alt.test", "Post-To: alt.test\r\nLatent-Time: 1:00\r\n", ""},
+        RewriteCase{"auto_next_written_as_given", "Anon-To: $next\r\n", "AUTO", "",
+                    "Anon-To: AUTO\r\n", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HopCheckTest, AutoNextHopDrawsNoForwardingQuestion) {
@@ -88,7 +96,11 @@ TEST_F(HopCheckTest, AutoNextHopDrawsNoForwardingQuestion) {
 }
 
 TEST_F(HopCheckTest, LastHopForwardingToNextLosesItsOnlyDestination) {
-  EXPECT_FALSE(Check([&] { auto q = Req("beta", "Anon-To: $next\r\n"); q.silent = true; return q; }()));
+  EXPECT_FALSE(Check([&] {
+    auto q = Req("beta", "Anon-To: $next\r\n");
+    q.silent = true;
+    return q;
+  }()));
   EXPECT_TRUE(ui.asked.empty());
   ui.msgBoxAnswers = {mb::OK};
   EXPECT_TRUE(Check(Asking("beta", "Anon-To: $next\r\n")));
@@ -102,7 +114,8 @@ TEST_F(HopCheckTest, AcceptedWarningIsNotAskedAgainCancelKeepsNoKey) {
   ui.msgBoxAnswers = {mb::Cancel};
   EXPECT_FALSE(Check(Asking("beta", d)));
   ASSERT_EQ(ui.asked.size(), 1u);
-  EXPECT_EQ(ui.asked[0].text, "beta [1] L173 Encrypt-Key\r\r" + std::string(13, ' ') + "\rcpunk pgp latent");
+  EXPECT_EQ(ui.asked[0].text,
+            "beta [1] L173 Encrypt-Key\r\r" + std::string(13, ' ') + "\rcpunk pgp latent");
   EXPECT_EQ(ui.asked[0].style, mb::OKCancel | mb::Information);
   EXPECT_EQ(ui.asked[0].title, "L168");
   EXPECT_TRUE(St().chain.ConfirmedWarnings.keys.empty());
@@ -148,7 +161,8 @@ TEST_F(HopCheckTest, ReplyBlockLimitsOnlyOnHopsOfferingMax) {
   limits.hoursFromNow = "";
   limits.fixedDate = "1 Jan 2030";
   ASSERT_TRUE(Check(Req("alpha", "Anon-To: a@b.c\r\nmax-count: 3\r\nMaxSize: 5\r\n")));
-  EXPECT_EQ(out.directives, "Anon-To: a@b.c\r\nmax-count: 3\r\nMaxSize: 5\r\nMax-Date: 1 Jan 2030\r\n");
+  EXPECT_EQ(out.directives,
+            "Anon-To: a@b.c\r\nmax-count: 3\r\nMaxSize: 5\r\nMax-Date: 1 Jan 2030\r\n");
   EXPECT_TRUE(limits.applied);
 }
 
@@ -165,7 +179,8 @@ TEST_F(HopCheckTest, RemixToListOnRemailerWithoutExt) {
   ASSERT_EQ(ui.asked.size(), 1u);
   const std::string lead = "remixer [1] ";
   EXPECT_EQ(ui.asked[0].text, lead + "L187 (ext)\r\n" + lead + "L188 Remix-To  (ext)\r\n" + lead +
-                                  "L188 Remix-To  (ext)\r\n" + lead + "L188 Remix-To  (ext)\r\n\r\r" +
+                                  "L188 Remix-To  (ext)\r\n" + lead +
+                                  "L188 Remix-To  (ext)\r\n\r\r" +
                                   "  R          \rcpunk mix pgp latent remix");
 }
 
@@ -201,24 +216,29 @@ TEST_P(ListRules, Problem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListRules,
-    ::testing::Values(
-        ListCase{"remix_last_entry_is_next", "Remix-To: m1\r\n", "m1", "", "alpha [1] L173 Remix-To\r\n"},
-        ListCase{"remix_last_entry_random", "Remix-To: random\r\n", "m1", "",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
-        ListCase{"remix_last_entry_other_remailer", "Remix-To: m2\r\n", "m1", "",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
-        ListCase{"remix_on_last_hop", "Remix-To: m1\r\n", "", "",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
-        ListCase{"remix_entry_without_mix", "Remix-To: beta\r\n", "beta", "",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] : beta L167\r\n"},
-        ListCase{"remix_broken_pair_of_entries", "Remix-To: m1,m2\r\n", "m2", "Broken type-II remailer chains:\n(m1 m2)",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] : m2 L167\r\n"},
-        ListCase{"remix_broken_hand_over", "Remix-To: m1\r\n", "m1", "Broken type-I remailer chains:\n(alpha .remix)",
-                 "alpha [1] L173 Remix-To\r\nalpha [1] L171\r\n"},
-        ListCase{"encrypt_entry_without_pgp", "Encrypt-To: mixhyb\r\n", "mixhyb", "",
-                 "alpha [1] L173 Encrypt-To\r\nalpha [1] : mixhyb L170\r\nalpha [1] L414  [Encrypt-To]\r\n"},
-        ListCase{"anon_to_other_address", "Anon-To: x@y.z\r\n", "beta", "", "alpha [1] L414  [Anon-To]"},
-        ListCase{"anon_to_next_address_any_case", "Anon-To: BETA@ex.org\r\n", "beta", "", ""}),
+    ::testing::Values(ListCase{"remix_last_entry_is_next", "Remix-To: m1\r\n", "m1", "",
+                               "alpha [1] L173 Remix-To\r\n"},
+                      ListCase{"remix_last_entry_random", "Remix-To: random\r\n", "m1", "",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
+                      ListCase{"remix_last_entry_other_remailer", "Remix-To: m2\r\n", "m1", "",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
+                      ListCase{"remix_on_last_hop", "Remix-To: m1\r\n", "", "",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] L414  [Remix-To]\r\n"},
+                      ListCase{"remix_entry_without_mix", "Remix-To: beta\r\n", "beta", "",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] : beta L167\r\n"},
+                      ListCase{"remix_broken_pair_of_entries", "Remix-To: m1,m2\r\n", "m2",
+                               "Broken type-II remailer chains:\n(m1 m2)",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] : m2 L167\r\n"},
+                      ListCase{"remix_broken_hand_over", "Remix-To: m1\r\n", "m1",
+                               "Broken type-I remailer chains:\n(alpha .remix)",
+                               "alpha [1] L173 Remix-To\r\nalpha [1] L171\r\n"},
+                      ListCase{"encrypt_entry_without_pgp", "Encrypt-To: mixhyb\r\n", "mixhyb", "",
+                               "alpha [1] L173 Encrypt-To\r\nalpha [1] : mixhyb L170\r\nalpha [1] "
+                               "L414  [Encrypt-To]\r\n"},
+                      ListCase{"anon_to_other_address", "Anon-To: x@y.z\r\n", "beta", "",
+                               "alpha [1] L414  [Anon-To]"},
+                      ListCase{"anon_to_next_address_any_case", "Anon-To: BETA@ex.org\r\n", "beta",
+                               "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(HopCheckTest, NymServerHopIsNeverCheckedOrAsked) {

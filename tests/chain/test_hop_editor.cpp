@@ -38,8 +38,9 @@ TEST_F(HopEditorTest, EmptyItemDisablesAndClearsTheEditorAndCommitDoesNothing) {
   EXPECT_EQ(w.lstRemailersTag, " 0");
   w.lstRemailersIndex = 1;
   UpdateHopEditor(w, "", 0);
-  EXPECT_FALSE(w.txtRemEditEnabled || w.txtHeaders2Enabled || w.cboGarbageEnabled || w.txtCapsEnabled ||
-               w.cmdRemEditEnabled[1] || w.cmdRemEditEnabled[2] || w.lblGarbageEnabled || w.cboHeaders2Enabled);
+  EXPECT_FALSE(w.txtRemEditEnabled || w.txtHeaders2Enabled || w.cboGarbageEnabled ||
+               w.txtCapsEnabled || w.cmdRemEditEnabled[1] || w.cmdRemEditEnabled[2] ||
+               w.lblGarbageEnabled || w.cboHeaders2Enabled);
   EXPECT_EQ(w.txtRemEdit + w.cboGarbage + w.txtHeaders2 + w.txtCaps, "");
   EXPECT_EQ(w.fraRemEditCaption, "[ - ]");
   EXPECT_EQ(w.lstRemailersTag, "");
@@ -55,8 +56,8 @@ TEST_F(HopEditorTest, MixmasterMiddleHopsAreShownButNotEditableAndCommitNameOnly
   MixList("m1 m1@ex.org K1 2.0\r\nm2 m2@ex.org K2 2.0\r\nm3 m3@ex.org K3 2.0\r\n");
   auto w = Chain({"m1              ;Latent-Time: 1:00", "m2", "m3"}, 0);
   UpdateHopEditor(w, "Latent-Time: 1:00\r\n%%%%Garbage:4", 1);
-  EXPECT_FALSE(w.txtHeaders2Enabled || w.cboGarbageEnabled || w.cboHeaders2Enabled || w.cmdRemEditEnabled[1] ||
-               w.cmdRemEditEnabled[2]);
+  EXPECT_FALSE(w.txtHeaders2Enabled || w.cboGarbageEnabled || w.cboHeaders2Enabled ||
+               w.cmdRemEditEnabled[1] || w.cmdRemEditEnabled[2]);
   EXPECT_TRUE(w.txtRemEditEnabled && w.txtCapsEnabled);
   EXPECT_EQ(w.txtHeaders2, "Latent-Time: 1:00\r\n");
   EXPECT_EQ(w.cboGarbage, "4");
@@ -71,7 +72,8 @@ TEST_F(HopEditorTest, MixmasterMiddleHopsAreShownButNotEditableAndCommitNameOnly
   w.lstRemailersIndex = 2;
   w.txtHeaders2SelStart = 5;
   UpdateHopEditor(w, "Null: 1\r\n", 1);
-  EXPECT_TRUE(w.txtHeaders2Enabled && w.cboGarbageEnabled && w.cmdRemEditEnabled[1] && w.cmdRemEditEnabled[2]);
+  EXPECT_TRUE(w.txtHeaders2Enabled && w.cboGarbageEnabled && w.cmdRemEditEnabled[1] &&
+              w.cmdRemEditEnabled[2]);
   EXPECT_EQ(w.txtHeaders2SelStart, 0);
   EXPECT_EQ(w.focus, Focus::HopHeaders);
   EXPECT_EQ(w.lstRemailersTag, " 2");
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommitCase{"padding_alone", "", "10r", "%%%%Garbage:10r"},
                       CommitCase{"headers_get_final_crlf_no_marker", "Latent-Time: 1:00", "",
                                  "Latent-Time: 1:00\r\n"},
-                      CommitCase{"padding_trimmed", "Null: 1\r\n", "  16 ", "Null: 1\r\n%%%%Garbage:16"}));
+                      CommitCase{"padding_trimmed", "Null: 1\r\n", "  16 ",
+                                 "Null: 1\r\n%%%%Garbage:16"}));
 
 TEST_F(HopEditorTest, AutomaticHopsShowTheLimitsOfTheirChainType) {
   auto w = Chain({"alpha", "AUTO", "beta"}, 1);
@@ -143,8 +146,8 @@ TEST_F(HopEditorTest, RemailerWithoutStatisticsRowIsPaddedTo55) {
   St().RString[9] = test::CapLine("nostat", "cpunk pgp");
   auto w = Chain({"nostat"}, 0);
   ShowHopDetails(w, 0, 0);
-  EXPECT_EQ(w.txtRemEdit.substr(0, 57 + 13), std::string("nostat") + std::string(49, ' ') + "  " +
-                                                  CapabilityLetters(" cpunk pgp "));
+  EXPECT_EQ(w.txtRemEdit.substr(0, 57 + 13),
+            std::string("nostat") + std::string(49, ' ') + "  " + CapabilityLetters(" cpunk pgp "));
 }
 
 TEST_F(HopEditorTest, NymServerIsLookedUpAsConfigAtTheAccountsDomain) {
@@ -167,16 +170,18 @@ TEST_F(HopEditorTest, CypherpunkPickerListsStatisticsThenCapabilityLinesWithoutR
   auto items = FillRemailerCombo(0);
   ASSERT_GE(items.size(), 2u);
   EXPECT_EQ(items.front(), "AUTO");
-  EXPECT_EQ(items[1], "Alpha        ++++++++++++  0:30  99 " +
-                          CapabilityLetters(" cpunk pgp latent cut ek esub post test ext max hash rhop inflt klen1000 "));
+  EXPECT_EQ(items[1],
+            "Alpha        ++++++++++++  0:30  99 " +
+                CapabilityLetters(
+                    " cpunk pgp latent cut ek esub post test ext max hash rhop inflt klen1000 "));
   auto has = [&](const std::string& prefix) {
     for (const auto& i : items)
       if (i.rfind(prefix, 0) == 0) return true;
     return false;
   };
-  EXPECT_TRUE(has("Nymsrv      "));   // a nym server without statistics row
-  EXPECT_FALSE(has("Nymstat"));       // with one it is left out
-  EXPECT_FALSE(has("Mixhyb"));        // no cpunk
+  EXPECT_TRUE(has("Nymsrv      "));  // a nym server without statistics row
+  EXPECT_FALSE(has("Nymstat"));      // with one it is left out
+  EXPECT_FALSE(has("Mixhyb"));       // no cpunk
   EXPECT_TRUE(has("Ta" + std::string(34, ' ')));
   EXPECT_FALSE(has("RANDOM"));
   for (std::size_t i = 1; i < items.size(); ++i) EXPECT_EQ(items[i].size(), 36u + 13u) << items[i];

@@ -40,23 +40,25 @@ constexpr const char* kTypeIFirst =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PairExclusion,
-    ::testing::Values(PairCase{"type_i_pair", kGroupsFirst, "a", "b", 1, true},
-                      PairCase{"type_i_pair_not_in_type_ii", kGroupsFirst, "a", "b", 2, false},
-                      PairCase{"order_matters", kGroupsFirst, "b", "a", 1, false},
-                      PairCase{"letter_case_ignored", kGroupsFirst, "A", "B", 1, true},
-                      PairCase{"first_wildcard", kGroupsFirst, "c", "anything", 1, true},
-                      PairCase{"second_wildcard", kGroupsFirst, "anyone", "d", 2, true},
-                      PairCase{"group_pair_excludes_nothing_for_chains", kGroupsFirst, "g1", "g2", 1, false},
-                      PairCase{"group_kind", kGroupsFirst, "g1", "g2", 0, true},
-                      PairCase{"prefix_of_second_is_no_match", kGroupsFirst, "x", "y", 2, false},
-                      PairCase{"a_then_bc_not_from_a_bc", "Broken type-I remailer chains:\r\n(a bc)", "a", "b", 1, false},
-                      PairCase{"sections_in_any_order_end_at_next_heading", kTypeIFirst, "e", "f", 1, false},
-                      PairCase{"type_ii_after_groups", kTypeIFirst, "g", "h", 2, true},
-                      PairCase{"kind_above_2", kGroupsFirst, "a", "b", 3, false},
-                      PairCase{"negative_kind_whole_text", kGroupsFirst, "e", "f", -1, false},
-                      PairCase{"negative_kind_finds_any_section", kGroupsFirst, "x", "yz", -1, true},
-                      PairCase{"heading_missing", "(a b)", "a", "b", 1, false},
-                      PairCase{"empty_text", "", "a", "b", 1, false}),
+    ::testing::Values(
+        PairCase{"type_i_pair", kGroupsFirst, "a", "b", 1, true},
+        PairCase{"type_i_pair_not_in_type_ii", kGroupsFirst, "a", "b", 2, false},
+        PairCase{"order_matters", kGroupsFirst, "b", "a", 1, false},
+        PairCase{"letter_case_ignored", kGroupsFirst, "A", "B", 1, true},
+        PairCase{"first_wildcard", kGroupsFirst, "c", "anything", 1, true},
+        PairCase{"second_wildcard", kGroupsFirst, "anyone", "d", 2, true},
+        PairCase{"group_pair_excludes_nothing_for_chains", kGroupsFirst, "g1", "g2", 1, false},
+        PairCase{"group_kind", kGroupsFirst, "g1", "g2", 0, true},
+        PairCase{"prefix_of_second_is_no_match", kGroupsFirst, "x", "y", 2, false},
+        PairCase{"a_then_bc_not_from_a_bc", "Broken type-I remailer chains:\r\n(a bc)", "a", "b", 1,
+                 false},
+        PairCase{"sections_in_any_order_end_at_next_heading", kTypeIFirst, "e", "f", 1, false},
+        PairCase{"type_ii_after_groups", kTypeIFirst, "g", "h", 2, true},
+        PairCase{"kind_above_2", kGroupsFirst, "a", "b", 3, false},
+        PairCase{"negative_kind_whole_text", kGroupsFirst, "e", "f", -1, false},
+        PairCase{"negative_kind_finds_any_section", kGroupsFirst, "x", "yz", -1, true},
+        PairCase{"heading_missing", "(a b)", "a", "b", 1, false},
+        PairCase{"empty_text", "", "a", "b", 1, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ListNamesRemailer, WholeLinesEndedByCrLf) {
@@ -75,10 +77,10 @@ struct StatsCase {
   const char* uptime;
   const char* uptimeHistory;
   const char* latencyHistory;
-  const char* maxLatency;    // Cnf(1,11)
-  const char* minUptime;     // Cnf(1,10)
-  const char* listEffect;    // Cnf(1,0), with beta on the exemption list
-  const char* history;       // Cnf(1,2)
+  const char* maxLatency;  // Cnf(1,11)
+  const char* minUptime;   // Cnf(1,10)
+  const char* listEffect;  // Cnf(1,0), with beta on the exemption list
+  const char* history;     // Cnf(1,2)
   bool accepted;
 };
 void PrintTo(const StatsCase& c, std::ostream* os) { *os << c.label; }
@@ -113,18 +115,23 @@ INSTANTIATE_TEST_SUITE_P(
         StatsCase{"zero_limit_is_none", "9:30", "99.0", kUp, kUp, "0:00", "", "0", "", true},
         StatsCase{"empty_limit_is_none", "9:30", "99.0", kUp, kUp, "", "", "0", "", true},
         StatsCase{"uptime_below_minimum", "0:10", "80.0", kUp, kUp, "", "90", "0", "", false},
-        StatsCase{"exempt_1_skips_uptime", "0:10", "80.0", "-----------0", kUp, "", "90", "1", "1", true},
+        StatsCase{"exempt_1_skips_uptime", "0:10", "80.0", "-----------0", kUp, "", "90", "1", "1",
+                  true},
         StatsCase{"exempt_1_keeps_latency", "1:30", "99.0", kUp, kUp, "1:00", "", "1", "", false},
         StatsCase{"exempt_2_skips_latency", "1:30", "99.0", kUp, kUp, "1:00", "", "2", "", true},
-        StatsCase{"exempt_3_skips_both", "1:30", "80.0", "-----------0", kUp, "1:00", "90", "3", "1", true},
+        StatsCase{"exempt_3_skips_both", "1:30", "80.0", "-----------0", kUp, "1:00", "90", "3",
+                  "1", true},
         StatsCase{"exempt_4_skips_none", "1:30", "99.0", kUp, kUp, "1:00", "", "4", "", false},
         StatsCase{"history_last_plus", "0:10", "99.0", "-----------+", kUp, "", "", "0", "1", true},
         StatsCase{"history_11th_plus", "0:10", "99.0", "----------+-", kUp, "", "", "0", "1", true},
-        StatsCase{"history_10th_plus_11th_digit", "0:10", "99.0", "---------+5-", kUp, "", "", "0", "1", true},
-        StatsCase{"history_10th_plus_11th_zero", "0:10", "99.0", "---------+0-", kUp, "", "", "0", "1", false},
-        StatsCase{"history_not_weighed_unless_asked", "0:10", "99.0", "---------+0-", kUp, "", "", "0", "", true},
-        StatsCase{"latency_history_unknown_end", "0:10", "99.0", "            ", "++++++++++??", "", "", "0", "1",
-                  false}),
+        StatsCase{"history_10th_plus_11th_digit", "0:10", "99.0", "---------+5-", kUp, "", "", "0",
+                  "1", true},
+        StatsCase{"history_10th_plus_11th_zero", "0:10", "99.0", "---------+0-", kUp, "", "", "0",
+                  "1", false},
+        StatsCase{"history_not_weighed_unless_asked", "0:10", "99.0", "---------+0-", kUp, "", "",
+                  "0", "", true},
+        StatsCase{"latency_history_unknown_end", "0:10", "99.0", "            ", "++++++++++??", "",
+                  "", "0", "1", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class StatisticsQuestions : public ::testing::Test, public ChainFixture {
@@ -168,7 +175,7 @@ TEST_F(StatisticsQuestions, MissingRowFailsOnlySilentUptimeTests) {
   St().RString[9] = test::CapLine("norow", "cpunk pgp");
   St().Cnf[CnfSec::Books][CnfBooks::StatsWarnings] = "1";
   St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMaxLatency] = "1:00";
-  EXPECT_TRUE(Check("norow", true));   // a missing latency never fails
+  EXPECT_TRUE(Check("norow", true));  // a missing latency never fails
   EXPECT_TRUE(Check("norow", false));
   St().Cnf[CnfSec::Remailers][CnfRemailers::CpunkMinReliability] = "90";
   EXPECT_FALSE(Check("norow", true));  // a missing uptime counts as 0

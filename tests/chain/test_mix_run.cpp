@@ -6,8 +6,8 @@
 #include "chain/mix_run.h"
 #include "core/shell_quote.h"
 #include "core/util_file.h"
-#include "platform/files.h"
 #include "mix_run_fixture.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace zvl {
@@ -46,18 +46,21 @@ TEST(MixCommand, CopiesOptionOnlyFromTwo) {
   // The client's name as it lies on disk.
   fx.dir.Write("Mix/MixMaste", "");
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = (fx.dir / "Mix").string();
-  EXPECT_NE(MixCommandLine(1, "/w/B", "/w/a").find(ShellQuote((fx.dir / "Mix/MixMaste").string()) + " -O"),
+  EXPECT_NE(MixCommandLine(1, "/w/B", "/w/a")
+                .find(ShellQuote((fx.dir / "Mix/MixMaste").string()) + " -O"),
             std::string::npos);
 }
 
 TEST(MixOutput, StaleFilesUnderTheBaseAreDeleted) {
   test::TempDir dir;
   const std::string base = (dir / "ABC123").string();
-  for (const char* name : {"ABC123", "ABC123.1", "ABC123.12", "ABC123.9x", "ABC123.0", "ABC1234", "ABC123x.1"})
+  for (const char* name :
+       {"ABC123", "ABC123.1", "ABC123.12", "ABC123.9x", "ABC123.0", "ABC1234", "ABC123x.1"})
     dir.Write(name, "old");
   DeleteMixOutput(base);
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"ABC123.0", "ABC1234", "ABC123x.1"}));
 }
@@ -76,7 +79,8 @@ class MixRun : public ::testing::Test, public test::MixRunSetup {
 };
 
 TEST_F(MixRun, OnePacketAtTheBaseAndNothingElseLeft) {
-  std::string base = RunMixmaster(message, "bob@example.org", "Subject: s\r\n", "1\r\n", folder, error, 1);
+  std::string base =
+      RunMixmaster(message, "bob@example.org", "Subject: s\r\n", "1\r\n", folder, error, 1);
   ASSERT_FALSE(base.empty()) << error;
   EXPECT_EQ(folder, work.string());  // the empty folder became the work folder
   EXPECT_EQ(fs::path(base).parent_path(), work);
@@ -99,7 +103,8 @@ TEST_F(MixRun, CopiesGoToNumberedFiles) {
 }
 
 TEST_F(MixRun, NothingRunsWithoutMessageOrChain) {
-  for (auto [file, chain] : {std::pair{(work / "gone.txt").string(), std::string("1\r\n")}, std::pair{message, std::string()}}) {
+  for (auto [file, chain] : {std::pair{(work / "gone.txt").string(), std::string("1\r\n")},
+                             std::pair{message, std::string()}}) {
     error.clear();
     EXPECT_EQ(RunMixmaster(file, "bob@example.org", "", chain, folder, error, 1), "");
     EXPECT_EQ(error, "T166");
@@ -119,7 +124,10 @@ TEST_F(MixRun, AFailingClientLeavesItsOutputForTheErrorWindow) {
   EXPECT_NE(test::FileText(kept).find("no remailer has the number 9"), std::string::npos);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shownTag, kept);
-  EXPECT_EQ(shown[0].rfind("T442\rMIXPATH=" + ShellQuote(mix.string()) + " " + ShellQuote((mix / "mixmaste").string()) + " -O ", 0), 0u)
+  EXPECT_EQ(shown[0].rfind("T442\rMIXPATH=" + ShellQuote(mix.string()) + " " +
+                               ShellQuote((mix / "mixmaste").string()) + " -O ",
+                           0),
+            0u)
       << shown[0];
   // Only the captured output stays behind.
   for (const auto& name : WorkFiles()) EXPECT_EQ((work / name).string(), kept);

@@ -40,7 +40,8 @@ class FrmCfGlobalTest : public QObject {
 
   void credentialsOfTwoEntriesAreKeptAndStoredByOk() {
     St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry] = "B";
-    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials] = "b\r\nbob\r\nbpw\r\ngone\r\ng\r\ngpw\r\n";
+    St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials] =
+        "b\r\nbob\r\nbpw\r\ngone\r\ng\r\ngpw\r\n";
     QPointer<zvl::frmCfGlobal> w = Open();
     QCOMPARE(w->windowTitle(), QString("Global - Configuration"));
     QCOMPARE(w->cboEntry->currentText(), QString("B"));
@@ -60,7 +61,8 @@ class FrmCfGlobalTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialEntry], std::string("A"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials], std::string("A\r\nann\r\napw\r\nB\r\nbob\r\nnew\r\n"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::DialCredentials],
+             std::string("A\r\nann\r\napw\r\nB\r\nbob\r\nnew\r\n"));
     QCOMPARE(std::get<0>(f->checks.at(0)), std::string("Global"));
     QVERIFY(f->fx.ui.asked.empty());  // the language stayed: no message
   }
@@ -92,7 +94,8 @@ class FrmCfGlobalTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QVERIFY(!w.isNull());
     QCOMPARE(f->fx.ui.Count("AskPassphrase"), 4);
-    QCOMPARE(f->fx.ui.asked[0].text, zvl::Lang(zvl::LangId::EnterPassphraseSecureModeConfiguration));
+    QCOMPARE(f->fx.ui.asked[0].text,
+             zvl::Lang(zvl::LangId::EnterPassphraseSecureModeConfiguration));
     QCOMPARE(St().PData[zvl::PD::SecureMode], std::string("False"));
     QVERIFY(w->chkSecureMode->isChecked());
     QVERIFY(w->cmd[0]->isEnabled() && w->frames[0]->isEnabled());
@@ -105,7 +108,8 @@ class FrmCfGlobalTest : public QObject {
     // The settings check's save writes "ZVLConf.asc" in Secure Mode.
     f->fx.checker.Install([this](const std::string& s, bool, bool) {
       f->checks.emplace_back(s, false, false);
-      if (St().PData[zvl::PD::SecureMode] == "True") f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
+      if (St().PData[zvl::PD::SecureMode] == "True")
+        f->fx.dir.Write("ZVLConf.asc", "-----BEGIN PGP MESSAGE-----");
       return true;
     });
     St().DataDir = f->fx.dir.path();

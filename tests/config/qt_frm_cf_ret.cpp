@@ -47,7 +47,8 @@ class FrmCfRetTest : public QObject {
     QVERIFY(f->checks.empty());
     St().SettingsCheckRunning = false;
     f->fx.clock.AdvanceMs(1000);
-    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder], std::string("/new/Mail"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder],
+             std::string("/new/Mail"));
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Ret"));
     QTRY_VERIFY(w.isNull());
@@ -100,7 +101,8 @@ class FrmCfRetTest : public QObject {
     QCOMPARE(w->cboOpt->count(), 15);
     w->cboOpt->setEditText(" hh:nn ");
     w->Ok();
-    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat], std::string("hh:nn"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat],
+             std::string("hh:nn"));
   }
 
   void f1OpensHelpOfTheTabOnTopUnlessModified() {

@@ -61,9 +61,12 @@ class FrmCfRmlrTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QCOMPARE(f->checks.size(), std::size_t{1});
     QCOMPARE(std::get<0>(f->checks[0]), std::string("Remailers"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability], std::string("98"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::NeverChosen], std::string("alpha\r\nbeta\r\n"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionEffect], std::string("0"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability],
+             std::string("98"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::NeverChosen],
+             std::string("alpha\r\nbeta\r\n"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::ExemptionEffect],
+             std::string("0"));
     QCOMPARE(St().RString[0], std::string("$remailer{\"a\"} = \"<a@ex.org> cpunk\";"));
     QCOMPARE(St().RString[1], std::string());
     QVERIFY(!w.isNull());
@@ -87,7 +90,8 @@ class FrmCfRmlrTest : public QObject {
     QVERIFY(!w->txtRmlr[9]->isEnabled() && !w->cmdEdit[0]->isEnabled());
     QTest::mouseClick(w->cmd[1], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability], std::string());
+    QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability],
+             std::string());
     QVERIFY(f->checks.empty());
   }
 
@@ -126,9 +130,9 @@ class FrmCfRmlrTest : public QObject {
     const std::string betaEntry = other +
                                   "\r\n\r\n-----Begin Mix Key-----\r\nBBBB2222\r\nb1\r\n"
                                   "-----End Mix Key-----\r\n\r\n";
-    f->fx.dir.Write("mix/pubring.mix", betaEntry +
-                                           a1 + "\r\n\r\n-----Begin Mix Key-----\r\nAAAA1111\r\na1\r\n"
-                                                "-----End Mix Key-----\r\n\r\n");
+    f->fx.dir.Write("mix/pubring.mix", betaEntry + a1 +
+                                           "\r\n\r\n-----Begin Mix Key-----\r\nAAAA1111\r\na1\r\n"
+                                           "-----End Mix Key-----\r\n\r\n");
     St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = (f->fx.dir / "mix").string();
     St().PData[zvl::PD::WorkFolder] = f->fx.dir.path().string();
     QPointer<zvl::frmCfRmlr> w = Open(3);  // opened on "Mix Keys"

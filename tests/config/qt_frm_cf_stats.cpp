@@ -54,10 +54,12 @@ class FrmCfStatsTest : public QObject {
     QTest::mouseClick(w->cmd[0], Qt::LeftButton);
     QTRY_VERIFY(w.isNull());
     QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebLinkColour], std::string(" 255"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour], std::string("-2147483630"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour],
+             std::string("-2147483630"));
     QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::AutoRefresh], std::string(" 0"));
     QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::CacheSize], std::string(" 0"));
-    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::ProxyA], std::string("http://127.0.0.1:8118/"));
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::ProxyA],
+             std::string("http://127.0.0.1:8118/"));
     QCOMPARE(std::get<0>(f->checks.at(0)), std::string("Stats"));
   }
 
@@ -73,7 +75,9 @@ class FrmCfStatsTest : public QObject {
     QTest::mouseClick(w->cmdColor[3], Qt::LeftButton);
     w->Ok();
     QTRY_VERIFY(w.isNull());
-    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour] + St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebBackColour] + St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebLinkColour],
+    QCOMPARE(St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebTextColour] +
+                 St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebBackColour] +
+                 St().Cnf[zvl::CnfSec::Stats][zvl::CnfStats::WebLinkColour],
              std::string("-2147483630-214748363316711680"));
   }
 
@@ -122,11 +126,11 @@ class FrmCfStatsTest : public QObject {
       return zvl::CheckSettings(s, true, keyCheck);
     });
     const std::string work = (f->fx.dir / "work").string();
-    St().PData[zvl::PD::WorkFolder] = St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] = work;
+    St().PData[zvl::PD::WorkFolder] = St().Cnf[zvl::CnfSec::Global][zvl::CnfGlobal::WorkFolder] =
+        work;
     std::filesystem::create_directories(work);
     QPointer<zvl::frmCfStats> w = Open();
-    for (const auto& [folder, text] :
-         {std::pair<std::string, int>{"", 365}, {work, 366}}) {
+    for (const auto& [folder, text] : {std::pair<std::string, int>{"", 365}, {work, 366}}) {
       f->fx.ui.asked.clear();
       w->txtStats[1]->setText(QString::fromStdString(folder));
       w->Ok();

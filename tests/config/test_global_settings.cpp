@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "config/global_settings.h"
-#include "core/state.h"
-#include "mainwin/phone_book.h"
-#include "pgp/secure_mode.h"
-#include "platform/ui.h"
 #include "core/config_file.h"
 #include "core/language.h"
-#include "platform/files.h"
+#include "core/state.h"
+#include "mainwin/phone_book.h"
 #include "pgp/pgp_ops_fixture.h"
+#include "pgp/secure_mode.h"
+#include "platform/files.h"
+#include "platform/ui.h"
 #include "support/state_fixture.h"
 
 namespace zvl {

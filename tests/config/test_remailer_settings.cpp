@@ -36,8 +36,10 @@ TEST(RemailerSettings, ListsAreStoredAsTrimmedLinesAndCapabilityLinesRebuildRStr
       "some note\r\n"
       "$remailer{\"c\"} = \"<c@ex.org> mix\";\r\n";
   StoreRemailerSettings(s);
-  EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen], "alpha\r\nbeta@ex.org\t\r\ngamma\r\n");
-  EXPECT_EQ(s.txt[3], st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen]);  // the box shows the stored form
+  EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen],
+            "alpha\r\nbeta@ex.org\t\r\ngamma\r\n");
+  EXPECT_EQ(s.txt[3],
+            st.Cnf[CnfSec::Remailers][CnfRemailers::NeverChosen]);  // the box shows the stored form
   EXPECT_EQ(st.Cnf[CnfSec::Remailers][CnfRemailers::ExemptionList], "");
   EXPECT_EQ(st.RString[0], "$remailer{\"a\"} = \"<a@ex.org> cpunk\";");
   EXPECT_EQ(st.RString[1], "$remailer{\"c\"} = \"<c@ex.org> mix\";");
@@ -140,7 +142,10 @@ TEST_F(MixKeysPage, AnUnsortedListIsShownSortedAndRewrittenTrimmed) {
     EXPECT_EQ(entries[1], kBeta);
     EXPECT_EQ(entries[2], kGamma);
     EXPECT_EQ(Read(list), std::string(kAlpha) + "\r\n" + kBeta + "\r\n" + kGamma + "\r\n")
-        << "line end " << (eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CRLF");
+        << "line end "
+        << (eol == "\n"   ? "LF"
+            : eol == "\r" ? "CR"
+                          : "CRLF");
   }
 }
 
@@ -178,9 +183,10 @@ TEST_F(MixKeysPage, PastedSignedKeysAreMergedAndATextWithoutAKeyBlockChangesNoth
   std::string error;
   // A list line alone, and a key block alone: nothing merges.
   EXPECT_EQ(AddMixKeysFromText(std::string(kAlpha) + "\r\nno key here\r\n", list, ring, error), 0);
-  EXPECT_EQ(AddMixKeysFromText("-----Begin Mix Key-----\r\nAAAA1111\r\na1\r\n-----End Mix Key-----\r\n",
-                               list, ring, error),
-            0);
+  EXPECT_EQ(
+      AddMixKeysFromText("-----Begin Mix Key-----\r\nAAAA1111\r\na1\r\n-----End Mix Key-----\r\n",
+                         list, ring, error),
+      0);
   EXPECT_EQ(Read(list), oldList);
   EXPECT_EQ(Read(ring), oldRing);
 
@@ -194,7 +200,7 @@ TEST_F(MixKeysPage, PastedSignedKeysAreMergedAndATextWithoutAKeyBlockChangesNoth
   std::string block;
   ASSERT_TRUE(MixKeyBlockOf(kAlpha, ring, block));
   EXPECT_NE(block.find("AAAA1111\r\na1\r\n-----End Mix Key-----"), std::string::npos);
-  EXPECT_EQ(Read(ring).rfind(oldRing, 0), 0u);  // the other entry byte for byte
+  EXPECT_EQ(Read(ring).rfind(oldRing, 0), 0u);              // the other entry byte for byte
   EXPECT_TRUE(ListMatching(fx.dir / "work", "*").empty());  // no temporary file left
 }
 

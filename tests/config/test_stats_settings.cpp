@@ -15,15 +15,16 @@ TEST(StatsSettings, TheCacheBoxShowsTheSizeTheBrowserUses) {
   struct Case {
     const char* cell;
     int index;
-  } cases[] = {{"", 0}, {"7", 0}, {"-1", 0}, {"2.5", 0}, {" 0", 0},
-               {" 1", 1}, {"2", 2},  {" 3", 3},  {" 4", 4}};
+  } cases[] = {{"", 0},   {"7", 0}, {"-1", 0}, {"2.5", 0}, {" 0", 0},
+               {" 1", 1}, {"2", 2}, {" 3", 3}, {" 4", 4}};
   for (const auto& c : cases) EXPECT_EQ(CacheBoxIndex(c.cell), c.index) << "\"" << c.cell << "\"";
 
   test::StateFixture fx;
   St().Cnf[CnfSec::Stats][CnfStats::CacheSize] = "";
   StatsSettings s = LoadStatsSettings();
   StoreStatsSettings(s);
-  EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::CacheSize], " 0");  // OK keeps the size the browser used
+  EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::CacheSize],
+            " 0");  // OK keeps the size the browser used
   for (const auto& p : ProxyPresets()) EXPECT_EQ(p.rfind("http://127.0.0.1:", 0), 0u) << p;
 }
 
@@ -49,7 +50,7 @@ std::string Shown(const BookmarkEditor& e) {
 struct BookmarkCase {
   const char* name;
   std::string titles;
-  int select;  // clicked first (-1: none)
+  int select;              // clicked first (-1: none)
   std::string title, url;  // typed into the boxes afterwards
   char command;            // N new, D delete, U up, W down, S select 0
   std::string list;        // titles and addresses afterwards
@@ -84,18 +85,28 @@ TEST_P(BookmarkCommands, EditTheList) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BookmarkCommands,
     ::testing::Values(
-        BookmarkCase{"NewBeforeTheSelected", "ab", 1, "n", "un", 'N', "a=ua n=un b=ub", 1, "n", "un"},
-        BookmarkCase{"NewAppendedWithoutSelection", "ab", -1, "n", "un", 'N', "a=ua b=ub n=un", 2, "n", "un"},
-        BookmarkCase{"NewKeepsTheSelectedBookmarkUnchanged", "ab", 0, " n ", "un", 'N', " n =un a=ua b=ub", 0, " n ", "un"},
-        BookmarkCase{"NewWithoutAddressAddsNothing", "ab", -1, "n", " ", 'N', "a=ua b=ub", -1, "n", " "},
+        BookmarkCase{"NewBeforeTheSelected", "ab", 1, "n", "un", 'N', "a=ua n=un b=ub", 1, "n",
+                     "un"},
+        BookmarkCase{"NewAppendedWithoutSelection", "ab", -1, "n", "un", 'N', "a=ua b=ub n=un", 2,
+                     "n", "un"},
+        BookmarkCase{"NewKeepsTheSelectedBookmarkUnchanged", "ab", 0, " n ", "un", 'N',
+                     " n =un a=ua b=ub", 0, " n ", "un"},
+        BookmarkCase{"NewWithoutAddressAddsNothing", "ab", -1, "n", " ", 'N', "a=ua b=ub", -1, "n",
+                     " "},
         BookmarkCase{"DeleteSelectsTheNext", "abc", 1, "", "", 'D', "a=ua c=uc", 1, "c", "uc"},
-        BookmarkCase{"DeleteTheLastLeavesNothingSelected", "ab", 1, "", "", 'D', "a=ua", -1, "", ""},
-        BookmarkCase{"UpCommitsAndMoves", "abc", 2, " C ", " uC ", 'U', "a=ua C=uC b=ub", 1, "C", "uC"},
-        BookmarkCase{"UpOnTheFirstChangesNothing", "abc", 0, "", "", 'U', "a=ua b=ub c=uc", 0, "a", "ua"},
-        BookmarkCase{"DownOnTheLastChangesNothing", "abc", 2, "", "", 'W', "a=ua b=ub c=uc", 2, "c", "uc"},
+        BookmarkCase{"DeleteTheLastLeavesNothingSelected", "ab", 1, "", "", 'D', "a=ua", -1, "",
+                     ""},
+        BookmarkCase{"UpCommitsAndMoves", "abc", 2, " C ", " uC ", 'U', "a=ua C=uC b=ub", 1, "C",
+                     "uC"},
+        BookmarkCase{"UpOnTheFirstChangesNothing", "abc", 0, "", "", 'U', "a=ua b=ub c=uc", 0, "a",
+                     "ua"},
+        BookmarkCase{"DownOnTheLastChangesNothing", "abc", 2, "", "", 'W', "a=ua b=ub c=uc", 2, "c",
+                     "uc"},
         BookmarkCase{"DownMoves", "abc", 0, "", "", 'W', "b=ub a=ua c=uc", 1, "a", "ua"},
-        BookmarkCase{"ClickingElsewhereKeepsAnEditedTitle", "ab", 1, "B2", "ub", 'S', "a=ua B2=ub", 0, "a", "ua"},
-        BookmarkCase{"ABlankedAddressIsDropped", "ab", 1, "B2", "", 'S', "a=ua b=ub", 0, "a", "ua"}),
+        BookmarkCase{"ClickingElsewhereKeepsAnEditedTitle", "ab", 1, "B2", "ub", 'S', "a=ua B2=ub",
+                     0, "a", "ua"},
+        BookmarkCase{"ABlankedAddressIsDropped", "ab", 1, "B2", "", 'S', "a=ua b=ub", 0, "a",
+                     "ua"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Bookmarks, The201stCanBeAddedAndThe202ndIsRefused) {

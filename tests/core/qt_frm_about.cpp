@@ -1,8 +1,8 @@
 #include <QApplication>
-#include <QPointer>
-#include <QLabel>
 #include <QFormLayout>
+#include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -11,8 +11,8 @@
 #include "core/state.h"
 #include "core/win_services.h"
 #include "core/window_menus.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 using zvl::St;
 

@@ -121,9 +121,8 @@ class FrmMsgTimeTest : public QObject {
   }
 
   void enterChoosesTheDefault() {
-    auto a = RunBox(Request(3, 2, 0), [&](frmMsgTime* box) {
-      QTest::keyClick(box, Qt::Key_Return);
-    });
+    auto a =
+        RunBox(Request(3, 2, 0), [&](frmMsgTime* box) { QTest::keyClick(box, Qt::Key_Return); });
     QVERIFY(!leftOpen);
     QCOMPARE(a.button, 2);
     QCOMPARE(a.answered, true);

@@ -105,23 +105,25 @@ TEST(QuotedPrintable, EncodesByRfc2045) {
       {"lone LF is a line end", "a\nb", "a\r\nb"},
       {"lone CR encoded", "a\rb", "a=0Db"},
       {"control byte", std::string("a\x01", 2), "a=01"},
-      {"soft break at 76",
-       std::string(80, 'x'), std::string(75, 'x') + "=\r\n" + std::string(5, 'x')},
-      {"escape never split", std::string(74, 'x') + "\xFF",
-       std::string(74, 'x') + "=\r\n=FF"},
+      {"soft break at 76", std::string(80, 'x'),
+       std::string(75, 'x') + "=\r\n" + std::string(5, 'x')},
+      {"escape never split", std::string(74, 'x') + "\xFF", std::string(74, 'x') + "=\r\n=FF"},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeQuotedPrintable(c.in), c.out) << c.name;
 }
 
 TEST(QuotedPrintable, TheRfc2045SoftBreakExampleDecodesToOurLine) {
   const std::string line = "Now's the time for all folk to come to the aid of their country.";
-  EXPECT_EQ(DecodeQuotedPrintable("Now's the time =\r\nfor all folk to come to the aid of their country."), line);
+  EXPECT_EQ(DecodeQuotedPrintable(
+                "Now's the time =\r\nfor all folk to come to the aid of their country."),
+            line);
   EXPECT_EQ(DecodeQuotedPrintable(EncodeQuotedPrintable(line + std::string(30, '.'))),
             line + std::string(30, '.'));
 }
 
 TEST(QuotedPrintable, RoundTripsThroughPythonQuopri) {
-  std::string text = "Line one \r\nCaf\xE9 = cost\t\r\n" + std::string(200, 'y') + "\r\n" + AllBytes(600);
+  std::string text =
+      "Line one \r\nCaf\xE9 = cost\t\r\n" + std::string(200, 'y') + "\r\n" + AllBytes(600);
   text = ReplaceAll(text, "\r", "");  // quopri sees LF line ends; ours become CR LF
   const std::string enc = EncodeQuotedPrintable(text);
   for (std::size_t s = 0, e; (e = enc.find("\r\n", s)) != std::string::npos; s = e + 2)
@@ -143,10 +145,11 @@ TEST(UuEncode, DecodesWithPython) {
   const std::string enc = UuEncode(data, "file.bin");
   EXPECT_EQ(enc.substr(0, 20), "begin 644 file.bin\r\n");
   EXPECT_EQ(enc.substr(enc.size() - 10), "\r\n`\r\nend\r\n");
-  EXPECT_EQ(Filter("python3 -c 'import sys,binascii; sys.stdout.buffer.write(b\"\".join("
-                   "binascii.a2b_uu(l) for l in sys.stdin.buffer.read().split(b\"\\r\\n\")[1:-3]))'",
-                   enc),
-            data);
+  EXPECT_EQ(
+      Filter("python3 -c 'import sys,binascii; sys.stdout.buffer.write(b\"\".join("
+             "binascii.a2b_uu(l) for l in sys.stdin.buffer.read().split(b\"\\r\\n\")[1:-3]))'",
+             enc),
+      data);
   std::istringstream in(data);
   std::ostringstream streamed;
   ASSERT_TRUE(UuEncodeStream(in, streamed, "file.bin"));

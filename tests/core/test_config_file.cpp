@@ -68,7 +68,8 @@ TEST_F(ConfigFile, SaveSettingsWritesBothFilesAndTheyReadBackFieldByField) {
   std::string bytes = f.dir.Read("ZVLConf.DAT");
   EXPECT_EQ(bytes.rfind("ZVL_CONFIG\r\n\r\nZorvel User Configuration File\r\n", 0), 0u);
   EXPECT_NE(bytes.find("\r\n---Version\r\n2.1.4\r\n"), std::string::npos);
-  for (const char* secret : {"dialpass", "pop password", "news password", "block 1", "prior block pass"})
+  for (const char* secret :
+       {"dialpass", "pop password", "news password", "block 1", "prior block pass"})
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " is stored scrambled";
   EXPECT_NE(bytes.find("not a password column"), std::string::npos);
   EXPECT_NE(bytes.find("\r\n0A1B2C\r\n"), std::string::npos) << "KeyPass passes unchanged";

@@ -35,10 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DatePattern,
     ::testing::Values(
         PatternCase{"HoursMinutes", kDay + TimeSerial(14, 7, 9), "hh:nn", "14:07"},
-        PatternCase{"DefaultPatternAfternoon", kDay + TimeSerial(14, 7, 9),
-                    "ddd dd mmm yy h:nna/p", "Tue 05 Dec 23 2:07p"},
-        PatternCase{"DefaultPatternMorning", kDay + TimeSerial(9, 30, 0),
-                    "ddd dd mmm yy h:nna/p", "Tue 05 Dec 23 9:30a"},
+        PatternCase{"DefaultPatternAfternoon", kDay + TimeSerial(14, 7, 9), "ddd dd mmm yy h:nna/p",
+                    "Tue 05 Dec 23 2:07p"},
+        PatternCase{"DefaultPatternMorning", kDay + TimeSerial(9, 30, 0), "ddd dd mmm yy h:nna/p",
+                    "Tue 05 Dec 23 9:30a"},
         PatternCase{"AmPmMidnightIsTwelve", kDay + TimeSerial(0, 5, 0), "ddd, dd-mmm-yy h:nnam/pm",
                     "Tue, 05-Dec-23 12:05am"},
         PatternCase{"AmPmNoonIsTwelvePm", kDay + TimeSerial(12, 0, 0), "hh:nnAM/PM", "12:00PM"},
@@ -82,8 +82,8 @@ TEST(SystemDateNames, FollowTheLanguageSettings) {
 
   // A German locale built into a private folder, so the test needs none installed.
   test::TempDir dir;
-  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                          "' >/dev/null 2>&1";
+  const std::string cmd =
+      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef could not build de_DE";
   setenv("LOCPATH", dir.path().c_str(), 1);
   setenv("LC_ALL", "de_DE.UTF-8", 1);

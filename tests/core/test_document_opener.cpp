@@ -14,8 +14,8 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 namespace zvl {
 namespace {

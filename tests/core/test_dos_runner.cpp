@@ -1,5 +1,6 @@
 // The runner of outside command lines, against a stand-in helper (a shell script named
-// zvl2dos) that records the line it was given; the real helper is tested in tests/tools/test_zvl2dos.cpp.
+// zvl2dos) that records the line it was given; the real helper is tested in
+// tests/tools/test_zvl2dos.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -16,8 +16,8 @@
 #include "core/window_menus.h"
 #include "platform/files.h"
 #include "support/fake_main_window_view.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 namespace zvl {
 namespace {

@@ -19,7 +19,7 @@ TEST(HeaderPatternMatch, Table) {
       {"", "*", true},
       {"", "?", false},
       {"abc", "abc", true},
-      {"abc", "ab", false},          // the whole text must match
+      {"abc", "ab", false},  // the whole text must match
       {"abc", "abcd", false},
       {"abc", "a*", true},
       {"abc", "*c", true},
@@ -30,12 +30,14 @@ TEST(HeaderPatternMatch, Table) {
       {"ac", "a?c", false},
       {"a5c", "a#c", true},
       {"axc", "a#c", false},
-      {"a\xd9" "c", "a#c", false},   // only ASCII digits
-      {"[x]", "[[]x]", true},        // "[[]" is a literal bracket
-      {"[x]", "[x]", true},          // a lone bracket matches itself
+      {"a\xd9"
+       "c",
+       "a#c", false},          // only ASCII digits
+      {"[x]", "[[]x]", true},  // "[[]" is a literal bracket
+      {"[x]", "[x]", true},    // a lone bracket matches itself
       {"xx]", "[[]x]", false},
       {"a*c", "a[[]c", false},
-      {"Abc", "abc", false},         // case-sensitive: callers lower both sides
+      {"Abc", "abc", false},  // case-sensitive: callers lower both sides
       {"mississippi", "*sip*", true},
       {"mississippi", "*issip*i", true},
       {"mississippi", "m*i*s*x", false},
@@ -48,7 +50,7 @@ TEST(HeaderPatternMatch, Table) {
 TEST(HeaderFilterPattern, BracketsLowerCaseAndLineBreaks) {
   EXPECT_EQ(HeaderFilterPattern("[URGENT]"), "*[[]urgent]*");
   EXPECT_EQ(HeaderFilterPattern("^Subject: Win"), "*\r\nsubject: win*");
-  EXPECT_EQ(HeaderFilterPattern("[[]"), "*[[][[]]*");   // stays a literal "[[]"
+  EXPECT_EQ(HeaderFilterPattern("[[]"), "*[[][[]]*");  // stays a literal "[[]"
   EXPECT_TRUE(HeaderFilterMatches("a [[] b", "[[]"));
   EXPECT_FALSE(HeaderFilterMatches("a [ b", "[[]"));
 }

@@ -52,7 +52,8 @@ TEST_F(Language, LoadsTheTextsAndMakesTheTableAnew) {
   EXPECT_EQ(Lang(LangId::UnexpectedError), "zero");
   EXPECT_EQ(Lang(LangId::Error), "Problem");
   EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven");
-  EXPECT_EQ(Lang(LangId::UnableCreateAccessDirectory), "") << "the file's table replaces the built-in texts";
+  EXPECT_EQ(Lang(LangId::UnableCreateAccessDirectory), "")
+      << "the file's table replaces the built-in texts";
   EXPECT_EQ(St().LangText.rbegin()->first, 30);
   EXPECT_EQ(f.ui.asked.size(), 0u);
 }
@@ -89,7 +90,8 @@ TEST_F(Language, OtherLanguagesReadPastTheMessagesAndOverTheLabels) {
   Write("en", kGood + "---TOP\r\n3\r\n");
   St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
-  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven") << "English stops after the message section";
+  EXPECT_EQ(Lang(LangId::KeyBeenCopiedClipboard), "twenty-seven")
+      << "English stops after the message section";
 }
 
 TEST_F(Language, ABlankLineRightAfterAMarkerIsAnEmptyText) {
@@ -97,7 +99,8 @@ TEST_F(Language, ABlankLineRightAfterAMarkerIsAnEmptyText) {
   St().PData[PD::LanguageCode] = "en";
   ASSERT_TRUE(LoadLanguageFile().ok);
   EXPECT_EQ(Lang(LangId::UnixProfileNotDefault), "");
-  EXPECT_EQ(Lang(LangId::UnexpectedError), "six") << "the text meant for 5 was read as a marker (\"e6\" reads as 0)";
+  EXPECT_EQ(Lang(LangId::UnexpectedError), "six")
+      << "the text meant for 5 was read as a marker (\"e6\" reads as 0)";
   EXPECT_EQ(Lang(LangId::Error), "Error") << "no ---TOP: the table keeps 0 to 26";
 }
 
@@ -180,7 +183,8 @@ TEST_F(Language, ShippedEnglishFileHasEveryNamedText) {
   const std::string names = ReadAll(fs::path(ZVL_SOURCE_DIR) / "src" / "core" / "lang_ids.h");
   const std::regex entry(R"((\w+) = (\d+),)");
   int count = 0;
-  for (auto it = std::sregex_iterator(names.begin(), names.end(), entry); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(names.begin(), names.end(), entry);
+       it != std::sregex_iterator(); ++it) {
     ++count;
     EXPECT_NE(Lang(std::stoi((*it)[2])), "") << (*it)[1] << " (text " << (*it)[2] << ")";
   }

@@ -78,8 +78,8 @@ TEST_F(MailDate, ParsingWorksBeforeTheOffsetIsKnown) {
 }
 
 TEST_F(MailDate, HeaderDateReadsBackInEveryZone) {
-  const char* zones[] = {"UTC0", "CET-1", "EST5", "IST-5:30", "NPT-5:45", "NZST-12", "HST10",
-                         "EST5EDT,M3.2.0,M11.1.0"};
+  const char* zones[] = {"UTC0",     "CET-1",   "EST5",  "IST-5:30",
+                         "NPT-5:45", "NZST-12", "HST10", "EST5EDT,M3.2.0,M11.1.0"};
   for (const char* tz : zones) {
     Zone(tz, test::Utc(2024, 7, 4, 3, 2, 1));
     double now = SafeNow();

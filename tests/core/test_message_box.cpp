@@ -12,8 +12,7 @@ TEST(MsgBox, WithoutUiAnswersTheCallersUnansweredReply) {
   test::StateFixture f;
   St().ui = nullptr;
   EXPECT_EQ(MsgBox("t", mb::OKCancel, "x"), mb::Cancel);
-  for (int reply : {mb::OK, mb::Yes, mb::No})
-    EXPECT_EQ(MsgBox("t", mb::YesNo, "x", reply), reply);
+  for (int reply : {mb::OK, mb::Yes, mb::No}) EXPECT_EQ(MsgBox("t", mb::YesNo, "x", reply), reply);
   std::string value = "kept";
   EXPECT_FALSE(UserUi().InputBox("p", "t", value));
   EXPECT_EQ(UserUi().ChooseFolder("t", "/"), "");

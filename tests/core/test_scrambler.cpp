@@ -30,7 +30,8 @@ TEST(Scrambler, TheShortFormOfEarlierVersionsStillReads) {
   std::string other = key;
   other[0] = 'x';
   EXPECT_EQ(StoredToPlain(old, other), "") << "another key";
-  EXPECT_EQ(ScrambleToStored("hunter2", key).substr(0, 4), "@@@Z") << "written anew in the long form";
+  EXPECT_EQ(ScrambleToStored("hunter2", key).substr(0, 4), "@@@Z")
+      << "written anew in the long form";
 }
 
 TEST(Scrambler, NoDamagedCellOrWrongKeyGivesAWrongSecret) {

@@ -55,7 +55,8 @@ TEST_F(StartupTest, BrandNewInstallationCopiesTheInitialDataFile) {
   EXPECT_TRUE(St().DataBrandNew);
   EXPECT_EQ(St().PData[PD::LanguageCode], "en");
   EXPECT_FALSE(Lang(LangId::ErrorLogTitle).empty());
-  EXPECT_EQ(St().ErrorLog.substr(0, Lang(LangId::ErrorLogTitle).size()), Lang(LangId::ErrorLogTitle));
+  EXPECT_EQ(St().ErrorLog.substr(0, Lang(LangId::ErrorLogTitle).size()),
+            Lang(LangId::ErrorLogTitle));
   EXPECT_EQ(St().BinaryChars.size(), 130u);
   // The brand-new explorer shows the Books folder; no scheduler pass before activation.
   EXPECT_EQ(St().main->trvFolderTag, (app / "Books").string());

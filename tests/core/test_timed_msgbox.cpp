@@ -103,7 +103,7 @@ TEST(TimedBoxModel, CountsDownOnTheProgramTimers) {
   EXPECT_FALSE(m.Answer().answered);
   f.clock.AdvanceMs(5000);
   EXPECT_EQ(view.hides, 1);  // stopped for good
-  m.Click(0);            // too late: the box is gone
+  m.Click(0);                // too late: the box is gone
   EXPECT_EQ(m.Answer().button, 2);
 }
 

@@ -18,9 +18,11 @@ TEST(SplitPath, GivesEachPart) {
     const char* path;
     const char* parts[4];
   } cases[] = {
-      {"windows_path", "D:\\MAIL\\INBOX\\AB12CD34.ML0",
+      {"windows_path",
+       "D:\\MAIL\\INBOX\\AB12CD34.ML0",
        {"D:\\MAIL\\INBOX\\", "AB12CD34.ML0", "AB12CD34", "ML0"}},
-      {"linux_path", "/home/u/mail/AB12CD34.ML0",
+      {"linux_path",
+       "/home/u/mail/AB12CD34.ML0",
        {"/home/u/mail/", "AB12CD34.ML0", "AB12CD34", "ML0"}},
       {"no_dot", "/x/README", {"/x/", "README", "README", ""}},
       {"no_folder", "a.b.c", {"", "a.b.c", "a.b", "c"}},

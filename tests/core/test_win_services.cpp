@@ -52,8 +52,10 @@ class ShellLayer : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& [k, v] : saved) {
-      if (v) ::setenv(k.c_str(), v->c_str(), 1);
-      else ::unsetenv(k.c_str());
+      if (v)
+        ::setenv(k.c_str(), v->c_str(), 1);
+      else
+        ::unsetenv(k.c_str());
     }
   }
   void Desktop(const std::string& where, const std::string& id, const std::string& body) {
@@ -70,7 +72,7 @@ class ShellLayer : public ::testing::Test {
 TEST_F(ShellLayer, MimeTypeFromTheName) {
   EXPECT_EQ(MimeTypeOfName("notes.TXT"), "text/plain");
   EXPECT_EQ(MimeTypeOfName("README"), "text/x-readme");
-  EXPECT_EQ(MimeTypeOfName("readme"), "");  // a case-sensitive glob
+  EXPECT_EQ(MimeTypeOfName("readme"), "");                        // a case-sensitive glob
   EXPECT_EQ(MimeTypeOfName("a.tar.gz"), "application/x-tar-gz");  // the heavier glob wins
   EXPECT_EQ(MimeTypeOfName("noext"), "");
   f.dir.Write("home-data/mime/globs2", "50:text/x-mine:*.txt\n");
@@ -88,7 +90,7 @@ TEST_F(ShellLayer, HandlerGetsTheFileAsOneArgument) {
 TEST_F(ShellLayer, FieldCodesAndQuotes) {
   EXPECT_EQ(ExpandDesktopExec("\"/opt/hex ed/bin/hexed\" --file=%u --icon %i", "/f"),
             (Args{"/opt/hex ed/bin/hexed", "--file=/f", "--icon"}));
-  EXPECT_EQ(ExpandDesktopExec("prog %F %U", "/f"), (Args{"prog", "/f"}));  // the file once
+  EXPECT_EQ(ExpandDesktopExec("prog %F %U", "/f"), (Args{"prog", "/f"}));       // the file once
   EXPECT_EQ(ExpandDesktopExec("prog --x", "/f"), (Args{"prog", "--x", "/f"}));  // appended
   EXPECT_EQ(ExpandDesktopExec("prog 100%% %c %k", "/f"), (Args{"prog", "100%", "/f"}));
   EXPECT_EQ(ExpandDesktopExec("sh -c \"echo \\\"%f\\\"\"", "/f"),

@@ -12,8 +12,8 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 namespace zvl {
 namespace {
@@ -149,14 +149,14 @@ TEST_F(MenuTest, ConfigurationMenuOpensEachDialog) {
   using C = std::tuple<std::string, int, std::string>;
   for (int which = 0; which <= 11; ++which) ShowConfigDialog(which, 3);
   EXPECT_EQ(w.configs, (std::vector<C>{{"frmCfGlobal", 0, ""},
-                                     {"frmCfRet", 0, ""},
-                                     {"frmCfBook", 3, ""},
-                                     {"frmCfRmlr", 3, ""},
-                                     {"frmCfStats", 0, ""},
-                                     {"frmCfProf", 0, " 1"},
-                                     {"frmCfProf", 0, " 0"},
-                                     {"frmCfProf", 0, " 2"},
-                                     {"frmCfNym", 0, ""}}));
+                                       {"frmCfRet", 0, ""},
+                                       {"frmCfBook", 3, ""},
+                                       {"frmCfRmlr", 3, ""},
+                                       {"frmCfStats", 0, ""},
+                                       {"frmCfProf", 0, " 1"},
+                                       {"frmCfProf", 0, " 0"},
+                                       {"frmCfProf", 0, " 2"},
+                                       {"frmCfNym", 0, ""}}));
   EXPECT_EQ(w.Shows(Window::Addresses), 1);
   w.configs.clear();
   ShowConfigDialog(2, 0);  // the books dialog on whatever tab it last had

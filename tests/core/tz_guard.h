@@ -22,8 +22,10 @@ class TzGuard {
     Set(tz);
   }
   ~TzGuard() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
   void Set(const char* tz) {

@@ -33,15 +33,17 @@ inline Bytes GcryMd5(const Bytes& data) {
 inline Bytes GcryIdea(const Bytes& key, const Bytes& data, int mode, bool encrypt) {
   InitGcrypt();
   gcry_cipher_hd_t h;
-  if (gcry_cipher_open(&h, GCRY_CIPHER_IDEA, mode, 0)) throw std::runtime_error("no IDEA in libgcrypt");
+  if (gcry_cipher_open(&h, GCRY_CIPHER_IDEA, mode, 0))
+    throw std::runtime_error("no IDEA in libgcrypt");
   gcry_cipher_setkey(h, key.data(), key.size());
   if (mode == GCRY_CIPHER_MODE_CFB) {
     std::array<unsigned char, 8> iv{};
     gcry_cipher_setiv(h, iv.data(), iv.size());
   }
   Bytes out(data.size(), '\0');
-  gcry_error_t err = encrypt ? gcry_cipher_encrypt(h, out.data(), out.size(), data.data(), data.size())
-                             : gcry_cipher_decrypt(h, out.data(), out.size(), data.data(), data.size());
+  gcry_error_t err = encrypt
+                         ? gcry_cipher_encrypt(h, out.data(), out.size(), data.data(), data.size())
+                         : gcry_cipher_decrypt(h, out.data(), out.size(), data.data(), data.size());
   gcry_cipher_close(h);
   if (err) throw std::runtime_error("libgcrypt IDEA failed");
   return out;
@@ -59,7 +61,8 @@ inline Bytes Hex(const Bytes& b) {
 
 inline Bytes Unhex(const std::string& s) {
   Bytes b;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) b += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    b += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
   return b;
 }
 

@@ -40,7 +40,10 @@ TEST(EsubLibrary, VersionText) {
 }
 
 TEST(EsubMd5, Rfc1321TestSuite) {
-  struct Row { const char* text; const char* digest; } rows[] = {
+  struct Row {
+    const char* text;
+    const char* digest;
+  } rows[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -90,16 +93,20 @@ TEST(EsubIdea, PublishedTestVector) {
 
 TEST(EsubIdea, ZeroWordsMatchLibgcrypt) {
   // Zero subkeys and zero data words take the "0 stands for 65536" branch of the multiplication.
-  const Bytes keys[] = {Bytes(16, '\0'), Bytes("\x00\x00\xff\xff\x00\x00\x12\x34\x00\x00\x00\x01\xff\xff\x00\x00", 16),
-                        GcryMd5("key")};
-  const Bytes blocks[] = {Bytes(8, '\0'), Bytes("\xff\xff\x00\x00\x00\x01\x00\x00", 8), GcryMd5("x").substr(0, 8)};
+  const Bytes keys[] = {
+      Bytes(16, '\0'),
+      Bytes("\x00\x00\xff\xff\x00\x00\x12\x34\x00\x00\x00\x01\xff\xff\x00\x00", 16),
+      GcryMd5("key")};
+  const Bytes blocks[] = {Bytes(8, '\0'), Bytes("\xff\xff\x00\x00\x00\x01\x00\x00", 8),
+                          GcryMd5("x").substr(0, 8)};
   for (const auto& k : keys)
     for (const auto& b : blocks) {
       uint16_t ek[VK_IDEA_SUBKEYS];
       vk_idea_expand(reinterpret_cast<const uint8_t*>(k.data()), ek);
       uint8_t out[8];
       vk_idea_encrypt(ek, reinterpret_cast<const uint8_t*>(b.data()), out);
-      EXPECT_EQ(Hex(Bytes(reinterpret_cast<char*>(out), 8)), Hex(GcryIdea(k, b, GCRY_CIPHER_MODE_ECB, true)))
+      EXPECT_EQ(Hex(Bytes(reinterpret_cast<char*>(out), 8)),
+                Hex(GcryIdea(k, b, GCRY_CIPHER_MODE_ECB, true)))
           << "key " << Hex(k) << " block " << Hex(b);
     }
 }
@@ -132,7 +139,8 @@ TEST(EsubIdea, FeedbackModeInUnevenRunsMatchesLibgcrypt) {
 TEST(EsubToken, IsFortyEightLowerCaseDigitsAndTestsZero) {
   const std::string token = MakeToken();
   ASSERT_EQ(token.size(), 48u);
-  EXPECT_TRUE(std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(c) && !std::isupper(c); }));
+  EXPECT_TRUE(std::all_of(token.begin(), token.end(),
+                          [](char c) { return std::isxdigit(c) && !std::isupper(c); }));
   EXPECT_EQ(ksTestSubject(token.c_str(), kSubject, kKey), 0);
 }
 
@@ -185,7 +193,8 @@ TEST(EsubToken, MismatchGivesTheSignOfTheFirstDifferingDigit) {
 
 TEST(EsubToken, EmptyOrNullInputIsRefusedAndLeavesTheBufferAlone) {
   char out[49];
-  for (auto [subject, key] : {std::pair<const char*, const char*>{"", "k"}, {"s", ""}, {nullptr, "k"}, {"s", nullptr}}) {
+  for (auto [subject, key] :
+       {std::pair<const char*, const char*>{"", "k"}, {"s", ""}, {nullptr, "k"}, {"s", nullptr}}) {
     std::memset(out, '#', sizeof out);
     EXPECT_EQ(ksEncryptSubject(subject, key, out), -1);
     EXPECT_TRUE(std::all_of(out, out + sizeof out, [](char c) { return c == '#'; }));
@@ -228,9 +237,9 @@ TEST(EsubInterop, OurTokenDecryptsWithLibgcryptToTheSubjectDigest) {
 }
 
 TEST(EsubInterop, TokenDigitsAreReadLeniently) {
-  // Digit pairs are read as "0x" + pair by a base-16 conversion: a pair that starts with a non-digit
-  // reads as 0, and a digit followed by a non-digit reads as that digit. Choose the salt so that the
-  // first cipher block is 00 05 ..., then spell those bytes "zz" and "5z".
+  // Digit pairs are read as "0x" + pair by a base-16 conversion: a pair that starts with a
+  // non-digit reads as 0, and a digit followed by a non-digit reads as that digit. Choose the salt
+  // so that the first cipher block is 00 05 ..., then spell those bytes "zz" and "5z".
   const Bytes key = GcryMd5(kKey);
   const Bytes e0 = GcryIdea(key, Bytes(8, '\0'), GCRY_CIPHER_MODE_ECB, true);
   Bytes wantedC1("\x00\x05\x10\x20\x30\x40\x50\x60", 8), salt(8, '\0');

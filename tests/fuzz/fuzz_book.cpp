@@ -10,16 +10,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvl::fuzz::FreshState();
   zvl::BookRecord rec;
   std::string error;
-  if (zvl::ParseBook(zvl::fuzz::Bytes(data, size), rec, error) != zvl::BookReadStatus::Read) return 0;
-  if (rec.remailers.empty() || !rec.remailers.back().empty() || rec.attach.empty() || !rec.attach.back().empty())
+  if (zvl::ParseBook(zvl::fuzz::Bytes(data, size), rec, error) != zvl::BookReadStatus::Read)
+    return 0;
+  if (rec.remailers.empty() || !rec.remailers.back().empty() || rec.attach.empty() ||
+      !rec.attach.back().empty())
     zvl::fuzz::Fail("a list read without its trailing empty item");
-  if (rec.plain && rec.text.size() > zvl::kPlainBoxLimit) zvl::fuzz::Fail("the plain box got too long a text");
+  if (rec.plain && rec.text.size() > zvl::kPlainBoxLimit)
+    zvl::fuzz::Fail("the plain box got too long a text");
   std::string bytes;
   if (!zvl::ComposeBook(rec, bytes, error)) return 0;
   zvl::BookRecord again;
   if (zvl::ParseBook(bytes, again, error) != zvl::BookReadStatus::Read)
     zvl::fuzz::Fail("a written book does not read back: " + error);
-  if (!zvl::fuzz::SameCells(again.BKData, rec.BKData)) zvl::fuzz::Fail("a written book reads back other cells");
+  if (!zvl::fuzz::SameCells(again.BKData, rec.BKData))
+    zvl::fuzz::Fail("a written book reads back other cells");
   if (again.text != rec.text) zvl::fuzz::Fail("a written book reads back another text");
   return 0;
 }

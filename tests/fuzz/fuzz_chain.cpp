@@ -37,16 +37,18 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 void FillDirectory(const std::vector<std::vector<std::string>>& parts) {
   auto& s = zvl::St();
-  for (std::size_t i = 0; i < parts[0].size() && i < s.RString.size(); ++i) s.RString[i] = parts[0][i];
+  for (std::size_t i = 0; i < parts[0].size() && i < s.RString.size(); ++i)
+    s.RString[i] = parts[0][i];
   for (std::size_t i = 0; i < parts[1].size() && i / 2 < s.RemStats[0].size(); ++i)
     s.RemStats[i % 2][i / 2] = parts[1][i];
   s.PData[zvl::PD::BrokenChains] = Joined(parts[2]);
   zvl::fuzz::WriteScratch("type2.lis", Joined(parts[0]));
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = zvl::fuzz::Scratch().string();
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixListFile] = "type2.lis";
-  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::HistoryCheck] = s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::CapabilityWarnings] =
-      s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::StatsWarnings] =
-          s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::MiddlemanWarning] = "1";
+  s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::HistoryCheck] =
+      s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::CapabilityWarnings] =
+          s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::StatsWarnings] =
+              s.Cnf[zvl::CnfSec::Books][zvl::CnfBooks::MiddlemanWarning] = "1";
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability] = "50";
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMaxLatency] = "2:00";
   s.Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinDistance] = "1";
@@ -115,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r.limitsEnabled = true;
     r.mixCheck = chainType == 0;
     int result = zvl::ResolveChain(hops, dirs, r);
-    if (result != -1 && (result < 1 || result > 3)) zvl::fuzz::Fail("ResolveChain result out of range");
+    if (result != -1 && (result < 1 || result > 3))
+      zvl::fuzz::Fail("ResolveChain result out of range");
     r.hopCount = 0;
     (void)zvl::ResolveChain(hops, dirs, r);
   }

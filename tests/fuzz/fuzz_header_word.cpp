@@ -6,7 +6,8 @@
 namespace {
 
 std::string DecodeWord(const std::string& word, std::string& charset) {
-  if (word.size() < 7 || word.compare(0, 2, "=?") != 0 || word.compare(word.size() - 2, 2, "?=") != 0)
+  if (word.size() < 7 || word.compare(0, 2, "=?") != 0 ||
+      word.compare(word.size() - 2, 2, "?=") != 0)
     zvl::fuzz::Fail("not an encoded word");
   const auto q = word.find("?Q?");
   if (q == std::string::npos) zvl::fuzz::Fail("no Q marker");
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string charset;
     const std::string piece = DecodeWord(word, charset);
     if (charset != expected.charset) zvl::fuzz::Fail("the words name another charset");
-    if (charset == "UTF-8" && !zvl::IsValidUtf8(piece)) zvl::fuzz::Fail("a character cut between words");
+    if (charset == "UTF-8" && !zvl::IsValidUtf8(piece))
+      zvl::fuzz::Fail("a character cut between words");
     decoded += piece;
     start = end + 1;
   }

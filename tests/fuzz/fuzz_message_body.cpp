@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<zvl::AttachmentEntry> found;
     zvl::RenderBody(in, head, {raw, true, "!!! x !!!\r\n"}, found);
     for (const auto& a : found) {
-      if (a.StartPos < 0 || a.StartPos > a.EndPos || a.EndPos > static_cast<std::int64_t>(body.size()))
+      if (a.StartPos < 0 || a.StartPos > a.EndPos ||
+          a.EndPos > static_cast<std::int64_t>(body.size()))
         zvl::fuzz::Fail("an attachment outside the body");
       const std::string part = body.substr(static_cast<std::size_t>(a.StartPos),
                                            static_cast<std::size_t>(a.EndPos - a.StartPos));

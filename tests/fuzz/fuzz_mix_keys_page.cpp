@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : entries) {
     std::string block;
     (void)zvl::MixKeyBlockOf(e, ring, block);
-    if (!block.empty() && block.rfind(e + "\r\n\r\n", 0) != 0) zvl::fuzz::Fail("block of another line");
+    if (!block.empty() && block.rfind(e + "\r\n\r\n", 0) != 0)
+      zvl::fuzz::Fail("block of another line");
   }
   const auto credentials = zvl::ReadDialCredentials(bytes);
   if (credentials.size() > 17) zvl::fuzz::Fail("more than 17 credentials read");

@@ -6,8 +6,8 @@
 #include "core/state.h"
 #include "fuzz_socket.h"
 #include "fuzz_support.h"
-#include "support/fake_event_pump.h"
 #include "mail/pop3_client.h"
+#include "support/fake_event_pump.h"
 
 namespace {
 

@@ -12,12 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = zvl::fuzz::Bytes(data, size);
   const zvl::QuotedMessage m = zvl::ParseQuotedMessage(bytes);
   const std::string& body = m.body;
-  if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0 && bytes.find("~~~") == std::string::npos)
+  if (body.size() >= 2 && body.compare(body.size() - 2, 2, "\r\n") == 0 &&
+      bytes.find("~~~") == std::string::npos)
     zvl::fuzz::Fail("the body ends with a line break");
   const zvl::ReplyValues v = zvl::MakeReplyValues(m);
-  if (v.references.empty() || v.references.size() > 256) zvl::fuzz::Fail("references out of bounds");
-  if (v.newsgroups.find(' ') != std::string::npos && v.newsgroups != " ") zvl::fuzz::Fail("a blank in the groups");
-  zvl::ExpandReplyHeading("$newsgroups $newsgroup $datetime $date $address $from $name $message-id $subject", m, v);
+  if (v.references.empty() || v.references.size() > 256)
+    zvl::fuzz::Fail("references out of bounds");
+  if (v.newsgroups.find(' ') != std::string::npos && v.newsgroups != " ")
+    zvl::fuzz::Fail("a blank in the groups");
+  zvl::ExpandReplyHeading(
+      "$newsgroups $newsgroup $datetime $date $address $from $name $message-id $subject", m, v);
 
   auto& books = zvl::St().Cnf[zvl::CnfSec::Books];
   books[zvl::CnfBooks::QuotePrompt] = "False";
@@ -30,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.txtHeaders[0] = "references: old\r\nX: y";
     zvl::QuoteMessage(doc, bytes, mode);
     const std::string& h = doc.txtHeaders[0];
-    if (h.size() < 2 || h.compare(h.size() - 2, 2, "\r\n") != 0) zvl::fuzz::Fail("headers without a last line break");
+    if (h.size() < 2 || h.compare(h.size() - 2, 2, "\r\n") != 0)
+      zvl::fuzz::Fail("headers without a last line break");
     int references = 0;
     for (const auto& line : zvl::fuzz::Lines(h))
       if (zvl::Lower(line.substr(0, 11)) == "references:") ++references;
-    if (references != 1 || h.rfind("references: old", 0) == 0) zvl::fuzz::Fail("References not written exactly once");
+    if (references != 1 || h.rfind("references: old", 0) == 0)
+      zvl::fuzz::Fail("References not written exactly once");
     if (doc.selStart != doc.rtbMessage.size()) zvl::fuzz::Fail("the caret is not after the quote");
   }
   return 0;

@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr std::size_t kLimit = 400;
   const std::string pruned = zvl::PrunePriorRecords(zvl::fuzz::Bytes(data, size), kLimit);
   if (pruned.size() > kLimit) zvl::fuzz::Fail("pruned sets over the limit");
-  if (zvl::PrunePriorRecords(pruned, kLimit) != pruned) zvl::fuzz::Fail("pruning the pruned sets changed them");
+  if (zvl::PrunePriorRecords(pruned, kLimit) != pruned)
+    zvl::fuzz::Fail("pruning the pruned sets changed them");
   return 0;
 }

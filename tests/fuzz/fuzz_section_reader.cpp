@@ -24,7 +24,8 @@ void RoundTrip(const Table& table, int upper1, int upper2) {
   if constexpr (std::is_same_v<Table, std::vector<std::string>>) again.resize(table.size());
   auto r = zvl::ReadSection(back, again, upper1, upper2);
   if (!r.ok()) zvl::fuzz::Fail("a written section does not read back: " + r.error);
-  if (!zvl::fuzz::SameCells(again, table)) zvl::fuzz::Fail("a written section reads back different values");
+  if (!zvl::fuzz::SameCells(again, table))
+    zvl::fuzz::Fail("a written section reads back different values");
 }
 
 template <class Table>
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every value must come back through the escape exactly, or be refused.
   std::string value = zvl::fuzz::Bytes(data, size), stored;
   if (zvl::EscapeSectionValue(value, stored)) {
-    if (stored.find_first_of("\r\n") != std::string::npos) zvl::fuzz::Fail("escape left a line break");
+    if (stored.find_first_of("\r\n") != std::string::npos)
+      zvl::fuzz::Fail("escape left a line break");
   }
   return 0;
 }

@@ -7,8 +7,8 @@
 #include "core/state.h"
 #include "fuzz_socket.h"
 #include "fuzz_support.h"
-#include "support/fake_event_pump.h"
 #include "mail/smtp_session.h"
+#include "support/fake_event_pump.h"
 
 namespace {
 

@@ -136,10 +136,10 @@ class MailOnDovecot : public testing::Test {
   std::string skipped;
 };
 
-#define START_OR_SKIP(...)                           \
-  if (!Start(__VA_ARGS__)) {                         \
-    if (!skipped.empty()) GTEST_SKIP() << skipped;   \
-    return;                                          \
+#define START_OR_SKIP(...)                         \
+  if (!Start(__VA_ARGS__)) {                       \
+    if (!skipped.empty()) GTEST_SKIP() << skipped; \
+    return;                                        \
   }
 
 TEST_F(MailOnDovecot, FolderModeFilesEachMessageByteForByteAndDeletesOnlyWhenAsked) {
@@ -152,7 +152,7 @@ TEST_F(MailOnDovecot, FolderModeFilesEachMessageByteForByteAndDeletesOnlyWhenAsk
   std::string exact2k = Msg("2k", "");
   exact2k += std::string(2048 - exact2k.size() - 2, 'z') + "\r\n";
   std::string from = Msg("from", "From x@y.org Tue Mar 02 09:05:07 2004\r\nnul[" +
-                                      std::string(1, '\0') + "] eof[\x1a]\r\n");
+                                     std::string(1, '\0') + "] eof[\x1a]\r\n");
   ASSERT_EQ(exact1k.size(), 1024u);
   ASSERT_EQ(exact2k.size(), 2048u);
   for (const auto& m : {dots, exact1k, exact2k, from}) ASSERT_TRUE(server.AddMessage(m));
@@ -320,15 +320,16 @@ class TlsOnDovecot : public MailOnDovecot {
   bool StartTls(bool wrongHost = false) {
     if (!test::MakeTestCertificates(fx.dir.path())) return false;
     const std::string prefix = wrongHost ? "wrong" : "";
-    return Start((fx.dir / (prefix + "cert.pem")).string(), (fx.dir / (prefix + "key.pem")).string());
+    return Start((fx.dir / (prefix + "cert.pem")).string(),
+                 (fx.dir / (prefix + "key.pem")).string());
   }
   int Connect(PopClient& c, int port) { return c.PopConnect("localhost", port, "alice", "s3cret"); }
 };
 
-#define START_TLS_OR_SKIP(...)                       \
-  if (!StartTls(__VA_ARGS__)) {                      \
-    if (!skipped.empty()) GTEST_SKIP() << skipped;   \
-    return;                                          \
+#define START_TLS_OR_SKIP(...)                     \
+  if (!StartTls(__VA_ARGS__)) {                    \
+    if (!skipped.empty()) GTEST_SKIP() << skipped; \
+    return;                                        \
   }
 
 TEST_F(TlsOnDovecot, ImplicitTlsAndStlsLogIn) {

@@ -11,9 +11,9 @@
 #include "core/state.h"
 #include "core/tls_trust.h"
 #include "mail/qt_smtp_client.h"
+#include "platform/clock.h"
 #include "platform/qt_timer_backend.h"
 #include "platform/qt_tls_socket.h"
-#include "platform/clock.h"
 #include "support/core_app.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
@@ -127,11 +127,10 @@ TEST_F(SmtpOnServers, OpenSmtpdStoresEveryRecipientsCopyByteForByte) {
   const std::string line(1022, 'a');
   // Bodies of 0, 1024 and 1025 characters; dots that open lines (the last one opens the
   // second 1024-character piece), a bare LF and a bare CR.
-  const std::vector<std::string> bodies = {
-      "",
-      std::string(1022, 'b') + "\r\n",
-      line + "\r\n.",
-      ".\r\n..x\r\nmid.dle\nbare lf\rbare cr\r\n" + line.substr(0, 1024 - 33 - 2) + "\r\n.second piece\r\n"};
+  const std::vector<std::string> bodies = {"", std::string(1022, 'b') + "\r\n", line + "\r\n.",
+                                           ".\r\n..x\r\nmid.dle\nbare lf\rbare cr\r\n" +
+                                               line.substr(0, 1024 - 33 - 2) +
+                                               "\r\n.second piece\r\n"};
   auto c = Client();
   ASSERT_EQ(c->SmtpConnect("127.0.0.1", smtpd.port()), 0) << smtpd.Log();
   for (std::size_t i = 0; i < bodies.size(); ++i) {

@@ -36,15 +36,15 @@ TEST_P(PopStatusTable, Parses) {
   EXPECT_EQ(s->ok, r.ok);
   EXPECT_EQ(s->text, r.text);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PopStatusTable,
-    testing::Values(StatusRow{"OkWithText", "+OK 2 320", true, true, "2 320"},
-                    StatusRow{"BareOk", "+OK", true, true, ""},
-                    StatusRow{"ErrInLowerCase", "-err no such message", true, false, "no such message"},
-                    StatusRow{"OkGluedToText", "+OKAY", false, false, ""},
-                    StatusRow{"NoIndicator", "hello", false, false, ""},
-                    StatusRow{"Empty", "", false, false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, PopStatusTable,
+                         testing::Values(StatusRow{"OkWithText", "+OK 2 320", true, true, "2 320"},
+                                         StatusRow{"BareOk", "+OK", true, true, ""},
+                                         StatusRow{"ErrInLowerCase", "-err no such message", true,
+                                                   false, "no such message"},
+                                         StatusRow{"OkGluedToText", "+OKAY", false, false, ""},
+                                         StatusRow{"NoIndicator", "hello", false, false, ""},
+                                         StatusRow{"Empty", "", false, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The server's side as a script: each line the client writes gets the next answer.
 class ScriptSocket : public PopSocket {
@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterRow{"WantedPgpInAnyCase", 1, 0, "", kHead, "-----begin pgp message-----\r\n", 0,
                   "-----BEGIN PGP MESSAGE"},
         FilterRow{"WantedPgpMissing", 1, 0, "", kHead, "hello\r\n", 1, ""},
-        FilterRow{"CaretSpansTheLineBreak", 2, 0, "x^subject: y", "To: max\r\nSubject: Y\r\n",
-                  "", 0, "x^subject: y"},
+        FilterRow{"CaretSpansTheLineBreak", 2, 0, "x^subject: y", "To: max\r\nSubject: Y\r\n", "",
+                  0, "x^subject: y"},
         FilterRow{"HashIsADigit", 2, 0, "x-id: ##x", kHead, "", 0, "x-id: ##x"},
         FilterRow{"HashIsNoLetter", 2, 0, "x-id: 42#", kHead, "", 1, ""},
         FilterRow{"BracketIsLiteral", 2, 0, "[tag]", "Subject: [tag] hi\r\n", "", 0, "[tag]"},

@@ -6,8 +6,8 @@
 #include <QEventLoop>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "core/cnf_cells.h"
 #include "core/main_window.h"

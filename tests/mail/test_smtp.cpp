@@ -190,8 +190,8 @@ class SmtpConversation : public testing::Test {
 };
 
 TEST_F(SmtpConversation, SendsOneMessageWithStuffedDataAndQuits) {
-  socket.answers = {kGreeting, kEhlo, kOk, kOk, "251 2.1.5 will forward\r\n",
-                    "354 go ahead\r\n", kOk, "221 bye\r\n"};
+  socket.answers = {kGreeting,          kEhlo, kOk,          kOk, "251 2.1.5 will forward\r\n",
+                    "354 go ahead\r\n", kOk,   "221 bye\r\n"};
   ASSERT_EQ(client.SmtpConnect("mx.test", 25), 0);
   ASSERT_EQ(client.SmtpSetSender("me@a.test"), 0);
   client.SmtpAddRecipient("you@b.test");
@@ -237,7 +237,8 @@ TEST_F(SmtpConversation, RefusalsArriveAsErrorsAndTheConnectionGoesOn) {
   ASSERT_EQ(client.SmtpSetSender("me@a.test"), 0);
   client.SmtpAddRecipient("nobody@b.test");
   ASSERT_EQ(events.errors.size(), 1u);
-  EXPECT_EQ(events.errors[0], std::make_pair(550, std::string("550 5.1.1 no such 5.1.1 user here")));
+  EXPECT_EQ(events.errors[0],
+            std::make_pair(550, std::string("550 5.1.1 no such 5.1.1 user here")));
   client.SmtpWriteData("x\r\n");
   EXPECT_EQ(client.SmtpEndMessage(), 554) << "only 2xx after the final dot is success";
   EXPECT_EQ(events.errors.back().second, "554 5.7.1 spam");
@@ -384,28 +385,71 @@ TEST_P(SmtpTlsTable, Decides) {
   EXPECT_EQ(client.Connected(), r.result == 0);
 }
 const std::string kE = "EHLO [127.0.0.1]\r\n";
-INSTANTIATE_TEST_SUITE_P(
-    Ports, SmtpTlsTable,
-    testing::Values(
-        TlsRow{"Port465IsImplicit", smtp::TlsMode::ByPort, 465, {kGreeting, kEhloTls}, "", 0,
-               true, false, kE},
-        TlsRow{"Port587WithoutStartTlsFails", smtp::TlsMode::ByPort, 587, {kGreeting, kEhlo},
-               "", smtp::ErrTls, false, false, kE},
-        TlsRow{"Port587UpgradesAndGreetsAgain", smtp::TlsMode::ByPort, 587,
-               {kGreeting, kEhloTls, "220 go ahead\r\n", kEhlo}, "", 0, false, true,
-               kE + "STARTTLS\r\n" + kE},
-        TlsRow{"OtherPortUpgradesWhenOffered", smtp::TlsMode::ByPort, 2525,
-               {kGreeting, kEhloTls, "220 go ahead\r\n", kEhlo}, "", 0, false, true,
-               kE + "STARTTLS\r\n" + kE},
-        TlsRow{"RefusedStartTlsNeverFallsBack", smtp::TlsMode::ByPort, 25,
-               {kGreeting, kEhloTls, "454 TLS not available\r\n"}, "", smtp::ErrTls, false,
-               false, kE + "STARTTLS\r\n"},
-        TlsRow{"FailedHandshakeNeverFallsBack", smtp::TlsMode::WhenOffered, 25,
-               {kGreeting, kEhloTls, "220 go ahead\r\n"}, "TLS: self-signed certificate",
-               smtp::ErrTls, false, true, kE + "STARTTLS\r\n"},
-        TlsRow{"RequiredModeOnAnyPort", smtp::TlsMode::Required, 2525, {kGreeting, kEhlo}, "",
-               smtp::ErrTls, false, false, kE}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ports, SmtpTlsTable,
+                         testing::Values(TlsRow{"Port465IsImplicit",
+                                                smtp::TlsMode::ByPort,
+                                                465,
+                                                {kGreeting, kEhloTls},
+                                                "",
+                                                0,
+                                                true,
+                                                false,
+                                                kE},
+                                         TlsRow{"Port587WithoutStartTlsFails",
+                                                smtp::TlsMode::ByPort,
+                                                587,
+                                                {kGreeting, kEhlo},
+                                                "",
+                                                smtp::ErrTls,
+                                                false,
+                                                false,
+                                                kE},
+                                         TlsRow{"Port587UpgradesAndGreetsAgain",
+                                                smtp::TlsMode::ByPort,
+                                                587,
+                                                {kGreeting, kEhloTls, "220 go ahead\r\n", kEhlo},
+                                                "",
+                                                0,
+                                                false,
+                                                true,
+                                                kE + "STARTTLS\r\n" + kE},
+                                         TlsRow{"OtherPortUpgradesWhenOffered",
+                                                smtp::TlsMode::ByPort,
+                                                2525,
+                                                {kGreeting, kEhloTls, "220 go ahead\r\n", kEhlo},
+                                                "",
+                                                0,
+                                                false,
+                                                true,
+                                                kE + "STARTTLS\r\n" + kE},
+                                         TlsRow{"RefusedStartTlsNeverFallsBack",
+                                                smtp::TlsMode::ByPort,
+                                                25,
+                                                {kGreeting, kEhloTls, "454 TLS not available\r\n"},
+                                                "",
+                                                smtp::ErrTls,
+                                                false,
+                                                false,
+                                                kE + "STARTTLS\r\n"},
+                                         TlsRow{"FailedHandshakeNeverFallsBack",
+                                                smtp::TlsMode::WhenOffered,
+                                                25,
+                                                {kGreeting, kEhloTls, "220 go ahead\r\n"},
+                                                "TLS: self-signed certificate",
+                                                smtp::ErrTls,
+                                                false,
+                                                true,
+                                                kE + "STARTTLS\r\n"},
+                                         TlsRow{"RequiredModeOnAnyPort",
+                                                smtp::TlsMode::Required,
+                                                2525,
+                                                {kGreeting, kEhlo},
+                                                "",
+                                                smtp::ErrTls,
+                                                false,
+                                                false,
+                                                kE}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SmtpConversation, BytesSentBeforeTheHandshakeAreNeverRead) {
   // A man in the middle appends a reply to the 220; after the handshake the client must wait

@@ -73,7 +73,8 @@ class FolderTreeViewTest : public QObject {
     QCOMPARE(St().mailstore.CurrentMailFolder, root + "/archive");
     QCOMPARE(tree.topLevelItem(0)->icon(0).pixmap(16).toImage(),
              zvl::MailImage("FoldOpen").pixmap(16).toImage());
-    QCOMPARE(inbox->icon(0).pixmap(16).toImage(), zvl::MailImage("FoldClosed").pixmap(16).toImage());
+    QCOMPARE(inbox->icon(0).pixmap(16).toImage(),
+             zvl::MailImage("FoldClosed").pixmap(16).toImage());
     QVERIFY(fs::exists(root + "/Inbox/ZVL2Mail.IDX"));  // the folder left saved its index
 
     // A folder removed outside the program disappears at the next click on it.

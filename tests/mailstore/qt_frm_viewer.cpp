@@ -19,8 +19,8 @@
 #include "mailstore/mailstore_state.h"
 #include "platform/qt_printer.h"
 #include "platform/timer.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 using zvl::St;
 namespace fs = std::filesystem;
@@ -28,15 +28,20 @@ namespace PD = zvl::PD;
 
 namespace {
 
-std::string Msg(const std::string& subject, const std::string& date, const std::string& extra = "") {
+std::string Msg(const std::string& subject, const std::string& date,
+                const std::string& extra = "") {
   return "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: " + subject +
          "\r\nFrom: a@b.org\r\nDate: " + date + "\r\n" + extra + "\r\nbody " + subject + "\r\n";
 }
 
 // The program's windows with the real viewer behind them (F5 shows it).
 struct ViewerWindows : zvl::test::FakeProgramWindows {
-  void Show(zvl::Window w) override { w == zvl::Window::Viewer ? zvl::ShowViewerWindow() : FakeProgramWindows::Show(w); }
-  int WindowState(zvl::Window w) override { return w == zvl::Window::Viewer ? zvl::ViewerWindowState() : 0; }
+  void Show(zvl::Window w) override {
+    w == zvl::Window::Viewer ? zvl::ShowViewerWindow() : FakeProgramWindows::Show(w);
+  }
+  int WindowState(zvl::Window w) override {
+    return w == zvl::Window::Viewer ? zvl::ViewerWindowState() : 0;
+  }
   void SetWindowState(zvl::Window w, int state) override {
     if (w == zvl::Window::Viewer) zvl::SetViewerWindowState(state);
   }
@@ -55,7 +60,8 @@ struct Store {
     s.Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = root;
     s.Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailDateFormat] = "yyyy-mm-dd hh:nn";
     s.PData[PD::WorkFolder] = fx.dir.path().string();
-    for (int n : {470, 480, 508, 510, 511, 512, 513, 514, 515, 516, 517, 519, 520, 523, 524, 558, 570})
+    for (int n :
+         {470, 480, 508, 510, 511, 512, 513, 514, 515, 516, 517, 519, 520, 523, 524, 558, 570})
       s.LangText[n] = "L" + std::to_string(n);
     windows.StartProgram = [this](const std::vector<std::string>& argv) {
       started.push_back(argv);
@@ -105,7 +111,9 @@ class FrmViewerTest : public QObject {
     w->cmdTrash[0]->click();
     QVERIFY(!fs::exists(st.root + "/Inbox/B.ML0"));
     QVERIFY(fs::exists(st.root + "/Inbox/A.ML0"));
-    QCOMPARE(static_cast<int>(std::distance(fs::directory_iterator(st.root + "/Trash"), fs::directory_iterator())), 1);
+    QCOMPARE(static_cast<int>(std::distance(fs::directory_iterator(st.root + "/Trash"),
+                                            fs::directory_iterator())),
+             1);
     QCOMPARE(w->lstMail->topLevelItemCount(), 1);
   }
 
@@ -182,7 +190,9 @@ class FrmViewerTest : public QObject {
   void tabsDecryptNowSwitchesAndReplyMode() {
     Store st;
     st.Put("Inbox/A.ML0", Msg("orig", "Tue, 05 Dec 2023 14:07:09 +0000", "X-Extra: 1\r\n"));
-    st.Put("Inbox/A.ML1", "From TAGTAGTAG1.1&1@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: dec\r\n\r\nplain\r\n");
+    st.Put("Inbox/A.ML1",
+           "From TAGTAGTAG1.1&1@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: "
+           "dec\r\n\r\nplain\r\n");
     st.Put("Inbox/B.ML0", Msg("undecrypted", "Tue, 05 Dec 2023 14:07:09 +0000"));
     zvl::frmViewer* w = st.Open();
     auto& d = w->display;
@@ -224,9 +234,12 @@ class FrmViewerTest : public QObject {
   void infoTabWaitsForTheRegistryAndTheInboxWaitsForIt() {
     Store st;
     St().Nyms[0][0] = "me@nym.example.net";
-    St().Nyms[0][1] = "---block  me@nym.example.net\r\n\tTag:     TAGTAGTAG1  #3\r\n\tCreated: 1 Jan 2024\r\n"
-                      "\tChain:   alpha|beta\r\nsecretpass\r\n---endblock\r\n";
-    st.Put("Inbox/A.ML1", "From TAGTAGTAG1.1&2@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: dec\r\n\r\nplain\r\n");
+    St().Nyms[0][1] =
+        "---block  me@nym.example.net\r\n\tTag:     TAGTAGTAG1  #3\r\n\tCreated: 1 Jan 2024\r\n"
+        "\tChain:   alpha|beta\r\nsecretpass\r\n---endblock\r\n";
+    st.Put("Inbox/A.ML1",
+           "From TAGTAGTAG1.1&2@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: "
+           "dec\r\n\r\nplain\r\n");
     zvl::frmViewer* w = st.Open();
     w->viewer.ShowListItem(st.Row(w, "A.ML1"));
     // The registry is held by someone else; a list refresh arrives meanwhile.
@@ -248,7 +261,8 @@ class FrmViewerTest : public QObject {
     QVERIFY(info.contains("\tChain:   alpha|beta"));
     QVERIFY(!info.contains("secretpass"));
     QVERIFY(info.contains("2  [L570]"));
-    QCOMPARE(w->rtbView->textCursor().selectedText(), QString::fromStdString(st.root + "/Inbox/A.ML1"));
+    QCOMPARE(w->rtbView->textCursor().selectedText(),
+             QString::fromStdString(st.root + "/Inbox/A.ML1"));
     QVERIFY(!St().nym.NymRegistryLock);
     st.fx.clock.AdvanceMs(300);
     QVERIFY(w->tmrUpdate.Tag.empty());  // and ran after it
@@ -256,11 +270,13 @@ class FrmViewerTest : public QObject {
 
   void attachmentNamedOutsideTheFolderIsSavedInsideAndAskedBeforeOpening() {
     Store st;
-    st.Put("Inbox/A.ML0", "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: att\r\nFrom: a@b.org\r\n"
-                          "Content-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
-                          "see attached\r\n--b1\r\nContent-Type: application/x-sh; name=\"../../x.sh\"\r\n"
-                          "Content-Transfer-Encoding: 7bit\r\n\r\n"
-                          "#!/bin/sh\r\necho hi\r\n--b1--\r\n");
+    st.Put(
+        "Inbox/A.ML0",
+        "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: att\r\nFrom: a@b.org\r\n"
+        "Content-Type: multipart/mixed; boundary=b1\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n"
+        "see attached\r\n--b1\r\nContent-Type: application/x-sh; name=\"../../x.sh\"\r\n"
+        "Content-Transfer-Encoding: 7bit\r\n\r\n"
+        "#!/bin/sh\r\necho hi\r\n--b1--\r\n");
     zvl::frmViewer* w = st.Open();
     w->viewer.ShowListItem(st.Row(w, "A.ML0"));
     QCOMPARE(w->tabView->count(), 4);

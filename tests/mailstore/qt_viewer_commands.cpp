@@ -16,8 +16,8 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 using zvl::St;
 namespace fs = std::filesystem;

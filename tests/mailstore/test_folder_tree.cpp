@@ -66,7 +66,8 @@ TEST_F(FolderTreeTest, NestedFoldersSortedWithCaseIgnored) {
   viewer.DefaultInbox();
   const FolderNode& trash = Node("Trash");
   std::vector<std::string> names;
-  for (int c : trash.children) names.push_back(viewer.trvFolder.nodes[static_cast<std::size_t>(c)].text);
+  for (int c : trash.children)
+    names.push_back(viewer.trvFolder.nodes[static_cast<std::size_t>(c)].text);
   EXPECT_EQ(names, (std::vector<std::string>{"Duplicates", "multi", "Spam"}));
 }
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <istream>
 
-#include "core/markers.h"
 #include "core/mail_date.h"
+#include "core/markers.h"
 #include "core/state.h"
 #include "mailstore/header_reader.h"
 #include "support/state_fixture.h"
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KindCase{"Pop3Received", "A.ML0", "From POP3-Server@host:110" + kDate + kHeaders + "hi\r\n",
                  1, "Hi there", "Bob Smith"},
-        KindCase{"ArmourInFifthBodyLine", "A.ML0", "From POP3-Server@h" + kDate + kHeaders + Body(5),
-                 2, "Hi there", "Bob Smith"},
-        KindCase{"NewsWithArmourInLine5", "A.ML0", "From NNTP-Server@news" + kDate + kHeaders + Body(5),
-                 2, "Hi there", "Bob Smith"},
-        KindCase{"NewsWithArmourInLine16", "A.ML0", "From NNTP-Server@news" + kDate + kHeaders + Body(16),
-                 8, "Hi there", "Bob Smith"},
+        KindCase{"ArmourInFifthBodyLine", "A.ML0",
+                 "From POP3-Server@h" + kDate + kHeaders + Body(5), 2, "Hi there", "Bob Smith"},
+        KindCase{"NewsWithArmourInLine5", "A.ML0",
+                 "From NNTP-Server@news" + kDate + kHeaders + Body(5), 2, "Hi there", "Bob Smith"},
+        KindCase{"NewsWithArmourInLine16", "A.ML0",
+                 "From NNTP-Server@news" + kDate + kHeaders + Body(16), 8, "Hi there", "Bob Smith"},
         KindCase{"DecryptedIsKind3", "A.ML1",
                  "From TAG.1&1" + std::string(DecryptSenderDomain) + kDate + kHeaders + Body(2), 3,
                  "Hi there", "Bob Smith"},
@@ -165,7 +165,8 @@ TEST_F(HeaderReader, OtherFileOfThePairLeavesTheEntryAlone) {
   MailIndexEntry e;
   Read("A.ML1", "From T.1&0@ZVL2.Decrypt" + kDate + kHeaders, e);
   const MailIndexEntry before = e;
-  const auto r = Read("A.ML0", "From T.1&0@ZVL2.Decrypt" + kDate + "Subject: other\r\n\r\n", e, true);
+  const auto r =
+      Read("A.ML0", "From T.1&0@ZVL2.Decrypt" + kDate + "Subject: other\r\n\r\n", e, true);
   EXPECT_EQ(r.pseudoSenderTag, "");
   EXPECT_EQ(r.shortHeaderText, "Subject: other\r\n");
   EXPECT_EQ(e.Subject, before.Subject);
@@ -217,7 +218,8 @@ TEST(DecodeHeaderWords, FirstIsoQWordOnly) {
     const char* in;
     const char* out;
   } cases[] = {{"=?iso-8859-1?q?Caf=E9_au_lait?=", "Caf\xC3\xA9 au lait"},
-               {"Re: =?ISO-8859-1?Q?=E0?= and =?ISO-8859-1?Q?=E9?=", "Re: \xC3\xA0 and =?ISO-8859-1?Q?=E9?="},
+               {"Re: =?ISO-8859-1?Q?=E0?= and =?ISO-8859-1?Q?=E9?=",
+                "Re: \xC3\xA0 and =?ISO-8859-1?Q?=E9?="},
                {"=?ISO-8859-1?B?Q2Fm6Q==?=", "=?ISO-8859-1?B?Q2Fm6Q==?="},
                {"=?UTF-8?Q?Caf=C3=A9?=", "=?UTF-8?Q?Caf=C3=A9?="},
                {"=?ISO-8859-1?Q?unterminated", "=?ISO-8859-1?Q?unterminated"},

@@ -104,11 +104,16 @@ TEST(EntryIcon, FirstRuleThatFitsWins) {
     int k;
     bool isNew, queued;
     const char* icon;
-  } cases[] = {{kind::News, true, true, "Key"},     {kind::News, true, false, "NewsRed"},
-               {kind::PgpBlock, true, false, "MailRed"}, {kind::NotRead, false, false, "MailWhite"},
-               {kind::Received, false, false, "MailWhite"}, {kind::PgpBlock, false, false, "Lock"},
-               {kind::Decrypted, false, false, "MailBlue"}, {kind::SentArchive, false, false, "MailYellow"},
-               {kind::News, false, false, "News"},      {kind::TextFile, false, false, "Leaf"},
+  } cases[] = {{kind::News, true, true, "Key"},
+               {kind::News, true, false, "NewsRed"},
+               {kind::PgpBlock, true, false, "MailRed"},
+               {kind::NotRead, false, false, "MailWhite"},
+               {kind::Received, false, false, "MailWhite"},
+               {kind::PgpBlock, false, false, "Lock"},
+               {kind::Decrypted, false, false, "MailBlue"},
+               {kind::SentArchive, false, false, "MailYellow"},
+               {kind::News, false, false, "News"},
+               {kind::TextFile, false, false, "Leaf"},
                {kind::OtherFile, false, false, "Leaf"}};
   for (const auto& c : cases) {
     MailIndexEntry e = Entry("a", c.k, c.isNew);

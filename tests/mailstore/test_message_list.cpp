@@ -85,8 +85,8 @@ TEST_F(MessageList, NewMessageListMarksAndKeepsTheFileBeingRetrieved) {
   Put("Inbox/C.ML0", "half written");
   St().FileBeingRetrieved = Inbox() + "/C.ML0";
   // The listed folder in another case still marks; a file of another folder marks nothing.
-  Put("Inbox/ZVL2NEW.IDX", Upper(Inbox()) + "/a.ml0\r\n" + Inbox() + "/B.ML0\r\n" +
-                               Inbox() + "/C.ML0\r\n/elsewhere/A.ML0\r\n");
+  Put("Inbox/ZVL2NEW.IDX", Upper(Inbox()) + "/a.ml0\r\n" + Inbox() + "/B.ML0\r\n" + Inbox() +
+                               "/C.ML0\r\n/elsewhere/A.ML0\r\n");
   viewer.LoadMessageList(false);
   EXPECT_EQ(Keys(), (std::vector<std::string>{"A.ML0", "B.ML0"}));
   EXPECT_TRUE(EntryOf("A.ML0").IsNew);  // listed before, marked all the same
@@ -207,7 +207,8 @@ TEST_F(MessageList, LoadAskedDuringALoadRunsAfterIt) {
   ui.viewer = &viewer;
   St().ui = &ui;
   Put("Inbox/A.ML0", Message("a"));
-  Put("Inbox/ZVL2MAIL.IDX", "ZVL2_MAILINDEX\r\n" + Upper(Inbox()) + "\r\n\r\n\x04\r\nA.ML0\r\n#maybe#\r\n");
+  Put("Inbox/ZVL2MAIL.IDX",
+      "ZVL2_MAILINDEX\r\n" + Upper(Inbox()) + "\r\n\r\n\x04\r\nA.ML0\r\n#maybe#\r\n");
   Show(Inbox());
   EXPECT_EQ(ui.rowsWhenAsked, 0);  // the second load had not run inside the box
   EXPECT_EQ(ui.Count("MsgBox"), 1);

@@ -26,7 +26,8 @@ class Pane : public test::ViewerFixture, public ::testing::Test {
   Pane() {
     St().mailstore.CurrentMailFolder = Inbox();
     St().PData[PD::WorkFolder] = fx.dir.path().string();
-    for (int n : {217, 470, 480, 515, 519, 520, 521, 523, 524, 570}) St().LangText[n] = "L" + std::to_string(n);
+    for (int n : {217, 470, 480, 515, 519, 520, 521, 523, 524, 570})
+      St().LangText[n] = "L" + std::to_string(n);
     windows.StartProgram = [this](const std::vector<std::string>& argv) {
       started.push_back(argv);
       return true;
@@ -39,7 +40,8 @@ class Pane : public test::ViewerFixture, public ::testing::Test {
     const int row = viewer.FindListItem(key);
     ASSERT_GT(row, 0) << key;
     slot = viewer.lstMail.Row(row).slot;
-    RenderMessage(viewer, pane, viewer.MailIndex[static_cast<std::size_t>(slot)].FileName, slot, tab);
+    RenderMessage(viewer, pane, viewer.MailIndex[static_cast<std::size_t>(slot)].FileName, slot,
+                  tab);
   }
   std::string SaveAs(int index, const std::string& name, bool open = false) {
     fx.ui.fileAnswers.push_back((fx.dir / name).string());
@@ -58,16 +60,23 @@ const std::string kHead =
 
 TEST_F(Pane, MixedMessageListsItsAttachmentsAndEachSavesByteForByte) {
   const std::string pdf = Payload(3000, 1), bin8 = "8bit\x01\xFF\r\nlast line\r\n",
-                    qp = "Caf\xE9 = ok \r\n" + std::string(300, 'x') + "\tend\r\n", uu = Payload(200, 3);
+                    qp = "Caf\xE9 = ok \r\n" + std::string(300, 'x') + "\tend\r\n",
+                    uu = Payload(200, 3);
   Put("Inbox/A.ML0",
-      kHead + "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\npreamble\r\n--XYZ\r\n"
-              "Content-Type: text/plain\r\n\r\nHello there.\r\n" + UuEncode(uu, "u.dat") +
-          "--XYZ\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
-          "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n" + EncodeBase64(pdf) +
+      kHead +
+          "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\npreamble\r\n--XYZ\r\n"
+          "Content-Type: text/plain\r\n\r\nHello there.\r\n" +
+          UuEncode(uu, "u.dat") +
+          "--XYZ\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\nContent-Transfer-Encoding: "
+          "base64\r\n"
+          "Content-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n" +
+          EncodeBase64(pdf) +
           "--XYZ\r\nContent-Type: application/octet-stream; name=\"../../x.sh\"\r\n"
-          "Content-Transfer-Encoding: 8bit\r\n\r\n" + bin8 +
+          "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+          bin8 +
           "\r\n--XYZ\r\nContent-Type: application/octet-stream; name=q.bin\r\n"
-          "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + EncodeQuotedPrintable(qp) +
+          "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+          EncodeQuotedPrintable(qp) +
           // The line break in front of a delimiter belongs to the delimiter, not to the data.
           "\r\n--XYZ--\r\n");
   Show("A.ML0");
@@ -84,7 +93,8 @@ TEST_F(Pane, MixedMessageListsItsAttachmentsAndEachSavesByteForByte) {
   EXPECT_EQ(AttachmentFilter(pane.Attachments[1]), "PDF Files (*.PDF)|*.PDF|All Files (*.*)|*.*");
   EXPECT_FALSE(viewer.MailIndex[static_cast<std::size_t>(slot)].IsNew);
 
-  const std::pair<std::string, std::string> saves[] = {{"u.out", uu}, {"a.out", pdf}, {"x.out", bin8}, {"q.out", qp}};
+  const std::pair<std::string, std::string> saves[] = {
+      {"u.out", uu}, {"a.out", pdf}, {"x.out", bin8}, {"q.out", qp}};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(SaveAs(i, saves[i].first), (fx.dir / saves[i].first).string()) << i;
     EXPECT_TRUE(fx.dir.Read(saves[i].first) == saves[i].second) << saves[i].first;
@@ -97,8 +107,9 @@ TEST_F(Pane, MixedMessageListsItsAttachmentsAndEachSavesByteForByte) {
 }
 
 TEST_F(Pane, SaveAndOpenAsksBeforeOpeningAScript) {
-  Put("Inbox/A.ML0", kHead + "Content-Type: application/x-sh; name=\"../../x.sh\"\r\n"
-                     "Content-Transfer-Encoding: 7bit\r\n\r\n#!/bin/sh\r\necho hi\r\n");
+  Put("Inbox/A.ML0", kHead +
+                         "Content-Type: application/x-sh; name=\"../../x.sh\"\r\n"
+                         "Content-Transfer-Encoding: 7bit\r\n\r\n#!/bin/sh\r\necho hi\r\n");
   Show("A.ML0");
   ASSERT_EQ(pane.Attachments.size(), 1u);
   fx.ui.msgBoxAnswers.push_back(mb::No);
@@ -109,8 +120,9 @@ TEST_F(Pane, SaveAndOpenAsksBeforeOpeningAScript) {
 }
 
 TEST_F(Pane, SavingFailsClearlyWhenTheFileIsGoneOrCannotBeDecoded) {
-  Put("Inbox/A.ML0", kHead + "Content-Type: application/octet-stream; name=a\r\n"
-                     "Content-Transfer-Encoding: base64\r\n\r\n!!!!\r\n");
+  Put("Inbox/A.ML0", kHead +
+                         "Content-Type: application/octet-stream; name=a\r\n"
+                         "Content-Transfer-Encoding: base64\r\n\r\n!!!!\r\n");
   Show("A.ML0");
   ASSERT_EQ(pane.Attachments.size(), 1u);
   EXPECT_EQ(SaveAs(0, "a.out"), "");
@@ -123,7 +135,8 @@ TEST_F(Pane, SavingFailsClearlyWhenTheFileIsGoneOrCannotBeDecoded) {
 
 TEST_F(Pane, DecryptedCaptionNamesTheReplyBlock) {
   St().Nyms[0][0] = "me@nym.example.net";
-  St().Nyms[0][1] = "---block  me@nym.example.net\r\n\tTag:     TAGTAGTAG1  #3\r\n\tUsed:    N/A\r\npass\r\n";
+  St().Nyms[0][1] =
+      "---block  me@nym.example.net\r\n\tTag:     TAGTAGTAG1  #3\r\n\tUsed:    N/A\r\npass\r\n";
   struct Case {
     const char* tag;
     std::string caption;
@@ -138,14 +151,16 @@ TEST_F(Pane, DecryptedCaptionNamesTheReplyBlock) {
     EXPECT_EQ(DecryptedCaption(p, c.tag), c.caption) << c.tag;
   }
   // Through a rendering of a decrypted file on the Decrypted tab.
-  Put("Inbox/B.ML1", "From TAGTAGTAG1.1&1@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: d\r\n\r\nplain\r\n");
+  Put("Inbox/B.ML1",
+      "From TAGTAGTAG1.1&1@ZVL2.Decrypt Tue Dec 05 14:07:09 2023\r\nSubject: d\r\n\r\nplain\r\n");
   Show("B.ML1", 2);
   EXPECT_EQ(pane.caption, "L515: #3  [1 Conv]  [PK]");
   EXPECT_EQ(pane.ReplyBlockNumber, "#3");
 }
 
 TEST_F(Pane, SentArchiveOffersItsBookOnlyWhenTheBookExists) {
-  const std::string archive = "From sent.message@Zorvel Tue Dec 05 14:07:09 2023\r\nSubject: s\r\nTo: x@y\r\n\r\nbody\r\n";
+  const std::string archive =
+      "From sent.message@Zorvel Tue Dec 05 14:07:09 2023\r\nSubject: s\r\nTo: x@y\r\n\r\nbody\r\n";
   Put("Inbox/S.ML0", archive);
   Show("S.ML0");
   EXPECT_EQ(pane.caption, "L521");

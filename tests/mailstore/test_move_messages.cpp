@@ -75,7 +75,8 @@ TEST_F(MoveTest, ASentRecordMovesIntoANewTrashUnderOneNewStem) {
   ASSERT_EQ(stems.size(), 1u);
   const std::string stem = *stems.begin();
   EXPECT_EQ(stem.size(), 8u);
-  EXPECT_EQ(moved, (std::set<std::string>{stem + ".ML0", stem + ".BK", stem + "._1", stem + "._2"}));
+  EXPECT_EQ(moved,
+            (std::set<std::string>{stem + ".ML0", stem + ".BK", stem + "._1", stem + "._2"}));
   EXPECT_EQ(test::FileText(root + "/Trash/" + stem + "._2"), "replay two");
   EXPECT_EQ(Files("Inbox"), std::set<std::string>{"OTHER001.ML0"});
   // The new folder is in the tree; the list no longer shows the message.
@@ -104,7 +105,8 @@ TEST_F(MoveTest, APairListedUnderItsDecryptedFileMovesWithCompanionsAndStaysNew)
   // Each file of a new message makes a line of the target's new-message list.
   const std::string list = test::FileText(root + "/Keep/" + NewMessageListName);
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);
-  const FolderNode& node = viewer.trvFolder.nodes.at(static_cast<std::size_t>(viewer.trvFolder.Find(Upper(root + "/Keep"))));
+  const FolderNode& node = viewer.trvFolder.nodes.at(
+      static_cast<std::size_t>(viewer.trvFolder.Find(Upper(root + "/Keep"))));
   EXPECT_TRUE(node.hasNew);
 }
 
@@ -166,18 +168,21 @@ TEST_F(MoveTest, ANameWithWildcardsStandsForItselfOnly) {
 // File operations that fail on request.
 class FailingOps : public MailFileOps {
  public:
-  bool crossDevice = false;      // every rename fails as between file systems
-  std::string failCopyOf;        // a copy from a path ending in this fails
+  bool crossDevice = false;  // every rename fails as between file systems
+  std::string failCopyOf;    // a copy from a path ending in this fails
   void Rename(const std::string& from, const std::string& to, std::error_code& ec) override {
-    if (crossDevice) ec = std::make_error_code(std::errc::cross_device_link);
-    else MailFileOps::Rename(from, to, ec);
+    if (crossDevice)
+      ec = std::make_error_code(std::errc::cross_device_link);
+    else
+      MailFileOps::Rename(from, to, ec);
   }
   void Copy(const std::string& from, const std::string& to, std::error_code& ec) override {
     ++copies;
     if (!failCopyOf.empty() && from.size() >= failCopyOf.size() &&
         from.compare(from.size() - failCopyOf.size(), failCopyOf.size(), failCopyOf) == 0)
       ec = std::make_error_code(std::errc::no_space_on_device);
-    else MailFileOps::Copy(from, to, ec);
+    else
+      MailFileOps::Copy(from, to, ec);
   }
   int copies = 0;
 };
@@ -244,16 +249,20 @@ TEST_P(DeleteVariants, LeaveTheseFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, DeleteVariants,
-    ::testing::Values(
-        DeleteCase{"Whole", 0, {}},
-        // Without a decrypted copy the original and its companions stay.
-        DeleteCase{"OriginalOnly", 1, {"PAIR0001.ML1", "ORIG0001.ML0", "ORIG0001.BK", "ORIG0001._1", "notes.txt"}},
-        DeleteCase{"DecryptedOnly", 2,
-                   {"PAIR0001.ML0", "PAIR0001.BK", "PAIR0001._1", "ORIG0001.ML0", "ORIG0001.BK",
-                    "ORIG0001._1", "notes.txt"}},
-        DeleteCase{"Separator", 3,
-                   {"PAIR0001.ML0", "PAIR0001.ML1", "PAIR0001.BK", "PAIR0001._1", "ORIG0001.ML0",
-                    "ORIG0001.BK", "ORIG0001._1", "notes.txt"}}),
+    ::testing::Values(DeleteCase{"Whole", 0, {}},
+                      // Without a decrypted copy the original and its companions stay.
+                      DeleteCase{"OriginalOnly",
+                                 1,
+                                 {"PAIR0001.ML1", "ORIG0001.ML0", "ORIG0001.BK", "ORIG0001._1",
+                                  "notes.txt"}},
+                      DeleteCase{"DecryptedOnly",
+                                 2,
+                                 {"PAIR0001.ML0", "PAIR0001.BK", "PAIR0001._1", "ORIG0001.ML0",
+                                  "ORIG0001.BK", "ORIG0001._1", "notes.txt"}},
+                      DeleteCase{"Separator",
+                                 3,
+                                 {"PAIR0001.ML0", "PAIR0001.ML1", "PAIR0001.BK", "PAIR0001._1",
+                                  "ORIG0001.ML0", "ORIG0001.BK", "ORIG0001._1", "notes.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeleteTest, TheQuestionNamesCountAndVariantAndCancelKeepsAll) {
@@ -298,9 +307,9 @@ class WipeTest : public DeleteTest {
       fx.clock.AdvanceMs(10);
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     };
-    const fs::path wiper = fx.dir.Write("wiper", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"" +
-                                                     (fx.dir.path() / "wiped.txt").string() +
-                                                     "\"; done\nrm -f -- \"$@\"\n");
+    const fs::path wiper = fx.dir.Write(
+        "wiper", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"" +
+                     (fx.dir.path() / "wiped.txt").string() + "\"; done\nrm -f -- \"$@\"\n");
     fs::permissions(wiper, fs::perms::owner_all);
     St().PData[PD::WipeCommand] = wiper.string();
   }
@@ -313,26 +322,30 @@ TEST_F(WipeTest, WipesMessageFilesAsOneArgumentEachAndDeletesReplayFiles) {
   fx.ui.msgBoxAnswers = {mb::OK};
   DeleteSelectedMessages(viewer, 4);
   const std::string in = Inbox() + "/";
-  EXPECT_EQ(Wiped(), "[" + in + "PAIR0001.ML0]\n[" + in + "PAIR0001.ML1]\n[" + in + "PAIR0001.BK]\n[" + in +
-                         "a; touch pwned.ML0]\n");
+  EXPECT_EQ(Wiped(), "[" + in + "PAIR0001.ML0]\n[" + in + "PAIR0001.ML1]\n[" + in +
+                         "PAIR0001.BK]\n[" + in + "a; touch pwned.ML0]\n");
   EXPECT_FALSE(fs::exists(in + "PAIR0001._1"));
   EXPECT_FALSE(fs::exists(in + "pwned"));
   EXPECT_FALSE(fs::exists(fx.dir.path() / "work" / "pwned"));
-  EXPECT_EQ(Files("Inbox"), (std::set<std::string>{"ORIG0001.ML0", "ORIG0001.BK", "ORIG0001._1", "notes.txt"}));
+  EXPECT_EQ(Files("Inbox"),
+            (std::set<std::string>{"ORIG0001.ML0", "ORIG0001.BK", "ORIG0001._1", "notes.txt"}));
 }
 
 TEST_F(MoveTest, EmptyTrashClearsTheTrashAndAsksOnceForOldParts) {
   fx.clock.Set(std::chrono::system_clock::now());
-  for (const char* f : {"Trash/A.ML0", "Trash/Multi/B.ML0", "Trash/Spam/C.ML0", "Trash/Duplicates/D.ML0"})
+  for (const char* f :
+       {"Trash/A.ML0", "Trash/Multi/B.ML0", "Trash/Spam/C.ML0", "Trash/Duplicates/D.ML0"})
     Put(f, "x");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 11);
-  for (const char* f : {"Multi/OLD1.ML0", "Multi/OLD2.ML1", "Multi/old3.txt"}) fs::last_write_time(Put(f, "x"), old);
+  for (const char* f : {"Multi/OLD1.ML0", "Multi/OLD2.ML1", "Multi/old3.txt"})
+    fs::last_write_time(Put(f, "x"), old);
   Put("Multi/NEW1.ML0", "x");
   viewer.DefaultInbox();
 
   fx.ui.msgBoxAnswers = {mb::No};
   EmptyTrash(viewer);
-  for (const char* sub : {"Trash", "Trash/Multi", "Trash/Spam", "Trash/Duplicates"}) EXPECT_TRUE(Files(sub).empty()) << sub;
+  for (const char* sub : {"Trash", "Trash/Multi", "Trash/Spam", "Trash/Duplicates"})
+    EXPECT_TRUE(Files(sub).empty()) << sub;
   EXPECT_EQ(Files("Multi").size(), 4u);
   ASSERT_EQ(MsgBoxTexts(), std::vector<std::string>{"T529"});
   EXPECT_EQ(fx.ui.asked[0].style, mb::YesNo | mb::Question | mb::DefaultButton2);

@@ -10,11 +10,11 @@
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_decrypt.h"
 #include "mailstore/viewer_fixture.h"
-#include "support/temp_dir.h"
 #include "mainwin/scheduler.h"
 #include "pgp/decrypt_queue.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_program_windows.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
@@ -64,7 +64,8 @@ TEST_F(ViewerDecrypt, CheckMailEntriesAskTheSchedulerForTheirJob) {
   const Row rows[] = {
       {"CheckEmail", [] { CheckMailEntry(0); }, SchedJob::Mail, false, 0},
       {"GetNews", [] { CheckMailEntry(1); }, SchedJob::News, false, 0},
-      {"EmailAndNewsForcesNewsButAsksOnlyForMail", [] { CheckMailEntry(2); }, SchedJob::Mail, true, 0},
+      {"EmailAndNewsForcesNewsButAsksOnlyForMail", [] { CheckMailEntry(2); }, SchedJob::Mail, true,
+       0},
       {"Abort", [] { CheckMailEntry(3); }, -1, false, 1},
       {"FirstStatusLabel", [] { StatusLabelClick(0); }, SchedJob::Mail, false, 0},
       {"SecondStatusLabel", [] { StatusLabelClick(1); }, SchedJob::News, false, 0},
@@ -76,7 +77,8 @@ TEST_F(ViewerDecrypt, CheckMailEntriesAskTheSchedulerForTheirJob) {
     St().incoming.ForceNewsRetrieval = false;
     windows.aborts = 0;
     r.act();
-    for (int job = 0; job < 7; ++job) EXPECT_EQ(St().JobRequested[static_cast<std::size_t>(job)], job == r.job ? 1 : 0) << job;
+    for (int job = 0; job < 7; ++job)
+      EXPECT_EQ(St().JobRequested[static_cast<std::size_t>(job)], job == r.job ? 1 : 0) << job;
     EXPECT_EQ(St().incoming.ForceNewsRetrieval, r.forceNews);
     EXPECT_EQ(windows.aborts, r.aborts);
   }
@@ -121,19 +123,22 @@ TEST_F(ViewerDecrypt, DecryptSelectedQueuesReceivedFilesAndPutsOldDecryptedCopie
   Select({"AAAAAAAA.ML1", "BBBBBBBB.ML1", "CCCCCCCC.ML0"});
   DecryptSelected(viewer, Rename);
 
-  EXPECT_EQ(Queue(), (std::vector<std::string>{Inbox() + "/AAAAAAAA.ML0", Inbox() + "/CCCCCCCC.ML0"}));
+  EXPECT_EQ(Queue(),
+            (std::vector<std::string>{Inbox() + "/AAAAAAAA.ML0", Inbox() + "/CCCCCCCC.ML0"}));
   EXPECT_TRUE(Kicked());
   EXPECT_FALSE(Exists("Inbox/AAAAAAAA.ML1"));
   EXPECT_TRUE(Exists("Inbox/BBBBBBBB.ML1"));  // nothing to decrypt it from: kept
   std::vector<std::string> trash;
-  for (const auto& e : fs::directory_iterator(root + "/Trash")) trash.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(root + "/Trash"))
+    trash.push_back(e.path().filename().string());
   ASSERT_EQ(trash.size(), 1u);
   EXPECT_EQ(trash[0].size(), 12u);  // a new 8-character stem
   EXPECT_EQ(fs::path(trash[0]).extension(), ".ML1");
   EXPECT_EQ(test::FileText(root + "/Trash/" + trash[0]), Message("old decryption"));
 }
 
-TEST_F(ViewerDecrypt, DecryptSelectedKeepsTheDecryptedCopyAndQueuesNothingWhenItCannotGoToTheTrash) {
+TEST_F(ViewerDecrypt,
+       DecryptSelectedKeepsTheDecryptedCopyAndQueuesNothingWhenItCannotGoToTheTrash) {
   Put("Inbox/AAAAAAAA.ML0", Message("both"));
   Put("Inbox/AAAAAAAA.ML1", Message("old decryption"));
   viewer.LoadMessageList(true);
@@ -153,17 +158,23 @@ struct FileCase {
   std::vector<std::string> queued;  // the queued files' contents; "" entry: the whole copy
 };
 
-const std::string kEnc1 = "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA1\r\n-----END PGP MESSAGE-----\r\n";
-const std::string kEnc2 = "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA2\r\n-----END PGP MESSAGE-----\r\n";
+const std::string kEnc1 =
+    "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA1\r\n-----END PGP MESSAGE-----\r\n";
+const std::string kEnc2 =
+    "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA2\r\n-----END PGP MESSAGE-----\r\n";
 const std::string kSigned = "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA1\r\n\r\nhello\r\n";
 
 TEST_F(ViewerDecrypt, DecryptFileQueuesTheCopyOrOneFilePerBlockAndLeavesTheChosenFileAlone) {
   const FileCase cases[] = {
-      {"OneBlockQueuesTheWholeCopy", "intro\n" + kEnc1 + "outro\n", {"intro\r\n" + kEnc1 + "outro\r\n"}},
-      {"ThreeBlocksQueueThreeParts", "a\n" + kEnc1 + "between\n" + kEnc2 + "\n" + kEnc1 + "tail\n",
+      {"OneBlockQueuesTheWholeCopy",
+       "intro\n" + kEnc1 + "outro\n",
+       {"intro\r\n" + kEnc1 + "outro\r\n"}},
+      {"ThreeBlocksQueueThreeParts",
+       "a\n" + kEnc1 + "between\n" + kEnc2 + "\n" + kEnc1 + "tail\n",
        {kEnc1, kEnc2, kEnc1}},
       {"SignedBlockRunsToTheNextMessageEnd", kSigned + kEnc2, {kSigned + kEnc2}},
-      {"UnendedSecondBlockRunsToTheEnd", kEnc1 + "-----BEGIN PGP MESSAGE-----\nabc",
+      {"UnendedSecondBlockRunsToTheEnd",
+       kEnc1 + "-----BEGIN PGP MESSAGE-----\nabc",
        {kEnc1, "-----BEGIN PGP MESSAGE-----\r\nabc\r\n"}},
       {"NoBlockQueuesTheCopy", "plain\r\n", {"plain\r\n"}},
   };
@@ -205,7 +216,8 @@ TEST_F(ViewerDecrypt, DecryptClipboardQueuesTrimmedLines) {
   clipboard.text = "  -----BEGIN PGP MESSAGE-----  \n\n  hQEMA  \r-----END PGP MESSAGE-----";
   DecryptMenu(0, viewer, Rename);
   ASSERT_EQ(Queue().size(), 1u);
-  EXPECT_EQ(test::FileText(Queue()[0]), "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
+  EXPECT_EQ(test::FileText(Queue()[0]),
+            "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n");
   EXPECT_TRUE(Kicked());
 
   EmptyDecryptQueue();

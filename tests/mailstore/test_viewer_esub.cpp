@@ -20,7 +20,9 @@ class TestEsubCommand : public ::testing::Test {
     EXPECT_EQ(ksEncryptSubject("s", "k", out), 0) << "libVESKOR32 missing";
     token = out;
   }
-  std::string& Keep(int profile) { return St().UserProf[static_cast<std::size_t>(profile)][NewsCol::SaveList]; }
+  std::string& Keep(int profile) {
+    return St().UserProf[static_cast<std::size_t>(profile)][NewsCol::SaveList];
+  }
   // Runs the command with one scripted answer; the text of the last box, "" when none.
   std::string Run(const std::string& answer, const VeskorLibrary* lib = nullptr) {
     fx.ui.inputAnswers.push_back({true, answer});

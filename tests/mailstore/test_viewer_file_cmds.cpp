@@ -7,8 +7,8 @@
 
 #include "core/main_window.h"
 #include "core/markers.h"
-#include "core/program_clock.h"
 #include "core/pdata_cells.h"
+#include "core/program_clock.h"
 #include "mailstore/message_display.h"
 #include "mailstore/message_import.h"
 #include "mailstore/viewer_file_cmds.h"
@@ -57,7 +57,7 @@ struct ImportCase {
   const char* name;
   std::string input;
   int filter;
-  std::vector<std::string> answers;  // Yes/No to "nothing found"
+  std::vector<std::string> answers;     // Yes/No to "nothing found"
   std::multiset<std::string> messages;  // "H" stands for the import header
 };
 
@@ -82,22 +82,35 @@ const std::string kEnd = "-----END PGP MESSAGE-----";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImportTable,
-    ::testing::Values(
-        ImportCase{"MailboxOfThree", "junk\nFrom a\nx\nFrom b\ny\r\nFrom c\nz\n", 1, {},
-                   {"From a\r\nx\r\n", "From b\r\ny\r\n", "From c\r\nz\r\n"}},
-        ImportCase{"NeitherFromNorPgpAsksAndTakesTheWholeFile", "hello\nworld\n", 1, {"Yes"},
-                   {"Hhello\r\nworld\r\n"}},
-        ImportCase{"NoToTheQuestionImportsNothing", "hello\nworld\n", 2, {"No"}, {}},
-        ImportCase{"PgpFileWithTwoBlocks",
-                   "intro\n" + kBegin + "\nA\n" + kEnd + "\nbetween\n" + kBegin + "\nB\n" + kEnd + "\nafter\n", 3,
-                   {},
-                   {"H" + kBegin + "\r\nA\r\n" + kEnd + "\r\n", "H" + kBegin + "\r\nB\r\n" + kEnd + "\r\n"}},
-        ImportCase{"OneLineFileIsOneMessage", "only line", 4, {}, {"Honly line\r\n"}},
-        ImportCase{"TrailingFromLineStaysWithTheMessageBefore", "From a\nx\nFrom ", 1, {},
-                   {"From a\r\nx\r\nFrom \r\n"}},
-        ImportCase{"CtrlZNulAndLoneCrsAreKept",
-                   "From a\rx\x1Ay\r\0z\rFrom b\nw"s, 1, {},
-                   {"From a\r\nx\x1Ay\r\n\0z\r\n"s, "From b\r\nw\r\n"}}),
+    ::testing::Values(ImportCase{"MailboxOfThree",
+                                 "junk\nFrom a\nx\nFrom b\ny\r\nFrom c\nz\n",
+                                 1,
+                                 {},
+                                 {"From a\r\nx\r\n", "From b\r\ny\r\n", "From c\r\nz\r\n"}},
+                      ImportCase{"NeitherFromNorPgpAsksAndTakesTheWholeFile",
+                                 "hello\nworld\n",
+                                 1,
+                                 {"Yes"},
+                                 {"Hhello\r\nworld\r\n"}},
+                      ImportCase{"NoToTheQuestionImportsNothing", "hello\nworld\n", 2, {"No"}, {}},
+                      ImportCase{"PgpFileWithTwoBlocks",
+                                 "intro\n" + kBegin + "\nA\n" + kEnd + "\nbetween\n" + kBegin +
+                                     "\nB\n" + kEnd + "\nafter\n",
+                                 3,
+                                 {},
+                                 {"H" + kBegin + "\r\nA\r\n" + kEnd + "\r\n",
+                                  "H" + kBegin + "\r\nB\r\n" + kEnd + "\r\n"}},
+                      ImportCase{"OneLineFileIsOneMessage", "only line", 4, {}, {"Honly line\r\n"}},
+                      ImportCase{"TrailingFromLineStaysWithTheMessageBefore",
+                                 "From a\nx\nFrom ",
+                                 1,
+                                 {},
+                                 {"From a\r\nx\r\nFrom \r\n"}},
+                      ImportCase{"CtrlZNulAndLoneCrsAreKept",
+                                 "From a\rx\x1Ay\r\0z\rFrom b\nw"s,
+                                 1,
+                                 {},
+                                 {"From a\r\nx\x1Ay\r\n\0z\r\n"s, "From b\r\nw\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileCmdTest, ImportRemembersThePathAndCancelDoesNothing) {
@@ -209,7 +222,9 @@ TEST(FindInPane, IgnoresCaseAndWrapsOnlyWhenAsked) {
 }
 
 TEST_F(FileCmdTest, FindInMessagesGoesOnFromTheSelectedRowAndWraps) {
-  auto file = [](const std::string& body) { return "From x\r\nSubject: s\r\n\r\n" + body + "\r\n"; };
+  auto file = [](const std::string& body) {
+    return "From x\r\nSubject: s\r\n\r\n" + body + "\r\n";
+  };
   Put("Inbox/A.ML0", file("a Needle"));
   Put("Inbox/B.ML0", file("nothing"));
   Put("Inbox/C.bin", "needle in a file that is not searched");

@@ -11,8 +11,8 @@
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_fixture.h"
 #include "mailstore/viewer_reply.h"
-#include "support/temp_dir.h"
 #include "support/fake_program_windows.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {

@@ -44,7 +44,8 @@ TEST(ViewerShell, InboxLettersAndSortColumns) {
 }
 
 TEST(ViewerShell, TreeHeightFollowsTheViewWithAFloor) {
-  const ViewChoice shortList{true, false, false}, longList{false, true, false}, full{false, false, true};
+  const ViewChoice shortList{true, false, false}, longList{false, true, false},
+      full{false, false, true};
   EXPECT_EQ(LayOutViewer(9000, 10000, shortList, 756).tree.height, 2484);
   EXPECT_EQ(LayOutViewer(9000, 10000, longList, 756).tree.height, 4100);
   EXPECT_EQ(LayOutViewer(9000, 4000, shortList, 756).tree.height, 1568);

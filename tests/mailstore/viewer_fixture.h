@@ -63,7 +63,8 @@ class ViewerFixture {
     return keys;
   }
   const MailIndexEntry& EntryOf(const std::string& key) const {
-    return viewer.MailIndex.at(static_cast<std::size_t>(viewer.lstMail.Row(viewer.FindListItem(key)).slot));
+    return viewer.MailIndex.at(
+        static_cast<std::size_t>(viewer.lstMail.Row(viewer.FindListItem(key)).slot));
   }
   bool Exists(const std::string& relative) const {
     return std::filesystem::exists(std::filesystem::path(root) / relative);

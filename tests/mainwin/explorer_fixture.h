@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 class ExplorerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n : {0, 4, 6, 66, 67, 70, 95, 222, 335, 336, 337, 338, 339, 340, 341, 342, 343, 344,
-                  345, 346, 347, 348, 349, 350, 351, 415, 444, 486, 559, 560, 561})
+    for (int n : {0,   4,   6,   66,  67,  70,  95,  222, 335, 336, 337, 338, 339, 340, 341, 342,
+                  343, 344, 345, 346, 347, 348, 349, 350, 351, 415, 444, 486, 559, 560, 561})
       St().LangText[n] = "L" + std::to_string(n);
     base = fs::canonical(fx.dir.path());
     root = base / "root";

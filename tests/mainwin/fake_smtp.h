@@ -25,8 +25,8 @@ struct FakeSmtpServer {
   int connects = 0;
   int connectResult = 0;
   int endResult = 0;
-  std::string connectError;          // raised as an error event by SmtpConnect when set
-  std::set<std::string> refused;     // recipients refused with "550 <address>: no such user"
+  std::string connectError;       // raised as an error event by SmtpConnect when set
+  std::set<std::string> refused;  // recipients refused with "550 <address>: no such user"
   // Runs inside each call after its progress event: (the call's name, the connection).
   std::function<void(const std::string&, SmtpEvents&)> during;
 

@@ -6,11 +6,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
-#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -19,11 +19,11 @@
 #include "core/main_window.h"
 #include "core/program_data.h"
 #include "core/state.h"
-#include "mainwin/queue_list.h"
 #include "mainwin/explorer_tree.h"
 #include "mainwin/frm_main.h"
 #include "mainwin/main_layout.h"
 #include "mainwin/main_menus.h"
+#include "mainwin/queue_list.h"
 #include "platform/ui.h"
 #include "support/state_fixture.h"
 
@@ -253,7 +253,7 @@ class FrmMainTest : public QObject {
     QCOMPARE(QApplication::exec(), 0);
   }
 
- void menusHoldTheirItems() {
+  void menusHoldTheirItems() {
     RestoreMainWindowFirst();
     frmMain w(*St().main);
     auto holds = [](QMenu* menu, QAction* action) { return menu->actions().contains(action); };
@@ -261,7 +261,8 @@ class FrmMainTest : public QObject {
     QVERIFY(holds(w.mnuFile, w.mnuSelected->menuAction()));
     QVERIFY(holds(w.mnuFile, w.mnuSelFolders->menuAction()));
     QVERIFY(holds(w.mnuFile, w.mnuExit));
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12}) QVERIFY(holds(w.mnuSelected, w.mnuSelect[i]));
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12})
+      QVERIFY(holds(w.mnuSelected, w.mnuSelect[i]));
     QVERIFY(holds(w.mnuSelected, w.mnuSelectSendTo->menuAction()));
     for (auto* a : w.mnuFolder) QVERIFY(holds(w.mnuSelFolders, a));
     for (auto* a : w.mnuExSHow) QVERIFY(holds(w.mnuView, a));

@@ -16,8 +16,8 @@
 #include "mainwin/scheduler.h"
 #include "stats/refresh_seams.h"
 #include "support/fake_connection.h"
-#include "support/state_fixture.h"
 #include "support/fake_program_windows.h"
+#include "support/state_fixture.h"
 
 namespace zvl::test {
 

@@ -37,11 +37,14 @@ class SendTest : public SchedulerTest {
 
   // A pair in the queue folder, listed; returns its slot. `headers` follow the "To: " line.
   int Pair(const std::string& stem, const std::string& label, const std::string& body = "body\r\n",
-           const std::string& to = "To: bob@b.example", const std::string& headers = "Subject: s\r\n",
-           const std::string& origin = "book") {
+           const std::string& to = "To: bob@b.example",
+           const std::string& headers = "Subject: s\r\n", const std::string& origin = "book") {
     std::ofstream(queue / (stem + ".Q0"), std::ios::binary)
-        << "ZVL2_QMAIL\r\n#2026-12-18 07:00:00#\r\n" << label << "\r\n" << origin
-        << "\r\n\r\n" << to << "\r\n" << headers;
+        << "ZVL2_QMAIL\r\n#2026-12-18 07:00:00#\r\n"
+        << label << "\r\n"
+        << origin << "\r\n\r\n"
+        << to << "\r\n"
+        << headers;
     std::ofstream(queue / (stem + ".Q1"), std::ios::binary) << body;
     RefreshQueue();
     return Slot(stem);

@@ -53,7 +53,8 @@ class DialUp : public testing::Test {
  protected:
   void SetUp() override {
     auto& st = St();
-    for (int n : {6, 18, 311, 312, 313, 314, 315, 322, 323}) st.LangText[n] = "L" + std::to_string(n);
+    for (int n : {6, 18, 311, 312, 313, 314, 315, 322, 323})
+      st.LangText[n] = "L" + std::to_string(n);
     LoadMainWindowModel();
     st.mainwin.phoneBook = &book;
     st.PData[PD::VerifyConnection] = "True";

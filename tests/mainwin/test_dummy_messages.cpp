@@ -17,10 +17,10 @@
 #include "mainwin/queue_list.h"
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
-#include "support/mix_packet_decoder.h"
 #include "platform/random.h"
 #include "support/fake_main_window_view.h"
 #include "support/gnupg_home.h"
+#include "support/mix_packet_decoder.h"
 #include "support/temp_dir.h"
 
 namespace zvl::test {

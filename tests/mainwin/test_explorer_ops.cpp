@@ -45,14 +45,20 @@ std::vector<std::string> WithNewAtTop(int keep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecentEntries,
-    ::testing::Values(
-        RecentCase{"new_entry_on_top", {"/a", "/b"}, "/c", "/c", {"/c", "/a", "/b"}},
-        RecentCase{"other_case_replaced_in_the_new_case", {"/a", "/Books", "/b"}, "/BOOKS",
-                   "/BOOKS", {"/BOOKS", "/a", "/b"}},
-        RecentCase{"first_of_several_quoted_paths", {}, "\"/x/a b.BK\" \"/x/c.BK\"", "/x/a b.BK",
-                   {"/x/a b.BK"}},
-        RecentCase{"quotes_removed", {}, "\"/x/a.BK\"", "/x/a.BK", {"/x/a.BK"}},
-        RecentCase{"seventy_sixth_drops_the_oldest", Numbered(75), "/new", "/new", WithNewAtTop(74)}),
+    ::testing::Values(RecentCase{"new_entry_on_top", {"/a", "/b"}, "/c", "/c", {"/c", "/a", "/b"}},
+                      RecentCase{"other_case_replaced_in_the_new_case",
+                                 {"/a", "/Books", "/b"},
+                                 "/BOOKS",
+                                 "/BOOKS",
+                                 {"/BOOKS", "/a", "/b"}},
+                      RecentCase{"first_of_several_quoted_paths",
+                                 {},
+                                 "\"/x/a b.BK\" \"/x/c.BK\"",
+                                 "/x/a b.BK",
+                                 {"/x/a b.BK"}},
+                      RecentCase{"quotes_removed", {}, "\"/x/a.BK\"", "/x/a.BK", {"/x/a.BK"}},
+                      RecentCase{"seventy_sixth_drops_the_oldest", Numbered(75), "/new", "/new",
+                                 WithNewAtTop(74)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExplorerTest, TheAddressLineOpensFoldersFilesAndAddresses) {
@@ -189,8 +195,8 @@ TEST_F(ExplorerTest, TheOverwriteQuestionShowsBothFilesAndNoKeepsThem) {
   const std::string text = LastBoxText();
   EXPECT_EQ(fx.ui.asked.back().title, "L339");
   const std::string expected = P("Dst/a.BK") + " L338\r\rL348\r\r" + P("Dst/a.BK") + "\r" +
-                               FileDateText(files.Stat(P("Dst/a.BK")).modified) + "3 L222\r\rL349\r\r" +
-                               P("Top/a.BK") + "\r" +
+                               FileDateText(files.Stat(P("Dst/a.BK")).modified) +
+                               "3 L222\r\rL349\r\r" + P("Top/a.BK") + "\r" +
                                FileDateText(files.Stat(P("Top/a.BK")).modified) + "8 L222";
   EXPECT_EQ(text, expected);
 
@@ -217,7 +223,8 @@ TEST_F(ExplorerTest, AFailedCopyKeepsTheSourceAndTheOldTarget) {
 }
 
 TEST_F(ExplorerTest, AMoveAcrossFileSystemsCopiesAndDeletes) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(root.c_str(), &here) != 0 ||
       here.st_dev == shm.st_dev)
     GTEST_SKIP() << "no second file system at /dev/shm";

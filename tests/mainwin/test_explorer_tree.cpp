@@ -22,7 +22,8 @@ TEST_P(TopFolder, IsTheFirstFolderBelowTheDeepestDrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TopFolder,
-    ::testing::Values(DriveCase{"deep_in_home", "/home/ann/Mail/Inbox", "/home/ann", "/home/ann/Mail"},
+    ::testing::Values(DriveCase{"deep_in_home", "/home/ann/Mail/Inbox", "/home/ann",
+                                "/home/ann/Mail"},
                       DriveCase{"home_itself_is_a_drive", "/home/ann", "/home/ann", "/home/ann"},
                       DriveCase{"outside_home", "/usr/share/doc", "/", "/usr"},
                       DriveCase{"name_that_only_starts_like_home", "/home/anna/x", "/", "/home"},
@@ -38,8 +39,9 @@ TEST(Drives, RootHomeAndRemovableMountsOnce) {
       "/dev/sdb1 /media/ann/MY\\040STICK vfat rw 0 0\n"
       "/dev/sdc1 /run/media/ann/CARD vfat rw 0 0\n"
       "/dev/sdd1 /home/ann ext4 rw 0 0\n";
-  EXPECT_EQ(DrivesFromMounts("/home/ann/", mounts),
-            (std::vector<std::string>{"/", "/home/ann", "/media/ann/MY STICK", "/run/media/ann/CARD"}));
+  EXPECT_EQ(
+      DrivesFromMounts("/home/ann/", mounts),
+      (std::vector<std::string>{"/", "/home/ann", "/media/ann/MY STICK", "/run/media/ann/CARD"}));
 }
 
 TEST_F(ExplorerTest, TheTopFolderNodeStandsUnderItsDriveAndOnlyItsPathIsRead) {
@@ -54,8 +56,8 @@ TEST_F(ExplorerTest, TheTopFolderNodeStandsUnderItsDriveAndOnlyItsPathIsRead) {
   EXPECT_EQ(nodes[static_cast<std::size_t>(top)].text, "Mail");
   EXPECT_EQ(nodes[static_cast<std::size_t>(nodes[static_cast<std::size_t>(top)].parent)].key,
             root.string());
-  EXPECT_EQ(FindFolderNode(P("Books")), -1);         // outside the top folder
-  EXPECT_EQ(FindFolderNode(P("Mail/.hidden")), -1);  // a dot-name is hidden
+  EXPECT_EQ(FindFolderNode(P("Books")), -1);          // outside the top folder
+  EXPECT_EQ(FindFolderNode(P("Mail/.hidden")), -1);   // a dot-name is hidden
   EXPECT_GE(FindFolderNode(P("Mail/Inbox/Old")), 0);  // the current folder's level is read
   EXPECT_EQ(M().trvFolderTag, P("Mail/Inbox"));
   EXPECT_EQ(M().caption, "Zorvel v2 - [" + P("Mail/Inbox") + "]");
@@ -98,7 +100,8 @@ TEST_F(ExplorerTest, LinksAreNeverShownSoALoopEndsAndAnUnreadableFolderIsEmpty) 
   ExplorerFillFolderTree(P("Top"), false);
   // Open every node below Top, as far as the tree goes.
   for (std::size_t i = 0; i < St().mainwin.folderNodes.size() && i < 1000; ++i)
-    if (St().mainwin.folderNodes[i].tag.rfind(P("Top"), 0) == 0) ExpandFolderNode(static_cast<int>(i));
+    if (St().mainwin.folderNodes[i].tag.rfind(P("Top"), 0) == 0)
+      ExpandFolderNode(static_cast<int>(i));
   EXPECT_LT(St().mainwin.folderNodes.size(), 10u);
   EXPECT_EQ(FindFolderNode(P("Top/linkToA")), -1);
   EXPECT_EQ(FindFolderNode(P("Top/A/B/loop")), -1);

@@ -5,8 +5,8 @@
 #include "pgp/key_choice.h"
 #include "pgp/key_chooser.h"
 #include "support/fake_key_windows.h"
-#include "support/fake_pgp_program_runner.h"
 #include "support/fake_main_window_view.h"
+#include "support/fake_pgp_program_runner.h"
 #include "support/fake_program_windows.h"
 
 namespace zvl::test {
@@ -28,7 +28,8 @@ class MainMenus : public ExplorerTest {
   // The dialogs asked for, "form:tab".
   std::vector<std::string> Configs() const {
     std::vector<std::string> shown;
-    for (const auto& [form, tab, tag] : windows.configs) shown.push_back(form + ":" + std::to_string(tab));
+    for (const auto& [form, tab, tag] : windows.configs)
+      shown.push_back(form + ":" + std::to_string(tab));
     return shown;
   }
   test::FakeProgramWindows windows;
@@ -181,7 +182,8 @@ TEST(MainLayout, SwitchesPlaceTheListsAndNothingGoesNegative) {
     for (bool wd : {false, true})
       for (bool rt : {false, true}) {
         const auto L = LayoutExplorer(300, 100, dbl, wd, rt);
-        for (const TwipRect& r : {L.list[0], L.list[1], L.pattern[0], L.tree, L.recent, L.open, L.log}) {
+        for (const TwipRect& r :
+             {L.list[0], L.list[1], L.pattern[0], L.tree, L.recent, L.open, L.log}) {
           EXPECT_GE(r.width, 0);
           EXPECT_GE(r.height, 0);
         }

@@ -25,7 +25,8 @@ class SendLoop : public SendTest {
     }
     return out;
   }
-  int Subject(const std::string& stem, const std::string& label, const std::string& origin = "book") {
+  int Subject(const std::string& stem, const std::string& label,
+              const std::string& origin = "book") {
     return Pair(stem, label, "b", "To: bob@b.example", "Subject: " + stem + "\r\n", origin);
   }
   std::vector<std::string> Connects() {
@@ -83,8 +84,10 @@ TEST_F(SendLoop, BlankNicknameIsMatchedByTheProfileNumber) {
 
 TEST_F(SendLoop, PortOfTheServerText) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"host.example", "host.example:25"},     {"host.example:0", "host.example:25"},
-      {"host.example:abc", "host.example:25"}, {"host.example:587", "host.example:587"},
+      {"host.example", "host.example:25"},
+      {"host.example:0", "host.example:25"},
+      {"host.example:abc", "host.example:25"},
+      {"host.example:587", "host.example:587"},
       {"host.example: 465", "host.example:465"}};
   for (const auto& [text, want] : rows) {
     server.log.clear();

@@ -43,10 +43,10 @@ TEST_F(Transmit, WireOrderHeadersAndPieces) {
   EXPECT_EQ(server.pieces[server.pieces.size() - 3], "\r\n");
   EXPECT_EQ(server.pieces[server.pieces.size() - 2].size(), 1024u);
   EXPECT_EQ(server.pieces.back(), "d");
-  EXPECT_EQ(server.log, (std::vector<std::string>{
-                            "connect a.example:26", "mail me@a.example", "rcpt bob@b.example",
-                            "rcpt carol@c.example", "rcpt dan@d.example", "rcpt eve@e.example",
-                            "data", "end", "quit"}));
+  EXPECT_EQ(server.log, (std::vector<std::string>{"connect a.example:26", "mail me@a.example",
+                                                  "rcpt bob@b.example", "rcpt carol@c.example",
+                                                  "rcpt dan@d.example", "rcpt eve@e.example",
+                                                  "data", "end", "quit"}));
   EXPECT_FALSE(Queued("WIRE0001"));
 }
 
@@ -76,20 +76,19 @@ TEST_P(Envelope, SenderAndReplyTo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, Envelope,
-    ::testing::Values(
-        EnvelopeRow{"EnvelopeSenderFirst", "Env <env@x.example>", "", "env@x.example",
-                    "Reply-To: own@x.example"},
-        EnvelopeRow{"ProfileReplyToReplacesTheMessagesOwn", "", "R <r@x.example>", "r@x.example",
-                    "Reply-To: R <r@x.example>"},
-        EnvelopeRow{"FromAddressWhenBothEmpty", "", "", "me@a.example",
-                    "Reply-To: own@x.example"}),
+    ::testing::Values(EnvelopeRow{"EnvelopeSenderFirst", "Env <env@x.example>", "", "env@x.example",
+                                  "Reply-To: own@x.example"},
+                      EnvelopeRow{"ProfileReplyToReplacesTheMessagesOwn", "", "R <r@x.example>",
+                                  "r@x.example", "Reply-To: R <r@x.example>"},
+                      EnvelopeRow{"FromAddressWhenBothEmpty", "", "", "me@a.example",
+                                  "Reply-To: own@x.example"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultRow {
   const char* name;
   void (*inject)(FakeSmtpServer&);
-  const char* logged;     // in the error log
-  const char* lastCall;   // the server's last call before the connection was closed
+  const char* logged;    // in the error log
+  const char* lastCall;  // the server's last call before the connection was closed
 };
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
@@ -116,20 +115,20 @@ TEST_P(Faults, KeepTheMessageQueued) {
 
 INSTANTIATE_TEST_SUITE_P(
     Server, Faults,
-    ::testing::Values(
-        FaultRow{"RefusedRecipientStopsTheEnvelope",
-                 [](FakeSmtpServer& s) { s.refused = {"carol@c.example"}; },
-                 "550 carol@c.example: no such user", "rcpt carol@c.example"},
-        FaultRow{"ConnectionLostInTheBody",
-                 [](FakeSmtpServer& s) {
-                   s.during = [&s](const std::string& call, SmtpEvents& events) {
-                     if (call == "data" && s.pieces.size() == 6)  // after the first body piece
-                       events.OnSmtpError(-1, "The connection was lost.");
-                   };
-                 },
-                 "The connection was lost.", "data"},
-        FaultRow{"EndRefusedWithoutText", [](FakeSmtpServer& s) { s.endResult = 1; }, "L291",
-                 "end"}),
+    ::testing::Values(FaultRow{"RefusedRecipientStopsTheEnvelope",
+                               [](FakeSmtpServer& s) { s.refused = {"carol@c.example"}; },
+                               "550 carol@c.example: no such user", "rcpt carol@c.example"},
+                      FaultRow{"ConnectionLostInTheBody",
+                               [](FakeSmtpServer& s) {
+                                 s.during = [&s](const std::string& call, SmtpEvents& events) {
+                                   if (call == "data" &&
+                                       s.pieces.size() == 6)  // after the first body piece
+                                     events.OnSmtpError(-1, "The connection was lost.");
+                                 };
+                               },
+                               "The connection was lost.", "data"},
+                      FaultRow{"EndRefusedWithoutText", [](FakeSmtpServer& s) { s.endResult = 1; },
+                               "L291", "end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Transmit, NoRecipientLeavesTheQueueUncountedWithAnErrorLine) {

@@ -47,8 +47,9 @@ TEST_F(UnixDelivery, FileModeAppendsEscapedMessagesThreeLineEndsApart) {
   EXPECT_EQ(Count(box, "\r\n" + pseudo), 1u) << box;
   const std::string first = box.substr(0, box.find("\r\n" + pseudo) + 2);
   EXPECT_NE(first.find("\r\nFrom: Local <me@local.example>\r\nDate: "), std::string::npos);
-  EXPECT_NE(first.find("\r\nTo: bob@b.example\r\n\r\n>From here\r\n>>From there\r\nplain\r\n\r\n\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("\r\nTo: bob@b.example\r\n\r\n>From here\r\n>>From there\r\nplain\r\n\r\n\r\n"),
+      std::string::npos)
       << first;
   EXPECT_EQ(first.find("Bcc"), std::string::npos);
   EXPECT_EQ(box.substr(box.size() - 14), "second\r\n\r\n\r\n\r\n");

@@ -21,8 +21,9 @@ class ConfigMessageFixture : public NymBookFixture {
  public:
   ConfigMessageFixture() {
     auto& s = St();
-    for (int n : {0, 4, 148, 150, 177, 202, 207, 208, 234, 238, 239, 240, 241, 249, 250, 251, 257, 258, 259, 262,
-                  263, 268, 270, 271, 272, 273, 283, 401, 402, 411, 428, 445, 551, 556, 119, 109, 110, 111})
+    for (int n : {0,   4,   148, 150, 177, 202, 207, 208, 234, 238, 239, 240, 241,
+                  249, 250, 251, 257, 258, 259, 262, 263, 268, 270, 271, 272, 273,
+                  283, 401, 402, 411, 428, 445, 551, 556, 119, 109, 110, 111})
       s.LangText[n] = "L" + std::to_string(n);
     work = Path("work");
     std::filesystem::create_directory(work);
@@ -65,8 +66,9 @@ class ConfigMessageFixture : public NymBookFixture {
   }
 
   // Block b active with its final header, destination and hops (hop 0 is the nym server's).
-  void Block(int b, const std::string& head, const std::string& to, const std::vector<std::string>& hops,
-             const std::vector<std::string>& directives, const std::string& headers = "") {
+  void Block(int b, const std::string& head, const std::string& to,
+             const std::vector<std::string>& hops, const std::vector<std::string>& directives,
+             const std::string& headers = "") {
     NymBook& book = window->editor.book;
     book.BlockData[b][0] = "1";
     book.BlockData[b][3] = head;

@@ -121,12 +121,12 @@ class FrmCfNymTest : public QObject {
       Type(w->txtPass[1], p1);
       QTest::mouseClick(w->cmdAdd[0], Qt::LeftButton);
     };
-    add("Alice <a@z>", "sesame", "");         // the repetition is optional
-    add("Bob <b@z>", "", "");                 // no passphrase: the marker
-    add("Carol <c@z>", "one", "two");         // mismatch: nothing stored
+    add("Alice <a@z>", "sesame", "");  // the repetition is optional
+    add("Bob <b@z>", "", "");          // no passphrase: the marker
+    add("Carol <c@z>", "one", "two");  // mismatch: nothing stored
     QCOMPARE(f->fx.ui.asked.back().title, std::string("Passphrase Mismatch"));
     QCOMPARE(w->txtPass[0]->text(), QString(""));
-    add("Alice <a@z>", "open", "open");       // update: no new line
+    add("Alice <a@z>", "open", "open");  // update: no new line
     QCOMPARE(w->lstKeys->count(), 2);
     QCOMPARE(w->cboKey[1]->currentText(), QString(""));
     // A click shows the stored passphrase, or nothing for the marker.

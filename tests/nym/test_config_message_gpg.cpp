@@ -23,7 +23,8 @@ std::string CapLine(const std::string& name, const std::string& caps) {
 }
 
 // The text between `from` and the next `to` (from the end of `from`).
-std::string Between(const std::string& text, const std::string& from, const std::string& to, std::size_t& at) {
+std::string Between(const std::string& text, const std::string& from, const std::string& to,
+                    std::size_t& at) {
   const std::size_t start = text.find(from, at);
   if (start == std::string::npos) return "";
   const std::size_t end = text.find(to, start + from.size());
@@ -36,7 +37,8 @@ class ConfigMessageGpg : public ::testing::Test, public ConfigMessageFixture {
   ConfigMessageGpg() {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    for (const char* name : {"alpha", "beta"}) home.MakeKey(std::string("Remailer <") + name + "@ex.org>");
+    for (const char* name : {"alpha", "beta"})
+      home.MakeKey(std::string("Remailer <") + name + "@ex.org>");
     home.MakeKey("Me <me@nym.example.net>");
     St().RString[0] = CapLine("alpha", "cpunk pgp latent hash ek");
     St().RString[1] = CapLine("beta", "cpunk pgp latent hash ek");
@@ -66,14 +68,16 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
   e.book.NKData[NymOption::UpdateRegistry] = "True";
   e.book.NKData[NymOption::UpdateLog] = "True";
   Block(1, "Anon-To:", "me@real.example", {"alpha", "beta"},
-        {"Anon-To: $next\r\nEncrypt-Key: pass-zero-Q7\r\n", "Anon-To: $next\r\nEncrypt-Key: pass-one-Q7\r\n",
-         "Encrypt-Key: pass-two-Q7\r\n"});
+        {"Anon-To: $next\r\nEncrypt-Key: pass-zero-Q7\r\n",
+         "Anon-To: $next\r\nEncrypt-Key: pass-one-Q7\r\n", "Encrypt-Key: pass-two-Q7\r\n"});
   const std::string nonLatin = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // Привет
   std::string longValue;
   for (int i = 0; i < 20; ++i) longValue += "caf\xc3\xa9 x a_";
-  const std::vector<std::pair<std::string, std::string>> headers = {
-      {"Subject", "caf\xc3\xa9"}, {"X-A", "a_b \xc3\xa9"}, {"X-B", "a?=b \xc3\xa9"}, {"X-Long", longValue},
-      {"X-U", nonLatin}};
+  const std::vector<std::pair<std::string, std::string>> headers = {{"Subject", "caf\xc3\xa9"},
+                                                                    {"X-A", "a_b \xc3\xa9"},
+                                                                    {"X-B", "a?=b \xc3\xa9"},
+                                                                    {"X-Long", longValue},
+                                                                    {"X-U", nonLatin}};
   std::string headerText;
   for (const auto& [name, value] : headers) headerText += name + ": " + value + "\r\n";
   Block(2, "Post-To:", "alt.test", {"alpha"}, {"Anon-To: $next\r\n", "X-Hop: one\r\n"}, headerText);
@@ -91,7 +95,8 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
 
   // The head and the account key, which imports into a fresh home.
   const std::string head =
-      "Config:\r\nFrom: me\r\nNym-Commands: create? +acksend -signsend +cryptrecv -fixedsize -fingerkey -nobcc "
+      "Config:\r\nFrom: me\r\nNym-Commands: create? +acksend -signsend +cryptrecv -fixedsize "
+      "-fingerkey -nobcc "
       "-disable name=\"\"\r\nPublic-Key:\r\n-----BEGIN PGP PUBLIC KEY BLOCK-----";
   ASSERT_EQ(message.rfind(head, 0), 0u) << message.substr(0, 300);
   std::size_t at = 0;
@@ -102,7 +107,8 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
     GnupgHome fresh;
     auto r = fresh.Gpg({"--import"}, key);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_NE(fresh.Gpg({"--list-keys", "me@nym.example.net"}).out.find("Me <me@nym.example.net>"), std::string::npos);
+    EXPECT_NE(fresh.Gpg({"--list-keys", "me@nym.example.net"}).out.find("Me <me@nym.example.net>"),
+              std::string::npos);
     home.Activate();
   }
 
@@ -110,11 +116,14 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
   at = 0;
   std::string block1 = Between(message, "Reply-Block:\r\n", "ReplyBlockTag: ", at);
   EXPECT_EQ(message.substr(at, 27), "ReplyBlockTag: " + tag + "\r\n");
-  ASSERT_EQ(block1.rfind("::\r\nAnon-To: alpha@ex.org\r\nEncrypt-Key: pass-zero-Q7\r\n\r\n", 0), 0u) << block1;
+  ASSERT_EQ(block1.rfind("::\r\nAnon-To: alpha@ex.org\r\nEncrypt-Key: pass-zero-Q7\r\n\r\n", 0), 0u)
+      << block1;
   const std::string alpha = Peel(block1);
-  ASSERT_EQ(alpha.rfind("::\r\nAnon-To: beta@ex.org\r\nEncrypt-Key: pass-one-Q7\r\n", 0), 0u) << alpha;
+  ASSERT_EQ(alpha.rfind("::\r\nAnon-To: beta@ex.org\r\nEncrypt-Key: pass-one-Q7\r\n", 0), 0u)
+      << alpha;
   const std::string beta = Peel(alpha);
-  ASSERT_EQ(beta.rfind("::\r\nAnon-To: me@real.example\r\nEncrypt-Key: pass-two-Q7\r\n", 0), 0u) << beta;
+  ASSERT_EQ(beta.rfind("::\r\nAnon-To: me@real.example\r\nEncrypt-Key: pass-two-Q7\r\n", 0), 0u)
+      << beta;
 
   // The registry record of block 1 carries the tag and the same passphrases.
   const std::string& record = St().Nyms[0][1];
@@ -128,10 +137,13 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
   const std::string last = Peel(block2);
   ASSERT_EQ(last.rfind("::\r\nPost-To: alt.test\r\nX-Hop: one\r\n\r\n##\r\n", 0), 0u) << last;
   EXPECT_NE(last.find("Subject: =?ISO-8859-1?Q?caf=E9?=\r\n"), std::string::npos) << last;
-  std::string script = "import sys, email.header as h\nfor line in sys.stdin.buffer.read().decode().split('\\r\\n'):\n"
-                       "  if ': ' in line and line.split(': ',1)[0].startswith(('Subject','X-')):\n"
-                       "    n, v = line.split(': ', 1)\n"
-                       "    sys.stdout.buffer.write((n + ': ' + str(h.make_header(h.decode_header(v))) + '\\n').encode())\n";
+  std::string script =
+      "import sys, email.header as h\nfor line in "
+      "sys.stdin.buffer.read().decode().split('\\r\\n'):\n"
+      "  if ': ' in line and line.split(': ',1)[0].startswith(('Subject','X-')):\n"
+      "    n, v = line.split(': ', 1)\n"
+      "    sys.stdout.buffer.write((n + ': ' + str(h.make_header(h.decode_header(v))) + "
+      "'\\n').encode())\n";
   const std::string hdrs = last.substr(last.find("##\r\n") + 4);
   auto py = RunProgram({"python3", "-c", script}, hdrs);
   ASSERT_EQ(py.exitStatus, 0) << py.err;
@@ -139,7 +151,8 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
   for (const auto& [name, value] : headers) expected += name + ": " + value + "\n";
   EXPECT_EQ(py.out, expected) << hdrs;
   // No encoded word is longer than 75 characters.
-  for (std::size_t word = hdrs.find("=?"); word != std::string::npos; word = hdrs.find("=?", word + 2)) {
+  for (std::size_t word = hdrs.find("=?"); word != std::string::npos;
+       word = hdrs.find("=?", word + 2)) {
     const std::size_t end = hdrs.find("?=", hdrs.find("?Q?", word) + 3);
     EXPECT_LE(end + 2 - word, 75u) << hdrs.substr(word, 80);
   }

@@ -47,7 +47,8 @@ TEST_F(NymAccountsTest, StoredPassphraseIsTestedAgainstTheKey) {
     int line;
     std::string text;
     int icon;
-  } cases[] = {{0, "T144", mb::Information}, {1, "T142\r\n", mb::Critical}, {2, "T144", mb::Information}};
+  } cases[] = {
+      {0, "T144", mb::Information}, {1, "T142\r\n", mb::Critical}, {2, "T144", mb::Information}};
   for (const auto& c : cases) {
     m.TestKey(c.line);
     ASSERT_FALSE(fx.ui.asked.empty());

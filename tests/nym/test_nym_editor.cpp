@@ -27,7 +27,8 @@ TEST_P(EditorProbes, StoresTheChain) {
   GetParam().act(editor);
   editor.SaveBlockControls();
   const auto& p = GetParam();
-  for (std::size_t h = 0; h < p.hops.size(); ++h) EXPECT_EQ(editor.book.Remailer[1][h], p.hops[h]) << "hop " << h;
+  for (std::size_t h = 0; h < p.hops.size(); ++h)
+    EXPECT_EQ(editor.book.Remailer[1][h], p.hops[h]) << "hop " << h;
   EXPECT_EQ(editor.book.Remailer[1][p.hops.size()], "");
   for (std::size_t h = 0; h < p.directives.size(); ++h)
     EXPECT_EQ(editor.book.AllDirect[1][h], p.directives[h]) << "hop " << h;
@@ -39,15 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EditorProbes,
     ::testing::Values(
         EditorProbe{"EmptyBlockShowsNymServer", [](NymEditor&) {}, {"Nym-Server"}, {kDefault}},
-        EditorProbe{"NewHopTakesLatencyAndPassphrase",
-                    [](NymEditor& e) {
-                      e.SelectHop(e.LastLine());
-                      e.CboLatentChange("+1:00r");
-                      e.TxtPassChange("secret");
-                      e.ChooseRemailer("alpha   12:00 99.9%");
-                    },
-                    {"Nym-Server", "alpha"},
-                    {kDefault, std::string(kDefault) + "Latent-Time: +1:00r\r\nEncrypt-Key: secret\r\n"}},
+        EditorProbe{
+            "NewHopTakesLatencyAndPassphrase",
+            [](NymEditor& e) {
+              e.SelectHop(e.LastLine());
+              e.CboLatentChange("+1:00r");
+              e.TxtPassChange("secret");
+              e.ChooseRemailer("alpha   12:00 99.9%");
+            },
+            {"Nym-Server", "alpha"},
+            {kDefault, std::string(kDefault) + "Latent-Time: +1:00r\r\nEncrypt-Key: secret\r\n"}},
         EditorProbe{"AutoHopTakesTheDefaultAlone",
                     [](NymEditor& e) {
                       e.SelectHop(e.LastLine());

@@ -46,7 +46,8 @@ class NymRegistryTest : public ::testing::Test, public test::NymBookFixture {
 TEST_F(NymRegistryTest, RecordSetOfTheActiveBlocksWithPassphrases) {
   Block(1, {{"alpha   1.0", "Encrypt-Key: k1\r\n"}, {"beta", "Anon-To: $next\r\n"}});
   // Hop 2 holds two values, hop 1 one: the last found comes first.
-  Block(2, {{"gamma", "Encrypt-3DES: d1\r\n"}, {"delta", "Encrypt-Key: first\r\nEncrypt-Key: second\r\n"}});
+  Block(2, {{"gamma", "Encrypt-3DES: d1\r\n"},
+            {"delta", "Encrypt-Key: first\r\nEncrypt-Key: second\r\n"}});
   Block(3, {{"alpha", "Encrypt-Key:nospace\r\nAnon-To: $next\r\n"}});  // active, no passphrase
   Block(4, {{"alpha", "encrypt-key: lower  \r\nEncrypt-CAST: c\r\n"}});
   Block(5, {{"alpha", "Encrypt-Key: inactive\r\n"}});
@@ -57,17 +58,18 @@ TEST_F(NymRegistryTest, RecordSetOfTheActiveBlocksWithPassphrases) {
   book.BlockData[4][8] = "True";
   BlockRecordCount count;
   std::string set = BuildBlockRecords(book, " me@nym.example.net ", " 18 Feb 1999 ", &count);
-  EXPECT_EQ(WithoutDates(set),
-            "---block  me@nym.example.net\r\n"
-            "\tTag:     TAGTAGTAG1  #1\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
-            "\tChain:   alpha|beta\r\nk1\r\n"
-            "---block\r\n"
-            "\tTag:       #2\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
-            "\tChain:   auto1|auto2\r\nsecond\r\nfirst\r\nd1\r\n"
-            "---block\r\n"
-            "\tTag:       #4\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
-            "\tChain:   alpha\r\nlower\r\nc\r\n"
-            "---endblock\r\n");
+  EXPECT_EQ(
+      WithoutDates(set),
+      "---block  me@nym.example.net\r\n"
+      "\tTag:     TAGTAGTAG1  #1\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
+      "\tChain:   alpha|beta\r\nk1\r\n"
+      "---block\r\n"
+      "\tTag:       #2\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
+      "\tChain:   auto1|auto2\r\nsecond\r\nfirst\r\nd1\r\n"
+      "---block\r\n"
+      "\tTag:       #4\r\n\tCreated: DATE\r\n\tUsed:    N/A\r\n\tExpires: 18 Feb 1999\r\n"
+      "\tChain:   alpha\r\nlower\r\nc\r\n"
+      "---endblock\r\n");
   EXPECT_EQ(count.passphrases, 6);
   EXPECT_EQ(count.activeBlocks, 4);
   EXPECT_EQ(BlockRecordStatus(count), "6 L134 4 L135");
@@ -190,7 +192,8 @@ TEST_F(NymRegistryTest, ChangedAccountKeyIsAsked) {
 }
 
 TEST_F(NymRegistryTest, FullRegistryFailsWithTheLockClear) {
-  for (int r = 0; r < kRegistryRows; ++r) St().Nyms[r][0] = "n" + std::to_string(r) + "@nym.example.net";
+  for (int r = 0; r < kRegistryRows; ++r)
+    St().Nyms[r][0] = "n" + std::to_string(r) + "@nym.example.net";
   const auto before = St().Nyms;
   std::string status;
   EXPECT_FALSE(UpdateNymRegistry(book, controls, true, status));
@@ -202,17 +205,19 @@ TEST_F(NymRegistryTest, FullRegistryFailsWithTheLockClear) {
 
 TEST_F(NymRegistryTest, CurrentSetMovesToThePriorSets) {
   Block(1, {{"alpha", "Encrypt-Key: new\r\n"}});
-  St().Nyms[0] = {"me@nym.example.net", "\tTag:     OLD  #1\r\nold pass\r\n", "---block\r\nolder\r\n---endblock\r\n",
-                  controls.cboUserID};
+  St().Nyms[0] = {"me@nym.example.net", "\tTag:     OLD  #1\r\nold pass\r\n",
+                  "---block\r\nolder\r\n---endblock\r\n", controls.cboUserID};
   std::string status;
   ASSERT_TRUE(UpdateNymRegistry(book, controls, true, status));
   // A set written before the markers existed gets them.
   EXPECT_EQ(St().Nyms[0][2],
-            "---block\r\n\tTag:     OLD  #1\r\nold pass\r\n\r\n---endblock\r\n\r\n---block\r\nolder\r\n---endblock\r\n");
+            "---block\r\n\tTag:     OLD  #1\r\nold "
+            "pass\r\n\r\n---endblock\r\n\r\n---block\r\nolder\r\n---endblock\r\n");
   EXPECT_NE(St().Nyms[0][1].find("\r\nnew\r\n"), std::string::npos);
 
   // A new set over the limit is refused, the old one still moves.
-  for (int b = 1; b <= 30; ++b) Block(b, {{"alpha", "Encrypt-Key: " + std::string(1100, 'p') + "\r\n"}});
+  for (int b = 1; b <= 30; ++b)
+    Block(b, {{"alpha", "Encrypt-Key: " + std::string(1100, 'p') + "\r\n"}});
   ASSERT_TRUE(UpdateNymRegistry(book, controls, true, status));
   EXPECT_EQ(St().Nyms[0][1], "");
   EXPECT_EQ(St().Nyms[0][2].find("\r\nnew\r\n") != std::string::npos, true);
@@ -220,8 +225,10 @@ TEST_F(NymRegistryTest, CurrentSetMovesToThePriorSets) {
 }
 
 // A prior set of one record: its dates and a padding line to make it long.
-std::string PriorSet(int n, const std::string& created, const std::string& used, std::size_t size = 250) {
-  std::string set = "---block  n" + std::to_string(n) + "\r\n\tTag:     T" + std::to_string(n) + "  #1\r\n";
+std::string PriorSet(int n, const std::string& created, const std::string& used,
+                     std::size_t size = 250) {
+  std::string set =
+      "---block  n" + std::to_string(n) + "\r\n\tTag:     T" + std::to_string(n) + "  #1\r\n";
   if (!created.empty()) set += "\tCreated: " + created + "\r\n";
   if (!used.empty()) set += "\tUsed:    " + used + "\r\n";
   set += std::string(size, 'x') + "\r\n";
@@ -239,10 +246,14 @@ TEST_F(NymRegistryTest, PruningKeepsTheNewestUsefulSets) {
   std::string prior;
   for (int n = 0; n < 120; ++n) {
     std::string day;
-    FormatDatePattern(DateSerial(1999, 1, 1) + 200 - n, "dd-mmm-yyyy hh:nn", EnglishDateNames(), day);
-    if (n < 10) prior += PriorSet(n, "01-Jan-1999 10:00", std::to_string(20 - n) + "-Apr-1999 09:30");
-    else if (n < 20) prior += PriorSet(n, "", "N/A");
-    else prior += PriorSet(n, day, "N/A");
+    FormatDatePattern(DateSerial(1999, 1, 1) + 200 - n, "dd-mmm-yyyy hh:nn", EnglishDateNames(),
+                      day);
+    if (n < 10)
+      prior += PriorSet(n, "01-Jan-1999 10:00", std::to_string(20 - n) + "-Apr-1999 09:30");
+    else if (n < 20)
+      prior += PriorSet(n, "", "N/A");
+    else
+      prior += PriorSet(n, day, "N/A");
   }
   ASSERT_GT(prior.size(), kRegistryTextLimit);
   const std::string pruned = PrunePriorRecords(prior);

@@ -52,8 +52,9 @@ TEST_F(ExportSubjectTest, LastHopKeyMakesAnEsubEntryAddedOnceAndNeverShown) {
   ExportSubject(e, 2);
   EXPECT_EQ(Saves(), "older\r\nEsub: my replies % sesame\r\n");
   EXPECT_EQ(Groups(), "alt.anonymous.messages\r\n");
-  EXPECT_EQ(LastShown(),
-            "Exported\r\rHome:\r\r    Esub: my replies % ***Passphrase***\r\ralt.anonymous.messages\r");
+  EXPECT_EQ(
+      LastShown(),
+      "Exported\r\rHome:\r\r    Esub: my replies % ***Passphrase***\r\ralt.anonymous.messages\r");
   EXPECT_EQ(LastShown().find("sesame"), std::string::npos);
   EXPECT_EQ(fx.ui.asked.back().style, mb::OKOnly | mb::Information);
   EXPECT_EQ(checks, (std::vector<std::string>{"News", "News"}));

@@ -3,8 +3,8 @@
 #include "chain/padding.h"
 #include "core/util_text.h"
 #include "nym/entropy_pool.h"
-#include "nym_editor_fixture.h"
 #include "nym/nym_registry.h"
+#include "nym_editor_fixture.h"
 #include "platform/scripted_random.h"
 
 namespace zvl::test {
@@ -21,7 +21,7 @@ TEST(EntropyPool, EventsThatAddNothing) {
   EXPECT_EQ(pool.Count(), 2);
 
   EntropyPool mouse;
-  ASSERT_TRUE(mouse.AddMouse(10, 20, 1.1, 1.1));   // steps 10 and 20
+  ASSERT_TRUE(mouse.AddMouse(10, 20, 1.1, 1.1));  // steps 10 and 20
   EXPECT_FALSE(mouse.AddMouse(40, 20, 1.7, 1.7)) << "purely horizontal";
   EXPECT_FALSE(mouse.AddMouse(10, 50, 2.9, 2.9)) << "purely vertical";
   EXPECT_FALSE(mouse.AddMouse(20, 27, 3.4, 3.4)) << "same step in x as the last move";
@@ -85,7 +85,8 @@ TEST_F(Passphrases, RButtonDrawsAtOnceWith30Values) {
   ASSERT_EQ(editor.txtPass.size(), 28u);
   EXPECT_EQ(editor.txtPass.substr(25), "old");
   EXPECT_EQ(editor.pool.Count(), 5);
-  EXPECT_NE(editor.HopDirectives[1].find("Encrypt-Key: " + editor.txtPass + "\r\n"), std::string::npos);
+  EXPECT_NE(editor.HopDirectives[1].find("Encrypt-Key: " + editor.txtPass + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Passphrases, RButtonWaitsFor25ValuesWith10) {
@@ -125,8 +126,11 @@ void FillReplaceBook(NymBook& b) {
       b.AllDirect[block][h] = hops[h].second;
     }
   };
-  set(1, true, {{"Nym-Server", "Anon-To: $next\r\n"}, {"alpha", "Encrypt-Key: one\r\nencrypt-cast: two\r\n"}});
-  set(2, true, {{"Nym-Server", "Anon-To: $next\r\n"}, {"beta", "Encrypt-3DES: three\r\nEncrypt-Key: \r\n"}});
+  set(1, true,
+      {{"Nym-Server", "Anon-To: $next\r\n"},
+       {"alpha", "Encrypt-Key: one\r\nencrypt-cast: two\r\n"}});
+  set(2, true,
+      {{"Nym-Server", "Anon-To: $next\r\n"}, {"beta", "Encrypt-3DES: three\r\nEncrypt-Key: \r\n"}});
   set(3, true, {{"Nym-Server", "Anon-To: $next\r\nEncrypt-Key: four\r\n"}});
   set(4, false, {{"Nym-Server", "Encrypt-Key: keep\r\n"}});
 }
@@ -143,7 +147,8 @@ TEST_F(Passphrases, ReplaceCountsAndWaitsForValues) {
   EXPECT_EQ(d[1][1].find("one"), std::string::npos);
   EXPECT_EQ(d[1][1].find("two"), std::string::npos);
   EXPECT_NE(d[1][1].find("Encrypt-CAST: "), std::string::npos);
-  EXPECT_NE(d[2][1].find("Encrypt-Key: \r\n"), std::string::npos) << "an empty passphrase stays empty";
+  EXPECT_NE(d[2][1].find("Encrypt-Key: \r\n"), std::string::npos)
+      << "an empty passphrase stays empty";
   EXPECT_EQ(d[4][0], "Encrypt-Key: keep\r\n");
   EXPECT_TRUE(editor.cmdRandomEnabled);
 }

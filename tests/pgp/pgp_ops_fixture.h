@@ -46,8 +46,8 @@ class PgpOpsTest : public ::testing::Test {
     st.PData[PD::WorkFolder] = work.string();
     st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work.string();  // what PData 10 is copied from
     st.PData[PD::DosWindowMode] = "0";
-    for (int n : {0, 1, 4, 6, 21, 22, 66, 68, 69, 141, 142, 160, 161, 164, 194, 324, 326, 327,
-                  328, 330, 331, 332, 334, 442, 475})
+    for (int n : {0,   1,   4,   6,   21,  22,  66,  68,  69,  141, 142, 160, 161,
+                  164, 194, 324, 326, 327, 328, 330, 331, 332, 334, 442, 475})
       st.LangText[n] = "T" + std::to_string(n);
     fx.ui.onDosError = [this](const std::string& tag, const std::string& message) {
       dosErrors.push_back(message);

@@ -19,8 +19,8 @@
 #include "pgp/frm_key_ring.h"
 #include "pgp/key_choice.h"
 #include "pgp/qt_key_windows.h"
-#include "test_spgp_keys.h"
 #include "support/fake_program_windows.h"
+#include "test_spgp_keys.h"
 
 using namespace zvl;
 

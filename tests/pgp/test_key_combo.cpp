@@ -37,9 +37,9 @@ TEST_F(KeyComboTest, LibraryKeysSortByUserIdAndShowTheKeyIdFirst) {
   ListCombo combo;
   combo.SetText("typed");
   FillKeyCombo(combo, false, false);
-  EXPECT_EQ(Items(combo), (std::vector<std::string>{"0x0000000A   \"alice <a@x>\"",
-                                                    "0x0000000B   \"Bob <b@x>\"",
-                                                    "0x0000000C   \"Carol <c@x>\""}));
+  EXPECT_EQ(Items(combo),
+            (std::vector<std::string>{"0x0000000A   \"alice <a@x>\"", "0x0000000B   \"Bob <b@x>\"",
+                                      "0x0000000C   \"Carol <c@x>\""}));
   EXPECT_EQ(combo.Text(), "typed");
   FillKeyCombo(combo, true, false);
   EXPECT_EQ(Items(combo), (std::vector<std::string>{"0x0000000B   \"Bob <b@x>\"",
@@ -48,17 +48,15 @@ TEST_F(KeyComboTest, LibraryKeysSortByUserIdAndShowTheKeyIdFirst) {
 
 TEST_F(KeyComboTest, ProgramListingLinesGiveKeyIdAndUserId) {
   St().PData[PD::PgpBackEnd] = "0";
-  St().PubKeys = {"pub  1024/ABCD1234 1996/01/01  Zed <z@x>",
-                  "a line without a slash",
-                  "pub  1024/11112222 1996/01/01",
-                  "sec  2048/33334444 1997/02/02  Amy <a@x>",
+  St().PubKeys = {"pub  1024/ABCD1234 1996/01/01  Zed <z@x>", "a line without a slash",
+                  "pub  1024/11112222 1996/01/01", "sec  2048/33334444 1997/02/02  Amy <a@x>",
                   "pub  1024/55556666 1998/01/01  Not counted <n@x>"};
   St().PData[PD::KeyListCount] = "4";
   ListCombo unsorted(false);
   FillKeyCombo(unsorted, true, false);  // secretOnly has no effect here
-  EXPECT_EQ(Items(unsorted), (std::vector<std::string>{"0xABCD1234   \"Zed <z@x>\"",
-                                                       "0x11112222   ",
-                                                       "0x33334444   \"Amy <a@x>\""}));
+  EXPECT_EQ(Items(unsorted),
+            (std::vector<std::string>{"0xABCD1234   \"Zed <z@x>\"", "0x11112222   ",
+                                      "0x33334444   \"Amy <a@x>\""}));
 }
 
 TEST_F(KeyComboTest, StoredPassphraseOfTheFirstMatchingRowElseTheWindowAsks) {

@@ -11,8 +11,8 @@
 #include "core/shell_quote.h"
 #include "core/state.h"
 #include "core/util.h"
-#include "test_spgp_keys.h"
 #include "support/fake_pgp_program_runner.h"
+#include "test_spgp_keys.h"
 
 namespace zvl {
 namespace {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class ProgramKeyList : public ::testing::Test {
  protected:
   test::StateFixture state;
-  std::string listing;         // what the next run writes to KeyRing.tmj ("\x01": nothing)
+  std::string listing;  // what the next run writes to KeyRing.tmj ("\x01": nothing)
   std::vector<std::string> commands;
   test::FakePgpProgramRunner runner;
   fs::path ring;
@@ -42,7 +42,9 @@ class ProgramKeyList : public ::testing::Test {
     };
     s.pgp.programRunner = &runner;
   }
-  std::string Header() { return "\r\nKey ring: '" + ring.string() + "'\r\nType Bits/KeyID    Date       User ID\r\n"; }
+  std::string Header() {
+    return "\r\nKey ring: '" + ring.string() + "'\r\nType Bits/KeyID    Date       User ID\r\n";
+  }
   int Count() { return static_cast<int>(SafeVal(St().PData[PD::KeyListCount])); }
 };
 
@@ -51,10 +53,12 @@ const char* kSec = "sec  1024/22222222 1997/01/01 Bob <b@x.org>";
 
 TEST_F(ProgramKeyList, FullListingKeepsKeyLinesAndTheKeyRing) {
   listing = Header() + kPub + "\r\n          Key fingerprint = 12 34 56\r\n" + kSec +
-            "  \r\n\xF6" "ff  512/33333333 1995/01/01 Carl\r\n3 matching keys found.\r\n";
+            "  \r\n\xF6"
+            "ff  512/33333333 1995/01/01 Carl\r\n3 matching keys found.\r\n";
   EXPECT_EQ(ListKeysWithPgp(""), "");
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_EQ(commands[0], "pgp +verbose=1 -kv >> " + ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj"));
+  EXPECT_EQ(commands[0],
+            "pgp +verbose=1 -kv >> " + ShellQuote(St().PData[PD::WorkFolder] + "/KeyRing.tmj"));
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(St().PubKeys[0], kPub);
   EXPECT_EQ(St().PubKeys[1], std::string(kSec) + "  ");  // stored as read, not trimmed

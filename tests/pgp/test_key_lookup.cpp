@@ -61,7 +61,8 @@ TEST_F(LibraryLookup, ResultFormAndPlainMatching) {
 }
 
 TEST_F(LibraryLookup, PreferredAlgorithmChoosesAmongSeveralForEncryption) {
-  List({{"0x11111111", "Bob <bob@x.org>", "DSA", ""}, {"0x22222222", "Bob <bob@x.org>", "RSA", ""}});
+  List(
+      {{"0x11111111", "Bob <bob@x.org>", "DSA", ""}, {"0x22222222", "Bob <bob@x.org>", "RSA", ""}});
   EXPECT_EQ(Find("bob@x.org", true).substr(0, 10), "0x22222222");
   EXPECT_EQ(Find("bob@x.org", false).substr(0, 10), "0x11111111");
   St().Cnf[CnfSec::Global][CnfGlobal::KeyPreference] =
@@ -70,7 +71,8 @@ TEST_F(LibraryLookup, PreferredAlgorithmChoosesAmongSeveralForEncryption) {
         {"0x22222222", "Bob <bob@x.org>", "RSAEncryptOnly", ""}});
   EXPECT_EQ(Find("bob@x.org", true).substr(0, 10), "0x22222222");
   // None of the preferred kind: the first match.
-  List({{"0x11111111", "Bob <bob@x.org>", "RSA", ""}, {"0x22222222", "Bob <bob@x.org>", "RSA", ""}});
+  List(
+      {{"0x11111111", "Bob <bob@x.org>", "RSA", ""}, {"0x22222222", "Bob <bob@x.org>", "RSA", ""}});
   EXPECT_EQ(Find("bob@x.org", true).substr(0, 10), "0x11111111");
 }
 
@@ -106,8 +108,10 @@ TEST(AddressTokens, EveryWholeAddressOfAUserId) {
 // Older remailer keys carry the address beside the name, without angle brackets.
 TEST_F(LibraryLookup, AnAddressIsFoundAsAWholeWordOfTheUserId) {
   const std::pair<const char*, const char*> found[] = {
-      {"bob@x.org (Bob Smith)", "bob@x.org"},   {"Carol carol@y.org", "carol@y.org"},
-      {"Dave (dave@z.org)", "DAVE@z.org"},       {"\"Eve\" eve@w.org, mixmaster", "eve@w.org"},
+      {"bob@x.org (Bob Smith)", "bob@x.org"},
+      {"Carol carol@y.org", "carol@y.org"},
+      {"Dave (dave@z.org)", "DAVE@z.org"},
+      {"\"Eve\" eve@w.org, mixmaster", "eve@w.org"},
   };
   for (const auto& [userId, address] : found) {
     List({{"0x11111111", userId, "RSA", ""}});

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 std::string Fixture(const std::string& name) {
   std::string bytes;
-  EXPECT_TRUE(ReadFileBytes(fs::path(ZVL_SOURCE_DIR) / "tests/pgp/fixtures/mix" / name, bytes)) << name;
+  EXPECT_TRUE(ReadFileBytes(fs::path(ZVL_SOURCE_DIR) / "tests/pgp/fixtures/mix" / name, bytes))
+      << name;
   return bytes;
 }
 
@@ -28,22 +29,27 @@ std::string Eol(const std::string& text, const std::string& eol) {
 }
 
 const std::string kAlphaEntry =
-    "alpha alpha@ex.org AAAA1111 2.0.4 MN\n\n-----Begin Mix Key-----\nAAAA1111\na1a1a1a1a1a1a1a1\na2a2a2a2\n"
+    "alpha alpha@ex.org AAAA1111 2.0.4 MN\n\n-----Begin Mix "
+    "Key-----\nAAAA1111\na1a1a1a1a1a1a1a1\na2a2a2a2\n"
     "-----End Mix Key-----\n\n";
 const std::string kBetaEntry =
     "beta beta@ex.org BBBB2222 2.0.4 M\n\n-----Begin Mix Key-----\nBBBB2222\nb1b1b1b1b1b1b1b1\n"
     "-----End Mix Key-----\n\n";
 const std::string kGammaEntry =
-    "gamma gamma@ex.org CCCC3333\n\n-----Begin Mix Key-----\nCCCC3333\nc1c1c1c1c1c1c1c1\n-----End Mix Key-----\n\n";
+    "gamma gamma@ex.org CCCC3333\n\n-----Begin Mix Key-----\nCCCC3333\nc1c1c1c1c1c1c1c1\n-----End "
+    "Mix Key-----\n\n";
 const std::string kDeltaLine = "delta delta@ex.org DDDD4444 2.0.5 N";
 const std::string kDeltaEntry =
-    kDeltaLine + "\n\n-----Begin Mix Key-----\nDDDD4444\nd1d1d1d1d1d1d1d1\n-----End Mix Key-----\n\n";
+    kDeltaLine +
+    "\n\n-----Begin Mix Key-----\nDDDD4444\nd1d1d1d1d1d1d1d1\n-----End Mix Key-----\n\n";
 const std::string kEpsilonEntry =
     "epsilon epsilon@ex.org EEEE5555 2.0.5\n\n-----Begin Mix Key-----\nEEEE5555\ne1e1e1e1e1e1e1e1\n"
     "-----End Mix Key-----\n\n";
 
 // The key text as callers hand it over: the entry with CR LF ends, without the final empty line.
-std::string KeyText(const std::string& entry) { return Eol(entry.substr(0, entry.size() - 1), "\r\n"); }
+std::string KeyText(const std::string& entry) {
+  return Eol(entry.substr(0, entry.size() - 1), "\r\n");
+}
 
 // The fixture list and key ring, written with the line end under test.
 class MixKeyFiles : public ::testing::TestWithParam<const char*> {
@@ -71,7 +77,8 @@ class MixKeyFiles : public ::testing::TestWithParam<const char*> {
 };
 
 const std::string kCleanList =
-    "alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\ngamma gamma@ex.org CCCC3333\n";
+    "alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\ngamma gamma@ex.org "
+    "CCCC3333\n";
 
 TEST_P(MixKeyFiles, AddingNewRemailerAppendsAndKeepsEveryOtherEntry) {
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = list.parent_path().string();
@@ -93,11 +100,13 @@ TEST_P(MixKeyFiles, AddingNewRemailerAppendsAndKeepsEveryOtherEntry) {
 }
 
 TEST_P(MixKeyFiles, ListLinesWithBlanksAroundThemAreWrittenBackTrimmed) {
-  const std::string indented = "  alpha alpha@ex.org AAAA1111 2.0.4 MN  \nbeta beta@ex.org BBBB2222 2.0.4 M\n";
+  const std::string indented =
+      "  alpha alpha@ex.org AAAA1111 2.0.4 MN  \nbeta beta@ex.org BBBB2222 2.0.4 M\n";
   fx.dir.Write("mix/type2.lis", E(indented));
   ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
-  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\n" +
-                         kDeltaLine + "\n"));
+  EXPECT_EQ(ListNow(),
+            E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta@ex.org BBBB2222 2.0.4 M\n" +
+              kDeltaLine + "\n"));
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] = list.parent_path().string();
   St().Cnf[CnfSec::Remailers][CnfRemailers::MixListFile] = "type2.lis";
   std::string id = "alpha";
@@ -127,16 +136,19 @@ TEST_P(MixKeyFiles, FilesOfAnotherCaseAreFoundAndRewrittenInPlace) {
 
 TEST_P(MixKeyFiles, NewKeyIdReplacesListLineInPlaceAndAppendsEntry) {
   const std::string beta2 =
-      "beta beta2@ex.org BBBB9999 2.0.5 M\n\n-----Begin Mix Key-----\nBBBB9999\nb9b9\n-----End Mix Key-----\n\n";
+      "beta beta2@ex.org BBBB9999 2.0.5 M\n\n-----Begin Mix Key-----\nBBBB9999\nb9b9\n-----End Mix "
+      "Key-----\n\n";
   ASSERT_TRUE(AddMixKey(KeyText(beta2), list, ring, false));
-  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta2@ex.org BBBB9999 2.0.5 M\n"
-                         "gamma gamma@ex.org CCCC3333\n"));
+  EXPECT_EQ(ListNow(),
+            E("alpha alpha@ex.org AAAA1111 2.0.4 MN\nbeta beta2@ex.org BBBB9999 2.0.5 M\n"
+              "gamma gamma@ex.org CCCC3333\n"));
   EXPECT_EQ(RingNow(), E(kAlphaEntry + kGammaEntry + beta2));
 }
 
 TEST_P(MixKeyFiles, SameKeyIdIsReplacedInPlace) {
   const std::string alpha2 =
-      "alpha alpha2@ex.org AAAA1111 2.0.5 M\n\n-----Begin Mix Key-----\nAAAA1111\nnewkey\n-----End Mix Key-----\n\n";
+      "alpha alpha2@ex.org AAAA1111 2.0.5 M\n\n-----Begin Mix Key-----\nAAAA1111\nnewkey\n-----End "
+      "Mix Key-----\n\n";
   ASSERT_TRUE(AddMixKey(KeyText(alpha2), list, ring, false));
   EXPECT_EQ(ListNow(), E("alpha alpha2@ex.org AAAA1111 2.0.5 M\nbeta beta@ex.org BBBB2222 2.0.4 M\n"
                          "gamma gamma@ex.org CCCC3333\n"));
@@ -150,14 +162,18 @@ TEST_P(MixKeyFiles, RemovingDropsListLineAndKeyBlock) {
 }
 
 TEST_P(MixKeyFiles, RewriteCleansBothFiles) {
-  fx.dir.Write("mix/type2.lis", E("alpha alpha@ex.org AAAA1111\nonly two@fields\n\nbeta beta@ex.org BBBB2222\n"));
+  fx.dir.Write("mix/type2.lis",
+               E("alpha alpha@ex.org AAAA1111\nonly two@fields\n\nbeta beta@ex.org BBBB2222\n"));
   // alpha's block stands behind beta's list line; zulu's block is listed nowhere.
-  fx.dir.Write("mix/pubring.mix", E("beta beta@ex.org BBBB2222\n\n-----Begin Mix Key-----\nAAAA1111\nka\n"
-                                    "-----End Mix Key-----\n\nzulu zulu@ex.org ZZZZ\n\n-----Begin Mix Key-----\n"
-                                    "ZZZZ\nkz\n-----End Mix Key-----\n"));
+  fx.dir.Write("mix/pubring.mix",
+               E("beta beta@ex.org BBBB2222\n\n-----Begin Mix Key-----\nAAAA1111\nka\n"
+                 "-----End Mix Key-----\n\nzulu zulu@ex.org ZZZZ\n\n-----Begin Mix Key-----\n"
+                 "ZZZZ\nkz\n-----End Mix Key-----\n"));
   ASSERT_TRUE(AddMixKey(KeyText(kDeltaEntry), list, ring, false));
-  EXPECT_EQ(ListNow(), E("alpha alpha@ex.org AAAA1111\nbeta beta@ex.org BBBB2222\n" + kDeltaLine + "\n"));
-  EXPECT_EQ(RingNow(), E("\n\n-----Begin Mix Key-----\nAAAA1111\nka\n-----End Mix Key-----\n\n" + kDeltaEntry));
+  EXPECT_EQ(ListNow(),
+            E("alpha alpha@ex.org AAAA1111\nbeta beta@ex.org BBBB2222\n" + kDeltaLine + "\n"));
+  EXPECT_EQ(RingNow(), E("\n\n-----Begin Mix Key-----\nAAAA1111\nka\n-----End Mix Key-----\n\n" +
+                         kDeltaEntry));
 }
 
 TEST_P(MixKeyFiles, SecondLineOfTheSameNameIsNotRepeated) {
@@ -185,7 +201,9 @@ TEST_P(MixKeyFiles, InvalidKeyTextTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, MixKeyFiles, ::testing::Values("\r\n", "\n"),
-                         [](const auto& info) { return std::string(info.param) == "\n" ? "LF" : "CRLF"; });
+                         [](const auto& info) {
+                           return std::string(info.param) == "\n" ? "LF" : "CRLF";
+                         });
 
 class MixKeyFailures : public ::testing::Test {
  protected:
@@ -269,8 +287,9 @@ TEST_P(MixKeyImport, ChangedAddressAsksAboutAChangedRemailer) {
   std::string title;
   EXPECT_EQ(Import(false, title), 0);
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 3);
-  EXPECT_EQ(fx.ui.asked[0].timed.message,
-            "T388\r\ralpha old@ex.org AAAA1111 2.0.4 MN\r\rT180\r\ralpha alpha@ex.org AAAA1111 2.0.4 MN");
+  EXPECT_EQ(
+      fx.ui.asked[0].timed.message,
+      "T388\r\ralpha old@ex.org AAAA1111 2.0.4 MN\r\rT180\r\ralpha alpha@ex.org AAAA1111 2.0.4 MN");
   EXPECT_EQ(ListNow(), E("alpha old@ex.org AAAA1111 2.0.4 MN\n"));
 }
 
@@ -295,7 +314,9 @@ TEST_P(MixKeyImport, BlockPairsOnlyWithTheLineCarryingExactlyItsKeyId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, MixKeyImport, ::testing::Values("\r\n", "\n"),
-                         [](const auto& info) { return std::string(info.param) == "\n" ? "LF" : "CRLF"; });
+                         [](const auto& info) {
+                           return std::string(info.param) == "\n" ? "LF" : "CRLF";
+                         });
 
 }  // namespace
 }  // namespace zvl

@@ -40,16 +40,17 @@ TEST_P(ParseMixLine, SplitsFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseMixLine,
-    ::testing::Values(
-        ParseCase{"five_fields", "Alpha  Alpha@Ex.org   KeyA1 2.0.4 MN", true, "alpha", "Alpha@Ex.org", "KeyA1",
-                  "2.0.4", "MN"},
-        ParseCase{"extra_fields_ignored", "a a@b k v MN extra words", true, "a", "a@b", "k", "v", "MN"},
-        ParseCase{"leading_blanks", "   a a@b k", true, "a", "a@b", "k", "", ""},
-        ParseCase{"three_fields_valid", "a a@b k", true, "a", "a@b", "k", "", ""},
-        ParseCase{"two_fields_invalid", "a a@b", false, "a", "a@b", "", "", ""},
-        ParseCase{"address_without_at", "a ab k v", false, "a", "ab", "k", "v", ""},
-        ParseCase{"tab_is_part_of_a_field", "a\ta@b k", false, "a\ta@b", "k", "", "", ""},
-        ParseCase{"blank_line", "    ", false, "", "", "", "", ""}),
+    ::testing::Values(ParseCase{"five_fields", "Alpha  Alpha@Ex.org   KeyA1 2.0.4 MN", true,
+                                "alpha", "Alpha@Ex.org", "KeyA1", "2.0.4", "MN"},
+                      ParseCase{"extra_fields_ignored", "a a@b k v MN extra words", true, "a",
+                                "a@b", "k", "v", "MN"},
+                      ParseCase{"leading_blanks", "   a a@b k", true, "a", "a@b", "k", "", ""},
+                      ParseCase{"three_fields_valid", "a a@b k", true, "a", "a@b", "k", "", ""},
+                      ParseCase{"two_fields_invalid", "a a@b", false, "a", "a@b", "", "", ""},
+                      ParseCase{"address_without_at", "a ab k v", false, "a", "ab", "k", "v", ""},
+                      ParseCase{"tab_is_part_of_a_field", "a\ta@b k", false, "a\ta@b", "k", "", "",
+                                ""},
+                      ParseCase{"blank_line", "    ", false, "", "", "", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MixCaps, FlagsGiveCapabilityWords) {

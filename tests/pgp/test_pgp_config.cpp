@@ -45,25 +45,33 @@ TEST_P(PgpConfigCases, ChecksAndRewrites) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PgpConfigCases,
     ::testing::Values(
-        ConfigCase{"already_right", "ArmorLines=0\r\nEncryptToSelf = off\r\nMyName = Someone\r\n", false, 0, "",
-                   "ArmorLines=0\r\nEncryptToSelf = off\r\nMyName = Someone\r\n"},
-        ConfigCase{"armorlines_00_declined", "Armorlines = 00\r\n", true, mb::No, "T43\r\n", "Armorlines = 00\r\n"},
-        ConfigCase{"no_armorlines_entry", "# PGP settings\r\nEncryptToSelf=OFF\r\nVerbose = 1\r\n", true, mb::Yes, "",
+        ConfigCase{"already_right", "ArmorLines=0\r\nEncryptToSelf = off\r\nMyName = Someone\r\n",
+                   false, 0, "", "ArmorLines=0\r\nEncryptToSelf = off\r\nMyName = Someone\r\n"},
+        ConfigCase{"armorlines_00_declined", "Armorlines = 00\r\n", true, mb::No, "T43\r\n",
+                   "Armorlines = 00\r\n"},
+        ConfigCase{"no_armorlines_entry", "# PGP settings\r\nEncryptToSelf=OFF\r\nVerbose = 1\r\n",
+                   true, mb::Yes, "",
                    "# PGP settings\r\nEncryptToSelf = OFF\r\nVerbose = 1\r\nArmorlines = 0\r\n"
                    "MyName = YouForgotToSpecifySignID\r\n"},
-        ConfigCase{"encrypt_to_self_on", "Armorlines = 0\r\nEncryptToSelf = on\r\n", true, mb::Yes, "",
-                   "Armorlines = 0\r\nEncryptToSelf = OFF\r\nMyName = YouForgotToSpecifySignID\r\n"},
-        ConfigCase{"own_myname_replaced_in_a_rewrite", "MyName = Someone\r\nArmorlines = 5\r\n", true, mb::Yes, "",
-                   "MyName = YouForgotToSpecifySignID\r\nArmorlines = 0\r\nEncryptToSelf = OFF\r\n"},
+        ConfigCase{
+            "encrypt_to_self_on", "Armorlines = 0\r\nEncryptToSelf = on\r\n", true, mb::Yes, "",
+            "Armorlines = 0\r\nEncryptToSelf = OFF\r\nMyName = YouForgotToSpecifySignID\r\n"},
+        ConfigCase{
+            "own_myname_replaced_in_a_rewrite", "MyName = Someone\r\nArmorlines = 5\r\n", true,
+            mb::Yes, "",
+            "MyName = YouForgotToSpecifySignID\r\nArmorlines = 0\r\nEncryptToSelf = OFF\r\n"},
         ConfigCase{"second_armorlines_emptied_comments_stay",
-                   "  Armorlines = 5\r\n# Armorlines = 5\r\nArmorLines=7\r\nEncryptToSelf = off\r\nmyname=x\r\n", true,
-                   mb::Yes, "",
+                   "  Armorlines = 5\r\n# Armorlines = 5\r\nArmorLines=7\r\nEncryptToSelf = "
+                   "off\r\nmyname=x\r\n",
+                   true, mb::Yes, "",
                    "Armorlines = 0\r\n# Armorlines = 5\r\n\r\nEncryptToSelf = OFF\r\n"
                    "MyName = YouForgotToSpecifySignID\r\n"},
-        ConfigCase{"bare_word_without_equals", "Armorlines\r\nEncryptToSelf = off\r\n", true, mb::Yes, "",
-                   "Armorlines = 0\r\nEncryptToSelf = OFF\r\nMyName = YouForgotToSpecifySignID\r\n"},
-        ConfigCase{"lf_file_keeps_lf_ends", "# mine\nArmorlines = 3\n", true, mb::Yes, "",
-                   "# mine\nArmorlines = 0\nMyName = YouForgotToSpecifySignID\nEncryptToSelf = OFF\n"}),
+        ConfigCase{
+            "bare_word_without_equals", "Armorlines\r\nEncryptToSelf = off\r\n", true, mb::Yes, "",
+            "Armorlines = 0\r\nEncryptToSelf = OFF\r\nMyName = YouForgotToSpecifySignID\r\n"},
+        ConfigCase{
+            "lf_file_keeps_lf_ends", "# mine\nArmorlines = 3\n", true, mb::Yes, "",
+            "# mine\nArmorlines = 0\nMyName = YouForgotToSpecifySignID\nEncryptToSelf = OFF\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PgpConfigFailure, UnreadableFileGivesTheWarningWithTheReason) {

@@ -30,8 +30,8 @@ class PgpDecrypt : public test::PgpOpsTest, public ::testing::WithParamInterface
   // A file gpg made in the user's home.
   std::string Made(const std::string& name, const std::vector<std::string>& args,
                    const std::string& pass = "") {
-    std::vector<std::string> all = {"--pinentry-mode", "loopback", "--passphrase", pass,
-                                    "--armor", "--trust-model", "always"};
+    std::vector<std::string> all = {"--pinentry-mode", "loopback",      "--passphrase", pass,
+                                    "--armor",         "--trust-model", "always"};
     all.insert(all.end(), args.begin(), args.end());
     auto r = keys.home->Gpg(all, kText);
     EXPECT_EQ(r.exitStatus, 0) << r.err;

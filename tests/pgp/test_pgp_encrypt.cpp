@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "core/program_clock.h"
-#include "core/util_date.h"
 #include "core/state.h"
+#include "core/util_date.h"
 #include "core/win_services.h"
 #include "pgp_ops_fixture.h"
 
@@ -71,8 +71,8 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
                                 m.clear, binary);
       ASSERT_FALSE(out.empty()) << err;
       EXPECT_EQ(err, "");
-      EXPECT_EQ(out, (fx.dir.path() / (std::string("it's; touch PWNED $(id) `id`") +
-                                        (binary ? ".pgp" : ".asc")))
+      EXPECT_EQ(out, (fx.dir.path() /
+                      (std::string("it's; touch PWNED $(id) `id`") + (binary ? ".pgp" : ".asc")))
                          .string());
       EXPECT_EQ(ReadFile(input), kText);
       std::string bytes = ReadFile(out);
@@ -82,7 +82,7 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
       const bool clearSigned = signOnly && (Program() ? !binary : m.clear);
       EXPECT_EQ(bytes.rfind("-----BEGIN PGP ", 0) == 0, !binary || clearSigned);
       EXPECT_EQ(bytes.rfind("-----BEGIN PGP SIGNED MESSAGE-----", 0) == 0, clearSigned);
-      test::GpgRun r = m.mode == 0 ? Open(*k.home, out, "sesame")
+      test::GpgRun r = m.mode == 0                         ? Open(*k.home, out, "sesame")
                        : std::string(m.recipients).empty() ? Open(*k.home, out)
                                                            : Open(*k.remote, out);
       ASSERT_EQ(r.exitStatus, 0) << r.err;
@@ -97,22 +97,22 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
 }
 
 TEST_P(PgpEncrypt, AKeyWithoutPassphraseSignsWithTheMarker) {
-  std::string out = Encrypt(Plain("note.txt"), "", 1, "nopass@z.org", kNoPassphraseMarker, false,
-                            false);
+  std::string out =
+      Encrypt(Plain("note.txt"), "", 1, "nopass@z.org", kNoPassphraseMarker, false, false);
   ASSERT_FALSE(out.empty()) << err;
   auto r = Open(*keys.home, out);
   EXPECT_NE(r.status.find("VALIDSIG " + keys.nopass), std::string::npos) << r.status;
 }
 
 TEST_P(PgpEncrypt, EachOfSeveralAddressesGetsItsOwnKey) {
-  std::string out = Encrypt(Plain("note.txt"), "remailer@x.org alice@z.org", 1, "", "", false,
-                            false);
+  std::string out =
+      Encrypt(Plain("note.txt"), "remailer@x.org alice@z.org", 1, "", "", false, false);
   ASSERT_FALSE(out.empty()) << err;
   EXPECT_EQ(Open(*keys.remote, out).out, kText);
   EXPECT_EQ(Open(*keys.home, out, test::PgpKeys::kAlicePass).out, kText);
   // Key ids, and a user id written as name and address.
-  std::string ids = test::GnupgHome::KeyIdOf(keys.remailer) + " " +
-                    test::GnupgHome::KeyIdOf(keys.alice);
+  std::string ids =
+      test::GnupgHome::KeyIdOf(keys.remailer) + " " + test::GnupgHome::KeyIdOf(keys.alice);
   out = Encrypt(Plain("note.txt"), ids, 1, "", "", false, false);
   ASSERT_FALSE(out.empty()) << err;
   EXPECT_EQ(Open(*keys.remote, out).out, kText);
@@ -169,8 +169,8 @@ TEST_P(PgpEncrypt, AlteredTimeStampIsTodayAtOneSecondPastMidnightGmt) {
   day.tm_sec = 1;
   const std::time_t expected = timegm(&day);
 
-  std::string out = Encrypt(Plain("note.txt"), "", 1, "alice@z.org", test::PgpKeys::kAlicePass,
-                            false, false);
+  std::string out =
+      Encrypt(Plain("note.txt"), "", 1, "alice@z.org", test::PgpKeys::kAlicePass, false, false);
   ASSERT_FALSE(out.empty()) << err;
   auto r = Open(*keys.home, out);
   EXPECT_NE(r.status.find("VALIDSIG " + keys.alice + " "), std::string::npos) << r.status;

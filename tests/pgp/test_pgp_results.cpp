@@ -16,10 +16,10 @@ std::string Tabs(std::initializer_list<const char*> fields) {
 }
 
 TEST(SignatureResult, FieldsInOrder) {
-  SignatureInfo s = ParseSignatureResult(
-      Tabs({"0", " 0x1A2B3C4D ", "Alice <a@b.org>", "2020-01-01 00:00:01 GMT", "42", "1", "1", "3",
-            "0", "1", "0"}) +
-      "\r\nignored second line");
+  SignatureInfo s =
+      ParseSignatureResult(Tabs({"0", " 0x1A2B3C4D ", "Alice <a@b.org>", "2020-01-01 00:00:01 GMT",
+                                 "42", "1", "1", "3", "0", "1", "0"}) +
+                           "\r\nignored second line");
   EXPECT_EQ(s.Status, "SIGNED_GOOD");
   EXPECT_EQ(s.SignerDetail, "0x1A2B3C4D");
   EXPECT_EQ(s.Signer, "Alice <a@b.org>");
@@ -40,12 +40,13 @@ TEST(SignatureResult, CodeTables) {
     const char* validity;
     const char* validityWord;
   } rows[] = {
-      {"0", "SIGNED_GOOD", "0", "Unknown"},   {"2", "SIGNED_BAD", "1", "Invalid"},
+      {"0", "SIGNED_GOOD", "0", "Unknown"},    {"2", "SIGNED_BAD", "1", "Invalid"},
       {"3", "SIGNED_NO_KEY", "2", "Marginal"}, {"0", "SIGNED_GOOD", "3", "Complete"},
       {"0", "SIGNED_GOOD", "9", "Unknown"},
   };
   for (const auto& r : rows) {
-    SignatureInfo s = ParseSignatureResult(Tabs({r.status, "d", "s", "t", "0", "0", "0", r.validity}));
+    SignatureInfo s =
+        ParseSignatureResult(Tabs({r.status, "d", "s", "t", "0", "0", "0", r.validity}));
     EXPECT_EQ(s.Status, r.statusWord) << r.status;
     EXPECT_EQ(s.Validity, r.validityWord) << r.validity;
   }
@@ -100,14 +101,15 @@ TEST(KeyProperties, CodeTables) {
     const char* validity;
     const char* algorithm;
   } rows[] = {
-      {"0", "Undefined", "Unknown", "Invalid"}, {"1", "Unknown", "Invalid", "RSA"},
+      {"0", "Undefined", "Unknown", "Invalid"},     {"1", "Unknown", "Invalid", "RSA"},
       {"2", "Never", "Marginal", "RSAEncryptOnly"}, {"3", "Unknown", "Complete", "RSASignOnly"},
-      {"4", "Unknown", "Unknown", "ElGamal"},   {"5", "Marginal", "Unknown", "DSA"},
-      {"6", "Complete", "Unknown", "Invalid"},  {"7", "Ultimate", "Unknown", "Invalid"},
+      {"4", "Unknown", "Unknown", "ElGamal"},       {"5", "Marginal", "Unknown", "DSA"},
+      {"6", "Complete", "Unknown", "Invalid"},      {"7", "Ultimate", "Unknown", "Invalid"},
       {"x", "Unknown", "Unknown", "Invalid"},
   };
   for (const auto& r : rows) {
-    KeyInfo k = ParseKeyProperties(Tabs({"0", "id", "u", "1", "c", "s", "f", r.code, r.code, r.code}));
+    KeyInfo k =
+        ParseKeyProperties(Tabs({"0", "id", "u", "1", "c", "s", "f", r.code, r.code, r.code}));
     EXPECT_EQ(k.Trust, r.trust) << r.code;
     EXPECT_EQ(k.Validity, r.validity) << r.code;
     EXPECT_EQ(k.Algorithm, r.algorithm) << r.code;

@@ -12,7 +12,8 @@ namespace {
 std::string Row(std::string name, const std::string& latency, const std::string& uptime) {
   name.resize(13, ' ');
   auto right5 = [](const std::string& s) { return std::string(5 - s.size(), ' ') + s; };
-  return name + "+++++*++++++" + "  " + right5(latency) + "   " + "############" + "  " + right5(uptime) + "%";
+  return name + "+++++*++++++" + "  " + right5(latency) + "   " + "############" + "  " +
+         right5(uptime) + "%";
 }
 
 struct ParseCase {
@@ -39,14 +40,17 @@ TEST_P(ParseRemailerLine, SplitsNameAddressCaps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseRemailerLine,
     ::testing::Values(
-        ParseCase{"plain", R"(  $remailer{"Alpha"} = "<Alpha@Example.ORG> cpunk mix pgp";  )", "alpha",
-                  "Alpha@Example.ORG", "  cpunk mix pgp "},
-        ParseCase{"entities", R"($remailer{&quot;Alpha&quot;} = &quot;&lt;Alpha@Example.ORG&gt; cpunk mix pgp&quot;;)",
+        ParseCase{"plain", R"(  $remailer{"Alpha"} = "<Alpha@Example.ORG> cpunk mix pgp";  )",
                   "alpha", "Alpha@Example.ORG", "  cpunk mix pgp "},
-        ParseCase{"marker_any_case", R"($REMAILER{'beta'} = '<beta@ex.org> CPUNK';)", "beta", "beta@ex.org",
-                  "  cpunk "},
+        ParseCase{
+            "entities",
+            R"($remailer{&quot;Alpha&quot;} = &quot;&lt;Alpha@Example.ORG&gt; cpunk mix pgp&quot;;)",
+            "alpha", "Alpha@Example.ORG", "  cpunk mix pgp "},
+        ParseCase{"marker_any_case", R"($REMAILER{'beta'} = '<beta@ex.org> CPUNK';)", "beta",
+                  "beta@ex.org", "  cpunk "},
         ParseCase{"comment_line", R"(# $remailer{"alpha"} = "<alpha@ex.org> cpunk";)", "", "", ""},
-        ParseCase{"brackets_reversed", R"($remailer{"alpha"} = ">alpha@ex.org< cpunk";)", "", "", ""},
+        ParseCase{"brackets_reversed", R"($remailer{"alpha"} = ">alpha@ex.org< cpunk";)", "", "",
+                  ""},
         ParseCase{"bracket_missing", R"($remailer{"alpha"} = "alpha@ex.org> cpunk";)", "", "", ""},
         ParseCase{"no_equals", R"($remailer{"alpha"} "<alpha@ex.org> cpunk";)", "", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -93,13 +97,14 @@ struct FindCase {
   const char* name;
   const char* address;
   const char* caps;
-  int listLine;  // RString index expected in listLine, -1 none
+  int listLine;             // RString index expected in listLine, -1 none
   int statsKind, statsRow;  // RemStats row expected, statsRow 0 none
 };
 // A failing row prints as its name.
 void PrintTo(const FindCase& c, std::ostream* os) { *os << c.label; }
 
-class FindRemailerCases : public FindRemailerTest, public ::testing::WithParamInterface<FindCase> {};
+class FindRemailerCases : public FindRemailerTest,
+                          public ::testing::WithParamInterface<FindCase> {};
 
 TEST_P(FindRemailerCases, Lookup) {
   const auto& c = GetParam();
@@ -121,39 +126,49 @@ TEST_P(FindRemailerCases, Lookup) {
     EXPECT_EQ(info.latencyHistory, row.substr(13, 12));
     EXPECT_EQ(info.latency, row.substr(27, 5));
     EXPECT_EQ(info.uptimeHistory, row.substr(35, 12));
-    EXPECT_EQ(info.uptime, row.substr(49, row.find('%', 49) == std::string::npos ? 6 : row.find('%', 49) - 49));
+    EXPECT_EQ(info.uptime,
+              row.substr(49, row.find('%', 49) == std::string::npos ? 6 : row.find('%', 49) - 49));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindRemailerCases,
     ::testing::Values(
-        FindCase{"name_any_case", " Alpha ", 0, true, "alpha", "Alpha@Ex.Org", "  cpunk pgp ", 0, 0, 2},
-        FindCase{"address_any_case", "ALPHA@EX.ORG", 0, true, "alpha", "Alpha@Ex.Org", "  cpunk pgp ", 0, 0, 2},
-        FindCase{"miss_keeps_trimmed_address", "  Nobody@Ex.Org ", -1, false, "", "Nobody@Ex.Org", "", -1, 0, 0},
+        FindCase{"name_any_case", " Alpha ", 0, true, "alpha", "Alpha@Ex.Org", "  cpunk pgp ", 0, 0,
+                 2},
+        FindCase{"address_any_case", "ALPHA@EX.ORG", 0, true, "alpha", "Alpha@Ex.Org",
+                 "  cpunk pgp ", 0, 0, 2},
+        FindCase{"miss_keeps_trimmed_address", "  Nobody@Ex.Org ", -1, false, "", "Nobody@Ex.Org",
+                 "", -1, 0, 0},
         FindCase{"miss_keeps_lowered_name", "Nobody", -1, false, "nobody", "", "", -1, 0, 0},
         FindCase{"blank_search", "   ", -1, false, "", "", "", -1, 0, 0},
-        FindCase{"cypherpunk_skips_line_without_cpunk", "mixonly", 0, false, "mixonly", "", "", -1, 0, 0},
+        FindCase{"cypherpunk_skips_line_without_cpunk", "mixonly", 0, false, "mixonly", "", "", -1,
+                 0, 0},
         FindCase{"mixmaster_skips_line_without_mix", "alpha", 1, false, "alpha", "", "", -1, 0, 0},
-        FindCase{"mixmaster_needs_the_list_but_fills_outputs", "mixonly", 1, false, "mixonly", "mixonly@ex.org",
-                 "  mix ", 1, 1, 1},
-        FindCase{"any_kind_takes_every_line", "mixonly", -1, true, "mixonly", "mixonly@ex.org", "  mix ", 1, 0, 0},
-        FindCase{"list_only_any_kind_uses_cypherpunk_stats", "MList", -1, true, "mlist", "mlist@ex.org",
-                 " mix middle post ", -1, 0, 4},
-        FindCase{"list_only_by_address", "mlist@ex.org", 1, true, "mlist", "mlist@ex.org", " mix middle post ", -1,
-                 1, 2},
-        FindCase{"list_address_is_case_sensitive", "MLIST@ex.org", 1, false, "", "MLIST@ex.org", "", -1, 0, 0},
-        FindCase{"both_sources_caps_from_capability_line", "abc", 1, true, "abc", "abc@ex.org", "  cpunk mix pgp ",
-                 2, 0, 0},
-        FindCase{"cypherpunk_does_not_read_the_list", "abc", 0, true, "abc", "abc@ex.org", "  cpunk mix pgp ", 2, 0,
-                 1},
-        FindCase{"prefix_name_never_takes_longer_row", "ab", 0, true, "ab", "ab@ex.org", "  cpunk ", 3, 0, 0},
-        FindCase{"long_name_matches_its_cut_row", "averyverylongname", 0, true, "averyverylongname", "long@ex.org",
-                 "  cpunk ", 4, 0, 3},
-        FindCase{"missing_statistics", "nostats", 0, true, "nostats", "nostats@ex.org", "  cpunk ", 5, 0, 0},
-        FindCase{"uptime_without_percent_is_six_columns", "nopercent", 0, true, "nopercent", "nopercent@ex.org",
-                 "  cpunk ", 6, 0, 5},
-        FindCase{"empty_element_hides_later_lines", "hidden", -1, false, "hidden", "", "", -1, 0, 0}),
+        FindCase{"mixmaster_needs_the_list_but_fills_outputs", "mixonly", 1, false, "mixonly",
+                 "mixonly@ex.org", "  mix ", 1, 1, 1},
+        FindCase{"any_kind_takes_every_line", "mixonly", -1, true, "mixonly", "mixonly@ex.org",
+                 "  mix ", 1, 0, 0},
+        FindCase{"list_only_any_kind_uses_cypherpunk_stats", "MList", -1, true, "mlist",
+                 "mlist@ex.org", " mix middle post ", -1, 0, 4},
+        FindCase{"list_only_by_address", "mlist@ex.org", 1, true, "mlist", "mlist@ex.org",
+                 " mix middle post ", -1, 1, 2},
+        FindCase{"list_address_is_case_sensitive", "MLIST@ex.org", 1, false, "", "MLIST@ex.org", "",
+                 -1, 0, 0},
+        FindCase{"both_sources_caps_from_capability_line", "abc", 1, true, "abc", "abc@ex.org",
+                 "  cpunk mix pgp ", 2, 0, 0},
+        FindCase{"cypherpunk_does_not_read_the_list", "abc", 0, true, "abc", "abc@ex.org",
+                 "  cpunk mix pgp ", 2, 0, 1},
+        FindCase{"prefix_name_never_takes_longer_row", "ab", 0, true, "ab", "ab@ex.org", "  cpunk ",
+                 3, 0, 0},
+        FindCase{"long_name_matches_its_cut_row", "averyverylongname", 0, true, "averyverylongname",
+                 "long@ex.org", "  cpunk ", 4, 0, 3},
+        FindCase{"missing_statistics", "nostats", 0, true, "nostats", "nostats@ex.org", "  cpunk ",
+                 5, 0, 0},
+        FindCase{"uptime_without_percent_is_six_columns", "nopercent", 0, true, "nopercent",
+                 "nopercent@ex.org", "  cpunk ", 6, 0, 5},
+        FindCase{"empty_element_hides_later_lines", "hidden", -1, false, "hidden", "", "", -1, 0,
+                 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FindRemailerTest, TrimsTheCallersSearchText) {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "support/temp_dir.h"
 #include "support/gnupg_home.h"
+#include "support/temp_dir.h"
 
 namespace zvl::gpg {
 namespace {

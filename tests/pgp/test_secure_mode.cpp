@@ -196,9 +196,9 @@ TEST_F(SecureMode, AFailedSaveSaysItsHeadingOnceAndNamesTheWorkFolder) {
 }
 
 TEST_F(SecureMode, AnEncryptedFileThatIsNoConfigurationIsNamedAndNeverSavedOver) {
-  auto enc = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", kPass, "--symmetric",
-                             "--armor"},
-                            "not a configuration\r\n");
+  auto enc = keys.home->Gpg(
+      {"--pinentry-mode", "loopback", "--passphrase", kPass, "--symmetric", "--armor"},
+      "not a configuration\r\n");
   keys.home->Activate();
   ASSERT_EQ(enc.exitStatus, 0);
   fx.dir.Write("data/ZVLConf.asc", enc.out);

@@ -19,10 +19,10 @@
 #include "pgp/settings_check.h"
 #include "pgp/settings_defaults.h"
 #include "platform/timer.h"
-#include "support/fake_pgp_program_runner.h"
 #include "support/fake_main_window_view.h"
-#include "test_spgp_keys.h"
+#include "support/fake_pgp_program_runner.h"
 #include "support/fake_program_windows.h"
+#include "test_spgp_keys.h"
 
 namespace zvl {
 namespace {
@@ -131,7 +131,8 @@ TEST_F(SettingsCheck, PgpProgramChecks) {
   const std::string broken = "$remailer{\"nobrackets\"} = \"none cpunk pgp\";";
   St().RString[0] = broken;  // the remailer key check reports it when it runs
   const std::string keyCheckLine = T(37) + ":\r\n      " + broken + "\r\n";
-  test::FakePgpProgramRunner failing([](char, const std::string&, const std::string&) { return false; });
+  test::FakePgpProgramRunner failing(
+      [](char, const std::string&, const std::string&) { return false; });
   St().pgp.programRunner = &failing;
   struct Case {
     const char* name;

@@ -32,8 +32,8 @@ class Spgp : public ::testing::Test {
                       int conventional, int armor, int clear, const std::string& recipients,
                       const std::string& signer, const std::string& signPass,
                       const std::string& convPass) {
-    return spgpencodefile(in.c_str(), out.c_str(), encrypt, sign, 1, conventional, 1, armor,
-                          armor, clear, recipients.c_str(), signer.c_str(), signPass.c_str(),
+    return spgpencodefile(in.c_str(), out.c_str(), encrypt, sign, 1, conventional, 1, armor, armor,
+                          clear, recipients.c_str(), signer.c_str(), signPass.c_str(),
                           convPass.c_str(), "");
   }
   std::int32_t Decode(const std::string& in, const std::string& out, const std::string& pass,
@@ -181,8 +181,7 @@ TEST_F(Spgp, EncryptToAForeignKeyThatNobodyCertified) {
 
 TEST_F(Spgp, RecipientsByAddressAndSeveralByComma) {
   auto out = Out("msg.pgp");
-  ASSERT_EQ(Encode(Plain(), out, 1, 0, 0, 0, 0, "<remailer@x.org>," + Id(keys.nopass), "", "",
-                   ""),
+  ASSERT_EQ(Encode(Plain(), out, 1, 0, 0, 0, 0, "<remailer@x.org>," + Id(keys.nopass), "", "", ""),
             0);
   std::string binary = ReadFile(out);
   EXPECT_TRUE(static_cast<unsigned char>(binary[0]) & 0x80);
@@ -216,9 +215,9 @@ TEST_F(Spgp, EncryptAndSignThenDecryptAndVerify) {
   ASSERT_EQ(Encode(Plain(), out, 1, 1, 0, 1, 0, Id(keys.alice), Id(keys.alice),
                    test::PgpKeys::kAlicePass, ""),
             0);
-  auto check = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase",
-                               test::PgpKeys::kAlicePass, "--decrypt"},
-                              ReadFile(out), true);
+  auto check = keys.home->Gpg(
+      {"--pinentry-mode", "loopback", "--passphrase", test::PgpKeys::kAlicePass, "--decrypt"},
+      ReadFile(out), true);
   EXPECT_NE(check.status.find("GOODSIG"), std::string::npos);
   EXPECT_EQ(check.out, "Meet at noon.\r\n");
 
@@ -260,9 +259,9 @@ TEST_F(Spgp, WrongPassphraseFailsEvenRightAfterTheRightOne) {
   ASSERT_EQ(Decode(enc, plain, test::PgpKeys::kAlicePass, result), 0);
 
   auto signedOut = Out("signed.asc");
-  ASSERT_EQ(Encode(Plain(), signedOut, 0, 1, 0, 1, 1, "", Id(keys.alice),
-                   test::PgpKeys::kAlicePass, ""),
-            0);
+  ASSERT_EQ(
+      Encode(Plain(), signedOut, 0, 1, 0, 1, 1, "", Id(keys.alice), test::PgpKeys::kAlicePass, ""),
+      0);
   EXPECT_EQ(Encode(Plain(), signedOut, 0, 1, 0, 1, 1, "", Id(keys.alice), "wrong", ""),
             kSpgpBadPassphrase);
   EXPECT_NE(ReadFile(signedOut).find("BEGIN PGP"), std::string::npos)
@@ -295,9 +294,8 @@ TEST_F(Spgp, ClearSignedTextVerifiesWithGpgAndDecodes) {
 TEST_F(Spgp, ConventionalEncryptionRoundTrip) {
   auto out = Out("msg.asc");
   ASSERT_EQ(Encode(Plain(), out, 0, 0, 1, 1, 0, "", "", "", "hop secret"), 0);
-  auto check = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", "hop secret",
-                               "--decrypt"},
-                              ReadFile(out));
+  auto check = keys.home->Gpg(
+      {"--pinentry-mode", "loopback", "--passphrase", "hop secret", "--decrypt"}, ReadFile(out));
   EXPECT_EQ(check.out, "Meet at noon.\r\n");
   std::string result;
   auto plain = Out("plain.txt");
@@ -337,11 +335,10 @@ TEST_F(Spgp, SignatureCarriesTheRecordedSigningMoment) {
 }
 
 TEST_F(Spgp, AnalysisTellsHowAFileIsEncrypted) {
-  auto toAlice = Out("a.asc"), toRemailer = Out("r.asc"), conv = Out("c.asc"),
-       clear = Out("s.asc");
-  ASSERT_EQ(Encode(Plain(), toAlice, 1, 0, 0, 1, 0, Id(keys.remailer) + "," + Id(keys.alice), "",
-                   "", ""),
-            0);
+  auto toAlice = Out("a.asc"), toRemailer = Out("r.asc"), conv = Out("c.asc"), clear = Out("s.asc");
+  ASSERT_EQ(
+      Encode(Plain(), toAlice, 1, 0, 0, 1, 0, Id(keys.remailer) + "," + Id(keys.alice), "", "", ""),
+      0);
   ASSERT_EQ(Encode(Plain(), toRemailer, 1, 0, 0, 1, 0, Id(keys.remailer), "", "", ""), 0);
   ASSERT_EQ(Encode(Plain(), conv, 0, 0, 1, 0, 0, "", "", "", "pw"), 0);
   ASSERT_EQ(Encode(Plain(), clear, 0, 1, 0, 1, 1, "", Id(keys.nopass), "", ""), 0);

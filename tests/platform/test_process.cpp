@@ -51,7 +51,8 @@ TEST(ChildProcess, EnvironmentIsSetAndUnsetByName) {
 TEST(ChildProcess, OnlyDescriptorsAskedForOrKeptAreOpen) {
   int open = ::open("/dev/null", O_RDONLY);  // not close-on-exec
   ASSERT_GE(open, 0);
-  const std::string probe = "[ -e /proc/self/fd/" + std::to_string(open) + " ] && echo open || echo closed";
+  const std::string probe =
+      "[ -e /proc/self/fd/" + std::to_string(open) + " ] && echo open || echo closed";
   for (bool keep : {false, true}) {
     ProcessRequest r = Shell(probe);
     r.keepOpenDescriptors = keep;

@@ -13,9 +13,9 @@ TEST(RandomSource, ScriptedDrawsReachEveryFunctionAndScopeRestoresSystem) {
   {
     ScopedRandomSource use(script);
     EXPECT_DOUBLE_EQ(RandomUnit(), 0.5);
-    EXPECT_EQ(RandomBelow(8), 2u);                 // floor(8 * 0.25)
-    EXPECT_EQ(RandomText(2, "ABCD"), "DA");       // 0.99 -> D, 0.0 -> A
-    EXPECT_DOUBLE_EQ(RandomUnit(), 0.0);           // script used up: 0
+    EXPECT_EQ(RandomBelow(8), 2u);           // floor(8 * 0.25)
+    EXPECT_EQ(RandomText(2, "ABCD"), "DA");  // 0.99 -> D, 0.0 -> A
+    EXPECT_DOUBLE_EQ(RandomUnit(), 0.0);     // script used up: 0
     EXPECT_EQ(script.drawn, 5);
   }
   // Back on the system source: nothing more is taken from the script.

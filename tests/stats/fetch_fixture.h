@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/state.h"
+#include "fake_surface.h"
 #include "stats/fetch_engine.h"
 #include "stats/finger_client.h"
 #include "stats/qt_finger_socket.h"
@@ -15,7 +16,6 @@
 #include "support/core_app.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
-#include "fake_surface.h"
 
 namespace zvl::test {
 

@@ -10,9 +10,9 @@
 #include "stats/frm_web.h"
 #include "stats/qt_browser_link.h"
 #include "stats/qt_colours.h"
+#include "stats_pages.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
-#include "stats_pages.h"
 
 namespace zvl {
 
@@ -229,7 +229,8 @@ class FrmWebTest : public QObject {
     st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder];
     st.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = "1";
     st.PData[PD::PopUpCapabilityUpdate] = "False";
-    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
+    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] =
+        fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
     WebBrowserLink link(&fx->clock);
     st.stats.jobs = nullptr;
     InstallStatsBrowser(link);

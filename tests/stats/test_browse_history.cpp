@@ -15,7 +15,7 @@ TEST(BrowseHistory, KeepsFortyOneEntriesAndDropsTheNewerOnesAfterBack) {
   EXPECT_EQ(h.HistoryPos, 0);
   EXPECT_EQ(h.History[0], "p44");
   EXPECT_EQ(h.History[40], "p4");  // the oldest four fell off
-  EXPECT_EQ(h.Forward(), "");       // at the newest
+  EXPECT_EQ(h.Forward(), "");      // at the newest
   for (int i = 0; i < 40; ++i) h.Back();
   EXPECT_EQ(h.HistoryPos, 40);
   EXPECT_EQ(h.Back(), "");  // at the oldest

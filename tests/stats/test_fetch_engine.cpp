@@ -70,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "http://{}/a.htm"},
         LoadCase{"FolderTriedAgainWithSlash", "http://{}/folder", "", "folder index",
                  "http://{}/folder/"},
-        LoadCase{"RedirectGivesFinalAddress", "http://{}/old.htm", "", "page a",
-                 "http://{}/a.htm"},
+        LoadCase{"RedirectGivesFinalAddress", "http://{}/old.htm", "", "page a", "http://{}/a.htm"},
         LoadCase{"NotFound", "http://{}/missing.htm", "L354 (HTTP 404 Not Found)", "", ""},
         LoadCase{"OtherSchemeRefused", "mailto:u@{}", "L353", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -149,15 +148,16 @@ TEST(LoadDocument, HttpsTrustsTheGivenCertificateAndChecksTheName) {
   auto cert = (f.fx.dir / "cert.pem").string(), key = (f.fx.dir / "key.pem").string();
   TestServer good, wrong, plain;
   ASSERT_TRUE(plain.StartHttp(f.fx.dir / "www")) << plain.Log();
-  std::string down = "location = /down.htm { return 301 http://127.0.0.1:" +
-                     std::to_string(plain.port()) + "/a.htm; }\n";
+  std::string down =
+      "location = /down.htm { return 301 http://127.0.0.1:" + std::to_string(plain.port()) +
+      "/a.htm; }\n";
   ASSERT_TRUE(good.StartNginx(f.fx.dir / "www", down, cert, key)) << good.Log();
   ASSERT_TRUE(wrong.StartNginx(f.fx.dir / "www", "", (f.fx.dir / "wrongcert.pem").string(),
                                (f.fx.dir / "wrongkey.pem").string()))
       << wrong.Log();
-  f.web.AddTrustedCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)) +
-                               QSslCertificate::fromPath(
-                                   QString::fromStdString((f.fx.dir / "wrongcert.pem").string())));
+  f.web.AddTrustedCertificates(
+      QSslCertificate::fromPath(QString::fromStdString(cert)) +
+      QSslCertificate::fromPath(QString::fromStdString((f.fx.dir / "wrongcert.pem").string())));
 
   std::string address = "https://localhost:" + std::to_string(good.port()) + "/a.htm", error;
   std::string file = f.Load(address, error);
@@ -181,7 +181,8 @@ TEST(LoadDocument, ProxiesAreUsedWhereTheMarksSay) {
   ASSERT_TRUE(proxyA.StartProxy()) << proxyA.Log();
   ASSERT_TRUE(proxyB.StartProxy()) << proxyB.Log();
   St().Cnf[CnfSec::Stats][CnfStats::ProxyA] = "http://127.0.0.1:" + std::to_string(proxyA.port());
-  St().Cnf[CnfSec::Stats][CnfStats::ProxyB] = "http://127.0.0.1:" + std::to_string(proxyB.port()) + "/ignored";
+  St().Cnf[CnfSec::Stats][CnfStats::ProxyB] =
+      "http://127.0.0.1:" + std::to_string(proxyB.port()) + "/ignored";
   auto fetch = [&](const std::string& page) {
     std::string address = "http://127.0.0.1:" + std::to_string(site.port()) + "/" + page, error;
     std::string file = f.Load(address, error);
@@ -196,9 +197,9 @@ TEST(LoadDocument, ProxiesAreUsedWhereTheMarksSay) {
   fetch("index.html");
   f.surface.marks = {false, false, true};  // stats only: a visit goes direct...
   fetch("folder/index.html");
-  f.surface.interactive = false;           // ...a retrieval through A
+  f.surface.interactive = false;  // ...a retrieval through A
   fetch("folder/");
-  f.surface.marks = {false, true, true};   // a retrieval with B checked: through B
+  f.surface.marks = {false, true, true};  // a retrieval with B checked: through B
   fetch("a.htm?b");
   EXPECT_TRUE(logged(proxyA, "/a.htm"));
   EXPECT_TRUE(logged(proxyB, "/index.html"));

@@ -19,11 +19,10 @@ void WriteFingerScripts(const test::TempDir& dir) {
   auto nouser = dir.Write("finger/nouser", "#!/bin/sh\necho \"stats for $3\"\necho \"line two\"\n");
   auto list = dir.Write("finger/list", "#!/bin/sh\necho \"the list\"\n");
   for (const auto& p : {nouser, list})
-    std::filesystem::permissions(p, std::filesystem::perms::owner_all |
-                                        std::filesystem::perms::group_read |
-                                        std::filesystem::perms::group_exec |
-                                        std::filesystem::perms::others_read |
-                                        std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        p, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+               std::filesystem::perms::others_exec);
 }
 
 TEST(Finger, QueriesEfingerdInEveryAddressForm) {
@@ -39,7 +38,8 @@ TEST(Finger, QueriesEfingerdInEveryAddressForm) {
   } rows[] = {
       {"rlist@127.0.0.1", "rlist@127.0.0.1", "stats for rlist\nline two\n"},
       {"finger:///rlist@127.0.0.1", "rlist@127.0.0.1", "stats for rlist"},
-      {"FINGER: a@b@127.0.0.1 ", "a@b@127.0.0.1", "stats for a_b"},  // split at the last "@" (efingerd shows "@" as "_")
+      {"FINGER: a@b@127.0.0.1 ", "a@b@127.0.0.1",
+       "stats for a_b"},  // split at the last "@" (efingerd shows "@" as "_")
       {"finger:127.0.0.1", "127.0.0.1", "the list"},  // a bare host sends CR LF alone
   };
   for (const auto& r : rows) {

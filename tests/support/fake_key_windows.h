@@ -3,8 +3,8 @@
 // window is closed at once); the counts say how often each was shown.
 #include <functional>
 
-#include "pgp/key_chooser.h"
 #include "pgp/key_choice.h"
+#include "pgp/key_chooser.h"
 #include "pgp/key_windows.h"
 
 namespace zvl::test {

@@ -1,8 +1,8 @@
 #pragma once
 // Views for tests of the window models: they count what a model asks of its window.
 #include "core/timed_msgbox.h"
-#include "pgp/key_chooser.h"
 #include "pgp/key_choice.h"
+#include "pgp/key_chooser.h"
 
 namespace zvl::test {
 

@@ -12,8 +12,8 @@ namespace zvl::test {
 
 class FakeProgramWindows : public ProgramWindows {
  public:
-  std::array<int, 3> shows{};   // by Window
-  std::array<int, 3> states{};  // by Window
+  std::array<int, 3> shows{};                                      // by Window
+  std::array<int, 3> states{};                                     // by Window
   std::vector<std::tuple<std::string, int, std::string>> configs;  // form, tab, tag
   int aborts = 0;
 

@@ -122,7 +122,8 @@ GpgRun GnupgHome::Gpg(const std::vector<std::string>& args, const std::string& i
 
 std::string GnupgHome::MakeKey(const std::string& userId, const std::string& passphrase,
                                const std::string& expires) {
-  std::vector<std::string> common = {"--pinentry-mode", "loopback", "--passphrase", passphrase,
+  std::vector<std::string> common = {"--pinentry-mode",     "loopback",
+                                     "--passphrase",        passphrase,
                                      "--faked-system-time", "20200101T000000!"};
   auto args = common;
   args.insert(args.end(), {"--quick-gen-key", userId, "ed25519", "sign", expires});
@@ -165,8 +166,8 @@ void GnupgHome::GiveKeyPairTo(const std::string& fpr, const std::string& passphr
                               GnupgHome& other) const {
   GpgRun exp = Gpg({"--pinentry-mode", "loopback", "--passphrase", passphrase, "--armor",
                     "--export-secret-keys", fpr});
-  GpgRun imp = other.Gpg({"--pinentry-mode", "loopback", "--passphrase", passphrase, "--import"},
-                         exp.out);
+  GpgRun imp =
+      other.Gpg({"--pinentry-mode", "loopback", "--passphrase", passphrase, "--import"}, exp.out);
   if (imp.exitStatus != 0) throw std::runtime_error("import failed: " + imp.err);
 }
 

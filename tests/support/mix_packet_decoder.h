@@ -39,7 +39,8 @@ inline std::string OsslHex(const std::string& bytes) {
 inline std::string OsslBase64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -48,7 +49,8 @@ inline bool OsslUnbase64(const std::string& text, std::string& out) {
   if (text.size() % 4 != 0) return false;
   out.assign(text.size() / 4 * 3 + 1, '\0');
   int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                          reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
   if (n < 0) return false;
   std::size_t pad = 0;
   for (std::size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) ++pad;
@@ -83,8 +85,8 @@ inline std::string MixKeyBlock(const MixTestKey& k, const std::string& idText) {
 }
 
 inline bool OsslRsaDecrypt(const MixTestKey& k, const std::string& in, std::string& out) {
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(k.pkey.get(), nullptr),
-                                                                  EVP_PKEY_CTX_free);
+  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+      EVP_PKEY_CTX_new(k.pkey.get(), nullptr), EVP_PKEY_CTX_free);
   if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
     return false;
@@ -97,15 +99,19 @@ inline bool OsslRsaDecrypt(const MixTestKey& k, const std::string& in, std::stri
   return true;
 }
 
-inline bool Ossl3Des(const std::string& key, const std::string& iv, std::string& data, bool encrypt) {
-  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+inline bool Ossl3Des(const std::string& key, const std::string& iv, std::string& data,
+                     bool encrypt) {
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                      EVP_CIPHER_CTX_free);
   int n = 0, f = 0;
   std::string out(data.size() + 8, '\0');
-  if (!EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+  if (!EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_cbc(), nullptr,
+                         reinterpret_cast<const unsigned char*>(key.data()),
                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) ||
       !EVP_CIPHER_CTX_set_padding(ctx.get(), 0) ||
       !EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) ||
+                        reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size())) ||
       !EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n, &f))
     return false;
   out.resize(static_cast<std::size_t>(n + f));
@@ -115,13 +121,13 @@ inline bool Ossl3Des(const std::string& key, const std::string& iv, std::string&
 
 // What the exit of one packet saw.
 struct PeeledPacket {
-  std::string error;                 // empty when every check passed
-  std::string firstAddress;          // the "To:" of the packet file
-  std::vector<std::string> hops;     // key names in the order the packet visited them
-  std::vector<int> days;             // each section's time stamp (days since 1970)
+  std::string error;              // empty when every check passed
+  std::string firstAddress;       // the "To:" of the packet file
+  std::vector<std::string> hops;  // key names in the order the packet visited them
+  std::vector<int> days;          // each section's time stamp (days since 1970)
   int type = -1, chunk = 0, chunks = 0;
   std::string exitPacketId, messageId;
-  std::string chunkData;             // the exit's body: the bytes its length field counts
+  std::string chunkData;  // the exit's body: the bytes its length field counts
 };
 
 // Reads a packet file: the mail lines, the length, the Base64 digest and the packet.
@@ -134,12 +140,13 @@ inline bool ReadPacketFile(const std::string& text, std::string& firstAddress, s
     start = p + 2;
   }
   if (start != text.size() || lines.size() < 10) return error = "not CR LF lines", false;
-  const std::vector<std::string> head = {"", "::", "Remailer-Type: Mixmaster 2.0.4", "",
-                                         "-----BEGIN REMAILER MESSAGE-----", "20480"};
+  const std::vector<std::string> head = {
+      "", "::", "Remailer-Type: Mixmaster 2.0.4", "", "-----BEGIN REMAILER MESSAGE-----", "20480"};
   if (lines[0].rfind("To: ", 0) != 0) return error = "no To: line", false;
   firstAddress = lines[0].substr(4);
   for (std::size_t i = 0; i < head.size(); ++i)
-    if (lines[i + 1] != head[i]) return error = "line " + std::to_string(i + 2) + ": " + lines[i + 1], false;
+    if (lines[i + 1] != head[i])
+      return error = "line " + std::to_string(i + 2) + ": " + lines[i + 1], false;
   if (lines.back() != "-----END REMAILER MESSAGE-----") return error = "no end line", false;
   std::string digest, b64;
   for (std::size_t i = 8; i + 1 < lines.size(); ++i) {
@@ -147,8 +154,10 @@ inline bool ReadPacketFile(const std::string& text, std::string& firstAddress, s
       return error = "packet line " + std::to_string(i) + " is not 40 wide", false;
     b64 += lines[i];
   }
-  if (!OsslUnbase64(lines[7], digest) || !OsslUnbase64(b64, packet)) return error = "bad Base64", false;
-  if (packet.size() != 20480) return error = "packet of " + std::to_string(packet.size()) + " bytes", false;
+  if (!OsslUnbase64(lines[7], digest) || !OsslUnbase64(b64, packet))
+    return error = "bad Base64", false;
+  if (packet.size() != 20480)
+    return error = "packet of " + std::to_string(packet.size()) + " bytes", false;
   if (digest != OsslMd5(packet)) return error = "packet digest differs", false;
   return true;
 }
@@ -174,7 +183,8 @@ inline PeeledPacket PeelPacket(const std::string& fileText, const std::vector<Mi
   std::string packet;
   if (!ReadPacketFile(fileText, r.firstAddress, packet, r.error)) return r;
   std::vector<std::string> sections;
-  for (int i = 0; i < 20; ++i) sections.push_back(packet.substr(static_cast<std::size_t>(i) * 512, 512));
+  for (int i = 0; i < 20; ++i)
+    sections.push_back(packet.substr(static_cast<std::size_t>(i) * 512, 512));
   std::string body = packet.substr(20 * 512), expectedAddress = r.firstAddress;
   for (int hop = 0; hop < 21; ++hop) {
     const MixTestKey* key = nullptr;
@@ -187,13 +197,17 @@ inline PeeledPacket PeelPacket(const std::string& fileText, const std::vector<Mi
     const std::size_t dataBytes = type == 0 ? 152 + 80 : type == 1 ? 24 : 26;
     const std::size_t stampAt = 41 + dataBytes, digestAt = stampAt + 7;
     if (type > 2) return r.error = "packet type " + std::to_string(type), r;
-    if (inner.substr(digestAt, 16) != OsslMd5(inner.substr(0, digestAt))) return r.error = "section digest", r;
-    if (inner.compare(stampAt, 5, std::string("0000\0", 5)) != 0) return r.error = "time stamp marker", r;
-    r.days.push_back(static_cast<unsigned char>(inner[stampAt + 5]) | static_cast<unsigned char>(inner[stampAt + 6]) << 8);
+    if (inner.substr(digestAt, 16) != OsslMd5(inner.substr(0, digestAt)))
+      return r.error = "section digest", r;
+    if (inner.compare(stampAt, 5, std::string("0000\0", 5)) != 0)
+      return r.error = "time stamp marker", r;
+    r.days.push_back(static_cast<unsigned char>(inner[stampAt + 5]) |
+                     static_cast<unsigned char>(inner[stampAt + 6]) << 8);
     const std::string data = inner.substr(41, dataBytes);
     if (type == 0) {
       for (int i = 1; i < 20; ++i)
-        if (!Ossl3Des(hopKey, data.substr(static_cast<std::size_t>(i - 1) * 8, 8), sections[static_cast<std::size_t>(i)], false))
+        if (!Ossl3Des(hopKey, data.substr(static_cast<std::size_t>(i - 1) * 8, 8),
+                      sections[static_cast<std::size_t>(i)], false))
           return r.error = "3DES", r;
       if (!Ossl3Des(hopKey, data.substr(18 * 8, 8), body, false)) return r.error = "3DES", r;
       sections.erase(sections.begin());
@@ -212,7 +226,8 @@ inline PeeledPacket PeelPacket(const std::string& fileText, const std::vector<Mi
     }
     r.messageId = data.substr(at, 16);
     if (!Ossl3Des(hopKey, data.substr(at + 16, 8), body, false)) return r.error = "3DES", r;
-    const std::size_t length = static_cast<unsigned char>(body[0]) | static_cast<unsigned char>(body[1]) << 8 |
+    const std::size_t length = static_cast<unsigned char>(body[0]) |
+                               static_cast<unsigned char>(body[1]) << 8 |
                                static_cast<std::size_t>(static_cast<unsigned char>(body[2])) << 16 |
                                static_cast<std::size_t>(static_cast<unsigned char>(body[3])) << 24;
     if (length > 10236) return r.error = "body length " + std::to_string(length), r;

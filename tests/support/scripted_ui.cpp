@@ -10,8 +10,8 @@ T Take(std::deque<T>& q, T fallback) {
   q.pop_front();
   return v;
 }
-ScriptedUi::Asked Record(const std::string& kind, const std::string& text,
-                         const std::string& title, int style) {
+ScriptedUi::Asked Record(const std::string& kind, const std::string& text, const std::string& title,
+                         int style) {
   ScriptedUi::Asked a;
   a.kind = kind;
   a.text = text;

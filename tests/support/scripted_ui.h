@@ -36,7 +36,7 @@ class ScriptedUi : public Ui {
   std::deque<TimedBoxAnswer> timedAnswers;
   std::deque<std::pair<bool, std::string>> inputAnswers;
   std::deque<std::string> fileAnswers;
-  std::deque<int> filterAnswers;  // ChooseFileAndFilter; none left: the request's own
+  std::deque<int> filterAnswers;          // ChooseFileAndFilter; none left: the request's own
   std::deque<std::string> folderAnswers;  // ChooseFolder and FolderWindow
   std::deque<InputWindowAnswer> inputWindowAnswers;
   std::deque<std::string> passphraseAnswers;

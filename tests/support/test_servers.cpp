@@ -159,7 +159,8 @@ bool TestServer::StartStartTlsSmtp(const std::string& cert, const std::string& k
 }
 
 std::string SmtpUnusable() {
-  if (::geteuid() != 0) return "the SMTP test servers need root (mount namespaces, nobody's Maildir)";
+  if (::geteuid() != 0)
+    return "the SMTP test servers need root (mount namespaces, nobody's Maildir)";
   if (std::system("command -v smtpd >/dev/null 2>&1") != 0)
     return "OpenSMTPD is not installed (scripts/setup installs opensmtpd)";
   if (std::system("/usr/bin/python3 -c 'import aiosmtpd' >/dev/null 2>&1") != 0)

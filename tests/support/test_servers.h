@@ -108,8 +108,8 @@ class InnServer {
 // "nobody"); Start() says why it cannot run otherwise.
 class DovecotServer {
  public:
-  bool Start(std::string& why, const std::string& password = "s3cret",
-             const std::string& cert = {}, const std::string& key = {});
+  bool Start(std::string& why, const std::string& password = "s3cret", const std::string& cert = {},
+             const std::string& key = {});
   int port() const { return process_.port(); }
   int tlsPort() const { return tlsPort_; }
   // Puts a message (bytes as stored; Dovecot serves LF line ends as CR LF) into the mailbox.

@@ -38,7 +38,8 @@ TEST(Mixmaste, SeedGoesWhereMixpathSays) {
   ASSERT_TRUE(fs::exists(kMixmaste)) << "build the mixmaste target first";
   zvl::test::TempDir dir;
   fs::create_directory(dir / "conf");
-  ProcessRun r = Shell("cd " + Q(dir.path()) + " && MIXPATH=" + Q(dir / "conf") + " " + Q(kMixmaste) + " -X");
+  ProcessRun r =
+      Shell("cd " + Q(dir.path()) + " && MIXPATH=" + Q(dir / "conf") + " " + Q(kMixmaste) + " -X");
   EXPECT_EQ(r.status, 0);
   fs::path seed = dir / "conf/mixrand.bin";
   ASSERT_TRUE(fs::exists(seed));
@@ -58,7 +59,8 @@ TEST(Mixmaste, WithoutMixpathTheSeedGoesBesideTheProgram) {
   zvl::test::TempDir dir;
   fs::create_directory(dir / "prog");
   fs::copy_file(kMixmaste, dir / "prog/mixmaste");
-  ProcessRun r = Shell("cd " + Q(dir.path()) + " && env -u MIXPATH " + Q(dir / "prog/mixmaste") + " -X");
+  ProcessRun r =
+      Shell("cd " + Q(dir.path()) + " && env -u MIXPATH " + Q(dir / "prog/mixmaste") + " -X");
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(fs::exists(dir / "prog/mixrand.bin"));
 }
@@ -66,18 +68,21 @@ TEST(Mixmaste, WithoutMixpathTheSeedGoesBesideTheProgram) {
 TEST(Mixmaste, CheckReadsConfigurationListAndKeyRing) {
   ASSERT_TRUE(fs::exists(kMixmaste));
   zvl::test::TempDir dir;
-  dir.Write("conf/mixmaste.con", "MINREL 90\r\nREMAILERLIST remailers.lis\r\nPUBRING keys.mix\r\nVERBOSE 1\r\n");
+  dir.Write("conf/mixmaste.con",
+            "MINREL 90\r\nREMAILERLIST remailers.lis\r\nPUBRING keys.mix\r\nVERBOSE 1\r\n");
   dir.Write("conf/remailers.lis", "alpha alpha@ex.org AAAA\n\nbeta beta@ex.org BBBB 2.0 M\n");
-  dir.Write("conf/keys.mix",
-            "alpha alpha@ex.org AAAA\n\n-----Begin Mix Key-----\nAAAA\nka\n-----End Mix Key-----\n\n");
+  dir.Write(
+      "conf/keys.mix",
+      "alpha alpha@ex.org AAAA\n\n-----Begin Mix Key-----\nAAAA\nka\n-----End Mix Key-----\n\n");
   ProcessRun r = Shell("MIXPATH=" + Q(dir / "conf") + " " + Q(kMixmaste) + " --check");
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("MINREL 90"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1 alpha alpha@ex.org AAAA  : key ok"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2 beta beta@ex.org BBBB 2.0 M: key missing"), std::string::npos) << r.out;
 
-  dir.Write("conf/keys.mix", "-----Begin Mix Key-----\r\nAAAA\r\nka\r\n-----End Mix Key-----\r\n"
-                             "-----Begin Mix Key-----\r\nBBBB\r\nkb\r\n-----End Mix Key-----\r\n");
+  dir.Write("conf/keys.mix",
+            "-----Begin Mix Key-----\r\nAAAA\r\nka\r\n-----End Mix Key-----\r\n"
+            "-----Begin Mix Key-----\r\nBBBB\r\nkb\r\n-----End Mix Key-----\r\n");
   EXPECT_EQ(Shell("MIXPATH=" + Q(dir / "conf") + " " + Q(kMixmaste) + " --check").status, 0);
 }
 

@@ -34,11 +34,14 @@ class MixPackets : public ::testing::Test {
     // Blank lines count as nothing: alpha is 1, beta 2, gamma 3, the keyless delta 4.
     const auto& k = Keys();
     std::string list = "alpha alpha@remailer.test " + zvl::test::OsslHex(k[0].id) + " 2.0.4 N\n\n" +
-                       "beta beta@remailer.test " + zvl::test::OsslHex(k[1].id) + " 2.0.4 MN\n   \n" +
-                       "gamma gamma@remailer.test " + zvl::test::OsslHex(k[2].id) + " 2.0.4\n" +
+                       "beta beta@remailer.test " + zvl::test::OsslHex(k[1].id) +
+                       " 2.0.4 MN\n   \n" + "gamma gamma@remailer.test " +
+                       zvl::test::OsslHex(k[2].id) + " 2.0.4\n" +
                        "delta delta@remailer.test 0123456789abcdef0123456789abcdef 2.0.4 N\n";
     std::string ring;
-    for (const auto& key : k) ring += key.name + " " + key.address + "\n" + zvl::test::MixKeyBlock(key, zvl::test::OsslHex(key.id)) + "\n";
+    for (const auto& key : k)
+      ring += key.name + " " + key.address + "\n" +
+              zvl::test::MixKeyBlock(key, zvl::test::OsslHex(key.id)) + "\n";
     dir.Write("mix/type2.lis", list);
     dir.Write("mix/pubring.mix", ring);
     dir.Write("message.txt", kMessage);
@@ -47,8 +50,9 @@ class MixPackets : public ::testing::Test {
   // Runs the client on an answer file; the status, and what it wrote on standard output.
   int Run(const std::string& answer, const std::string& options = "") {
     dir.Write("answer.txt", answer);
-    std::string cmd = "MIXPATH='" + (dir / "mix").string() + "' '" + kMixmaste.string() + "' " + options +
-                      " -O '" + (dir / "out").string() + "' <'" + (dir / "answer.txt").string() + "' 2>/dev/null";
+    std::string cmd = "MIXPATH='" + (dir / "mix").string() + "' '" + kMixmaste.string() + "' " +
+                      options + " -O '" + (dir / "out").string() + "' <'" +
+                      (dir / "answer.txt").string() + "' 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     output.clear();
     char buf[512];
@@ -58,9 +62,10 @@ class MixPackets : public ::testing::Test {
     return WIFEXITED(w) ? WEXITSTATUS(w) : -1;
   }
 
-  std::string Answer(const std::string& destinations, const std::string& headers, const std::string& chain) {
-    return destinations + "\r\n\r\n" + headers + "\r\n" + chain + "\r\n" + (dir / "message.txt").string() +
-           "\r\n\r\n\r\n\r\n\r\n\r\n";
+  std::string Answer(const std::string& destinations, const std::string& headers,
+                     const std::string& chain) {
+    return destinations + "\r\n\r\n" + headers + "\r\n" + chain + "\r\n" +
+           (dir / "message.txt").string() + "\r\n\r\n\r\n\r\n\r\n\r\n";
   }
 
   // Every packet file the run left, in order: "out" alone or "out.1", "out.2", ...
@@ -70,7 +75,8 @@ class MixPackets : public ::testing::Test {
       EXPECT_FALSE(fs::exists(dir / "out.1"));
       out.push_back(Peel("out"));
     }
-    for (int i = 1; fs::exists(dir / ("out." + std::to_string(i))); ++i) out.push_back(Peel("out." + std::to_string(i)));
+    for (int i = 1; fs::exists(dir / ("out." + std::to_string(i))); ++i)
+      out.push_back(Peel("out." + std::to_string(i)));
     return out;
   }
 
@@ -85,7 +91,8 @@ class MixPackets : public ::testing::Test {
 
   static int Today() {
     using namespace std::chrono;
-    return static_cast<int>(duration_cast<hours>(system_clock::now().time_since_epoch()).count() / 24);
+    return static_cast<int>(duration_cast<hours>(system_clock::now().time_since_epoch()).count() /
+                            24);
   }
 
   inline static const std::string kMessage = "Meet me at noon.\r\nBring the map.\r\n";
@@ -94,8 +101,8 @@ class MixPackets : public ::testing::Test {
 };
 
 TEST_F(MixPackets, FixedChainReachesTheExitWithFieldsAndMessage) {
-  ASSERT_EQ(Run(Answer("bob@example.org\r\n carol@example.org", "Subject: hello\r\nReply-To: x@example.org\r\n",
-                       "1\r\n3\r\n2\r\n")),
+  ASSERT_EQ(Run(Answer("bob@example.org\r\n carol@example.org",
+                       "Subject: hello\r\nReply-To: x@example.org\r\n", "1\r\n3\r\n2\r\n")),
             0)
       << output;
   auto packets = Packets();
@@ -110,8 +117,10 @@ TEST_F(MixPackets, FixedChainReachesTheExitWithFieldsAndMessage) {
   }
   zvl::test::MixPayload payload;
   ASSERT_TRUE(zvl::test::ReadPayload(p.chunkData, payload));
-  EXPECT_EQ(payload.destinations, (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
-  EXPECT_EQ(payload.headers, (std::vector<std::string>{"Subject: hello", "Reply-To: x@example.org"}));
+  EXPECT_EQ(payload.destinations,
+            (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+  EXPECT_EQ(payload.headers,
+            (std::vector<std::string>{"Subject: hello", "Reply-To: x@example.org"}));
   EXPECT_EQ(payload.message, kMessage);
 }
 
@@ -136,8 +145,9 @@ TEST_F(MixPackets, RandomHopsKeepDistanceAndTheExitRules) {
 TEST_F(MixPackets, ReliabilityListLimitsRandomHops) {
   // Gamma is too slow and alpha too unreliable: every random hop is beta.
   dir.Write("mix/mixmaste.con", "MINREL 90\nMAXLAT 2:00\nDISTANCE 0\nRELLIST stats.htm\n");
-  dir.Write("mix/stats.htm", "<pre>\nalpha   +++++   0:10  50.00%\n<tr><td>beta</td><td>0:20:00</td><td>99.9%</td>\n"
-                             "gamma   +++++  12:00  100.00%\n</pre>\n");
+  dir.Write("mix/stats.htm",
+            "<pre>\nalpha   +++++   0:10  50.00%\n<tr><td>beta</td><td>0:20:00</td><td>99.9%</td>\n"
+            "gamma   +++++  12:00  100.00%\n</pre>\n");
   ASSERT_EQ(Run(Answer("bob@example.org", "", "0\r\n0\r\n1\r\n")), 0) << output;
   auto packets = Packets();
   ASSERT_EQ(packets.size(), 1u);
@@ -149,7 +159,9 @@ TEST_F(MixPackets, ALongMessageGoesInChunksWithOneMessageId) {
   for (int i = 0; message.size() < 25000; ++i) message += "line " + std::to_string(i) + "\r\n";
   dir.Write("message.txt", message);
   std::string longHeader = "X-Long: " + std::string(90, 'h');
-  ASSERT_EQ(Run(Answer("bob@example.org", "Subject: parts\r\n" + longHeader + "\r\n", "2\r\n1\r\n")), 0) << output;
+  ASSERT_EQ(
+      Run(Answer("bob@example.org", "Subject: parts\r\n" + longHeader + "\r\n", "2\r\n1\r\n")), 0)
+      << output;
   auto packets = Packets();
   ASSERT_EQ(packets.size(), 3u);
   std::string payload;
@@ -201,10 +213,12 @@ TEST_F(MixPackets, RefusalsWriteNoPacket) {
     const char* name;
     std::string answer, expected;
   } cases[] = {
-      {"unknown number", Answer("bob@example.org", "", "1\r\n9\r\n"), "no remailer has the number 9"},
+      {"unknown number", Answer("bob@example.org", "", "1\r\n9\r\n"),
+       "no remailer has the number 9"},
       {"missing key", Answer("bob@example.org", "", "4\r\n"), "is not in the key ring"},
       {"over 20 hops", Answer("bob@example.org", "", chain21), "1 to 20 hops"},
-      {"destination over 80 bytes", Answer(std::string(75, 'b') + "@example.org", "", "1\r\n"), "longer than 80"},
+      {"destination over 80 bytes", Answer(std::string(75, 'b') + "@example.org", "", "1\r\n"),
+       "longer than 80"},
       {"no chain", Answer("bob@example.org", "", ""), "lacks destinations, a chain"},
   };
   for (const auto& c : cases) {
@@ -224,7 +238,8 @@ TEST_F(MixPackets, RefusalsWriteNoPacket) {
 }
 
 TEST_F(MixPackets, CommandLinesOutsideTheFormAreRefused) {
-  for (const char* options : {"-n 0", "-n 11", "-n x", "-q"}) EXPECT_EQ(Run(Answer("b@x.org", "", "1\r\n"), options), 2) << options;
+  for (const char* options : {"-n 0", "-n 11", "-n x", "-q"})
+    EXPECT_EQ(Run(Answer("b@x.org", "", "1\r\n"), options), 2) << options;
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 

@@ -54,14 +54,18 @@ TEST_F(PgpTool, KeyListingIsTheFormTheKeyListReads) {
   EXPECT_EQ(s.PData[PD::KeyListRing], (keys.home->path() / "pubring.kbx").string());
   std::string info;
   std::string line = FindKeyId("remailer@x.org", false, info);
-  EXPECT_EQ(line, "pub   255/" + Id(keys.remailer).substr(2) + " 2020/01/01 Remailer <remailer@x.org>");
+  EXPECT_EQ(line,
+            "pub   255/" + Id(keys.remailer).substr(2) + " 2020/01/01 Remailer <remailer@x.org>");
   line = FindKeyId(Id(keys.alice), false, info);
   EXPECT_EQ(line.substr(0, 3), "sec");
   // Keys that cannot be used show PGP's marker where the user id stands.
   EXPECT_EQ(FindKeyId("old@x.org", false, info), "");
-  EXPECT_NE(FindKeyId(Id(keys.revoked), false, info).find("*** KEY REVOKED ***"), std::string::npos);
-  EXPECT_NE(FindKeyId(Id(keys.expired), false, info).find("*** KEY EXPIRED ***"), std::string::npos);
-  EXPECT_NE(FindKeyId(Id(keys.disabled), false, info).find("*** KEY DISABLED ***"), std::string::npos);
+  EXPECT_NE(FindKeyId(Id(keys.revoked), false, info).find("*** KEY REVOKED ***"),
+            std::string::npos);
+  EXPECT_NE(FindKeyId(Id(keys.expired), false, info).find("*** KEY EXPIRED ***"),
+            std::string::npos);
+  EXPECT_NE(FindKeyId(Id(keys.disabled), false, info).find("*** KEY DISABLED ***"),
+            std::string::npos);
 }
 
 TEST_F(PgpTool, EncryptToARecipientReadBackByGpg) {
@@ -72,7 +76,8 @@ TEST_F(PgpTool, EncryptToARecipientReadBackByGpg) {
   auto dec = keys.remote->Gpg({"--decrypt"}, ReadFile(out));
   EXPECT_EQ(dec.out, "Meet at noon.\r\n") << dec.err;
   ASSERT_TRUE(Run("pgp +bat -e " + Q(in) + " " + Id(keys.remailer) + " " + Id(keys.nopass)));
-  EXPECT_EQ(keys.home->Gpg({"--decrypt"}, ReadFile(state.dir / "msg.pgp")).out, "Meet at noon.\r\n");
+  EXPECT_EQ(keys.home->Gpg({"--decrypt"}, ReadFile(state.dir / "msg.pgp")).out,
+            "Meet at noon.\r\n");
 }
 
 // Encryption picks its keys by the engine's rules (it reads gpg's own listing): keys that
@@ -146,8 +151,8 @@ TEST_F(PgpTool, PassphraseThroughPgpPassFd) {
   // Signing takes its passphrase the same way.
   {
     PgpPassphraseFd pass(test::PgpKeys::kAlicePass);
-    ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat +clearsig=on -sat " + Q(in) + " -u " +
-                    Id(keys.alice)))
+    ASSERT_TRUE(
+        Run(pass.CommandPrefix() + "pgp +bat +clearsig=on -sat " + Q(in) + " -u " + Id(keys.alice)))
         << log;
   }
   auto verify = keys.home->Gpg({"--verify"}, ReadFile(enc), true);
@@ -169,9 +174,8 @@ TEST_F(PgpTool, ConventionalEncryptionAndDecryption) {
     ASSERT_TRUE(Run(pass.CommandPrefix() + "pgp +bat -c " + Q(in))) << log;
   }
   auto enc = state.dir / "msg.pgp";
-  auto check = keys.home->Gpg({"--pinentry-mode", "loopback", "--passphrase", "hop secret",
-                               "--decrypt"},
-                              ReadFile(enc));
+  auto check = keys.home->Gpg(
+      {"--pinentry-mode", "loopback", "--passphrase", "hop secret", "--decrypt"}, ReadFile(enc));
   EXPECT_EQ(check.out, "Meet at noon.\r\n");
   auto out = state.dir / "back.txt";
   PgpPassphraseFd pass("hop secret");
@@ -267,7 +271,8 @@ TEST_F(PgpTool, ExtractAPublicKeyForTheWorkFolder) {
 TEST_F(PgpTool, MyNameFromConfigSignsWhenNoUserIsGiven) {
   auto folder = state.dir / "pgppath";
   fs::create_directory(folder);
-  std::ofstream(folder / "config.txt") << "# settings\r\nArmorlines = 0\r\nMyName = nopass@z.org\r\n";
+  std::ofstream(folder / "config.txt")
+      << "# settings\r\nArmorlines = 0\r\nMyName = nopass@z.org\r\n";
   setenv("PGPPATH", folder.c_str(), 1);
   auto in = Plain();
   bool ok = Run("pgp +bat +clearsig=on -sat " + Q(in));

@@ -51,7 +51,8 @@ int MakeSeed() {
   bool ok = zvl::WriteFileAtomic(folder / "mixrand.bin", seed, &error, 0600);
   zvl::RandomBytes(seed.data(), seed.size());  // leave no copy of the seed in memory
   if (!ok) {
-    std::cerr << "mixmaste: cannot write " << (folder / "mixrand.bin").string() << ": " << error << "\n";
+    std::cerr << "mixmaste: cannot write " << (folder / "mixrand.bin").string() << ": " << error
+              << "\n";
     return 1;
   }
   return 0;
@@ -65,7 +66,8 @@ int Check() {
     return 1;
   }
   std::cout << "configuration folder: " << config.folder.string() << "\n"
-            << "configuration file: " << (config.fileFound ? "mixmaste.con" : "none, defaults used") << "\n";
+            << "configuration file: " << (config.fileFound ? "mixmaste.con" : "none, defaults used")
+            << "\n";
   for (const char* key : {"MINREL", "MAXLAT", "DISTANCE", "RELLIST", "VERBOSE", "ERRSTDOUT"})
     if (config.values.count(key)) std::cout << key << " " << config.values.at(key) << "\n";
   auto listPath = config.FilePath("REMAILERLIST", "type2.lis");
@@ -82,8 +84,8 @@ int Check() {
   for (const auto& r : list) {
     bool hasKey = ring.count(r.keyId) != 0;
     missing += !hasKey;
-    std::cout << r.number << " " << r.name << " " << r.address << " " << r.keyId << " " << r.version << " "
-              << r.flags << ": " << (hasKey ? "key ok" : "key missing") << "\n";
+    std::cout << r.number << " " << r.name << " " << r.address << " " << r.keyId << " " << r.version
+              << " " << r.flags << ": " << (hasKey ? "key ok" : "key missing") << "\n";
   }
   return missing ? 1 : 0;
 }
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   mixmaste::SendOptions options;
-  if (mixmaste::ParseSendOptions(argc, argv, options)) return mixmaste::Send(options, std::cin, std::cout);
+  if (mixmaste::ParseSendOptions(argc, argv, options))
+    return mixmaste::Send(options, std::cin, std::cout);
   std::cerr << kUsage;
   return 2;
 }

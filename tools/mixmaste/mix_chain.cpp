@@ -49,7 +49,8 @@ bool Fits(const std::vector<int>& picked, std::size_t pos, int index,
     auto it = rules.reliability.find(name);
     if (it == rules.reliability.end()) return false;
     if (rules.minUptime > 0 && it->second.uptime < rules.minUptime) return false;
-    if (rules.maxLatency > 0 && (it->second.latencyHours < 0 || it->second.latencyHours > rules.maxLatency))
+    if (rules.maxLatency > 0 &&
+        (it->second.latencyHours < 0 || it->second.latencyHours > rules.maxLatency))
       return false;
   }
   for (std::size_t j = 0; j < picked.size(); ++j) {
@@ -67,7 +68,8 @@ bool Draw(std::vector<int>& picked, std::size_t pos, const std::vector<Candidate
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Remailer& r = candidates[i].entry;
     if (exit && (HasFlag(r, 'M') || (post && !HasFlag(r, 'N')))) continue;
-    if (Fits(picked, pos, static_cast<int>(i), candidates, rules)) fitting.push_back(static_cast<int>(i));
+    if (Fits(picked, pos, static_cast<int>(i), candidates, rules))
+      fitting.push_back(static_cast<int>(i));
   }
   if (fitting.empty()) {
     error = "no listed remailer fits random hop " + std::to_string(pos + 1);
@@ -109,7 +111,8 @@ ChainRules ReadRules(const Config& config) {
   r.maxLatency = lat > 0 ? lat : 0;
   r.distance = std::max(0, std::atoi(config.Get("DISTANCE", "2").c_str()));
   std::string error;
-  if (!ReadReliability(config.FilePath("RELLIST", "mixmaste.htm"), r.reliability, r.haveReliability, error))
+  if (!ReadReliability(config.FilePath("RELLIST", "mixmaste.htm"), r.reliability, r.haveReliability,
+                       error))
     r.haveReliability = false;
   return r;
 }
@@ -147,7 +150,8 @@ bool PlanChain(const std::vector<int>& numbers, const std::vector<Candidate>& ca
     auto it = std::find_if(candidates.begin(), candidates.end(),
                            [&](const Candidate& c) { return c.entry.number == numbers[pos]; });
     if (it == candidates.end()) {
-      error = "hop " + std::to_string(pos + 1) + ": no remailer has the number " + std::to_string(numbers[pos]);
+      error = "hop " + std::to_string(pos + 1) + ": no remailer has the number " +
+              std::to_string(numbers[pos]);
       return false;
     }
     if (!it->usable) {

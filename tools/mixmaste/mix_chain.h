@@ -22,9 +22,9 @@ bool ParseAnswer(const std::string& text, Answer& out, std::string& error);
 
 // The limits for the hops the client draws ("mixmaste.con": MINREL, MAXLAT, DISTANCE).
 struct ChainRules {
-  double minUptime = 0;     // MINREL, percent
-  double maxLatency = 0;    // MAXLAT, hours; 0: none
-  int distance = 2;         // DISTANCE: no remailer twice within this many hops
+  double minUptime = 0;   // MINREL, percent
+  double maxLatency = 0;  // MAXLAT, hours; 0: none
+  int distance = 2;       // DISTANCE: no remailer twice within this many hops
   bool haveReliability = false;
   std::map<std::string, Reliability> reliability;
 };

@@ -87,8 +87,10 @@ bool RsaEncrypt(const RsaKey& key, const std::string& plain, std::string& out, s
   InitGcrypt();
   Mpi n, e;
   Sexp pub, data, result;
-  gcry_error_t err = gcry_mpi_scan(&n.m, GCRYMPI_FMT_USG, key.modulus.data(), key.modulus.size(), nullptr);
-  if (!err) err = gcry_mpi_scan(&e.m, GCRYMPI_FMT_USG, key.exponent.data(), key.exponent.size(), nullptr);
+  gcry_error_t err =
+      gcry_mpi_scan(&n.m, GCRYMPI_FMT_USG, key.modulus.data(), key.modulus.size(), nullptr);
+  if (!err)
+    err = gcry_mpi_scan(&e.m, GCRYMPI_FMT_USG, key.exponent.data(), key.exponent.size(), nullptr);
   if (!err) err = gcry_sexp_build(&pub.s, nullptr, "(public-key (rsa (n %m) (e %m)))", n.m, e.m);
   if (!err)
     err = gcry_sexp_build(&data.s, nullptr, "(data (flags pkcs1) (value %b))",
@@ -119,7 +121,8 @@ std::string Base64(const std::string& bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 |
+                 (unsigned char)bytes[i + 2];
     for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
   }
   if (i < bytes.size()) {

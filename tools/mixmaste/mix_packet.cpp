@@ -103,7 +103,8 @@ bool BuildPacket(const std::vector<Hop>& hops, const std::string& body, const Ex
       const std::string bodyIv = RandomString(kIvBytes);
       inner = exit.packetId + hopKey;
       if (exit.chunks > 1)
-        inner += std::string(1, '\2') + static_cast<char>(exit.chunk) + static_cast<char>(exit.chunks);
+        inner +=
+            std::string(1, '\2') + static_cast<char>(exit.chunk) + static_cast<char>(exit.chunks);
       else
         inner += '\1';
       inner += exit.messageId + bodyIv;
@@ -117,7 +118,8 @@ bool BuildPacket(const std::vector<Hop>& hops, const std::string& body, const Ex
         const std::string iv = RandomString(kIvBytes);
         ivs += iv;
         next[i + 1] = sections[i];
-        if (!Des3CbcEncrypt(hopKey, iv, next[i + 1])) return error = "3DES encryption failed", false;
+        if (!Des3CbcEncrypt(hopKey, iv, next[i + 1]))
+          return error = "3DES encryption failed", false;
       }
       if (!Des3CbcEncrypt(hopKey, ivs.substr((kIvs - 1) * kIvBytes), payload))
         return error = "3DES encryption failed", false;
@@ -134,9 +136,10 @@ bool BuildPacket(const std::vector<Hop>& hops, const std::string& body, const Ex
 }
 
 std::string PacketMail(const std::string& firstAddress, const std::string& packet) {
-  std::string out = "To: " + firstAddress + "\r\n\r\n::\r\nRemailer-Type: Mixmaster 2.0.4\r\n\r\n"
-                    "-----BEGIN REMAILER MESSAGE-----\r\n" + std::to_string(packet.size()) + "\r\n" +
-                    Base64(Md5(packet)) + "\r\n";
+  std::string out = "To: " + firstAddress +
+                    "\r\n\r\n::\r\nRemailer-Type: Mixmaster 2.0.4\r\n\r\n"
+                    "-----BEGIN REMAILER MESSAGE-----\r\n" +
+                    std::to_string(packet.size()) + "\r\n" + Base64(Md5(packet)) + "\r\n";
   const std::string text = Base64(packet);
   for (std::size_t i = 0; i < text.size(); i += 40) out += text.substr(i, 40) + "\r\n";
   return out + "-----END REMAILER MESSAGE-----\r\n";

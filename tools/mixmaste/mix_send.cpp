@@ -1,8 +1,8 @@
 #include "mix_send.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -69,7 +69,8 @@ bool BuildAll(const Setup& s, const Answer& a, const std::string& message, int c
   if (!BuildPayload(a.destinations, a.headers, message, payload, error)) return false;
   std::vector<std::string> bodies = CutBodies(payload);
   if (bodies.size() > kMaxChunks) {
-    error = "the message needs " + std::to_string(bodies.size()) + " packets; at most 255 can be sent";
+    error =
+        "the message needs " + std::to_string(bodies.size()) + " packets; at most 255 can be sent";
     return false;
   }
   std::vector<int> plan;
@@ -114,19 +115,22 @@ bool ParseSendOptions(int argc, char** argv, SendOptions& out) {
 }
 
 int Send(const SendOptions& options, std::istream& answerStream, std::ostream& report) {
-  std::string text((std::istreambuf_iterator<char>(answerStream)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(answerStream)),
+                   std::istreambuf_iterator<char>());
   Setup setup;
   Answer answer;
   std::string message, error;
   std::vector<std::string> mails;
-  if (!ParseAnswer(text, answer, error) || !Load(setup, error) || !ReadMessage(answer, message, error) ||
+  if (!ParseAnswer(text, answer, error) || !Load(setup, error) ||
+      !ReadMessage(answer, message, error) ||
       !BuildAll(setup, answer, message, options.copies, mails, error)) {
     report << "mixmaste: " << error << "\n";
     return 1;
   }
   std::vector<std::string> written;
   for (std::size_t i = 0; i < mails.size(); ++i) {
-    const std::string path = mails.size() == 1 ? options.base : options.base + "." + std::to_string(i + 1);
+    const std::string path =
+        mails.size() == 1 ? options.base : options.base + "." + std::to_string(i + 1);
     if (!zvl::WriteFileAtomic(path, mails[i], &error, 0600)) {
       // Part of a message must not pass for the whole of it.
       std::error_code ec;
@@ -136,7 +140,8 @@ int Send(const SendOptions& options, std::istream& answerStream, std::ostream& r
     }
     written.push_back(path);
   }
-  report << "mixmaste: " << mails.size() << (mails.size() == 1 ? " packet" : " packets") << " written\n";
+  report << "mixmaste: " << mails.size() << (mails.size() == 1 ? " packet" : " packets")
+         << " written\n";
   return 0;
 }
 

@@ -47,7 +47,8 @@ bool ReadLines(const fs::path& path, std::vector<std::string>& lines, std::strin
   std::string bytes;
   errno = 0;
   if (!zvl::ReadFileBytes(path, bytes)) {
-    error = "cannot read " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
+    error =
+        "cannot read " + path.string() + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   lines = SplitLines(bytes);
@@ -176,8 +177,10 @@ std::string WithoutTags(const std::string& line) {
   bool inTag = false;
   for (char c : line) {
     if (c == '<') inTag = true;
-    if (inTag || c == '\t') out += ' ';
-    else out += c;
+    if (inTag || c == '\t')
+      out += ' ';
+    else
+      out += c;
     if (c == '>') inTag = false;
   }
   std::size_t p;
@@ -192,8 +195,8 @@ bool ParseKey(const std::string& keyId, const std::vector<std::string>& lines, R
   constexpr std::size_t kBlockBytes = 2 + 2 * kRsaBytes;
   std::string text, bytes;
   for (std::size_t i = 1; i < lines.size(); ++i) text += lines[i];
-  if (lines.empty() || Trim(lines[0]) != std::to_string(kBlockBytes) || !Base64Decode(text, bytes) ||
-      bytes.size() != kBlockBytes) {
+  if (lines.empty() || Trim(lines[0]) != std::to_string(kBlockBytes) ||
+      !Base64Decode(text, bytes) || bytes.size() != kBlockBytes) {
     error = "the key " + keyId + " is not a 1024-bit Mixmaster key";
     return false;
   }
@@ -219,7 +222,8 @@ double LatencyHours(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     std::size_t colon = text.find(':', start);
-    std::string piece = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string piece =
+        text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     parts.push_back(piece.empty() ? 0 : std::stod(piece));
     if (colon == std::string::npos) break;
     start = colon + 1;

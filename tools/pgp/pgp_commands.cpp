@@ -42,8 +42,7 @@ void PrintSignature(const gpg::SignatureOutcome& s) {
   }
   bool good = code == GPG_ERR_NO_ERROR || code == GPG_ERR_KEY_EXPIRED ||
               code == GPG_ERR_CERT_REVOKED || code == GPG_ERR_SIG_EXPIRED;
-  std::printf("%s signature from user \"%s\".\n", good ? "Good" : "WARNING: Bad",
-              s.userId.c_str());
+  std::printf("%s signature from user \"%s\".\n", good ? "Good" : "WARNING: Bad", s.userId.c_str());
   std::printf("Signature made %s using key %s\n", when, s.keyId.c_str());
   if (s.revoked) std::printf("WARNING: this key has been revoked by its owner.\n");
   if (s.expired) std::printf("WARNING: this key has expired.\n");
@@ -83,9 +82,9 @@ int EncryptOrSign(const Options& o) {
   job.armor = o.Armor();
   job.textMode = o.TextMode();
   job.clearSign = job.sign && !job.encrypt && job.armor && o.Flag("clearsig", true);
-  job.output = o.output.empty() ? OutputBeside(job.input, job.armor)
-                                : (HasExtension(o.output) ? o.output
-                                                          : OutputBeside(o.output, job.armor));
+  job.output = o.output.empty()
+                   ? OutputBeside(job.input, job.armor)
+                   : (HasExtension(o.output) ? o.output : OutputBeside(o.output, job.armor));
   if (job.encrypt) {
     job.recipients.assign(o.args.begin() + 1, o.args.end());
     if (o.Flag("encrypttoself", false) && !o.Value("myname").empty())
@@ -138,8 +137,8 @@ int DecryptOrAddKeys(const Options& o) {
   if (!error.empty()) return Fail(error);
   std::vector<gpg::SignatureOutcome> sigs;
   // An encrypted file, a chain's every hop, is opened by gpg directly (see pgp_direct.h).
-  gpgme_error_t err = scan.pgp && scan.encrypted ? DecryptDirect(job, sigs)
-                                                  : gpg::Decode(job, sigs);
+  gpgme_error_t err =
+      scan.pgp && scan.encrypted ? DecryptDirect(job, sigs) : gpg::Decode(job, sigs);
   if (job.passphrase) std::fill(job.passphrase->begin(), job.passphrase->end(), '@');
   if (err) return Fail(ErrorText(err, input));
   for (const auto& s : sigs) PrintSignature(s);

@@ -102,8 +102,15 @@ std::string GpgProgram() {
 
 // The options every run shares: no terminal, no key server, status lines on descriptor 4.
 std::vector<std::string> GpgArgs() {
-  return {GpgProgram(), "--batch", "--no-tty", "--yes", "--status-fd", "4",
-          "--no-auto-key-retrieve", "--disable-dirmngr", "--no-symkey-cache"};
+  return {GpgProgram(),
+          "--batch",
+          "--no-tty",
+          "--yes",
+          "--status-fd",
+          "4",
+          "--no-auto-key-retrieve",
+          "--disable-dirmngr",
+          "--no-symkey-cache"};
 }
 
 struct StatusLine {
@@ -238,9 +245,9 @@ void Forget(const std::vector<std::string>& grips) {
 // names and states of the signing keys from the ring.
 std::vector<gpg::SignatureOutcome> Signatures(const std::vector<StatusLine>& lines) {
   static const std::pair<const char*, gpgme_err_code_t> kinds[] = {
-      {"GOODSIG", GPG_ERR_NO_ERROR},       {"EXPSIG", GPG_ERR_SIG_EXPIRED},
-      {"EXPKEYSIG", GPG_ERR_KEY_EXPIRED},  {"REVKEYSIG", GPG_ERR_CERT_REVOKED},
-      {"BADSIG", GPG_ERR_BAD_SIGNATURE},   {"ERRSIG", GPG_ERR_GENERAL}};
+      {"GOODSIG", GPG_ERR_NO_ERROR},      {"EXPSIG", GPG_ERR_SIG_EXPIRED},
+      {"EXPKEYSIG", GPG_ERR_KEY_EXPIRED}, {"REVKEYSIG", GPG_ERR_CERT_REVOKED},
+      {"BADSIG", GPG_ERR_BAD_SIGNATURE},  {"ERRSIG", GPG_ERR_GENERAL}};
   std::vector<gpg::SignatureOutcome> sigs;
   std::vector<std::string> primaries;  // per signature: the signing key's primary fingerprint
   for (const auto& s : lines) {
@@ -362,8 +369,8 @@ namespace {
 std::string RingStamp(const std::string& home) {
   std::string stamp;
   bool ring = false;
-  for (const char* name : {"pubring.kbx", "pubring.gpg", "public-keys.d/pubring.db",
-                           "trustdb.gpg", "gpg.conf", "common.conf"}) {
+  for (const char* name : {"pubring.kbx", "pubring.gpg", "public-keys.d/pubring.db", "trustdb.gpg",
+                           "gpg.conf", "common.conf"}) {
     struct stat st {};
     std::string path = home + "/" + name;
     if (stat(path.c_str(), &st) != 0) {
@@ -372,8 +379,8 @@ std::string RingStamp(const std::string& home) {
     }
     if (std::string(name).find("pubring") != std::string::npos) ring = true;
     stamp += " " + std::to_string(st.st_ino) + "/" + std::to_string(st.st_size) + "/" +
-             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-             "/" + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "/" +
+             std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
   }
   return ring ? home + stamp : std::string();
 }
@@ -424,8 +431,8 @@ gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
     }
   }
   gpg::ChildRun run;
-  run.argv = {GpgProgram(), "--batch", "--no-tty", "--with-colons", "--fixed-list-mode",
-              "--list-keys"};
+  run.argv = {GpgProgram(),    "--batch",           "--no-tty",
+              "--with-colons", "--fixed-list-mode", "--list-keys"};
   gpg::ChildResult res = gpg::RunChild(run);
   if (!res.started) return gpg_error(GPG_ERR_INV_ENGINE);
   // Standard error is mixed in; only the records matter. An empty ring lists nothing.

@@ -162,9 +162,10 @@ int ExtractKey(const Options& o) {
     ScratchHome scratch;
     if (!scratch.ok()) return Fail("no temporary folder");
     auto imp = scratch.Gpg({"--import", "--", o.args[2]});
-    if (imp.exitStatus != 0 && imp.exitStatus != 2) return Fail("cannot read key ring " + o.args[2]);
-    auto exp = scratch.Gpg({"--armor", "--export-options", "export-minimal", "--export", "--",
-                            keyText});
+    if (imp.exitStatus != 0 && imp.exitStatus != 2)
+      return Fail("cannot read key ring " + o.args[2]);
+    auto exp =
+        scratch.Gpg({"--armor", "--export-options", "export-minimal", "--export", "--", keyText});
     if (exp.exitStatus != 0 || exp.output.find("-----BEGIN PGP") == std::string::npos)
       return Fail("key not found: " + keyText);
     armored = exp.output.substr(exp.output.find("-----BEGIN PGP"));

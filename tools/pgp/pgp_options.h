@@ -14,18 +14,20 @@ namespace zvl::pgptool {
 
 struct Options {
   std::map<std::string, std::string> settings;  // lower-case names
-  std::string letters;      // the operation letters of "-cseat" ("" for decrypt or add keys)
-  std::string keyCommand;   // the letters after "-k" ("v", "vv", "x", "xa", "a", "g")
-  std::string output;       // -o
-  std::string signer;       // -u
+  std::string letters;     // the operation letters of "-cseat" ("" for decrypt or add keys)
+  std::string keyCommand;  // the letters after "-k" ("v", "vv", "x", "xa", "a", "g")
+  std::string output;      // -o
+  std::string signer;      // -u
   std::vector<std::string> args;
-  std::string error;        // not empty: the command line is refused
+  std::string error;  // not empty: the command line is refused
 
   bool Flag(const std::string& name, bool fallback) const;
   std::string Value(const std::string& name) const;
   bool Batch() const { return Flag("batchmode", false); }
   bool Armor() const { return letters.find('a') != std::string::npos || Flag("armor", false); }
-  bool TextMode() const { return letters.find('t') != std::string::npos || Flag("textmode", false); }
+  bool TextMode() const {
+    return letters.find('t') != std::string::npos || Flag("textmode", false);
+  }
 };
 
 // Reads config.txt (when PGPPATH names a folder that holds one), then the arguments.
