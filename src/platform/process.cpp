@@ -430,7 +430,17 @@ bool ChildProcess::Wait(long timeoutMs, const std::function<void()>& pump) {
     bool reaped = Reaped();
     if (reaped && outPipe_ < 0 && errPipe_ < 0 && statusPipe_ < 0) return ended_ = true;
     if (timeoutMs > 0 && Clock::now() >= deadline) return false;
-    ReadPipes(pause);
+    // Without a caller to serve in between, the wait sleeps until output comes or the child
+    // ends (its pidfd wakes it), so that a long run costs no wake-ups.
+    int wait = pause;
+    if (!pump && pidFd_ >= 0) {
+      wait = -1;
+      if (timeoutMs > 0) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        wait = static_cast<int>(std::clamp<long long>(left, 1, 60000));
+      }
+    }
+    ReadPipes(wait);
     if (pump) pump();
     pause = std::min(pause * 2, longest);
   }
