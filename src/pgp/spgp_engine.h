@@ -65,6 +65,9 @@ std::string AddressOf(const std::string& text);
 // brackets, bare, before or after a name. "bob@x.org" is never found inside "jimbob@x.org".
 std::vector<std::string> AddressTokens(const std::string& userId);
 
+// Whether the bytes of a private key file (private-keys-v1.d) hold a key that opens without a
+// passphrase. Protected keys, keys on a card and forms not known count as needing one.
+bool OpensWithoutPassphrase(const std::string& keyFile);
 // Makes the agent forget the cached passphrases of these keygrips (no agent: nothing to do).
 void ForgetPassphrases(const std::vector<std::string>& grips);
 

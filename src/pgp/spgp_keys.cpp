@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/util_text.h"
 #include "pgp/spgp_context.h"
@@ -249,6 +250,21 @@ gpgme_error_t FindKeys(const std::vector<Key>& ring, const std::string& text, Us
     found.assign(1, pick);
   }
   return 0;
+}
+
+// Whether a private key file holds a key that opens without a passphrase: the plain
+// "private-key" form, in either layout GnuPG writes (the name-value file with a "Key:" entry,
+// or the bare canonical S-expression). A protected key, one on a card, and any form not known
+// here count as needing a passphrase.
+bool OpensWithoutPassphrase(const std::string& file) {
+  if (file.rfind("(11:private-key", 0) == 0) return true;
+  if (file.empty() || file[0] == '(') return false;
+  std::size_t at = file.rfind("Key:", 0) == 0 ? 0 : file.find("\nKey:");
+  if (at == std::string::npos) return false;
+  at = file.find_first_not_of(" \t\r\n", file.find(':', at) + 1);
+  return at != std::string::npos && file.compare(at, 12, "(private-key") == 0 &&
+         at + 12 < file.size() &&
+         std::string_view(" \t\r\n(").find(file[at + 12]) != std::string_view::npos;
 }
 
 void ForgetPassphrases(const std::vector<std::string>& grips) {

@@ -175,24 +175,6 @@ std::vector<std::string> AgentSockets() {
   return out;
 }
 
-// One line of the agent's answer: true for "OK", false for "ERR" or a closed connection.
-bool AgentAnswer(int fd) {
-  std::string line;
-  char c;
-  while (true) {
-    ssize_t got = read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    if (c != '\n') {
-      line += c;
-      continue;
-    }
-    if (line.rfind("OK", 0) == 0) return true;
-    if (line.rfind("ERR", 0) == 0) return false;
-    line.clear();  // status and comment lines
-  }
-}
-
 bool AgentSay(int fd, const std::string& line) {
   std::string text = line + "\n";
   std::size_t done = 0;
@@ -206,38 +188,81 @@ bool AgentSay(int fd, const std::string& line) {
   return true;
 }
 
-// Talks to the agent over its socket; false when no agent answered there. RELOADAGENT empties
-// the agent's whole passphrase cache, which holds only this home's keys: CLEAR_PASSPHRASE
-// would do it key by key, each time starting a pinentry to clear a password manager as well
-// (loopback runs never reach one).
-bool FlushThroughSocket() {
-  for (const auto& path : AgentSockets()) {
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) continue;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    timeval limit{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || !AgentAnswer(fd)) {
-      close(fd);
-      continue;
+// A connection to the home's agent, held from before a decryption until after it: the agent
+// greets every new connection from a thread it starts for it, which costs ten times the
+// command itself. RELOADAGENT empties the agent's whole passphrase cache, which holds only this
+// home's keys: CLEAR_PASSPHRASE would do it key by key, each time starting a pinentry to clear
+// a password manager as well (loopback runs never reach one).
+class AgentLink {
+ public:
+  AgentLink() = default;
+  AgentLink(const AgentLink&) = delete;
+  AgentLink& operator=(const AgentLink&) = delete;
+  ~AgentLink() { Close(); }
+
+  // Connects to the first place an agent answers at and has it forget every passphrase; false
+  // when no agent answered.
+  bool OpenAndFlush() {
+    for (const auto& path : AgentSockets()) {
+      sockaddr_un addr{};
+      if (path.size() >= sizeof addr.sun_path) continue;
+      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd_ < 0) return false;
+      addr.sun_family = AF_UNIX;
+      std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+      timeval limit{10, 0};
+      setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      // The command goes with the connection: the agent reads it once it has greeted.
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+          AgentSay(fd_, "RELOADAGENT") && Answer() && Answer())
+        return true;
+      Drop();
     }
-    bool ok = AgentSay(fd, "RELOADAGENT") && AgentAnswer(fd);
-    if (ok) AgentSay(fd, "BYE");
-    close(fd);
-    return ok;
+    return false;
   }
-  return false;
-}
+  // Has the agent forget every passphrase again; false when the connection no longer serves.
+  bool Flush() { return fd_ >= 0 && AgentSay(fd_, "RELOADAGENT") && Answer(); }
+  void Close() {
+    if (fd_ >= 0) AgentSay(fd_, "BYE");
+    Drop();
+  }
+
+ private:
+  void Drop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    pending_.clear();
+  }
+  // One answer of the agent: true for "OK", false for "ERR" or a closed connection. Status and
+  // comment lines before it are passed over.
+  bool Answer() {
+    for (;;) {
+      std::size_t end;
+      while ((end = pending_.find('\n')) != std::string::npos) {
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        if (line.rfind("OK", 0) == 0) return true;
+        if (line.rfind("ERR", 0) == 0) return false;
+      }
+      char buf[1024];
+      ssize_t got = read(fd_, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      pending_.append(buf, static_cast<std::size_t>(got));
+    }
+  }
+
+  int fd_ = -1;
+  std::string pending_;  // read from the agent, not yet taken
+};
 
 // The agent of the home forgets the passphrases of these keys (and of every other). Where it
 // cannot be reached over its socket (none runs, or it listens elsewhere), GnuPG's own client
 // is asked, which also finds no agent to talk to when none runs.
 void Forget(const std::vector<std::string>& grips) {
-  if (grips.empty() || FlushThroughSocket()) return;
-  gpg::ForgetPassphrases(grips);
+  if (grips.empty()) return;
+  AgentLink agent;
+  if (!agent.OpenAndFlush()) gpg::ForgetPassphrases(grips);
 }
 
 // The signatures a decryption met, from its status lines (one of GOODSIG, EXPSIG, EXPKEYSIG,
@@ -452,8 +477,9 @@ gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
   return 0;
 }
 
-std::vector<std::string> PrivateKeyGrips() {
+std::vector<std::string> PrivateKeyGrips(bool* passphraseNeeded) {
   std::vector<std::string> grips;
+  if (passphraseNeeded) *passphraseNeeded = false;
   std::string dir = HomeDir() + "/private-keys-v1.d";
   DIR* d = opendir(dir.c_str());
   if (!d) return grips;
@@ -461,8 +487,15 @@ std::vector<std::string> PrivateKeyGrips() {
     std::string name = e->d_name;
     if (name.size() != 44 || name.compare(40, 4, ".key") != 0) continue;
     std::string grip = name.substr(0, 40);
-    if (std::all_of(grip.begin(), grip.end(), [](unsigned char c) { return std::isxdigit(c); }))
-      grips.push_back(Upper(grip));
+    if (!std::all_of(grip.begin(), grip.end(), [](unsigned char c) { return std::isxdigit(c); }))
+      continue;
+    grips.push_back(Upper(grip));
+    if (passphraseNeeded && !*passphraseNeeded) {
+      std::string file;
+      *passphraseNeeded =
+          !ReadFileBytes(dir + "/" + name, file) || !gpg::OpensWithoutPassphrase(file);
+      std::fill(file.begin(), file.end(), '\0');
+    }
   }
   closedir(d);
   std::sort(grips.begin(), grips.end());
@@ -513,10 +546,22 @@ gpgme_error_t EncryptDirect(const gpg::EncodeJob& job, std::string* detail) {
 gpgme_error_t DecryptDirect(const gpg::DecodeJob& job,
                             std::vector<gpg::SignatureOutcome>& signatures) {
   signatures.clear();
-  // The agent must not answer for the passphrase the caller brings, nor keep it after.
+  // The agent must not answer for the passphrase the caller brings, nor keep it after. Where
+  // every private key of the home opens without a passphrase, it has none to answer with or to
+  // keep: no key asks for one.
   std::vector<std::string> grips;
-  if (job.passphrase) grips = PrivateKeyGrips();
-  Forget(grips);
+  bool guard = false;
+  if (job.passphrase) grips = PrivateKeyGrips(&guard);
+  AgentLink agent;
+  if (guard && !agent.OpenAndFlush()) gpg::ForgetPassphrases(grips);
+  auto forgetAfter = [&] {
+    if (!job.passphrase) return;
+    // A key given a passphrase during the run counts as well.
+    if (!guard) grips = PrivateKeyGrips(&guard);
+    if (!guard || agent.Flush()) return;
+    agent.Close();
+    Forget(grips);
+  };
   gpgme_error_t err = 0;
   std::vector<StatusLine> lines;
   {
@@ -528,7 +573,7 @@ gpgme_error_t DecryptDirect(const gpg::DecodeJob& job,
     }
     gpg::NewOutput out(job.output);
     if (out.fd() < 0) {
-      Forget(grips);
+      forgetAfter();
       return gpg_error(GPG_ERR_EIO);
     }
     run.argv.insert(run.argv.end(), {"--output", out.path(), "--decrypt", "--", job.input});
@@ -571,7 +616,8 @@ gpgme_error_t DecryptDirect(const gpg::DecodeJob& job,
       err = gpg_error(noData ? GPG_ERR_NO_DATA : GPG_ERR_GENERAL);
     if (!out.Commit(!err) && !err) err = gpg_error(GPG_ERR_EIO);
   }
-  Forget(grips);
+  forgetAfter();
+  agent.Close();
   if (!err) signatures = Signatures(lines);
   return err;
 }

@@ -26,7 +26,8 @@ gpgme_error_t EncryptDirect(const gpg::EncodeJob& job, std::string* detail);
 gpgme_error_t DecryptDirect(const gpg::DecodeJob& job,
                             std::vector<gpg::SignatureOutcome>& signatures);
 
-// The keygrips of the private keys the agent of this GnuPG home keeps (its key files).
-std::vector<std::string> PrivateKeyGrips();
+// The keygrips of the private keys the agent of this GnuPG home keeps (its key files); with
+// `passphraseNeeded`, also whether any of them asks for a passphrase (or cannot be told).
+std::vector<std::string> PrivateKeyGrips(bool* passphraseNeeded = nullptr);
 
 }  // namespace zvl::pgptool
