@@ -17,7 +17,7 @@
 #include "chain/chain_state.h"
 #include "core/address_helpers.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/user_prof_cells.h"
@@ -118,10 +118,7 @@ void CommonEnd(QueueRun& run, BookDocument& doc) {
   if (inbox) inbox->tmrReload.SetEnabled(true);
   DeleteFiles(run.ArchiveBody);
   if (!run.PartTable.empty()) DeleteFiles(run.PartTable[0].Path);
-  if (St().main) {
-    St().main->filRefresh++;
-    St().main->Changed();
-  }
+  St().mainLog->RefreshFileLists();
   if (success && doc.BKData[18] == "True" && !doc.closed) {
     doc.dirty = false;
     if (inbox) {

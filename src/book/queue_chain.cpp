@@ -10,7 +10,7 @@
 #include "chain/chain_builder.h"
 #include "chain/chain_resolve.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/text_basics.h"

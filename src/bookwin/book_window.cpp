@@ -6,7 +6,7 @@
 #include "book/book_file.h"
 #include "bookwin/chain_editor.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
@@ -104,7 +104,7 @@ bool BookWindowModel::QueryUnload() {
     return false;
   }
   busy = 0;
-  if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
+  St().mainLog->StopDosWait();
   St().DosJobTag.clear();
   return true;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
@@ -70,11 +70,7 @@ void StoreGlobalSettings(const GlobalSettings& s) {
   cnf[CnfGlobal::DialEntry] = s.entry;
   st.PData[PD::DialWhenNeeded] = s.dial ? "True" : "False";
   st.PData[PD::HangUpAutomatically] = s.hangUp ? "True" : "False";
-  if (st.main) {
-    st.main->mnuDialOpt[1] = s.dial;
-    st.main->mnuDialOpt[2] = s.hangUp;
-    st.main->Changed();
-  }
+  st.mainLog->SetDialOptions(s.dial, s.hangUp);
   cnf[CnfGlobal::DialCredentials] = s.credentials;
   for (std::size_t i = 0; i < 3; ++i) cnf[CnfGlobal::DialInterval + i] = s.more[i];
 }

@@ -19,22 +19,107 @@ namespace {
 
 constexpr std::size_t kLogLimit = 30000;
 
-// Pop-up titles of the six log categories, as language text numbers.
-// The pop-up titles of the log categories 0 to 5.
-constexpr LangId::Text kPopUpTitle[6] = {LangId::PopUpQueue,     LangId::PopUpStatsRefresh,
-                                         LangId::PopUpRetrieval, LangId::PopUpNews,
-                                         LangId::PopUpGeneral,   LangId::PopUpCapabilityUpdate};
+std::string Digits(double v) { return std::to_string(static_cast<long long>(v)); }
 
-MainWindowModel* Main() { return St().main.get(); }
+// The main window's side of St().mainLog: every operation reads the model anew, so a model
+// unloaded (St().main reset) leaves the log and the status line to the program state alone.
+class ModelMainWindowLog final : public MainWindowLog {
+ public:
+  void Refresh() override {
+    if (auto* m = Main()) m->Changed();
+  }
+  void AppendLog(const std::string& entry) override {
+    auto* m = Main();
+    if (!m) return;
+    if (m->txtLog.size() + entry.size() > kLogLimit)
+      m->txtLog = "[...] " + (m->txtLog.size() > 1999 ? m->txtLog.substr(1999) : std::string());
+    m->txtLog += entry;
+    m->Changed();
+  }
+  void PopUpSwitchedOff(int category) override {
+    if (auto* m = Main(); m && category >= 0 && category < 6)
+      m->mnuPopUp[static_cast<std::size_t>(category)] = false;
+  }
+  void SetErrorPicture(bool visible) override {
+    if (auto* m = Main()) m->PictureErrorVisible = visible;
+  }
+  bool ErrorPictureShown() override {
+    auto* m = Main();
+    return m && m->PictureErrorVisible;
+  }
+  void ShowStatus(const std::string& t1, const std::string& t2) override;
+  void WakeScheduler() override;
+  void SetProgress(long max, long value, bool visible) override {
+    auto* m = Main();
+    if (!m) return;
+    if (max >= 0) m->barProgress.Max = max;
+    if (value >= 0) m->barProgress.Value = value;
+    m->barProgress.Visible = visible;
+    m->Changed();
+  }
+  void SetViewerStatus(int index, const std::string& text) override {
+    if (auto* m = Main(); m && (index == 0 || index == 1))
+      m->viewerStat[static_cast<std::size_t>(index)] = text;
+  }
+  bool ViewerStatus(std::array<std::string, 2>& texts) override {
+    auto* m = Main();
+    if (m) texts = m->viewerStat;
+    return m != nullptr;
+  }
+  void RefreshFileLists() override {
+    auto* m = Main();
+    if (!m) return;
+    ++m->filRefresh;
+    m->Changed();
+  }
+  void RefreshMainLists(const std::string& which) override { zvl::RefreshMainLists(which); }
+  void StopDosWait() override {
+    if (auto* m = Main()) m->tmrDOS.SetEnabled(false);
+  }
+  void SetDialOptions(bool dial, bool hangUp) override {
+    auto* m = Main();
+    if (!m) return;
+    m->mnuDialOpt[1] = dial;
+    m->mnuDialOpt[2] = hangUp;
+    m->Changed();
+  }
+  bool SendingQueue() override {
+    const auto* m = Main();
+    return m && m->SendProfileInUse != -1;
+  }
+  void StopSendingQueue() override { zvl::StopSendingQueue(); }
+};
 
-std::string HourMinute(double date) {
-  DateParts p = SplitDate(date);
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d ", p.hour, p.minute);
-  return buf;
+void ModelMainWindowLog::ShowStatus(const std::string& t1, const std::string& t2) {
+  auto& st = St();
+  auto* m = Main();
+  if (!m) return;
+  m->barStat = t1.empty() ? t2 : t1;
+  if (st.ViewerLoaded) m->viewerStat = {t1, t2};
+  std::string icon;
+  if (st.NetBusy[0] != 0 || st.StatsBusy)
+    icon = "Net";
+  else if (st.DecryptRunning && st.DecryptQueueCount != 0)
+    icon = "Dec";
+  else if (m->PictureErrorVisible)
+    icon = "Error";
+  else
+    icon = "Main";
+  if (st.NewMessageCount != 0) icon += "Flag";
+  m->icon = icon;
+  m->Changed();
 }
 
-std::string Digits(double v) { return std::to_string(static_cast<long long>(v)); }
+void ModelMainWindowLog::WakeScheduler() {
+  auto* m = Main();
+  if (!m) return;
+  m->tmrSession.SetEnabled(false);
+  // Before the first activation the request only waits: no pass may run while start-up still
+  // shows its boxes; the first activation starts the timer.
+  if (m->Tag != "Loaded") return;
+  m->tmrSession.SetInterval(100);
+  m->tmrSession.SetEnabled(true);
+}
 
 }  // namespace
 
@@ -46,6 +131,8 @@ const char* const kBuiltInPatterns =
     "Replay Files (*._*)\r\n"
     "Outgoing Mail (*.Q0; *.Q1)\r\n"
     "All (*.*)\r\n";
+
+MainWindowModel* Main() { return St().main.get(); }
 
 MainWindowModel::MainWindowModel(TimerBackend* timers)
     : tmrSession(timers), tmrStart(timers), tmrDOS(timers) {
@@ -77,21 +164,10 @@ MainWindowView& NullMainWindowView() {
 }
 
 MainWindowModel& LoadMainWindowModel() {
+  static ModelMainWindowLog log;
   St().main = std::make_shared<MainWindowModel>(St().timers);
+  St().mainLog = &log;
   return *St().main;
-}
-
-void RequestSchedulerJob(int job) {
-  auto* m = Main();
-  if (m) m->tmrSession.SetEnabled(false);
-  // -1 asks for a pass that starts at job 0 without marking any job as requested.
-  if (job >= -1 && job < 7) St().CurrentJob = job;
-  if (job >= 0 && job < 7) St().JobRequested[static_cast<std::size_t>(job)] = 1;
-  // Before the first activation the request only waits: no pass may run while start-up still
-  // shows its boxes; the first activation starts the timer.
-  if (!m || m->Tag != "Loaded") return;
-  m->tmrSession.SetInterval(100);
-  m->tmrSession.SetEnabled(true);
 }
 
 void ClickRLatent() {
@@ -157,70 +233,6 @@ void RememberFolder(const std::string& root) {
   m->trvFolderTag = root;
   m->caption = "Zorvel v2 - [" + root + "]";
   m->Changed();
-}
-
-void LogEvent(const std::string& text, int category, bool popUp, bool isError) {
-  auto& st = St();
-  auto* m = Main();
-  if (category < 0 || category > 5) category = 4;
-  const std::string entry = kCrLf + HourMinute(SafeNow()) + text;
-  if (m) {
-    if (m->txtLog.size() + entry.size() > kLogLimit)
-      m->txtLog = "[...] " + (m->txtLog.size() > 1999 ? m->txtLog.substr(1999) : std::string());
-    m->txtLog += entry;
-    m->Changed();
-  }
-  bool acknowledged = false;
-  auto& popUpSwitch = st.PData[PD::PopUpFirst + static_cast<std::size_t>(category)];
-  if (popUpSwitch != "False" && popUp) {
-    int check = 0;
-    bool answered = false;
-    TimedMsgBox(text, 0, Lang(kPopUpTitle[category]), 0, 1, 30, "", "", "",
-                Lang(LangId::DoNotShowPopUpsAgain), check, answered);
-    acknowledged = answered;
-    if (check == 1) {
-      popUpSwitch = "False";
-      if (m) m->mnuPopUp[static_cast<std::size_t>(category)] = false;
-    }
-  }
-  if (isError && !acknowledged) {
-    std::string log = st.ErrorLog + entry;
-    if (log.size() > kLogLimit) log = log.substr(log.size() - kLogLimit);
-    st.ErrorLog = log;
-    if (m) m->PictureErrorVisible = true;
-  }
-  if (m && m->PictureErrorVisible) SetStatus(st.StatusText, st.StatusText2);
-}
-
-void SetStatus(std::string& text, const std::string& text2) {
-  auto& st = St();
-  if (text.empty() && st.NewMessageCount != 0)
-    text = std::to_string(st.NewMessageCount) + " " + Lang(LangId::NewMessages) + ".";
-  // Copy first: callers pass StatusText and StatusText2 themselves to repaint.
-  const std::string t1 = text, t2 = text2;
-  auto* m = Main();
-  st.StatusText = t1;
-  st.StatusText2 = t2;
-  if (!m) return;
-  m->barStat = t1.empty() ? t2 : t1;
-  if (st.ViewerLoaded) m->viewerStat = {t1, t2};
-  std::string icon;
-  if (st.NetBusy[0] != 0 || st.StatsBusy)
-    icon = "Net";
-  else if (st.DecryptRunning && st.DecryptQueueCount != 0)
-    icon = "Dec";
-  else if (m->PictureErrorVisible)
-    icon = "Error";
-  else
-    icon = "Main";
-  if (st.NewMessageCount != 0) icon += "Flag";
-  m->icon = icon;
-  m->Changed();
-}
-
-void SetStatus(const std::string& text, const std::string& text2) {
-  std::string t = text;
-  SetStatus(t, text2);
 }
 
 void ClickPictureError() {

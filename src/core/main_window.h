@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/main_window_log.h"
 #include "platform/timer.h"
 
 namespace zvl {
@@ -124,11 +125,12 @@ struct MainWindowModel {
   void FirstActivated();
 };
 
-// Creates the model of a newly loaded main window (St().main) on the program's timers.
-MainWindowModel& LoadMainWindowModel();
+// The loaded main window's model (St().main); null before start-up loads it and after unload.
+MainWindowModel* Main();
 
-// Scheduler request: the next pass examines `job` first and starts within 100 ms.
-void RequestSchedulerJob(int job);
+// Creates the model of a newly loaded main window (St().main) on the program's timers, and
+// makes it St().mainLog's.
+MainWindowModel& LoadMainWindowModel();
 
 // Click handlers of the queue panel's boxes (they run also when code changes the value).
 void ClickRLatent();
@@ -143,10 +145,7 @@ void FillFolderTree(const std::string& root, int flag);
 // The folder made current without a tree: remembered and shown in the title.
 void RememberFolder(const std::string& root);
 
-// The log and the status line.
-void LogEvent(const std::string& text, int category, bool popUp, bool isError);
-void SetStatus(std::string& text, const std::string& text2);
-void SetStatus(const std::string& text, const std::string& text2);
+// The log and the status line (LogEvent, SetStatus) are in core/main_window_log.h.
 // The error picture: a click shows ErrorLog (OK resets it to a heading), a right click clears it.
 void ClickPictureError();
 void RightClickPictureError();

@@ -34,6 +34,7 @@ void ResetState() {
   fresh->secureConfig = &NullSecureConfigStore();
   fresh->settingsChecker = &NullSettingsChecker();
   fresh->mainView = &NullMainWindowView();
+  fresh->mainLog = &NullMainWindowLog();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

@@ -14,6 +14,7 @@
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
 #include "core/lang_ids.h"
+#include "core/main_window_log.h"
 #include "core/main_window_view.h"
 #include "core/netcode.h"
 #include "core/pdata_cells.h"
@@ -58,6 +59,7 @@ struct State {
   Clipboard* clipboard = nullptr;      // never null after ResetState (the null clipboard)
   EventPump* pump = nullptr;           // never null after ResetState (the null pump)
   MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
+  MainWindowLog* mainLog = nullptr;    // never null after ResetState (the null log)
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;

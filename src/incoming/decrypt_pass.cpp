@@ -6,7 +6,7 @@
 #include "core/cnf_cells.h"
 #include "core/config_file.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/text_basics.h"

@@ -9,7 +9,7 @@
 
 #include "core/cnf_cells.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/message_file.h"
 #include "core/pdata_cells.h"

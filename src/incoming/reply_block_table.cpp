@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 #include "core/text_basics.h"
 #include "core/util.h"

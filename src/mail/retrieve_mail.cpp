@@ -8,7 +8,7 @@
 #include "core/cnf_cells.h"
 #include "core/header_filter.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"

@@ -5,7 +5,7 @@
 
 #include "core/document_opener.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/message_box.h"
 #include "core/prompts.h"

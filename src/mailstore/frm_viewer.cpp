@@ -21,7 +21,7 @@
 
 #include "core/cnf_cells.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/pdata_cells.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_menu.h"

@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 
 #include "core/cnf_cells.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
@@ -48,10 +48,10 @@ void frmViewer::Sync() {
   FillList();
   SyncSelection();
   SyncPane();
-  const auto* m = St().main.get();
-  if (m) {
-    lblStat[0]->setText(Q(m->viewerStat[0]));
-    lblStat[1]->setText(Q(m->viewerStat[1]));
+  std::array<std::string, 2> stat;
+  if (St().mainLog->ViewerStatus(stat)) {
+    lblStat[0]->setText(Q(stat[0]));
+    lblStat[1]->setText(Q(stat[1]));
   }
   lblStat[2]->setText(Q(viewer.positionLabel));
   setWindowTitle(viewer.caption.empty() ? QString("View Mail") : Q(viewer.caption));

@@ -3,7 +3,7 @@
 
 #include "core/language.h"
 #include "core/mail_date.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/message_box.h"
 #include "core/message_file.h"
@@ -30,9 +30,7 @@ bool Opens(const std::string& line, int pass) {
   return pass == importpass::Mailbox ? StartsWith(line, "From ") : StartsWith(line, kPgpBegin);
 }
 
-void SetStatus0(const std::string& text) {
-  if (auto* m = St().main.get()) m->viewerStat[0] = text;
-}
+void SetStatus0(const std::string& text) { St().mainLog->SetViewerStatus(0, text); }
 
 struct ImportFailure {
   std::string error;

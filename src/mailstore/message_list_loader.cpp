@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/message_box.h"
 #include "core/state.h"

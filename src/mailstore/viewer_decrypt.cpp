@@ -9,7 +9,7 @@
 
 #include "core/address_helpers.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
@@ -184,7 +184,7 @@ std::string CancelDecryption() {
   EmptyDecryptQueue();
   St().DecryptCancel = true;
   const std::string text = Lang(LangId::DecryptionCancelled);
-  if (auto* m = St().main.get()) m->viewerStat[1] = text;
+  St().mainLog->SetViewerStatus(1, text);
   return text;
 }
 

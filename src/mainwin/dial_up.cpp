@@ -30,7 +30,6 @@ constexpr int kSystemConnectInterval = 1500;
 
 Dialer* g_dialer = nullptr;
 
-MainWindowModel* Main() { return St().main.get(); }
 std::string& GlobalCnf(std::size_t item) { return St().Cnf[CnfSec::Global][item]; }
 
 void RestartSession(int interval) {

@@ -28,8 +28,6 @@ namespace {
 constexpr std::size_t kRecentLimit = 75;
 constexpr std::size_t kClipboardLimit = 1001;
 
-MainWindowModel* Main() { return St().main.get(); }
-
 std::string Join(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }

@@ -16,8 +16,6 @@ namespace zvl {
 
 namespace {
 
-MainWindowModel* Main() { return St().main.get(); }
-
 int SelectedTab() {
   auto* m = Main();
   return m ? m->selectedTab + 1 : kTabExplore;

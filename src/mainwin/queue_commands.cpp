@@ -26,8 +26,6 @@ namespace {
 constexpr std::size_t kLabelLength = 12;
 constexpr char kQueueMarker[] = "ZVL2_QMAIL";
 
-MainWindowModel* Main() { return St().main.get(); }
-
 // The slot an item's key names; -1 when it names none.
 int SlotOf(const std::string& key) {
   if (key.size() < 2 || Trim(key.substr(1)).empty()) return -1;

@@ -34,8 +34,6 @@ constexpr char kReliableMarker[] = "RURE_MAIL";
 constexpr int kQueueCategory = 0;
 constexpr double kHour = 1.0 / 24;
 
-MainWindowModel* Main() { return St().main.get(); }
-
 std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -24,8 +24,6 @@ constexpr int kPassInterval = 60000;
 constexpr int kAfterNetworkJob = 300;
 constexpr double kMinute = 1.0 / 1440;
 
-MainWindowModel* Main() { return St().main.get(); }
-
 bool Suspended() {
   auto* m = Main();
   return m && m->mnuSuspendAuto;

@@ -29,8 +29,6 @@ constexpr int kFirstSend = UserProfRow::SendFirst;
 constexpr int kUnix = UserProfRow::UnixSend;
 constexpr double kRest = 10.0 / 1440;
 
-MainWindowModel* Main() { return St().main.get(); }
-
 bool SendOn() {
   auto* m = Main();
   return m && m->chkSend == 1;

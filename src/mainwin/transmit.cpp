@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 constexpr int kUnix = UserProfRow::UnixSend;
 constexpr std::size_t kPiece = 1024;
 
-MainWindowModel* Main() { return St().main.get(); }
-
 // A step that failed: the failure exit takes over with its text.
 struct TransmitFailure : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -4,7 +4,7 @@
 
 #include "core/cnf_cells.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -37,14 +37,7 @@ bool DedupOn() {
   return SafeVal(St().Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex]) == 1;
 }
 
-void ShowBar(long max, long value, bool visible) {
-  auto& m = St().main;
-  if (!m) return;
-  if (max >= 0) m->barProgress.Max = max;
-  if (value >= 0) m->barProgress.Value = value;
-  m->barProgress.Visible = visible;
-  m->Changed();
-}
+void ShowBar(long max, long value, bool visible) { St().mainLog->SetProgress(max, value, visible); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"
@@ -255,10 +255,7 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
     }
   }
   st.FileBeingRetrieved.clear();
-  if (st.main) {
-    st.main->barProgress.Visible = false;
-    st.main->Changed();
-  }
+  st.mainLog->SetProgress(-1, -1, false);
   if (st.incoming.RetrievalAbort) text = Lang(LangId::Aborted) + "  " + text;
   Status(text);
   (void)SaveProgramData();

@@ -458,9 +458,7 @@ void frmNBook::SetBusy(bool busy) {
     QApplication::restoreOverrideCursor();
 }
 
-void frmNBook::RefreshExplorer() {
-  if (auto* m = St().main.get()) m->Changed();
-}
+void frmNBook::RefreshExplorer() { St().mainLog->Refresh(); }
 
 void frmNBook::Refresh() {
   if (!syncing_) Sync();

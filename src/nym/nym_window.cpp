@@ -6,7 +6,7 @@
 #include "core/cnf_cells.h"
 #include "core/language.h"
 #include "core/mail_date.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
@@ -229,7 +229,7 @@ bool NymWindowModel::QueryClose() {
   }
   busy = 0;
   buildStopRequested = true;
-  if (auto* m = St().main.get()) m->tmrDOS.SetEnabled(false);
+  St().mainLog->StopDosWait();
   St().DosJobTag.clear();
   return true;
 }

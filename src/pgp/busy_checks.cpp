@@ -1,6 +1,6 @@
 #include "pgp/busy_checks.h"
 
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 
 namespace zvl {
@@ -16,10 +16,7 @@ bool AnyWindowBusy() {
 }
 
 // The scheduler sends the outgoing queue for one of the send profiles.
-bool QueueBeingSent() {
-  const auto* m = St().main.get();
-  return m && m->SendProfileInUse != -1;
-}
+bool QueueBeingSent() { return St().mainLog->SendingQueue(); }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 #include "core/util.h"
 

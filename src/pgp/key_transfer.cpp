@@ -12,7 +12,7 @@
 #include "core/address_helpers.h"
 #include "core/dos_runner.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/shell_quote.h"
 #include "core/state.h"

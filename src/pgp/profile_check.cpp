@@ -6,7 +6,7 @@
 
 #include "core/address_helpers.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 #include "core/text_basics.h"
 #include "core/util.h"
@@ -94,8 +94,8 @@ void CheckUnixProfile(Row& row, std::string& warnings) {
 // which stops the sending of the outgoing queue.
 void SetSendSwitch(bool usable) {
   St().pgp.SendSwitchEnabled = usable;
-  if (!usable) StopSendingQueue();
-  if (auto* m = St().main.get()) m->Changed();
+  if (!usable) St().mainLog->StopSendingQueue();
+  St().mainLog->Refresh();
 }
 
 bool NewsgroupsBad(const std::string& groups) {

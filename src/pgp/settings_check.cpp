@@ -6,7 +6,7 @@
 
 #include "core/config_file.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/state.h"
 #include "core/text_basics.h"
@@ -206,7 +206,7 @@ void SendWindowCommands(CheckRun& run) {
   auto& st = St();
   if (run.section == "Global") {
     run.bookCommand = "RKF";
-    RefreshMainLists("Fonts");
+    St().mainLog->RefreshMainLists("Fonts");
   }
   if (run.section.empty()) run.bookCommand = "X";
   BroadcastBookCommand(run.bookCommand);

@@ -1,7 +1,7 @@
 #include "stats/capability_update.h"
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
@@ -44,10 +44,8 @@ bool CapabilityPage::Notice(const std::string& message) {
   if (answer == 2) run_.okToAll = true;
   if (check == 1) {
     St().PData[PD::PopUpCapabilityUpdate] = "False";
-    if (auto* m = St().main.get()) {
-      m->mnuPopUp[5] = false;
-      m->Changed();
-    }
+    St().mainLog->PopUpSwitchedOff(5);
+    St().mainLog->Refresh();
   }
   return answer == 1 && answered;
 }

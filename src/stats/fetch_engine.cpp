@@ -6,7 +6,7 @@
 
 #include "core/address_helpers.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "stats/fetch_address.h"

@@ -5,7 +5,7 @@
 
 #include "core/config_file.h"
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
@@ -204,10 +204,7 @@ void KeyUpdate::Finish() {
   st.KeyUpdateBusy = false;
   st.StatsBusy = false;
   SetStatus("", st.StatusText2);
-  if (auto* m = st.main.get()) {
-    ++m->filRefresh;
-    m->Changed();
-  }
+  st.mainLog->RefreshFileLists();
 }
 
 void KeyUpdate::ErrorExit(const std::string& what) {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/language.h"
-#include "core/main_window.h"
+#include "core/main_window_log.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -49,10 +49,8 @@ void AddToErrorLog(const std::string& message) {
   std::string log = st.ErrorLog + kLineEnd + message;
   if (log.size() > kErrorLogLimit) log = log.substr(log.size() - kErrorLogLimit);
   st.ErrorLog = log;
-  if (auto* m = st.main.get()) {
-    m->PictureErrorVisible = true;
-    m->Changed();
-  }
+  st.mainLog->SetErrorPicture(true);
+  st.mainLog->Refresh();
   SetStatus(st.StatusText, st.StatusText2);
 }
 
