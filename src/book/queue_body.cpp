@@ -19,13 +19,8 @@ namespace zvl {
 
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& p) {
+bool BodyStartsWith(const std::string& s, const std::string& p) {
   return s.compare(0, p.size(), p) == 0;
-}
-
-StageOutcome Fail(QueueRun& run, const std::string& text) {
-  run.ErrorText = text;
-  return StageOutcome::Error;
 }
 
 // Lines holding only "." become lines holding one blank, also two or more in a row.
@@ -71,10 +66,11 @@ StageOutcome TextPart(QueueRun& run, BookDocument& doc) {
   PartRow& row = run.PartTable[0];
   std::string path = TempFileName(run.WorkFolder), err;
   row.Path = path.empty() ? "" : WrapTextToFile(out.bytes, width, err, "", path);
-  if (row.Path.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + err);
+  if (row.Path.empty())
+    return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + err);
   row.Method = TextMethod(doc, text);
   row.Charset = out.charset;
-  if (StartsWith(row.Method, "MIME")) run.IsMime = true;
+  if (BodyStartsWith(row.Method, "MIME")) run.IsMime = true;
   row.EncryptKey = doc.cboEncrypt[0];
   row.SignKey = doc.cboEncrypt[1];
   if (Lower(LeftOf(row.EncryptKey, "   ")) == "-c") {
@@ -168,7 +164,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
     if (content.empty() && !output.empty() && errText.empty())
       errText = Lang(LangId::UnableEncodeAttachment);
   }
-  if (content.empty()) return Fail(run, errText + "\r\n" + row.Path);
+  if (content.empty()) return StageFailed(run, errText + "\r\n" + row.Path);
   bool copied;
   {
     std::ifstream in(content, std::ios::binary);
@@ -177,7 +173,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
   if (armour && !copied) {
     std::error_code ec;
     std::filesystem::remove(content, ec);
-    return Fail(run, Lang(LangId::PgpOutputIncomplete) + "\r\n" + row.Path);
+    return StageFailed(run, Lang(LangId::PgpOutputIncomplete) + "\r\n" + row.Path);
   }
   if (r == 0 && run.ArchiveType != 0) run.ArchiveBody = row.EncryptKey.empty() ? content : row.Path;
   if (content != run.ArchiveBody && !(r > 0 && content == row.Path)) {
@@ -189,7 +185,7 @@ StageOutcome WritePart(QueueRun& run, BookDocument& doc, MessageWriter& w, int r
 
 StageOutcome PartLoop(QueueRun& run, BookDocument& doc) {
   run.MessageFile = TempFileName(run.WorkFolder);
-  if (run.MessageFile.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
+  if (run.MessageFile.empty()) return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile));
   MessageWriter w(run);
   const std::string& text = doc.ActiveText();
   if (text.compare(0, 4, "::\r\n") == 0 && !doc.cboEncrypt[0].empty() && !run.IsMime)
@@ -206,7 +202,7 @@ StageOutcome PartLoop(QueueRun& run, BookDocument& doc) {
   if (!run.Boundary.empty()) w.out() << "\r\n--" << run.Boundary << "--\r\n";
   w.out().flush();
   if (!w.Good())
-    return Fail(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + run.MessageFile);
+    return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile) + "\r\n" + run.MessageFile);
   run.MessageLength = static_cast<long long>(w.out().tellp());
   w.Keep();
   return StageOutcome::Go;

@@ -22,11 +22,6 @@ namespace zvl {
 
 namespace {
 
-StageOutcome Fail(QueueRun& run, const std::string& text) {
-  run.ErrorText = text;
-  return StageOutcome::Error;
-}
-
 bool Ask(int text, int icon, int title, bool cancelDefault = false) {
   const int style = mb::OKCancel | icon | (cancelDefault ? mb::DefaultButton2 : mb::DefaultButton1);
   return MsgBox(Lang(text), style, Lang(title)) == mb::OK;
@@ -62,7 +57,7 @@ StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
     run.ArchiveTarget = doc.cboArchive;
   else
     run.ArchiveTarget = doc.txtArchive;
-  if (run.ArchiveTarget.empty()) return Fail(run, Lang(LangId::ChooseArchiveCopyTarget));
+  if (run.ArchiveTarget.empty()) return StageFailed(run, Lang(LangId::ChooseArchiveCopyTarget));
   if (run.ArchiveType <= 4 && !EnsureDirectory(run.ArchiveTarget)) return StageOutcome::Silent;
   return StageOutcome::Go;
 }
@@ -79,12 +74,12 @@ StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
   if (!SafeDir(base + "._@@").empty()) {
     run.Destination = Trim(doc.cboTo[0]);
     if (run.Destination.substr(0, 7) != "config@" || ExtractAddress(run.Destination).empty())
-      return Fail(run, Lang(LangId::ReplayNeedsConfigAddress));
+      return StageFailed(run, Lang(LangId::ReplayNeedsConfigAddress));
     run.ReplayFile = base + "._@@";
   } else if (SafeDir(base + "._AA").empty()) {
-    return Fail(run, Lang(LangId::NoReplayFileOfBook) + "\r" + base + "._AA");
+    return StageFailed(run, Lang(LangId::NoReplayFileOfBook) + "\r" + base + "._AA");
   } else if (ExtractAddress(run.Nym).empty()) {
-    return Fail(run, Lang(LangId::ReplayingMessagePartsNeedsNym));
+    return StageFailed(run, Lang(LangId::ReplayingMessagePartsNeedsNym));
   } else {
     run.Destination = "send@" + run.Nym.substr(run.Nym.find('@') + 1);
     run.ReplayFile = base + "._AA";
@@ -98,13 +93,13 @@ StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
 StageOutcome NewsPost(QueueRun& run, const BookDocument& doc, const std::string& prefix) {
   const std::string lower = Lower(prefix);
   if (lower == "post" && doc.chainType == 0)
-    return Fail(run, Lang(LangId::PostDestinationNeedsMixmasterChain));
+    return StageFailed(run, Lang(LangId::PostDestinationNeedsMixmasterChain));
   if (lower != "post" && doc.chainType == 1)
-    return Fail(run, Lang(LangId::MixmasterChainPostsPostDestination));
-  if (!run.Nym.empty()) return Fail(run, Lang(LangId::NoNewsPostThroughNym));
+    return StageFailed(run, Lang(LangId::MixmasterChainPostsPostDestination));
+  if (!run.Nym.empty()) return StageFailed(run, Lang(LangId::NoNewsPostThroughNym));
   if (run.Destination.find('.') == std::string::npos)
-    return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
-  if (doc.HopCount() == 0) return Fail(run, Lang(LangId::NewsPostNeedsRemailerChain));
+    return StageFailed(run, Lang(LangId::ToFieldHoldsNoValidAddress));
+  if (doc.HopCount() == 0) return StageFailed(run, Lang(LangId::NewsPostNeedsRemailerChain));
   run.IsPost = true;
   run.Destination = prefix + ": " + ReplaceAll(run.Destination.substr(prefix.size() + 1), " ", "");
   return StageOutcome::Go;
@@ -120,7 +115,7 @@ StageOutcome Recipient(QueueRun& run, const std::string& prefix) {
       return StageOutcome::Go;
     }
   }
-  return Fail(run, Lang(LangId::ToFieldHoldsNoValidAddress));
+  return StageFailed(run, Lang(LangId::ToFieldHoldsNoValidAddress));
 }
 
 // "Newsgroups:" (any case) with something after it on its line.
@@ -155,7 +150,7 @@ StageOutcome Addressing(QueueRun& run, BookDocument& doc) {
   doc.cboNC = Trim(doc.cboNC);
   run.NymCommands = doc.cboNC;
   if (!run.Nym.empty() && ExtractAddress(run.Nym).empty())
-    return Fail(run, Lang(LangId::NymFieldHoldsNoAddress));
+    return StageFailed(run, Lang(LangId::NymFieldHoldsNoAddress));
   if (run.Destination.substr(0, 7) == "config@" && !run.Nym.empty() && doc.nymConfigMark &&
       !Ask(LangId::ConfigMessageWithNym, mb::Question, LangId::RemailerWarning))
     return StageOutcome::Silent;
@@ -215,7 +210,7 @@ StageOutcome SplitAndSettings(QueueRun& run, BookDocument& doc) {
   doc.txtSplit = Trim(SignPosition(size));
   run.SplitSize = SafeVal(doc.txtSplit);
   if (doc.chkSplit != 0 && run.SplitSize < 1024)
-    return Fail(run, Lang(LangId::SplitSizeMustLeast1024));
+    return StageFailed(run, Lang(LangId::SplitSizeMustLeast1024));
   run.Split = doc.chkSplit;
   run.Subject = doc.txtSubject;
   run.Chains = std::min(SafeVal(doc.BKData[0]), 5.0);
@@ -264,11 +259,11 @@ std::string BookBase(const BookDocument& doc) {
 StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   const std::string base = BookBase(doc);
   if (run.Mode == queuemode::Queue && OldReplayFiles(base) != StageOutcome::Go)
-    return Fail(run, Lang(LangId::UnableDeleteOldReplayFiles) + "\r" + base + "._*");
+    return StageFailed(run, Lang(LangId::UnableDeleteOldReplayFiles) + "\r" + base + "._*");
   doc.lblStat = Lang(LangId::CheckingBook);
   if (doc.HopCount() > 0 && doc.chainType == 1 &&
       St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].empty())
-    return Fail(run, Lang(LangId::MixmasterNotSetUp));
+    return StageFailed(run, Lang(LangId::MixmasterNotSetUp));
   doc.cboNym = Trim(doc.cboNym);
   run.Nym = doc.cboNym;
   StageOutcome out = ArchiveTarget(run, doc);

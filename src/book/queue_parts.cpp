@@ -16,7 +16,7 @@ namespace zvl {
 
 namespace {
 
-bool StartsWith(const std::string& s, const std::string& p) {
+bool PartStartsWith(const std::string& s, const std::string& p) {
   return s.compare(0, p.size(), p) == 0;
 }
 bool Contains(const std::string& s, const std::string& p) { return s.find(p) != std::string::npos; }
@@ -46,7 +46,7 @@ std::string QuotedName(const std::string& name) {
 // The charset of an 8-bit or quoted-printable text attachment: its bytes are sent unchanged,
 // so it is UTF-8 only when the file is well-formed UTF-8 with bytes above 127.
 std::string AttachmentCharset(const std::string& path, const std::string& method) {
-  if (!StartsWith(method, "MIME 8bit") && !StartsWith(method, "MIME QP")) return "";
+  if (!PartStartsWith(method, "MIME 8bit") && !PartStartsWith(method, "MIME QP")) return "";
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   bool high = false;
@@ -58,14 +58,16 @@ std::string ByChoice(const std::string& choice, const std::string& path) {
   if (choice == "UUEncode") return "UUE";
   if (choice == "PGP Conv") return kOctetStream;
   const std::string autoMethod = MethodByExtension(path);
-  const bool seven = StartsWith(autoMethod, "MIME 7bit"), qp = StartsWith(autoMethod, "MIME QP");
+  const bool seven = PartStartsWith(autoMethod, "MIME 7bit"),
+             qp = PartStartsWith(autoMethod, "MIME QP");
   const bool html = Contains(autoMethod, "HTML");
   if (choice == "Text Auto") return seven || qp ? autoMethod : "MIME QP";
   if (choice == "Text None") return seven ? "None" : html ? "MIME 8bit HTML" : "MIME 8bit";
   if (choice == "Text 8Bit") return html ? "MIME 8bit HTML" : "MIME 8bit";
   if (choice == "Text QP") return qp ? autoMethod : html ? "MIME QP HTML" : "MIME QP";
   if (choice == "Text HTML") return seven ? "MIME 7bit HTML" : "MIME QP HTML";
-  if (choice == "Base64") return StartsWith(autoMethod, "MIME base64") ? autoMethod : kOctetStream;
+  if (choice == "Base64")
+    return PartStartsWith(autoMethod, "MIME base64") ? autoMethod : kOctetStream;
   return autoMethod;
 }
 
@@ -104,7 +106,8 @@ std::string PartHeader(const std::string& method, const std::string& fileName,
     const std::string ext = ExtensionOf(fileName);
     m = ext == "htm" || ext == "html" ? "MIME 7bit HTML" : "MIME 7bit";
   }
-  if (StartsWith(m, "MIME 7bit") || StartsWith(m, "MIME 8bit") || StartsWith(m, "MIME QP")) {
+  if (PartStartsWith(m, "MIME 7bit") || PartStartsWith(m, "MIME 8bit") ||
+      PartStartsWith(m, "MIME QP")) {
     const std::string cs = Contains(m, "7bit") ? "us-ascii"
                            : charset.empty()   ? "ISO-8859-1"
                                                : charset;
@@ -114,10 +117,10 @@ std::string PartHeader(const std::string& method, const std::string& fileName,
            "Content-Transfer-Encoding: " + encoding + "\r\n";
   }
   std::string encoding, type;
-  if (StartsWith(m, "MIME base64")) {
+  if (PartStartsWith(m, "MIME base64")) {
     encoding = "base64";
     type = m.size() > 12 ? m.substr(12) : "";
-  } else if (StartsWith(m, "UUE")) {
+  } else if (PartStartsWith(m, "UUE")) {
     encoding = "x-uuencode";
     type = "application/octet-stream";
   }
@@ -133,8 +136,8 @@ std::string PartHeader(const std::string& method, const std::string& fileName,
 
 bool NeedsEncoding(const std::string& method) {
   if (method == "None") return false;
-  const bool bitMethod = method.size() >= 9 && StartsWith(method, "MIME ") && method[5] >= '0' &&
-                         method[5] <= '9' && method.compare(6, 3, "bit") == 0;
+  const bool bitMethod = method.size() >= 9 && PartStartsWith(method, "MIME ") &&
+                         method[5] >= '0' && method[5] <= '9' && method.compare(6, 3, "bit") == 0;
   return !bitMethod;
 }
 
@@ -203,7 +206,7 @@ StageOutcome AttachmentStep(QueueRun& run, BookDocument& doc) {
     } else {
       method = SignOnlyMethod(choice, path);
     }
-    if (StartsWith(method, "MIME")) run.IsMime = true;
+    if (PartStartsWith(method, "MIME")) run.IsMime = true;
     if (SafeVal(St().PData[PD::PgpBackEnd]) == 0 && !ShortPathName(path).empty())
       path = ShortPathName(path);
     PartRow& row = run.PartTable[i];

@@ -115,6 +115,12 @@ struct QueueRun {
 // The split base of a message that is not split: it names no file.
 inline const std::string kNoSplitBase(21, '@');
 
+// The error exit of a stage: text is what the error box shows.
+inline StageOutcome StageFailed(QueueRun& run, const std::string& text) {
+  run.ErrorText = text;
+  return StageOutcome::Error;
+}
+
 // The book's base: the folder and file name of BookPaths(slot) without its extension.
 std::string BookBase(const BookDocument& doc);
 

@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxParts = 256;
 
-StageOutcome Fail(QueueRun& run, const std::string& text) {
-  run.ErrorText = text;
-  return StageOutcome::Error;
-}
-
 // Reads CR LF (or LF) lines one by one.
 class LineReader {
  public:
@@ -104,7 +99,7 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
     const double estimate = std::floor(size / run.SplitSize + 0.99999);
     if (estimate > kMaxParts) {
       DeleteFiles(run.MessageFile);
-      return Fail(run, Lang(LangId::MoreThan256Parts));
+      return StageFailed(run, Lang(LangId::MoreThan256Parts));
     }
     const std::string question = Lang(LangId::MessageLargerThanSplitSize) + "\r\r " +
                                  Num(estimate) + " X " + Num(run.SplitSize) + " " +
@@ -127,7 +122,7 @@ StageOutcome SplitStep(QueueRun& run, BookDocument& doc) {
   run.SplitBase = kNoSplitBase;
   if (!run.MovedHeaders.empty()) {
     const std::string copy = TempFileName(run.WorkFolder);
-    if (copy.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
+    if (copy.empty()) return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile));
     std::ofstream out = OpenOut(copy);
     WriteMovedBlock(out, run);
     LineReader in(run.MessageFile);
@@ -267,7 +262,7 @@ StageOutcome NymWrap(QueueRun& run, BookDocument& doc) {
   if (!MakeNymPacket(run, size)) {
     DeleteFiles(run.PartFile);
     DeleteSplitParts(run);
-    return Fail(run, run.StageError);
+    return StageFailed(run, run.StageError);
   }
   std::string server = "config" + NymDomain(run);
   RemailerInfo info;
@@ -308,7 +303,7 @@ StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
                        : "";
   if (run.Mode == queuemode::Replay) {
     run.PartFile = TempFileName(St().PData[PD::WorkFolder]);
-    if (run.PartFile.empty()) return Fail(run, Lang(LangId::UnableWriteMessageTextFile));
+    if (run.PartFile.empty()) return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile));
     const std::string whole = ReplayPath(doc, "@@");
     CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole,
                 run.PartFile);

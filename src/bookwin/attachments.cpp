@@ -22,7 +22,7 @@ constexpr long kHideReadOnly = 4, kFileMustExist = 4096;
 const char* Flag(bool on) { return on ? "True" : "False"; }
 
 // Characters of a UTF-8 text, so a path of accented letters is padded as it is shown.
-std::size_t CharCount(const std::string& text) {
+std::size_t PathChars(const std::string& text) {
   std::size_t n = 0;
   for (unsigned char c : text)
     if ((c & 0xC0) != 0x80) ++n;
@@ -66,7 +66,7 @@ void AddOrSet(BookWindowModel& m, bool set, bool& cancelled) {
 }  // namespace
 
 std::string AttachmentLine(const std::string& path, const std::string& encoding) {
-  const std::size_t chars = CharCount(path);
+  const std::size_t chars = PathChars(path);
   if (chars < kLongPath)
     return path + std::string(kPaddedPath - chars, ' ') + "Encode: " + encoding;
   return path + "     Encode: " + encoding;

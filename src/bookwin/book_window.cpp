@@ -27,7 +27,7 @@ std::int16_t& Busy(int slot) {
 }
 
 // Characters of a UTF-8 text.
-long CharCount(const std::string& text) {
+long TextChars(const std::string& text) {
   long n = 0;
   for (unsigned char c : text)
     if ((c & 0xC0) != 0x80) ++n;
@@ -225,7 +225,7 @@ void BookWindowModel::LblStatClick() {
   const std::string& line = St().RemStats[static_cast<std::size_t>(doc->chainType)][0];
   const std::size_t colon = line.find(':');
   const std::string date = colon == std::string::npos ? line : line.substr(colon + 1);
-  doc->lblStat = Lang(LangId::TextSize) + ":" + SignPosition(CharCount(doc->ActiveText())) + "   " +
+  doc->lblStat = Lang(LangId::TextSize) + ":" + SignPosition(TextChars(doc->ActiveText())) + "   " +
                  Lang(LangId::StatsDate) + ":" + date;
 }
 

@@ -42,13 +42,13 @@ bool HopSelected(const BookDocument& d) {
 std::string& Directives(BookDocument& d, int line) {
   return d.RemDirect[static_cast<std::size_t>(line)];
 }
-std::string& Line(BookDocument& d, int line) {
+std::string& RemailerLine(BookDocument& d, int line) {
   return d.lstRemailers[static_cast<std::size_t>(line)];
 }
 
 // The line of `hop` rebuilt from its stored directives.
 void Rebuild(BookDocument& d, int hop, bool nameOnly) {
-  Line(d, hop) = FormatHopLine(Line(d, hop), Directives(d, hop), nameOnly);
+  RemailerLine(d, hop) = FormatHopLine(RemailerLine(d, hop), Directives(d, hop), nameOnly);
 }
 
 // Writes the open editor into the hop it is bound to.
@@ -129,7 +129,7 @@ void AddHop(BookWindowModel& m, const std::string& remailer, int position, int m
   if (position < 0 || position > EndLine(d)) return;
   if (mode == 0) return InsertHop(m, name, position);
   if (position >= EndLine(d)) return;
-  Line(d, position) = FormatHopLine(name, Directives(d, position), false);
+  RemailerLine(d, position) = FormatHopLine(name, Directives(d, position), false);
   d.lstRemailersIndex = position + 1;
   ChainListClick(m);
 }
@@ -140,7 +140,7 @@ void ChainListClick(BookWindowModel& m) {
   const int i = d.lstRemailersIndex;
   if (i < 0 || i > EndLine(d)) return;
   CommitOpenEditor(d);
-  const std::string& line = Line(d, i);
+  const std::string& line = RemailerLine(d, i);
   std::string latency;
   std::size_t at = Lower(line).find(kLatentSummary);
   if (at != std::string::npos) latency = FirstWordOf(line.substr(at + 16));
@@ -180,7 +180,7 @@ bool RemailerKeyUp(BookWindowModel& m, const std::string& text) {
     return true;
   }
   const int i = d.lstRemailersIndex;
-  Line(d, i) = FormatHopLine(HopName(text), Directives(d, i), false);
+  RemailerLine(d, i) = FormatHopLine(HopName(text), Directives(d, i), false);
   m.lists.cboRemailerText = text;
   if (d.fraRemEditVisible) ShowHopDetails(d, i, d.chainType);
   return false;
@@ -232,7 +232,8 @@ void LatencyChange(BookWindowModel& m) {
     return;
   }
   Directives(d, i) = directives;
-  Line(d, i) = FormatHopLine(Line(d, i), directives, d.chainType == 1 && i != EndLine(d) - 1);
+  RemailerLine(d, i) =
+      FormatHopLine(RemailerLine(d, i), directives, d.chainType == 1 && i != EndLine(d) - 1);
 }
 
 void CmdRemEditClick(BookWindowModel& m, int index) {

@@ -29,7 +29,7 @@ namespace zvl {
 namespace {
 
 // The widget's LF text as the book stores it: CR LF line ends.
-std::string Stored(const QString& text) { return WithCrLf(U(text)); }
+std::string StoredText(const QString& text) { return WithCrLf(U(text)); }
 std::string ShownText(const std::string& text) { return ReplaceAll(text, "\r\n", "\n"); }
 
 QTextCursor CursorOf(QWidget* box) {
@@ -76,7 +76,7 @@ void BookTextTools::ReadSelection() {
   auto& doc = w_->model().doc;
   if (showing_ || !doc || sender() != ActiveBox()) return;
   const QTextCursor c = CursorOf(ActiveBox());
-  const std::string text = Stored(TextOf(ActiveBox()));
+  const std::string text = StoredText(TextOf(ActiveBox()));
   const std::size_t start = DocumentPosition(text, static_cast<std::size_t>(c.selectionStart()));
   const std::size_t end = DocumentPosition(text, static_cast<std::size_t>(c.selectionEnd()));
   doc->selStart = start;

@@ -32,7 +32,7 @@ long long FileSize(const std::string& path) {
   return ec ? 0 : static_cast<long long>(size);
 }
 
-void Remove(const std::string& path) {
+void RemoveIfNamed(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) fs::remove(path, ec);
 }
@@ -70,7 +70,7 @@ bool SizeAccepted(const std::string& name, long long size, long sizeLimit) {
 }
 
 std::string Abandon(ChainBuild& b, const std::string& current) {
-  Remove(current);
+  RemoveIfNamed(current);
   b.errorText.clear();
   return {};
 }
@@ -122,7 +122,7 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
   FindRemailer(search, h.typeCode, h.remailer);
   if (h.remailer.address.empty()) {
     // "random" or a leftover "auto": the directory gives no address to wrap for.
-    Remove(current);
+    RemoveIfNamed(current);
     b.errorText = Trim(hop) + " " + Lang(LangId::NotInRemailerList);
     return {};
   }
@@ -134,15 +134,15 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
                                           h.typeCode == 0 ? 1 : 0, h.checked.padding, b.errorText,
                                           b.folder, keepPlain, b.blockNumber != 0 ? 1 : 0);
   if (layer.empty()) {
-    Remove(current);
+    RemoveIfNamed(current);
     return {};
   }
   long long estimate = std::llround(SafeVal(h.checked.padding) * 1024) + FileSize(current);
   estimate = std::max(estimate, FileSize(layer));
-  Remove(current);
+  RemoveIfNamed(current);
   const std::string kept = keepPlain != layer ? keepPlain : std::string();
   if (!SizeAccepted(h.remailer.name, estimate + 1024, h.checked.sizeLimit)) {
-    Remove(kept);
+    RemoveIfNamed(kept);
     return Abandon(b, layer);
   }
   if (b.preview) {
@@ -155,7 +155,7 @@ std::string WrapCpunkHop(ChainBuild& b, CpunkHop& h, const std::string& current)
     r.headerText = toLine;
     r.bodyFile = keepPlain;
     const int answer = Preview(b, r);
-    Remove(kept);
+    RemoveIfNamed(kept);
     if (answer == -1 || answer == 2) return Abandon(b, layer);
     if (answer == 1) b.preview = false;
   }
@@ -207,7 +207,7 @@ std::string BuildMixChain(ChainBuild& b) {
   MixChainPlan last;
   if (!PlanMixmasterChain(b, last)) return Abandon(b, b.messageFile);
   if (!AppendPadding(b.messageFile, last.checked.padding)) {
-    Remove(b.messageFile);
+    RemoveIfNamed(b.messageFile);
     b.errorText = Lang(LangId::MixmasterCouldNotBuildMessage);
     return {};
   }
@@ -229,7 +229,7 @@ std::string BuildMixChain(ChainBuild& b) {
   const std::string result =
       RunMixmaster(b.messageFile, b.destination, b.headers + last.checked.directives,
                    last.chainText, b.folder, b.errorText, b.copies);
-  Remove(b.messageFile);
+  RemoveIfNamed(b.messageFile);
   return result;
 }
 

@@ -55,7 +55,7 @@ bool WantsCutMark(const std::string& directives, bool cutMarks) {
                       chaintext::ContainsNoCase(directives, "encrypt-key:"));
 }
 
-void Remove(const std::string& path) {
+void RemoveHopFile(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) fs::remove(path, ec);
 }
@@ -110,9 +110,9 @@ std::string EncryptHopForRemailer(const std::string& layerFile, const std::strin
     out.close();
     ended = ended && out.good();
   }
-  Remove(pgpOut);
+  RemoveHopFile(pgpOut);
   if (ended) return wrapped;
-  Remove(wrapped);
+  RemoveHopFile(wrapped);
   return {};
 }
 
@@ -131,7 +131,7 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
       !WriteAll(layer, HopFileText(message, directives, extraHeaders, paddingText, cutMarks != 0),
                 reason)) {
     if (reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
-    Remove(layer);
+    RemoveHopFile(layer);
     errorText = Lang(LangId::UnableWriteRemailerLayerFile) + kCrLf + reason;
     return {};
   }
@@ -140,7 +140,7 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
     return layer;
   }
   const std::string encrypted = EncryptHopForRemailer(layer, remailer, folder);
-  if (encrypted.empty() || !keepWanted) Remove(layer);
+  if (encrypted.empty() || !keepWanted) RemoveHopFile(layer);
   if (encrypted.empty()) {
     errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer;
     return {};

@@ -14,7 +14,7 @@ namespace zvl {
 
 namespace {
 
-std::string FirstWord(const std::string& line) {
+std::string HopWord(const std::string& line) {
   std::size_t start = line.find_first_not_of(' ');
   if (start == std::string::npos) return "";
   std::size_t end = line.find(' ', start);
@@ -102,7 +102,7 @@ void ShowHopDetails(HopEditorControls& w, int hopIndex, int chainType) {
   std::string line;
   if (hopIndex >= 0 && hopIndex < static_cast<int>(w.lstRemailers.size()))
     line = w.lstRemailers[static_cast<std::size_t>(hopIndex)];
-  std::string word = FirstWord(line);
+  std::string word = HopWord(line);
   bool isAddress = word.find('@') != std::string::npos;
   std::string name = isAddress ? "" : word, address = isAddress ? word : "";
   std::string lowered = Lower(name);
@@ -120,7 +120,7 @@ void ShowHopDetails(HopEditorControls& w, int hopIndex, int chainType) {
     kind = rk::Any;
   } else {
     for (const auto& item : w.cboRemailer)
-      if (FirstWord(item) == word) {
+      if (HopWord(item) == word) {
         w.txtRemEdit = item;
         break;
       }
@@ -171,7 +171,7 @@ std::vector<std::string> FillRemailerCombo(int chainType) {
   std::set<std::string> added;
   const auto& rows = St().RemStats[chainType == 0 ? 0 : 1];
   for (std::size_t r = 1; r < rows.size() && r <= 300 && !rows[r].empty(); ++r) {
-    std::string search = FirstWord(rows[r]);
+    std::string search = HopWord(rows[r]);
     RemailerInfo info;
     if (search.empty() ||
         !FindRemailer(search, chainType == 0 ? rk::Cypherpunk : rk::Mixmaster, info))
@@ -191,7 +191,7 @@ std::vector<std::string> FillRemailerCombo(int chainType) {
     long last = SplitLines(list, lines, 300, false);
     for (long i = 0; i <= last; ++i) {
       const std::string& line = lines[static_cast<std::size_t>(i)];
-      std::string name = Lower(Trim(FirstWord(line)));
+      std::string name = Lower(Trim(HopWord(line)));
       if (name.empty() || !added.insert(name).second) continue;
       RemailerInfo info;
       std::string search = name;

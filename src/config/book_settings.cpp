@@ -12,7 +12,7 @@ namespace zvl {
 
 namespace {
 
-constexpr auto kSection = CnfSec::Books;
+constexpr auto kBooksSection = CnfSec::Books;
 constexpr int kFirstQuoteCell = CnfBooks::QuoteAlways;  // always, never, prompt
 constexpr int kFirstTextCell = CnfBooks::QuoteChars;    // then signature, choice lists
 
@@ -57,7 +57,7 @@ std::string FontLabel(const TextFont& font) {
 }
 
 BookSettings LoadBookSettings() {
-  const auto& cnf = St().Cnf[kSection];
+  const auto& cnf = St().Cnf[kBooksSection];
   BookSettings s;
   for (std::size_t i = 0; i < s.chk.size(); ++i) s.chk[i] = CheckValue(cnf[i]);
   if (cnf[kZeroWarningsBox].empty()) s.chk[kZeroWarningsBox] = 1;
@@ -73,7 +73,7 @@ BookSettings LoadBookSettings() {
 }
 
 void StoreBookSettings(const BookSettings& s) {
-  auto& cnf = St().Cnf[kSection];
+  auto& cnf = St().Cnf[kBooksSection];
   for (std::size_t i = 0; i < s.chk.size(); ++i) cnf[i] = SignPosition(s.chk[i]);
   for (int i = 0; i < 3; ++i) cnf[kFirstQuoteCell + i] = s.quote == i ? "True" : "False";
   for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[kFirstTextCell + i] = s.txt[i];

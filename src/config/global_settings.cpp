@@ -20,7 +20,7 @@ namespace {
 constexpr int kMaxCredentialLines = 51;
 constexpr std::size_t kMaxProgramList = 10000;
 
-int ListPosition(const std::string& cell, int count) {
+int StoredChoice(const std::string& cell, int count) {
   const int value = static_cast<int>(SafeVal(cell));
   return value >= 0 && value < count ? value : 0;
 }
@@ -51,7 +51,7 @@ GlobalSettings LoadGlobalSettings() {
   GlobalSettings s;
   for (std::size_t i = 0; i < 3; ++i) s.folders[i] = cnf[CnfGlobal::WorkFolder + i];
   for (std::size_t i = 0; i < 4; ++i)
-    s.cbo[i] = ListPosition(cnf[CnfGlobal::PgpBackEnd + i], kGlobalListSizes[i]);
+    s.cbo[i] = StoredChoice(cnf[CnfGlobal::PgpBackEnd + i], kGlobalListSizes[i]);
   s.language = st.PData[PD::LanguageCode];
   s.secureMode = st.PData[PD::SecureMode] == "True";
   s.entry = cnf[CnfGlobal::DialEntry];

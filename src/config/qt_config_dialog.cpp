@@ -21,7 +21,7 @@ namespace zvl {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* caption, const std::string& name) {
+QPushButton* DialogButton(QWidget* parent, const char* caption, const std::string& name) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(Q(name));
   b->setAutoDefault(false);
@@ -41,9 +41,9 @@ ConfigDialog::ConfigDialog(const ConfigDialogSpec& spec, QWidget* parent)
   tabStrip->setObjectName(Q(spec.tabStrip));
   tabStrip->setExpanding(false);
   stack_ = new QStackedWidget(this);
-  cmd[0] = Button(this, "&OK", spec.buttons + "0");
-  cmd[1] = Button(this, "&Cancel", spec.buttons + "1");
-  cmdHelp = Button(this, "&Help", "cmdHelp");
+  cmd[0] = DialogButton(this, "&OK", spec.buttons + "0");
+  cmd[1] = DialogButton(this, "&Cancel", spec.buttons + "1");
+  cmdHelp = DialogButton(this, "&Help", "cmdHelp");
   connect(cmd[0], &QPushButton::clicked, this, [this] { Ok(); });
   connect(cmd[1], &QPushButton::clicked, this, [this] { Cancel(); });
   connect(cmdHelp, &QPushButton::clicked, this, [this] { Help(); });

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMaxLines = 301;
 
-int ListPosition(const std::string& cell, int count) {
+int StoredListPosition(const std::string& cell, int count) {
   const int value = static_cast<int>(SafeVal(cell));
   return value >= 0 && value < count ? value : 0;
 }
@@ -37,8 +37,8 @@ RemailerSettings LoadRemailerSettings() {
   const auto& st = St();
   const auto& cnf = st.Cnf[CnfSec::Remailers];
   RemailerSettings s;
-  s.cbo[0] = ListPosition(cnf[CnfRemailers::ExemptionEffect], kListModes);
-  s.cbo[1] = ListPosition(cnf[CnfRemailers::MixVersion], kMixVersions);
+  s.cbo[0] = StoredListPosition(cnf[CnfRemailers::ExemptionEffect], kListModes);
+  s.cbo[1] = StoredListPosition(cnf[CnfRemailers::MixVersion], kMixVersions);
   s.chk = {static_cast<int>(SafeVal(cnf[CnfRemailers::HistoryCheck])),
            static_cast<int>(SafeVal(cnf[CnfRemailers::AutoMaintainMixConfig]))};
   const auto& stats = st.Cnf[CnfSec::Stats];

@@ -8,7 +8,7 @@
 namespace zvl {
 
 namespace {
-constexpr auto kSection = CnfSec::Retrieval;
+constexpr auto kRetrievalSection = CnfSec::Retrieval;
 constexpr int kPatternCell = CnfRetrieval::MailDateFormat;
 constexpr int kFirstOptionCell = CnfRetrieval::DecryptNew;  // then one a cell
 }  // namespace
@@ -38,7 +38,7 @@ std::string DatePreview(const std::string& pattern) {
 }
 
 RetrievalSettings LoadRetrievalSettings() {
-  const auto& cnf = St().Cnf[kSection];
+  const auto& cnf = St().Cnf[kRetrievalSection];
   RetrievalSettings s;
   for (std::size_t i = 0; i < s.txt.size(); ++i) s.txt[i] = cnf[i];
   s.datePattern = cnf[kPatternCell];
@@ -47,7 +47,7 @@ RetrievalSettings LoadRetrievalSettings() {
 }
 
 void StoreRetrievalSettings(const RetrievalSettings& s) {
-  auto& cnf = St().Cnf[kSection];
+  auto& cnf = St().Cnf[kRetrievalSection];
   for (std::size_t i = 0; i < s.txt.size(); ++i) cnf[i] = Trim(s.txt[i]);
   cnf[kPatternCell] = Trim(s.datePattern);
   for (std::size_t i = 0; i < s.chk.size(); ++i)

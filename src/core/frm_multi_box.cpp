@@ -17,7 +17,7 @@ namespace zvl {
 
 namespace {
 
-constexpr int kButtonWidth = 1215, kButtonHeight = 372;
+constexpr int kMultiButtonWidth = 1215, kMultiButtonHeight = 372;
 
 }  // namespace
 
@@ -139,7 +139,7 @@ void frmMultiBox::resizeEvent(QResizeEvent* event) {
   if (isMinimized()) return;
   const int w = width(), h = height();
   const int center = w / 2;
-  const int bw = Px(kButtonWidth), bh = Px(kButtonHeight);
+  const int bw = Px(kMultiButtonWidth), bh = Px(kMultiButtonHeight);
   const int top = h - Px(420) - bh;
   cmdOK[0]->setGeometry(center - Px(372) - bw, top, bw, bh);
   cmdOK[1]->setGeometry(center + Px(372), top, bw, bh);

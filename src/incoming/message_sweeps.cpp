@@ -22,11 +22,11 @@ namespace {
 
 constexpr char kGarbageBegin[] = "-----BEGIN GARBAGE-----";
 constexpr char kGarbageEnd[] = "-----END GARBAGE-----";
-constexpr char kPgpBegin[] = "-----BEGIN PGP MESSAGE-----";
+constexpr char kPgpMessageBegin[] = "-----BEGIN PGP MESSAGE-----";
 constexpr char kPgpSignedBegin[] = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr char kDefused[] = "=!FALSE!=   ";
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool SweepStartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The input's lines: CR LF, LF and a lone CR each end a line, as every reader of the output
 // counts them, so no received line can hide a second line behind a lone CR.
@@ -145,7 +145,8 @@ bool Sweeper::HandleDash(const std::string& line, bool afterErrorMarker) {
     sweep_.ActionsTaken += "   Garbage section removed";
     return true;
   }
-  const bool blockStart = line == kPgpBegin || line == std::string("- ") + kPgpBegin ||
+  const bool blockStart = line == kPgpMessageBegin ||
+                          line == std::string("- ") + kPgpMessageBegin ||
                           (St().PData[PD::PgpBackEnd] != "0" && line == kPgpSignedBegin);
   if (blockStart && !file_.Partial && !afterErrorMarker) {
     const BlockOutcome outcome = pass_.Decrypter->DecryptBlock(line, *this);
@@ -212,7 +213,7 @@ void Sweeper::Run() {
   while (ReadLine(line)) {
     sweep_.AfterErrorMarker = afterErrorMarker;
     const bool keepGoing = HandleLine(line, afterErrorMarker);
-    afterErrorMarker = StartsWith(line, "!Decrypt Error!");
+    afterErrorMarker = SweepStartsWith(line, "!Decrypt Error!");
     if (!keepGoing) break;
   }
   sweep_.AfterErrorMarker = false;
@@ -249,11 +250,11 @@ bool Preview(DecryptFileState& file, const SweepState& sweep) {
 }  // namespace
 
 bool TakeTagLine(const std::string& line, DecryptFileState& file) {
-  if (StartsWith(line, "ReplyBlockTag:")) {
+  if (SweepStartsWith(line, "ReplyBlockTag:")) {
     file.Tag = Trim(line.substr(14));
     return true;
   }
-  if (StartsWith(line, "RBRcvEnum:")) {
+  if (SweepStartsWith(line, "RBRcvEnum:")) {
     file.Tag = std::string(EnumSenderPrefix) + std::to_string(file.ConventionalCount) +
                EnumValueMarker + Trim(line.substr(10)) + ".Decrypt";
     return true;
@@ -277,7 +278,7 @@ BlockOutcome CopyThroughDecrypter::DecryptBlock(const std::string& beginLine, Sw
     // The block is received text: a marker look-alike in it is defused like any other.
     const bool lookAlike = !line.empty() && line[0] == '=' && HeaderPatternMatch(line, "=*BEGIN *");
     io.WriteLine(lookAlike ? kDefused + line : line);
-    if (StartsWith(line, "-----END PGP")) break;
+    if (SweepStartsWith(line, "-----END PGP")) break;
   }
   return {};
 }

@@ -23,8 +23,6 @@ namespace {
 constexpr std::size_t kMoveMenuItems = 15;
 constexpr std::size_t kMoveCaptionLength = 30;  // characters of a folder name in the menu
 
-std::string& Current() { return St().mailstore.CurrentMailFolder; }
-
 // The first `n` characters of a UTF-8 text.
 std::string FirstChars(const std::string& s, std::size_t n) {
   std::size_t i = 0;
@@ -43,6 +41,8 @@ bool ByCode(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string& CurrentMailFolder() { return St().mailstore.CurrentMailFolder; }
+
 void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
   try {
     trvFolder.Clear();
@@ -57,22 +57,22 @@ void MailViewer::BuildFolderTree(std::string root, bool fullReload) {
         return;
       }
       root = configured;
-      Current() = root + "/Inbox";
+      CurrentMailFolder() = root + "/Inbox";
     }
     MailRoot = root;
-    if (!IsDirectory(Current())) {
+    if (!IsDirectory(CurrentMailFolder())) {
       fullReload = true;
       const auto subfolders = ListSubfolders(root);
       if (!subfolders.empty()) {
-        Current() = root + "/" + subfolders.front();
-      } else if (!EnsureDirectory(Current())) {
+        CurrentMailFolder() = root + "/" + subfolders.front();
+      } else if (!EnsureDirectory(CurrentMailFolder())) {
         host_->CloseViewer();
         return;
       }
     }
     visited_.clear();
     AddFolderNodes(root, -1, true);
-    trvFolder.selected = trvFolder.Find(Upper(Current()));
+    trvFolder.selected = trvFolder.Find(Upper(CurrentMailFolder()));
     FillReplyList();
   } catch (const std::exception& e) {
     MsgBox(Lang(LangId::FolderTreeFailed) + "\r" + e.what(), mb::Critical, Lang(LangId::Error));
@@ -89,7 +89,7 @@ void MailViewer::AddFolderNodes(const std::string& folder, int parent, bool topL
   std::error_code ec;
   const fs::path real = fs::canonical(folder, ec);
   if (ec || !visited_.insert(real.string()).second) return;
-  const std::string currentKey = Upper(Current());
+  const std::string currentKey = Upper(CurrentMailFolder());
   for (const auto& name : ListSubfolders(folder)) {
     const std::string path = folder + "/" + name;
     const bool hasNew = FolderHasNewMessages(path);
@@ -138,7 +138,7 @@ void MailViewer::ClickNode(int node) {
     BuildFolderTree(MailRoot, true);
     return;
   }
-  Current() = path;
+  CurrentMailFolder() = path;
   trvFolder.selected = node;
   SetNodeImages();
   LoadMessageList(true);
@@ -147,7 +147,7 @@ void MailViewer::ClickNode(int node) {
 void MailViewer::DefaultInbox() {
   SaveShownIndex();
   MailRoot = StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
-  Current() = MailRoot + "/Inbox";
+  CurrentMailFolder() = MailRoot + "/Inbox";
   BuildFolderTree(MailRoot, true);
 }
 
@@ -160,20 +160,20 @@ void MailViewer::OpenMailFolder() {
   if (!EnsureDirectory(chosen)) return;
   SaveShownIndex();
   MailRoot = StripTrailingBackslash(chosen);
-  Current() = MailRoot + "/Inbox";
+  CurrentMailFolder() = MailRoot + "/Inbox";
   BuildFolderTree(MailRoot, true);
 }
 
 void MailViewer::Refresh() { BuildFolderTree(MailRoot, false); }
 
 void MailViewer::RebuildIndex() {
-  DeleteFiles(Current() + "/ZVL2*.IDX");
+  DeleteFiles(CurrentMailFolder() + "/ZVL2*.IDX");
   BuildFolderTree(MailRoot, true);
 }
 
 void MailViewer::Explore() {
   try {
-    HandToDesktop({"xdg-open", Current()});
+    HandToDesktop({"xdg-open", CurrentMailFolder()});
   } catch (...) {
   }
 }
@@ -203,7 +203,7 @@ void MailViewer::UpdateFolderSummary() {
           MailIndex[static_cast<std::size_t>(slot)].IsNew)
         ++newRows;
     }
-    const int shown = trvFolder.Find(Upper(Current()));
+    const int shown = trvFolder.Find(Upper(CurrentMailFolder()));
     if (shown >= 0) {
       trvFolder.nodes[static_cast<std::size_t>(shown)].hasNew = newRows > 0;
       trvFolder.nodes[static_cast<std::size_t>(shown)].image = FolderImage(true, newRows > 0);

@@ -97,4 +97,7 @@ class MailViewer {
   std::set<std::string> visited_;  // folders the tree build has listed
 };
 
+// The folder the viewer shows (the state's CurrentMailFolder), for the mail store's commands.
+std::string& CurrentMailFolder();
+
 }  // namespace zvl

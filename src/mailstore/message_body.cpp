@@ -26,9 +26,9 @@ bool LabelledLatin1(const std::string& contentType) {
 }
 
 // The lines of a stream with their byte positions; CR LF or LF ended.
-class Lines {
+class StreamLines {
  public:
-  explicit Lines(std::istream& in) : in_(in) {
+  explicit StreamLines(std::istream& in) : in_(in) {
     in_.clear();
     const auto here = in_.tellg();
     in_.seekg(0, std::ios::end);
@@ -106,7 +106,7 @@ class BodyRenderer {
                       bool latin1);
   bool LiftUuencoded(const std::string& begin, std::int64_t to);
 
-  Lines lines_;
+  StreamLines lines_;
   const MimeHeaders& head_;
   const BodyRenderOptions& opt_;
   std::vector<AttachmentEntry>& attachments_;

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string& Current() { return St().mailstore.CurrentMailFolder; }
-
 std::string ExtensionOf(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : Upper(name.substr(dot + 1));
@@ -101,7 +99,7 @@ std::string MailViewer::EntryIcon(int slot) const {
 
 HeaderReadResult MailViewer::ReadMessageHeaders(const std::string& fileName, int slot,
                                                 bool display) {
-  HeaderReaderContext ctx{Current(), &FromAliases};
+  HeaderReaderContext ctx{CurrentMailFolder(), &FromAliases};
   return zvl::ReadMessageHeaders(ctx, fileName, MailIndex.at(static_cast<std::size_t>(slot)),
                                  display);
 }
@@ -135,7 +133,7 @@ void MailViewer::LoadMessageList(bool fullReload) {
 // One file that cannot be read gets a message box; the others of the same load go to the log.
 void MailViewer::ReportReadError(const std::string& fileName, const std::string& error,
                                  bool& shown) {
-  const std::string path = Current() + "/" + fileName;
+  const std::string path = CurrentMailFolder() + "/" + fileName;
   if (!shown) {
     shown = true;
     MsgBox(Lang(LangId::MessageFileUnreadable) + " " + path + "\r\r" + error, mb::Critical,
@@ -146,7 +144,7 @@ void MailViewer::ReportReadError(const std::string& fileName, const std::string&
 }
 
 void MailViewer::LoadOnce(bool fullReload) {
-  const std::string folder = Current();
+  const std::string folder = CurrentMailFolder();
   std::vector<MailIndexEntry> old;
   int keptPosition = 0;
   std::string keptKey;
@@ -330,7 +328,7 @@ bool MailViewer::SaveMailIndex(const std::string& folder) {
 }
 
 void MailViewer::SaveShownIndex() {
-  if (!loadedFolder_.empty() && loadedFolder_ == Current()) SaveMailIndex(loadedFolder_);
+  if (!loadedFolder_.empty() && loadedFolder_ == CurrentMailFolder()) SaveMailIndex(loadedFolder_);
 }
 
 }  // namespace zvl

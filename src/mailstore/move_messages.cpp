@@ -24,8 +24,6 @@ namespace {
 
 constexpr long long kOldPartSeconds = 10LL * 24 * 3600;
 
-std::string& Current() { return St().mailstore.CurrentMailFolder; }
-
 // The slots of the selected rows, in list order.
 std::vector<std::size_t> SelectedSlots(const MailViewer& viewer) {
   std::vector<std::size_t> slots;
@@ -46,20 +44,20 @@ bool IsMlMessage(const std::string& fileName, std::string& stem, std::string& ex
   return extension == "ML0" || extension == "ML1";
 }
 
-bool ContainsNoCase(const std::string& haystack, const std::string& needle) {
+bool ContainsAnyCase(const std::string& haystack, const std::string& needle) {
   return Lower(haystack).find(Lower(needle)) != std::string::npos;
 }
 
 bool QueuedForDecrypt(const std::string& path) {
   const auto& s = St();
   for (int i = 0; i < s.DecryptQueueCount && i < static_cast<int>(s.DecryptQueue.size()); ++i)
-    if (ContainsNoCase(s.DecryptQueue[static_cast<std::size_t>(i)], path)) return true;
+    if (ContainsAnyCase(s.DecryptQueue[static_cast<std::size_t>(i)], path)) return true;
   return false;
 }
 
 // The decryption pass works on it or has it queued: a move leaves it where it is.
 bool BusyWithDecryption(const std::string& path, bool mlMessage) {
-  if (mlMessage && ContainsNoCase(St().incoming.FileBeingDecrypted, path)) return true;
+  if (mlMessage && ContainsAnyCase(St().incoming.FileBeingDecrypted, path)) return true;
   return QueuedForDecrypt(path);
 }
 
@@ -67,16 +65,16 @@ bool BusyWithDecryption(const std::string& path, bool mlMessage) {
 // there is none.
 std::string OnDisk(const std::string& name) {
   std::error_code ec;
-  if (fs::is_regular_file(Current() + "/" + name, ec)) return name;
+  if (fs::is_regular_file(CurrentMailFolder() + "/" + name, ec)) return name;
   // A name with "*" or "?" is never looked up as a pattern.
   if (name.find_first_of("*?") != std::string::npos) return {};
-  return SafeDir(Current() + "/" + name);
+  return SafeDir(CurrentMailFolder() + "/" + name);
 }
 
 // The replay files of a stem ("stem._*") in the folder shown.
 std::vector<std::string> ReplayFiles(const std::string& stem) {
   std::vector<std::string> found;
-  for (const auto& name : ListFolderFiles(Current()))
+  for (const auto& name : ListFolderFiles(CurrentMailFolder()))
     if (Upper(name).rfind(Upper(stem) + "._", 0) == 0) found.push_back(name);  // literal stem
   return found;
 }
@@ -105,7 +103,7 @@ class MoveRun {
   bool Handle(const MailIndexEntry& entry) {
     std::string stem, extension;
     const bool ml = IsMlMessage(entry.FileName, stem, extension);
-    if (move_ && BusyWithDecryption(Current() + "/" + (ml ? stem : entry.FileName), ml))
+    if (move_ && BusyWithDecryption(CurrentMailFolder() + "/" + (ml ? stem : entry.FileName), ml))
       return false;
     std::vector<FilePlan> files;
     std::string newStem;
@@ -129,7 +127,7 @@ class MoveRun {
   const std::string& handling() const { return handling_; }
 
  private:
-  std::string From(const FilePlan& f) const { return Current() + "/" + f.from; }
+  std::string From(const FilePlan& f) const { return CurrentMailFolder() + "/" + f.from; }
   std::string To(const FilePlan& f) const { return target_ + "/" + f.to; }
 
   void Copy(const FilePlan& f) {
@@ -160,11 +158,11 @@ class MoveRun {
   // The saved book and the replay files follow the message under its new stem.
   void MoveCompanions(const std::string& stem, const std::string& newStem) {
     if (const std::string book = OnDisk(stem + ".BK"); !book.empty()) {
-      handling_ = Current() + "/" + book;
+      handling_ = CurrentMailFolder() + "/" + book;
       MoveMailFile(handling_, target_ + "/" + newStem + ".BK", ops_);
     }
     for (const auto& name : ReplayFiles(stem)) {
-      handling_ = Current() + "/" + name;
+      handling_ = CurrentMailFolder() + "/" + name;
       MoveMailFile(handling_, target_ + "/" + newStem + "." + ExtensionAfterLastDot(name), ops_);
     }
   }
@@ -241,7 +239,7 @@ void MoveSelectedMessages(MailViewer& viewer, const std::string& targetFolder, i
   if (slots.empty()) return;
   const bool targetIsNew = !IsDirectory(target);
   const bool made = EnsureDirectory(target);
-  if (!made || Lower(target) == Lower(Current())) {
+  if (!made || Lower(target) == Lower(CurrentMailFolder())) {
     MsgBox(Lang(LangId::CannotMoveHere), mb::Critical, Lang(LangId::Error));
     viewer.BuildFolderTree(viewer.MailRoot, false);
     return;
@@ -281,17 +279,18 @@ void RemoveFile(const std::string& path, bool wipe, const std::string& shownPath
 
 void RemoveIfThere(const std::string& name, bool wipe, const std::string& shownPath) {
   const std::string onDisk = OnDisk(name);
-  if (!onDisk.empty()) RemoveFile(Current() + "/" + onDisk, wipe, shownPath);
+  if (!onDisk.empty()) RemoveFile(CurrentMailFolder() + "/" + onDisk, wipe, shownPath);
 }
 
 // variant: 0 whole, 1 the original only, 2 the decrypted copy only.
 void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
   std::string stem, extension;
   if (!IsMlMessage(entry.FileName, stem, extension)) {
-    if (variant == 0) RemoveIfThere(entry.FileName, wipe, Current() + "/" + entry.FileName);
+    if (variant == 0)
+      RemoveIfThere(entry.FileName, wipe, CurrentMailFolder() + "/" + entry.FileName);
     return;
   }
-  const std::string stemPath = Current() + "/" + stem;
+  const std::string stemPath = CurrentMailFolder() + "/" + stem;
   // Without a decrypted copy the original is all there is: "original only" keeps it, and its
   // companions with it.
   if (variant == 1 && OnDisk(stem + ".ML1").empty()) return;
@@ -302,8 +301,8 @@ void RemoveEntry(const MailIndexEntry& entry, int variant, bool wipe) {
   bool left = false;
   for (const auto& name : ReplayFiles(stem)) {
     std::error_code ec;
-    fs::remove(Current() + "/" + name, ec);
-    left = left || ec || fs::exists(Current() + "/" + name);
+    fs::remove(CurrentMailFolder() + "/" + name, ec);
+    left = left || ec || fs::exists(CurrentMailFolder() + "/" + name);
   }
   if (left)
     MsgBox(Lang(LangId::UnableToDelete) + " " + stemPath + "._*", mb::Critical,
@@ -379,7 +378,7 @@ void EmptyTrash(MailViewer& viewer) {
     std::error_code ignored;
     fs::remove(path, ignored);
   }
-  const std::string current = Lower(Current());
+  const std::string current = Lower(CurrentMailFolder());
   auto under = [&](const std::string& folder) {
     return current.rfind(Lower(root + folder), 0) == 0;
   };

@@ -20,11 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kOpenFlags = 4100, kSaveFlags = 34820, kAskReplace = 2;
+constexpr long kOpenFlags = 4100, kViewerSaveFlags = 34820, kAskReplace = 2;
 constexpr char kAllFiles[] = "All Files (*.*)|*.*";
 constexpr char kTextFiles[] = "All Files (*.*)|*.*|Text File (*.TXT)|*.TXT";
-
-std::string& Current() { return St().mailstore.CurrentMailFolder; }
 
 struct CommandFailure {
   std::string error;
@@ -42,7 +40,7 @@ void Append(const std::string& path, const std::string& bytes) {
   if (!AppendToFile(path, bytes, error)) throw CommandFailure{error};
 }
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) throw CommandFailure{"Cannot read " + path};
   return bytes;
@@ -52,7 +50,7 @@ std::string ReadWhole(const std::string& path) {
 std::string AskSavePath(const std::string& remembered, int title, bool askReplace,
                         const char* filter) {
   return ShowSaveDialog(SplitPath(remembered, 0), SplitPath(remembered, 1), Lang(title),
-                        kSaveFlags + (askReplace ? kAskReplace : 0), filter, 1);
+                        kViewerSaveFlags + (askReplace ? kAskReplace : 0), filter, 1);
 }
 
 }  // namespace
@@ -66,7 +64,7 @@ std::string ShownMessageFile(const MailViewer& viewer, const MessageDisplay& dis
   std::string name = viewer.MailIndex[static_cast<std::size_t>(slot)].FileName;
   if (display.selectedTab == 1 && Upper(SplitPath(name, 3)) == "ML1")
     name = name.substr(0, name.size() - 3) + "ML0";
-  return Current() + "/" + name;
+  return CurrentMailFolder() + "/" + name;
 }
 
 void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) {
@@ -75,8 +73,9 @@ void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) 
   try {
     std::string target = source;
     if (saveAs) {
-      target = ShowSaveDialog(Current(), SplitPath(source, 1), Lang(LangId::SaveMessageAs),
-                              kSaveFlags + kAskReplace, kTextFiles, 1);
+      target =
+          ShowSaveDialog(CurrentMailFolder(), SplitPath(source, 1), Lang(LangId::SaveMessageAs),
+                         kViewerSaveFlags + kAskReplace, kTextFiles, 1);
       if (target.empty()) return;
     }
     if (display.chkRaw) {
@@ -113,7 +112,8 @@ void SaveSelectedMessages(MailViewer& viewer, bool append) {
   try {
     std::string out;
     for (const auto& name : names) {
-      for (const auto& line : ImportLines(ReadWhole(Current() + "/" + name))) out += line + "\r\n";
+      for (const auto& line : ImportLines(ReadWholeFile(CurrentMailFolder() + "/" + name)))
+        out += line + "\r\n";
       out += "\r\n\r\n\r\n";
     }
     // Written whole or not at all: a failed save leaves the old file, a failed append cuts
@@ -149,7 +149,7 @@ void ClipboardFileCommand(int item) {
                                               Lang(LangId::OpenDocument), kOpenFlags, kAllFiles, 1);
       if (path.empty()) return;
       remembered = path;
-      St().clipboard->SetText(ReadWhole(path));
+      St().clipboard->SetText(ReadWholeFile(path));
       return;
     }
     const std::string path = AskSavePath(remembered, LangId::SaveText, item == 1, kAllFiles);
@@ -214,26 +214,26 @@ bool DeleteFolder(const std::string& folder) {
 }  // namespace
 
 void FolderCommand(MailViewer& viewer, int item) {
-  if (item != 0 && IsProtected(Current())) {
+  if (item != 0 && IsProtected(CurrentMailFolder())) {
     MsgBox(Lang(LangId::ProtectedFolder), mb::Information, Lang(LangId::ProgramName));
     return;
   }
   try {
     if (item == 0) {
-      std::string answer = Current() + "/NewFolder";
+      std::string answer = CurrentMailFolder() + "/NewFolder";
       if (St().ui->InputBox(Lang(LangId::FolderName) + ":", Lang(LangId::NewMailFolder), answer) &&
           !Trim(answer).empty())
         MakeFolder(CompleteFolder(viewer, answer));
     } else if (item == 1) {
-      const std::string from = Current();
+      const std::string from = CurrentMailFolder();
       std::string answer = from;
       const bool ok =
           St().ui->InputBox(Lang(LangId::NewFolderName) + ":", Lang(LangId::RenameFolder), answer);
-      Current() = viewer.MailRoot + "/Inbox";
+      CurrentMailFolder() = viewer.MailRoot + "/Inbox";
       if (ok && !Trim(answer).empty()) RenameFolder(from, CompleteFolder(viewer, answer));
     } else if (item == 2) {
-      if (!DeleteFolder(Current())) return;
-      Current() = viewer.MailRoot + "/Inbox";
+      if (!DeleteFolder(CurrentMailFolder())) return;
+      CurrentMailFolder() = viewer.MailRoot + "/Inbox";
     }
   } catch (const CommandFailure& f) {
     Critical(f.error);

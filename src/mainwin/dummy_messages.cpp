@@ -47,7 +47,7 @@ std::vector<int> DummyProfiles(int t) {
 
 void BusyPointer(bool on) { St().mainView->SetBusy(on); }
 
-bool Suspended() {
+bool AutoSuspended() {
   auto* m = St().main.get();
   return m && m->mnuSuspendAuto;
 }
@@ -126,7 +126,7 @@ bool MakeType(int t, int maxCount) {
     }
     const bool goOn = MakeOne(t, profile, hopCount, name);
     PumpEvents();
-    if (!goOn || Suspended()) return false;
+    if (!goOn || AutoSuspended()) return false;
   }
   return true;
 }

@@ -37,7 +37,7 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
+std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
@@ -117,7 +117,8 @@ void LoadChildren(int index) {
   if (!ValidNode(index) || Node(index).loaded) return;
   Node(index).loaded = true;
   const std::string path = Node(index).tag;
-  for (const auto& name : FolderNames(path)) AddNode(Join(path, name), name, "FoldClosed", index);
+  for (const auto& name : FolderNames(path))
+    AddNode(JoinPath(path, name), name, "FoldClosed", index);
   St().main->treeGeneration++;
 }
 
@@ -127,7 +128,7 @@ void AddNewChildren(int index) {
   for (const auto& name : FolderNames(path)) {
     bool known = false;
     for (int c : Node(index).children) known = known || Node(c).text == name;
-    if (!known) AddNode(Join(path, name), name, "FoldClosed", index);
+    if (!known) AddNode(JoinPath(path, name), name, "FoldClosed", index);
   }
   St().main->treeGeneration++;
 }
@@ -338,7 +339,7 @@ void ClickFolderNode(int index) {
 bool RenameFolderNode(int index, const std::string& text) {
   if (!ValidNode(index) || text.empty()) return false;
   const std::string tag = Node(index).tag;
-  std::string target = text.find('/') == std::string::npos ? Join(ParentOf(tag), text) : text;
+  std::string target = text.find('/') == std::string::npos ? JoinPath(ParentOf(tag), text) : text;
   std::string error;
   if (!ExplorerFiles().Rename(tag, target, error)) return false;
   // The node keeps its key and path: the next visit of the old path falls back to its parent
@@ -357,7 +358,7 @@ void ClickFolderMenu(int index) {
       return;
     name = Trim(name);
     if (name.empty()) return;
-    if (name.find('/') == std::string::npos) name = Join(current, name);
+    if (name.find('/') == std::string::npos) name = JoinPath(current, name);
     EnsureDirectory(name);
     ExplorerFillFolderTree(name, true);
   } else if (index == 1) {

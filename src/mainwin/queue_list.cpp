@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kQueueMarker[] = "ZVL2_QMAIL";
+constexpr char kQueuedMailMarker[] = "ZVL2_QMAIL";
 constexpr char kReliableMarker[] = "RURE_MAIL";
-constexpr int kQueueCategory = 0;
+constexpr int kQueueListCategory = 0;
 constexpr double kHour = 1.0 / 24;
 
 std::string Upper(std::string s) {
@@ -96,8 +96,8 @@ void DeletePair(const FolderIndex& index, const fs::path& control) {
   const fs::path body = BodyFile(index, control);
   fs::remove(control, ec);
   if (!body.empty()) fs::remove(body, ec);
-  LogEvent(Lang(LangId::IncompleteQueueFileDeleted) + " " + control.string(), kQueueCategory, false,
-           false);
+  LogEvent(Lang(LangId::IncompleteQueueFileDeleted) + " " + control.string(), kQueueListCategory,
+           false, false);
 }
 
 bool BeingWritten(const std::string& name) {
@@ -135,7 +135,7 @@ enum class Read { Listed, Deleted, Full };
 Read ListPair(const FolderIndex& index, const fs::path& control) {
   const auto lines = ControlLines(control);
   const std::string marker = lines.empty() ? std::string() : lines[0];
-  if (marker != kQueueMarker && marker != kReliableMarker) {
+  if (marker != kQueuedMailMarker && marker != kReliableMarker) {
     DeletePair(index, control);
     return Read::Deleted;
   }
@@ -143,7 +143,7 @@ Read ListPair(const FolderIndex& index, const fs::path& control) {
   if (slot < 0) return Read::Full;
   QueueEntry e;
   std::size_t next = 0;
-  if (marker == kQueueMarker) {
+  if (marker == kQueuedMailMarker) {
     if (lines.size() < 4) throw Unreadable{"it ends before its fourth line"};
     e.Created = CreatedDate(lines[1]);
     e.Profile = lines[2];

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUnix = UserProfRow::UnixSend;
+constexpr int kUnixSendRow = UserProfRow::UnixSend;
 constexpr std::size_t kPiece = 1024;
 
 // A step that failed: the failure exit takes over with its text.
@@ -56,7 +56,7 @@ std::string HeaderName(const std::string& line) { return Lower(LeftOf(line, ":")
 // first routed address only when that cell is empty.
 std::string FromValue(int p) {
   const auto& prof = St().UserProf[static_cast<std::size_t>(p)];
-  if (p != kUnix) return prof[SendCol::From];
+  if (p != kUnixSendRow) return prof[SendCol::From];
   if (!Trim(prof[UnixCol::From]).empty()) return prof[UnixCol::From];
   return FileLines(prof[UnixCol::Addresses]).empty() ? std::string()
                                                      : FileLines(prof[UnixCol::Addresses])[0];
@@ -67,7 +67,7 @@ std::vector<std::string> ProfileHeaders(int p, std::string& skip) {
   const auto& prof = St().UserProf[static_cast<std::size_t>(p)];
   std::string text =
       "From: " + FromValue(p) + kCrLf + "Date: " + FormatMailDate(0, SafeNow()) + kCrLf;
-  if (p != kUnix && !prof[SendCol::ReplyTo].empty()) {
+  if (p != kUnixSendRow && !prof[SendCol::ReplyTo].empty()) {
     text += "Reply-To: " + prof[SendCol::ReplyTo] + kCrLf;
     skip = "reply-to";
   }
@@ -89,7 +89,7 @@ std::vector<std::string> ProfileHeaders(int p, std::string& skip) {
 // Where the message goes: the SMTP connection, or the UNIX profile's file.
 class Sink {
  public:
-  explicit Sink(int p) : unix_(p == kUnix) {}
+  explicit Sink(int p) : unix_(p == kUnixSendRow) {}
   ~Sink() {
     if (!temp_.empty()) {
       out_.Abandon();
@@ -100,7 +100,7 @@ class Sink {
   bool Unix() const { return unix_; }
 
   void Open() {
-    const auto& prof = St().UserProf[kUnix];
+    const auto& prof = St().UserProf[kUnixSendRow];
     std::string error;
     folderMode_ = prof[UnixCol::FolderMode] == "True";
     target_ = prof[UnixCol::Output];

@@ -17,21 +17,21 @@ namespace zvl {
 
 namespace {
 
-constexpr int kCatNews = 3;
+constexpr int kNewsLogCategory = 3;
 constexpr int kFailureBoxSeconds = 45;
 constexpr int kBoxAbort = 1, kBoxRetry = 2, kBoxIgnore = 3;
-const char* const kSixBlanks = "      ";
+const char* const kDownloadIndent = "      ";
 
 // The download ends the profile (Abort chosen, connection lost, time-out, user abort).
-struct ProfileEnds {};
+struct DownloadProfileEnds {};
 
-bool Aborted() { return St().incoming.RetrievalAbort; }
+bool DownloadAborted() { return St().incoming.RetrievalAbort; }
 
 std::string& PositionsCell(int row) {
   return St().PData[PD::NewsPositionFirst + (row - UserProfRow::NewsFirst)];
 }
 
-std::string MailFolder() { return St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]; }
+std::string RetrievalMailFolder() { return St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]; }
 
 bool DedupOn() {
   return SafeVal(St().Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex]) == 1;
@@ -100,11 +100,11 @@ bool NewsRetrievalSeams::GroupDownload::Run() {
       Fetch(n, marked);
       Record(n);
       St().FileBeingRetrieved.clear();
-      if (Aborted()) break;
+      if (DownloadAborted()) break;
       PumpEvents();
     }
-    if (!Aborted() && recorded_ < table_.Last()) Record(table_.Last());
-  } catch (const ProfileEnds&) {
+    if (!DownloadAborted() && recorded_ < table_.Last()) Record(table_.Last());
+  } catch (const DownloadProfileEnds&) {
     St().FileBeingRetrieved.clear();
     return false;
   }
@@ -136,8 +136,8 @@ void NewsRetrievalSeams::GroupDownload::Fetch(std::int64_t n, bool marked) {
       w_.NewsState = NewsFailed;
       if (w_.NewsErrorText.empty()) w_.NewsErrorText = e.what();
     }
-    while (w_.NewsState == NewsWaiting && !Aborted()) WaitForEvents();
-    if (w_.NewsState == NewsDocumentDone && w_.NewsErrorText.empty() && !Aborted()) {
+    while (w_.NewsState == NewsWaiting && !DownloadAborted()) WaitForEvents();
+    if (w_.NewsState == NewsDocumentDone && w_.NewsErrorText.empty() && !DownloadAborted()) {
       ++p_.FetchedCount;
       if (marked) Filed(tmp);
       return Advance();
@@ -145,25 +145,25 @@ void NewsRetrievalSeams::GroupDownload::Fetch(std::int64_t n, bool marked) {
     if (!tmp.empty()) DeleteFiles(tmp);
     std::string line = Lang(LangId::UnableRetrieveNews) + " " + p_.nickname + " [" +
                        Lang(LangId::Article) + " #" + std::to_string(n) + "]";
-    if (!w_.NewsErrorText.empty()) line += "\r\n" + std::string(kSixBlanks) + w_.NewsErrorText;
-    if (c.State() == nntp::prcConnected && w_.NewsState != NewsTimedOut && !Aborted()) {
+    if (!w_.NewsErrorText.empty()) line += "\r\n" + std::string(kDownloadIndent) + w_.NewsErrorText;
+    if (c.State() == nntp::prcConnected && w_.NewsState != NewsTimedOut && !DownloadAborted()) {
       if (FailureBox(line)) continue;  // Retry
       return Advance();                // Ignore: the position moves past the article
     }
-    if (!Aborted()) LogEvent(line, kCatNews, true, true);
-    throw ProfileEnds{};
+    if (!DownloadAborted()) LogEvent(line, kNewsLogCategory, true, true);
+    throw DownloadProfileEnds{};
   }
 }
 
 // True for Retry, false for Ignore; Abort (also when the count-down runs out) ends the profile.
 bool NewsRetrievalSeams::GroupDownload::FailureBox(const std::string& line) {
-  LogEvent(line, kCatNews, false, true);
+  LogEvent(line, kNewsLogCategory, false, true);
   const int button =
       TimedMsgBox(line + "\r\n" + Lang(LangId::ArticleRetryChoices), 0, Lang(LangId::PopUpNews),
                   mb::AbortRetryIgnore, kBoxAbort, kFailureBoxSeconds);
   if (button == kBoxRetry) return true;
   if (button == kBoxIgnore) return false;
-  throw ProfileEnds{};
+  throw DownloadProfileEnds{};
 }
 
 void NewsRetrievalSeams::GroupDownload::Filed(const std::string& bodyFile) {
@@ -185,10 +185,11 @@ void NewsRetrievalSeams::GroupDownload::Record(std::int64_t n) {
 
 void NewsRetrievalSeams::GroupDownload::AppendSeenBlock() {
   if (ids_.empty()) return;
-  DedupIndex index(NewsIndexPath(MailFolder()), kNewsIndexRetentionDays, kNewsIndexPrunedCell);
+  DedupIndex index(NewsIndexPath(RetrievalMailFolder()), kNewsIndexRetentionDays,
+                   kNewsIndexPrunedCell);
   std::string error;
   if (!index.Append(ids_, error))
-    throw std::runtime_error(NewsIndexPath(MailFolder()) + ": " + error);
+    throw std::runtime_error(NewsIndexPath(RetrievalMailFolder()) + ": " + error);
 }
 
 GroupPositions& NewsRetrievalSeams::Positions(int row) {
@@ -203,7 +204,7 @@ std::int64_t NewsRetrievalSeams::LookUpGroupPosition(const NewsProfile& p, const
 }
 
 void NewsRetrievalSeams::FilterSeenArticles(const NewsProfile&, ArticleTable& table) {
-  zvl::FilterSeenArticles(MailFolder(), table);
+  zvl::FilterSeenArticles(RetrievalMailFolder(), table);
 }
 
 bool NewsRetrievalSeams::DownloadGroupArticles(GetNews& w, NewsProfile& p, ArticleTable& table,

@@ -17,7 +17,7 @@ namespace zvl {
 
 namespace {
 
-std::string MailFolder() {
+std::string FilingMailFolder() {
   return StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
 }
 
@@ -58,10 +58,10 @@ std::string Classify(const std::string& path, NewsFilingResult& r, bool& isPgp, 
   bool spam = false, part = false;
   ClassifyMessageFile(path, isPgp, spam, part);
   apart = spam || part;
-  if (spam) return MoveApart(path, MailFolder() + "/Trash/Spam");
+  if (spam) return MoveApart(path, FilingMailFolder() + "/Trash/Spam");
   if (!part) return path;
   r.partFiled = true;
-  return MoveApart(path, MailFolder() + "/Multi");
+  return MoveApart(path, FilingMailFolder() + "/Multi");
 }
 
 // Every line after the pseudo-sender line escaped, so no article line can pass for a message

@@ -16,7 +16,7 @@ namespace {
 constexpr int kEscape = 27;
 
 // The first place of `name` in `text` from `from` on, compared without regard to case.
-std::size_t FindNoCase(const std::string& text, const std::string& name, std::size_t from) {
+std::size_t FindNameNoCase(const std::string& text, const std::string& name, std::size_t from) {
   return Lower(text).find(Lower(name), from);
 }
 
@@ -107,7 +107,7 @@ void NymEditor::ReplacePassphrases() {
     for (int e = 0; e < kNymHops && !book.Remailer[i][e].empty(); ++e) {
       std::string& d = book.AllDirect[i][e];
       for (const std::string name : names) {
-        std::size_t p = FindNoCase(d, name + " ", 0);
+        std::size_t p = FindNameNoCase(d, name + " ", 0);
         while (p != std::string::npos) {
           std::size_t start = p + name.size();
           std::size_t end = d.find("\r\n", start);
@@ -142,7 +142,7 @@ void NymEditor::ReplacePassphrases() {
             ++replaced;
             lblStat.clear();
           }
-          p = FindNoCase(d, name + " ", start);
+          p = FindNameNoCase(d, name + " ", start);
         }
       }
     }

@@ -18,7 +18,7 @@ namespace zvl {
 
 namespace {
 
-constexpr int kNymKind = 1;
+constexpr int kNymWindowKind = 1;
 
 std::string CutBeforeThirdBlank(const std::string& text) {
   std::size_t at = 0;
@@ -43,7 +43,7 @@ NymPlacement ReadNymPlacement() { return ReadWindowPlacement(kNymPlaceCells); }
 void StoreNymPlacement(const NymPlacement& p) { StoreWindowPlacement(kNymPlaceCells, p); }
 
 NymWindowModel::NymWindowModel(TimerBackend* timers, int slot)
-    : tagSlot(slot), inbox(timers, kNymKind, slot), clipboardClear(timers) {
+    : tagSlot(slot), inbox(timers, kNymWindowKind, slot), clipboardClear(timers) {
   editor.host = this;
   clipboardClear.SetInterval(kPassphraseClearSeconds * 1000);
   clipboardClear.OnTick = [this] {
@@ -219,7 +219,7 @@ bool NymWindowModel::QueryClose() {
     St().UnloadCancelled = 1;
     return false;
   }
-  auto& busy = St().DocumentBusy[kNymKind][WindowSlot];
+  auto& busy = St().DocumentBusy[kNymWindowKind][WindowSlot];
   if (busy == 0) return true;
   if (MsgBox(Lang(LangId::WindowStillBusyCloseAnyway),
              mb::YesNo | mb::Exclamation | mb::DefaultButton2,

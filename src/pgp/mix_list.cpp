@@ -25,7 +25,7 @@ std::string NextField(std::string& rest) {
   return field;
 }
 
-void ReportFailure(const std::string& description) {
+void ReportListFailure(const std::string& description) {
   auto& s = St();
   MsgBox(s.LangText[LangId::UnableReadMixmasterRemailerList] + "\r" + description,
          mb::OKOnly | mb::Critical, s.LangText[LangId::Error]);
@@ -57,7 +57,7 @@ bool RefreshCache(const fs::path& path) {
     }
   }
   c.Loaded = false;
-  ReportFailure(error);
+  ReportListFailure(error);
   return false;
 }
 

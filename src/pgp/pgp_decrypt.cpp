@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxLibraryPassphrase = 255;
+constexpr std::size_t kLibraryPassphraseLimit = 255;
 
-bool Exists(const std::string& path) {
+bool PathExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::exists(path, ec);
 }
@@ -37,12 +37,12 @@ std::string DecryptWithLibrary(const std::string& input, const std::string& outp
                                std::string& signatureText) {
   std::string pass = passphrase == kNoPassphraseMarker
                          ? std::string()
-                         : passphrase.substr(0, kMaxLibraryPassphrase);
+                         : passphrase.substr(0, kLibraryPassphraseLimit);
   std::vector<char> result(256, '\0');
   std::int32_t r = spgpdecodefile(input.c_str(), output.c_str(), pass.c_str(), result.data(),
                                   static_cast<std::int32_t>(result.size()));
   std::fill(pass.begin(), pass.end(), '@');
-  if (r != 0 || !Exists(output)) {
+  if (r != 0 || !PathExists(output)) {
     Remove(output);
     errorCode = r;
     signatureText.clear();
@@ -72,7 +72,7 @@ std::string DecryptWithProgram(const std::string& input, const std::string& outp
   }
   RunDosCommand(line, style, "NUL", display, "", mode, secret.empty() ? nullptr : &secret);
   std::fill(secret.begin(), secret.end(), '@');
-  return Exists(output) ? output : std::string();
+  return PathExists(output) ? output : std::string();
 }
 
 // Lines of the input, read whole without their line end (CR LF or LF).
@@ -102,7 +102,7 @@ bool Wrapped(const std::string& line, const std::string& head) {
 bool ArmorBegin(const std::string& line) { return Wrapped(line, "-----BEGIN PGP "); }
 bool ArmorEnd(const std::string& line) { return Wrapped(line, "-----END PGP "); }
 
-bool Blank(const std::string& line) { return Trim(line).empty(); }
+bool BlankLine(const std::string& line) { return Trim(line).empty(); }
 
 std::string VersionLine(bool clearSigned) {
   std::string chosen = TrimLeft(St().Cnf[CnfSec::Global][CnfGlobal::ArmorVersion]);
@@ -145,7 +145,7 @@ bool CopyArmorRewriteVersion(std::ostream& out, std::istream& in, bool rewrite) 
     // The signed part's headers go, except "Hash:", without which a signature made with any
     // hash but MD5 could no longer be checked.
     bool got = false;
-    while ((got = src.Read(line)) && !Blank(line))
+    while ((got = src.Read(line)) && !BlankLine(line))
       if (line.rfind("Hash:", 0) == 0) out << line << kCrLf;
     if (got) {
       out << line << kCrLf;
@@ -162,7 +162,7 @@ bool CopyArmorRewriteVersion(std::ostream& out, std::istream& in, bool rewrite) 
     // The header block: every line dropped, one Version line of ours in its place. GnuPG
     // writes no Version line at all, so ours is written whether or not one was there: every
     // armour leaves with the same kind of header, whichever back end made it.
-    while (!src.AtEnd() && (Blank(line) || line.find(':') != std::string::npos)) src.Read(line);
+    while (!src.AtEnd() && (BlankLine(line) || line.find(':') != std::string::npos)) src.Read(line);
     out << VersionLine(clearSigned) << kCrLf << kCrLf << line << kCrLf;
     last = line;
   }

@@ -25,14 +25,14 @@ namespace {
 constexpr std::size_t kMaxLibraryPassphrase = 255;
 
 // Overwrites our copies of secrets however the call ends.
-struct Wipe {
+struct SecretWiper {
   std::vector<std::string*> secrets;
-  ~Wipe() {
+  ~SecretWiper() {
     for (auto* s : secrets) std::fill(s->begin(), s->end(), '@');
   }
 };
 
-bool Exists(const std::string& path) {
+bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::exists(path, ec);
 }
@@ -151,19 +151,19 @@ std::string EncryptWithLibrary(const std::string& input, const std::string& outp
   const std::int32_t armor = binary ? 0 : 1;
   if (mode == 0) {
     std::string conventional = keys.substr(0, kMaxLibraryPassphrase);
-    Wipe wipe{{&conventional}};
+    SecretWiper wipe{{&conventional}};
     spgpencodefile(input.c_str(), output.c_str(), 0, 0, 1, 1, 1, armor, armor, 0, "", "", "",
                    conventional.c_str(), "");
   } else {
     std::string recipients = keys;
-    Wipe wipe{{&recipients}};
+    SecretWiper wipe{{&recipients}};
     bool usable = LibraryRecipients(recipients);
     usable = LibrarySigner(signer) && usable;
     if (usable) {
       const bool encrypt = !recipients.empty();
       const bool sign = !signer.empty();
       std::string signPass = passphrase == kNoPassphraseMarker ? std::string() : passphrase;
-      Wipe wipePass{{&signPass}};
+      SecretWiper wipePass{{&signPass}};
       if (StampWanted(signer)) ShiftClockForPgpStamp(true);
       std::int32_t r = spgpencodefile(input.c_str(), output.c_str(), encrypt, sign, 1, 0, 1, armor,
                                       armor, clearSign && !encrypt && sign, recipients.c_str(),
@@ -172,7 +172,7 @@ std::string EncryptWithLibrary(const std::string& input, const std::string& outp
       if (r != 0) errText = LibraryMessage(r);
     }
   }
-  if (Exists(output)) return output;
+  if (FileExists(output)) return output;
   errText = Lang(LangId::PgpProducedNoOutputFile) + kCrLf + errText;
   return {};
 }
@@ -256,7 +256,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
                                std::string& signer, const std::string& passphrase, bool binary) {
   auto& st = St();
   PgpLine l;
-  Wipe wipe{{&l.secret}};
+  SecretWiper wipe{{&l.secret}};
   l.windowStyle = static_cast<int>(SafeVal(st.PData[PD::DosWindowMode]));
   std::string in = PathArgument(input);
   // Our pgp names its output after the input; only an input that already bears the output's
@@ -286,7 +286,7 @@ std::string EncryptWithProgram(const std::string& input, const std::string& outp
                 l.secret.empty() ? nullptr : &l.secret);
   ShiftClockForPgpStamp(false);
   std::error_code ec;
-  if (Exists(output)) {
+  if (FileExists(output)) {
     if (!l.outputFile.empty() && l.outputFile != "NUL") fs::remove(l.outputFile, ec);
     return output;
   }
@@ -319,14 +319,14 @@ void KeepDosErrorFile(const std::string& outputFile) {
 std::string PgpEncryptFile(const std::string& inputPath, std::string keysOrPassphrase, int mode,
                            std::string& errText, std::string& signer, const std::string& passphrase,
                            int clearSign, int binaryOutput) {
-  Wipe wipe{{&keysOrPassphrase}};
+  SecretWiper wipe{{&keysOrPassphrase}};
   errText.clear();
   signer = Trim(signer);
   const std::string output = PgpOutputPath(inputPath, binaryOutput != 0);
   std::error_code ec;
   // The exact file, never a pattern: a name may hold "*" or "?".
   fs::remove(output, ec);
-  if (Exists(output)) {
+  if (FileExists(output)) {
     errText = Lang(LangId::UnableDeleteOldPgpOutput);
     return {};
   }

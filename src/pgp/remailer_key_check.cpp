@@ -18,7 +18,7 @@ namespace zvl {
 
 namespace {
 
-constexpr std::size_t kLastListIndex = 300;
+constexpr std::size_t kLastKeyListIndex = 300;
 constexpr std::size_t kKeyTextSize = 1024;
 
 enum class Answer { Ok, OkToAll, GetKeys };
@@ -117,7 +117,7 @@ std::string CheckRemailerKeys(bool& warned, bool keyCheck) {
       const bool reportMode = !UsesPgpLibrary() || keyCheck;
       Scan scan;
       bool fetch = false;
-      for (std::size_t i = 0; i <= kLastListIndex && !fetch; ++i) {
+      for (std::size_t i = 0; i <= kLastKeyListIndex && !fetch; ++i) {
         const std::string element = st.RString[i];
         if (element.empty()) break;
         fetch = CheckElement(element, reportMode, scan, warned);

@@ -3,6 +3,7 @@
 #include "core/language.h"
 #include "core/main_window_log.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "pgp/remailer_directory.h"
@@ -12,7 +13,6 @@ namespace zvl {
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
 constexpr double kRemovalDays = 21;
 
 std::string Framed(const std::string& caps) { return " " + Trim(caps) + " "; }
@@ -61,7 +61,7 @@ void CapabilityPage::CapabilityStep(const std::string& line) {
     if (oldName == name) break;
   }
   if (i < list.size()) Store(i, name, address, caps);
-  run_.seenNames += name + kLineEnd;
+  run_.seenNames += name + kCrLf;
   capsSeen = true;
 }
 
@@ -96,15 +96,15 @@ void CapabilityPage::Store(std::size_t i, const std::string& name, const std::st
 }
 
 bool CapabilityPage::GroupStep(const std::string& header, PageLines& page, std::string& next) {
-  groupText_ += header + kLineEnd;
+  groupText_ += header + kCrLf;
   std::string last = "(";
   bool read = false;
   while (last.compare(0, 1, "(") == 0 && !page.AtEnd()) {
     last = Trim(page.Next());
     read = true;
-    if (last.compare(0, 1, "(") == 0) groupText_ += last + kLineEnd;
+    if (last.compare(0, 1, "(") == 0) groupText_ += last + kCrLf;
   }
-  groupText_ += kLineEnd;
+  groupText_ += kCrLf;
   next = last;
   return read;
 }
@@ -132,7 +132,7 @@ void CapabilityPage::RemovalPass() {
     std::string name, address, caps;
     ParseRemailerListLine(list[i], name, address, caps);
     if (name.empty() || run_.noToAll ||
-        run_.seenNames.find(kLineEnd + name + kLineEnd) != std::string::npos) {
+        run_.seenNames.find(kCrLf + name + kCrLf) != std::string::npos) {
       ++i;
       continue;
     }

@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/prompts.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -24,7 +25,6 @@ namespace zvl {
 
 namespace {
 
-constexpr char kEnd[] = "\r\n";
 constexpr char kIndent[] = "      ";
 constexpr long kMaxSourceIndex = 30;
 constexpr long kMaxListIndex = 300;
@@ -40,9 +40,9 @@ bool IsHttps(const std::string& address) { return Lower(address.substr(0, 6)) ==
 
 // The question shown before keys from an unprotected source come in.
 std::string ConfirmationText(const std::string& address, const std::vector<ImportedKey>& keys) {
-  std::string text = Lang(LangId::ConfirmKeys) + " " + address + kEnd;
+  std::string text = Lang(LangId::ConfirmKeys) + " " + address + kCrLf;
   for (const auto& k : keys)
-    text += std::string(kEnd) + Lang(k.isNew ? LangId::NewKey : LangId::ChangedKey) + " " +
+    text += std::string(kCrLf) + Lang(k.isNew ? LangId::NewKey : LangId::ChangedKey) + " " +
             FingerprintGroups(k.fingerprint) + "  " + k.userId;
   return text;
 }
@@ -143,7 +143,7 @@ void KeyUpdate::ImportMix(const std::string& list, const std::string& keys, std:
   if (n == 0) return;
   std::string text;
   if (!ReadFileBytes(list, text)) throw std::runtime_error("cannot read " + list);
-  fetchedLists_ += kEnd + text + kEnd;
+  fetchedLists_ += kCrLf + text + kCrLf;
   count_ += n;
 }
 
@@ -154,7 +154,7 @@ void KeyUpdate::Failed(const std::string& line, const std::string& address,
   auto& st = St();
   int check = 0;
   bool answered = false;
-  TimedMsgBox(Lang(LangId::UnableToLoad) + " " + address + kEnd + kIndent + error, 0,
+  TimedMsgBox(Lang(LangId::UnableToLoad) + " " + address + kCrLf + kIndent + error, 0,
               Lang(LangId::Error), 0, 1, 0, "", "", "",
               line.empty() ? "" : Lang(LangId::MoveSourceToEnd), check, answered);
   if (check != 1 || line.empty()) return;
@@ -173,7 +173,7 @@ void KeyUpdate::RemovalCheck() {
     const std::string& line = lines[static_cast<std::size_t>(i)];
     const std::string trimmed = Trim(line);
     const std::string name = LeftOf(trimmed, " ");
-    if (fetched.find(Lower(kEnd + name + " ")) != std::string::npos) continue;
+    if (fetched.find(Lower(kCrLf + name + " ")) != std::string::npos) continue;
     int answer = MsgBox(Lang(LangId::TheRemailer) + " " + name + " " +
                             Lang(LangId::AskRemoveUnlistedRemailer) + "\r\r" + line,
                         mb::YesNoCancel | mb::Question | mb::DefaultButton2,
@@ -210,7 +210,7 @@ void KeyUpdate::Finish() {
 void KeyUpdate::ErrorExit(const std::string& what) {
   auto& st = St();
   Cleanup();
-  MsgBox(Lang(LangId::UnexpectedError) + kEnd + kIndent + what, mb::OKOnly | mb::Critical,
+  MsgBox(Lang(LangId::UnexpectedError) + kCrLf + kIndent + what, mb::OKOnly | mb::Critical,
          Lang(LangId::Error));
   try {
     web_.WebReset();

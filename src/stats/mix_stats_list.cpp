@@ -4,6 +4,7 @@
 
 #include "chain/hop_stats.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
 #include "pgp/mix_text.h"
@@ -14,7 +15,6 @@ namespace zvl {
 
 namespace {
 
-constexpr char kEnd[] = "\r\n";
 constexpr int kSelectListedOnly = 4;
 constexpr int kMaxRows = 300;
 
@@ -50,17 +50,17 @@ std::string Version2ListText(const PageScan& scan) {
   std::string date = scan.rows[0];
   auto colon = date.find(':');
   date = colon == std::string::npos ? "" : TrimLeft(date.substr(colon + 1));
-  std::string text = std::string(kEnd) + "Last update: " + date + kEnd +
-                     "mixmaster           history  latency  uptime" + kEnd + std::string(44, '-') +
-                     kEnd;
+  std::string text = std::string(kCrLf) + "Last update: " + date + kCrLf +
+                     "mixmaster           history  latency  uptime" + kCrLf + std::string(44, '-') +
+                     kCrLf;
   for (int i = 1; i <= scan.rowCount && i <= kMaxRows; ++i) {
     const std::string& row = scan.rows[static_cast<std::size_t>(i)];
     const std::string name = LeftOf(row, " ");
     if (row.empty() || ExcludedFromSelection(name)) continue;
     text += (name + std::string(15, ' ')).substr(0, 15) + std::string(12, '+') + " " +
-            row.substr(27, 5) + ":00 " + row.substr(49, 5) + "0%" + kEnd;
+            row.substr(27, 5) + ":00 " + row.substr(49, 5) + "0%" + kCrLf;
   }
-  return text + kEnd;
+  return text + kCrLf;
 }
 
 std::string OldListText(const std::string& page) {

@@ -14,14 +14,14 @@ namespace zvl {
 
 namespace {
 
-QPointer<frmWeb>& Window() {
+QPointer<frmWeb>& BrowserWindow() {
   static QPointer<frmWeb> window;
   return window;
 }
 
 // The window, loaded (which runs a pending command to its end) when it is not.
 frmWeb* Loaded() {
-  QPointer<frmWeb>& window = Window();
+  QPointer<frmWeb>& window = BrowserWindow();
   if (!window) {
     window = new frmWeb();
     window->setAttribute(Qt::WA_DeleteOnClose, true);
@@ -59,7 +59,7 @@ class BrowserJobs : public StatsJobs {
 
 }  // namespace
 
-frmWeb* StatsBrowserWindow() { return Window(); }
+frmWeb* StatsBrowserWindow() { return BrowserWindow(); }
 
 void InstallStatsBrowser(WebBrowserLink& link) {
   link.window.Show = [] {
@@ -69,31 +69,31 @@ void InstallStatsBrowser(WebBrowserLink& link) {
     w->activateWindow();
   };
   link.window.GetState = [] {
-    frmWeb* w = Window();
+    frmWeb* w = BrowserWindow();
     if (!w) return 0;
     return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
   };
   link.window.SetState = [](int state) {
-    if (frmWeb* w = Window())
+    if (frmWeb* w = BrowserWindow())
       w->setWindowState(state == 2   ? Qt::WindowMaximized
                         : state == 1 ? Qt::WindowMinimized
                                      : Qt::WindowNoState);
   };
   link.Load = [] { Loaded(); };
   link.Unload = [] {
-    frmWeb* w = Window();
+    frmWeb* w = BrowserWindow();
     if (!w || w->isVisible()) return;
     w->close();
     delete w;  // at once: a command sent next must find the window unloaded
   };
   link.ShowPage = [](const std::string& request) {
-    if (frmWeb* w = Window()) w->NavigateTo(request);
+    if (frmWeb* w = BrowserWindow()) w->NavigateTo(request);
   };
   link.ApplySettings = [] {
-    if (frmWeb* w = Window()) w->ApplyBrowserSettings("");
+    if (frmWeb* w = BrowserWindow()) w->ApplyBrowserSettings("");
   };
   link.Abort = [] {
-    if (frmWeb* w = Window(); w && St().WebWindowLoaded) w->Abort();
+    if (frmWeb* w = BrowserWindow(); w && St().WebWindowLoaded) w->Abort();
   };
   St().WebBrowser = &link;
   static BrowserJobs jobs;

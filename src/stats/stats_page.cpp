@@ -5,6 +5,7 @@
 
 #include "chain/hop_text.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/util.h"
 #include "core/util_date.h"
 #include "core/window_commands.h"
@@ -17,9 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kEnd[] = "\r\n";
 constexpr long kMaxChainIndex = 30;
-constexpr std::size_t kMaxRows = 300;
+constexpr std::size_t kMaxPageRows = 300;
 const char* const kLongName[2] = {"Cypherpunk", "Mixmaster"};
 const char* const kShortName[2] = {"CPunk", "Mix"};
 
@@ -119,16 +119,16 @@ std::string PageLinkLine(const std::string& address) {
 
 std::string PageLegend() {
   std::string text;
-  for (const char* line : kLegend) text += std::string(line) + kEnd;
+  for (const char* line : kLegend) text += std::string(line) + kCrLf;
   return text;
 }
 
 void StatsPage::WriteHead() {
   std::string date;
   FormatDatePattern(SafeNow(), "ddd, dd mmm yyyy  hh:nn", SystemDateNames(), date);
-  page_ = std::string("<HTML><BODY>") + kEnd +
-          "<CENTER><A NAME=\"Top\"><BIG>Zorvel v2</BIG></A><BR>" + date + " </CENTER>" + kEnd +
-          "<P><PRE></PRE>" + kEnd;
+  page_ = std::string("<HTML><BODY>") + kCrLf +
+          "<CENTER><A NAME=\"Top\"><BIG>Zorvel v2</BIG></A><BR>" + date + " </CENTER>" + kCrLf +
+          "<P><PRE></PRE>" + kCrLf;
   open_ = true;
   winner_ = {};
   rawName_ = {};
@@ -137,9 +137,9 @@ void StatsPage::WriteHead() {
 void StatsPage::WriteSourceList(int kind, const std::vector<std::string>& sources) {
   if (!open_ || sources.empty()) return;
   const std::string ln = kLongName[kind];
-  page_ += "<B><A HREF=\"#" + ln + "\">" + ln + " Stats</A></B><BR><UL>" + kEnd;
-  for (const auto& s : sources) page_ += PageLinkLine(s) + kEnd;
-  page_ += std::string("</UL>") + kEnd + "<P>" + kEnd;
+  page_ += "<B><A HREF=\"#" + ln + "\">" + ln + " Stats</A></B><BR><UL>" + kCrLf;
+  for (const auto& s : sources) page_ += PageLinkLine(s) + kCrLf;
+  page_ += std::string("</UL>") + kCrLf + "<P>" + kCrLf;
 }
 
 void StatsPage::MakeRawCopy(int kind, const std::string& source, const std::string& localFile) {
@@ -165,25 +165,25 @@ void StatsPage::KindSection(int kind) {
   const auto k = static_cast<std::size_t>(kind);
   const std::string ln = kLongName[kind];
   const std::string& w = winner_[k];
-  page_ += std::string("<HR>") + kEnd;
+  page_ += std::string("<HR>") + kCrLf;
   page_ += "<A NAME=\"" + ln + "\"></A><B><A HREF=\"" + HtmlEscape(rawName_[k]) + "\">Active " +
-           ln + " Stats</A></B><BR>" + kEnd;
+           ln + " Stats</A></B><BR>" + kCrLf;
   if (IsHttp(w))
     page_ +=
-        "<SMALL>[<A HREF=\"" + HtmlEscape(w) + "\">" + HtmlEscape(w) + "</A>]</SMALL><BR>" + kEnd;
+        "<SMALL>[<A HREF=\"" + HtmlEscape(w) + "\">" + HtmlEscape(w) + "</A>]</SMALL><BR>" + kCrLf;
   else
-    page_ += "<SMALL>[" + HtmlEscape(DoubledBackslashes(w)) + "]</SMALL><BR>" + kEnd;
-  page_ += std::string("<PRE>") + kEnd;
+    page_ += "<SMALL>[" + HtmlEscape(DoubledBackslashes(w)) + "]</SMALL><BR>" + kCrLf;
+  page_ += std::string("<PRE>") + kCrLf;
   const auto& rows = St().RemStats[k];
-  page_ += HtmlEscape(rows[0]) + kEnd;
-  page_ += ln + "   Latent-Hist   Latent  Uptime-Hist   Uptime  Options" + kEnd;
-  page_ += std::string(68, '-') + kEnd;
-  for (std::size_t i = 1; i <= kMaxRows && i < rows.size() && !rows[i].empty(); ++i)
-    page_ += HtmlEscape(RowLine(kind, rows[i])) + kEnd;
-  page_ += std::string("</PRE><P>") + kEnd;
+  page_ += HtmlEscape(rows[0]) + kCrLf;
+  page_ += ln + "   Latent-Hist   Latent  Uptime-Hist   Uptime  Options" + kCrLf;
+  page_ += std::string(68, '-') + kCrLf;
+  for (std::size_t i = 1; i <= kMaxPageRows && i < rows.size() && !rows[i].empty(); ++i)
+    page_ += HtmlEscape(RowLine(kind, rows[i])) + kCrLf;
+  page_ += std::string("</PRE><P>") + kCrLf;
   page_ +=
       std::string("<CENTER><A HREF=\"#Legend\">Legend</A> - <A HREF=\"#Top\">Back To Top</A>") +
-      "</CENTER><P>" + kEnd;
+      "</CENTER><P>" + kCrLf;
 }
 
 void StatsPage::WriteEnd() {
@@ -192,17 +192,17 @@ void StatsPage::WriteEnd() {
   std::vector<std::string> addresses;
   long last = SplitLines(chain, addresses, kMaxChainIndex, false);
   if (last >= 0) {
-    page_ += std::string("<B><U>Cypherpunk Chain Stats</U></B><BR><UL>") + kEnd;
+    page_ += std::string("<B><U>Cypherpunk Chain Stats</U></B><BR><UL>") + kCrLf;
     for (long i = 0; i <= last; ++i)
-      page_ += PageLinkLine(addresses[static_cast<std::size_t>(i)]) + kEnd;
-    page_ += std::string("</UL>") + kEnd + "<P><P>" + kEnd;
+      page_ += PageLinkLine(addresses[static_cast<std::size_t>(i)]) + kCrLf;
+    page_ += std::string("</UL>") + kCrLf + "<P><P>" + kCrLf;
   }
   KindSection(0);
   KindSection(1);
-  page_ += std::string("<BR><P><A NAME=\"Legend\"></A><B><U>Legend</U></B><BR><PRE>") + kEnd;
+  page_ += std::string("<BR><P><A NAME=\"Legend\"></A><B><U>Legend</U></B><BR><PRE>") + kCrLf;
   page_ += PageLegend();
-  page_ += std::string("</PRE><P><CENTER><A HREF=\"#Top\">Back To Top</A></CENTER><P>") + kEnd;
-  page_ += std::string("</BODY></HTML>") + kEnd;
+  page_ += std::string("</PRE><P><CENTER><A HREF=\"#Top\">Back To Top</A></CENTER><P>") + kCrLf;
+  page_ += std::string("</BODY></HTML>") + kCrLf;
   open_ = false;
   std::string error;
   const bool written = WriteFileAtomic(StatsPagePath(), page_, &error);

@@ -8,6 +8,7 @@
 #include "core/main_window_log.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "core/window_commands.h"
@@ -19,11 +20,10 @@ namespace zvl {
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
-constexpr char kIndent[] = "      ";
+constexpr char kRefreshIndent[] = "      ";
 constexpr std::size_t kErrorLogLimit = 30000;
-constexpr long kMaxSourceIndex = 30;
-const char* const kShortName[2] = {"CPunk", "Mix"};
+constexpr long kLastRefreshSource = 30;
+const char* const kRefreshShortName[2] = {"CPunk", "Mix"};
 
 std::string& SourceCell(int kind) {
   return St().Cnf[CnfSec::Stats][kind == 0 ? CnfStats::CpunkStatsPages : CnfStats::MixStatsPages];
@@ -46,7 +46,7 @@ bool Authenticated(const std::string& source, const std::string& finalAddress) {
 
 void AddToErrorLog(const std::string& message) {
   auto& st = St();
-  std::string log = st.ErrorLog + kLineEnd + message;
+  std::string log = st.ErrorLog + kCrLf + message;
   if (log.size() > kErrorLogLimit) log = log.substr(log.size() - kErrorLogLimit);
   st.ErrorLog = log;
   st.mainLog->SetErrorPicture(true);
@@ -59,11 +59,11 @@ void AddToErrorLog(const std::string& message) {
 std::string MoveSourceToEnd(const std::string& cell, const std::string& source) {
   std::size_t at = cell.find(source);
   if (at == std::string::npos) return cell;
-  std::size_t end = cell.find(kLineEnd, at);
+  std::size_t end = cell.find(kCrLf, at);
   std::string rest = cell.substr(0, at) + (end == std::string::npos ? "" : cell.substr(end + 2));
-  if (!rest.empty() && (rest.size() < 2 || rest.compare(rest.size() - 2, 2, kLineEnd) != 0))
-    rest += kLineEnd;
-  return rest + source + kLineEnd;
+  if (!rest.empty() && (rest.size() < 2 || rest.compare(rest.size() - 2, 2, kCrLf) != 0))
+    rest += kCrLf;
+  return rest + source + kCrLf;
 }
 
 StatsRefresh::StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& surface,
@@ -119,7 +119,7 @@ void StatsRefresh::Body() {
 bool StatsRefresh::RefreshKind(int kind) {
   auto& st = St();
   std::vector<std::string> sources;
-  long last = SplitLines(SourceCell(kind), sources, kMaxSourceIndex, false);
+  long last = SplitLines(SourceCell(kind), sources, kLastRefreshSource, false);
   sources.resize(static_cast<std::size_t>(last + 1));
   if (!sources.empty() && st.stats.pageWriter) st.stats.pageWriter->WriteSourceList(kind, sources);
   for (std::size_t j = 0; j < sources.size(); ++j) {
@@ -154,8 +154,8 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
       Winner(kind, source, scan, index == 0);
       return true;
     }
-    error =
-        Lang(LangId::No) + " " + kShortName[kind] + " " + Lang(LangId::StatisticsTableFoundOnPage);
+    error = Lang(LangId::No) + " " + kRefreshShortName[kind] + " " +
+            Lang(LangId::StatisticsTableFoundOnPage);
     RemoveFile(localFile_);
     localFile_.clear();
   }
@@ -165,9 +165,9 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
 
 void StatsRefresh::ErrorNotice(int kind, const std::string& source, const std::string& error) {
   auto& st = St();
-  const std::string message = Lang(LangId::UnableToLoad) + " " + kShortName[kind] + " " +
-                              Lang(LangId::StatisticsFrom) + kLineEnd + kIndent + source +
-                              kLineEnd + kIndent + error;
+  const std::string message = Lang(LangId::UnableToLoad) + " " + kRefreshShortName[kind] + " " +
+                              Lang(LangId::StatisticsFrom) + kCrLf + kRefreshIndent + source +
+                              kCrLf + kRefreshIndent + error;
   LogEvent(message, 1, false, false);
   bool answered = false;
   if (st.PData[PD::PopUpStatsRefresh] != "False") {
@@ -192,7 +192,7 @@ void StatsRefresh::Winner(int kind, const std::string& source, const PageScan& s
   // The page was fetched whole and read to its end: its rows replace the kind's
   // at once.
   st.RemStats[static_cast<std::size_t>(kind)] = scan.rows;
-  LogEvent(std::string(kShortName[kind]) + " " + Lang(LangId::StatisticsUpdated) +
+  LogEvent(std::string(kRefreshShortName[kind]) + " " + Lang(LangId::StatisticsUpdated) +
                (first ? "" : "  [" + Lang(LangId::NotFromFirstSource) + "]"),
            1, false, false);
   RemoveFile(localFile_);
@@ -241,7 +241,7 @@ void StatsRefresh::ErrorExit(const std::string& what) {
   auto& st = St();
   RemoveFile(localFile_);
   localFile_.clear();
-  LogEvent(Lang(LangId::StatisticsRefreshFailed) + kLineEnd + kIndent + what, 1, true, true);
+  LogEvent(Lang(LangId::StatisticsRefreshFailed) + kCrLf + kRefreshIndent + what, 1, true, true);
   if (st.stats.pageWriter) st.stats.pageWriter->Abandon();
   std::string error = SaveProgramData();
   if (!error.empty()) LogEvent(error, 1, false, true);

@@ -11,7 +11,7 @@ namespace zvl {
 
 namespace {
 
-constexpr int kMaxRows = 300;
+constexpr int kMaxTableRows = 300;
 
 // 1-based start of `word` in `text` without regard to case; 0 when absent.
 int PositionOf(const std::string& text, const std::string& word) {
@@ -130,7 +130,7 @@ class Scanner {
       if (t.empty() || t == "</pre>") break;
       scan_.rows[static_cast<std::size_t>(++scan_.rowCount)] =
           BuildStatsRow(line, scan_.format, columns);
-    } while (!page_.AtEnd() && scan_.rowCount < kMaxRows);
+    } while (!page_.AtEnd() && scan_.rowCount < kMaxTableRows);
     scan_.tableDone = true;
   }
 

@@ -3,12 +3,13 @@
 #include "book/queue_files.h"
 #include "core/state.h"
 #include "support/fake_hop_preview_window.h"
+#include "support/lang_markers.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
 namespace {
 
-std::string T(int n) { return "T" + std::to_string(n); }
+using test::T;
 
 const char kControl[] =
     "ZVL2_QMAIL\r\n#2026-12-16 10:00:00#\r\nOut\r\n/books/a.BK\r\n\r\n\r\n\r\n\r\n\r\n"

@@ -7,14 +7,14 @@
 namespace zvl {
 namespace {
 
-struct PatternCase {
+struct FilterPatternCase {
   const char* text;
   const char* pattern;
   bool match;
 };
 
 TEST(HeaderPatternMatch, Table) {
-  const PatternCase cases[] = {
+  const FilterPatternCase cases[] = {
       {"", "", true},
       {"", "*", true},
       {"", "?", false},

@@ -28,7 +28,7 @@ std::string Words(int n) {
   return s;
 }
 
-std::vector<std::string> Lines(const std::string& out) {
+std::vector<std::string> OutputLines(const std::string& out) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   for (std::size_t e; (e = out.find("\r\n", pos)) != std::string::npos; pos = e + 2)
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextWrap, QuotingBreaksALongLineAtTheLastBlankInItsFirst69Characters) {
   const std::string line = Words(16);  // 79 characters
-  auto lines = Lines(WrapTextLines(line, 70, "> "));
+  auto lines = OutputLines(WrapTextLines(line, 70, "> "));
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0].substr(0, 2), "> ");
   const std::string first = lines[0].substr(2);
@@ -101,7 +101,7 @@ TEST(TextWrap, QuotingBreaksALongLineAtTheLastBlankInItsFirst69Characters) {
 }
 
 TEST(TextWrap, EveryPieceOfAQuotedParagraphKeepsItsLeader) {
-  auto lines = Lines(WrapTextLines("> > " + Words(40), 40, ""));
+  auto lines = OutputLines(WrapTextLines("> > " + Words(40), 40, ""));
   ASSERT_GE(lines.size(), 4u);
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::GnupgHome;
 
-void UseLanguageMarkers() {
+void UseTransferMarkers() {
   for (int n : {0, 26, 28, 252, 253, 381, 382, 383, 384, 386, 442, 563, 564, 565, 581, 740, 741})
     St().LangText[n] = "L" + std::to_string(n);
 }
@@ -63,7 +63,7 @@ class KeyTransfer : public ::testing::Test {
     fs::create_directory(work);
     s.PData[PD::WorkFolder] = work.string();
     s.PData[PD::PgpBackEnd] = "1";
-    UseLanguageMarkers();
+    UseTransferMarkers();
     state.ui.onDosError = [this](const std::string& out, const std::string& message) {
       dosErrors.push_back(message + "|" + test::ReadFile(out));
     };
@@ -336,7 +336,7 @@ TEST(MixKeyEntry, WhatTheClipboardMayHold) {
 TEST(ClipboardMixKey, GoesToTheMixmasterFiles) {
   test::StateFixture state;
   test::FakeClipboard clipboard;
-  UseLanguageMarkers();
+  UseTransferMarkers();
   auto& s = St();
   fs::path mix = state.dir / "mix";
   fs::create_directory(mix);

@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "pgp/mix_setup_check.h"
+#include "support/lang_markers.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -18,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string T(int n) { return "T" + std::to_string(n); }
+using test::T;
 
 const char kKeyRing[] =
     "alpha alpha@x.org AAAA\r\n\r\n-----Begin Mix Key-----\r\nAAAA\r\nka\r\n-----End Mix "

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 
-constexpr char kText[] = "Meet at noon.\r\n";
+constexpr char kPlainText[] = "Meet at noon.\r\n";
 // A file name the shell would take apart if it were pasted into a line unquoted.
 constexpr char kAwkwardName[] = "it's; touch PWNED $(id) `id`.txt";
 
@@ -66,7 +66,7 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
   for (const Mode& m : modes) {
     for (bool binary : {false, true}) {
       SCOPED_TRACE(std::string(m.name) + (binary ? " binary" : " armoured"));
-      std::string input = Plain(kAwkwardName, kText);
+      std::string input = Plain(kAwkwardName, kPlainText);
       std::string out = Encrypt(input, m.recipients, m.mode, m.signer, test::PgpKeys::kAlicePass,
                                 m.clear, binary);
       ASSERT_FALSE(out.empty()) << err;
@@ -74,7 +74,7 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
       EXPECT_EQ(out, (fx.dir.path() /
                       (std::string("it's; touch PWNED $(id) `id`") + (binary ? ".pgp" : ".asc")))
                          .string());
-      EXPECT_EQ(ReadFile(input), kText);
+      EXPECT_EQ(ReadFile(input), kPlainText);
       std::string bytes = ReadFile(out);
       const bool signOnly = m.mode == 1 && std::string(m.recipients).empty();
       // The library's clear-sign flag makes a clear-signed text even when binary was asked
@@ -87,7 +87,8 @@ TEST_P(PgpEncrypt, EveryModeArmouredAndBinaryOpensWithGpg) {
                                                            : Open(*k.remote, out);
       ASSERT_EQ(r.exitStatus, 0) << r.err;
       // A clear-signed text comes back with the line ends gpg gives it.
-      EXPECT_EQ(clearSigned ? r.out.substr(0, 13) : r.out, clearSigned ? "Meet at noon." : kText);
+      EXPECT_EQ(clearSigned ? r.out.substr(0, 13) : r.out,
+                clearSigned ? "Meet at noon." : kPlainText);
       const bool signs = !std::string(m.signer).empty();
       EXPECT_EQ(r.status.find("VALIDSIG " + k.alice) != std::string::npos, signs) << r.status;
       fs::remove(out);
@@ -108,19 +109,19 @@ TEST_P(PgpEncrypt, EachOfSeveralAddressesGetsItsOwnKey) {
   std::string out =
       Encrypt(Plain("note.txt"), "remailer@x.org alice@z.org", 1, "", "", false, false);
   ASSERT_FALSE(out.empty()) << err;
-  EXPECT_EQ(Open(*keys.remote, out).out, kText);
-  EXPECT_EQ(Open(*keys.home, out, test::PgpKeys::kAlicePass).out, kText);
+  EXPECT_EQ(Open(*keys.remote, out).out, kPlainText);
+  EXPECT_EQ(Open(*keys.home, out, test::PgpKeys::kAlicePass).out, kPlainText);
   // Key ids, and a user id written as name and address.
   std::string ids =
       test::GnupgHome::KeyIdOf(keys.remailer) + " " + test::GnupgHome::KeyIdOf(keys.alice);
   out = Encrypt(Plain("note.txt"), ids, 1, "", "", false, false);
   ASSERT_FALSE(out.empty()) << err;
-  EXPECT_EQ(Open(*keys.remote, out).out, kText);
-  EXPECT_EQ(Open(*keys.home, out, test::PgpKeys::kAlicePass).out, kText);
+  EXPECT_EQ(Open(*keys.remote, out).out, kPlainText);
+  EXPECT_EQ(Open(*keys.home, out, test::PgpKeys::kAlicePass).out, kPlainText);
   if (!Program()) {
     out = Encrypt(Plain("note.txt"), "Some Remailer <remailer@x.org>", 1, "", "", false, false);
     ASSERT_FALSE(out.empty()) << err;
-    EXPECT_EQ(Open(*keys.remote, out).out, kText);
+    EXPECT_EQ(Open(*keys.remote, out).out, kPlainText);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/main_window.h"
 #include "core/state.h"
 #include "pgp/profile_check.h"
+#include "support/lang_markers.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string T(int n) { return "T" + std::to_string(n); }
+using test::T;
 const std::string kIndent = "     ";
 
 class ProfileCheck : public ::testing::Test {

@@ -16,7 +16,7 @@ std::string Row(std::string name, const std::string& latency, const std::string&
          right5(uptime) + "%";
 }
 
-struct ParseCase {
+struct DirectoryCase {
   const char* label;
   const char* line;
   const char* name;
@@ -24,9 +24,9 @@ struct ParseCase {
   const char* caps;
 };
 // A failing row prints as its name.
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.label; }
 
-class ParseRemailerLine : public ::testing::TestWithParam<ParseCase> {};
+class ParseRemailerLine : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(ParseRemailerLine, SplitsNameAddressCaps) {
   const auto& c = GetParam();
@@ -40,19 +40,21 @@ TEST_P(ParseRemailerLine, SplitsNameAddressCaps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseRemailerLine,
     ::testing::Values(
-        ParseCase{"plain", R"(  $remailer{"Alpha"} = "<Alpha@Example.ORG> cpunk mix pgp";  )",
-                  "alpha", "Alpha@Example.ORG", "  cpunk mix pgp "},
-        ParseCase{
+        DirectoryCase{"plain", R"(  $remailer{"Alpha"} = "<Alpha@Example.ORG> cpunk mix pgp";  )",
+                      "alpha", "Alpha@Example.ORG", "  cpunk mix pgp "},
+        DirectoryCase{
             "entities",
             R"($remailer{&quot;Alpha&quot;} = &quot;&lt;Alpha@Example.ORG&gt; cpunk mix pgp&quot;;)",
             "alpha", "Alpha@Example.ORG", "  cpunk mix pgp "},
-        ParseCase{"marker_any_case", R"($REMAILER{'beta'} = '<beta@ex.org> CPUNK';)", "beta",
-                  "beta@ex.org", "  cpunk "},
-        ParseCase{"comment_line", R"(# $remailer{"alpha"} = "<alpha@ex.org> cpunk";)", "", "", ""},
-        ParseCase{"brackets_reversed", R"($remailer{"alpha"} = ">alpha@ex.org< cpunk";)", "", "",
-                  ""},
-        ParseCase{"bracket_missing", R"($remailer{"alpha"} = "alpha@ex.org> cpunk";)", "", "", ""},
-        ParseCase{"no_equals", R"($remailer{"alpha"} "<alpha@ex.org> cpunk";)", "", "", ""}),
+        DirectoryCase{"marker_any_case", R"($REMAILER{'beta'} = '<beta@ex.org> CPUNK';)", "beta",
+                      "beta@ex.org", "  cpunk "},
+        DirectoryCase{"comment_line", R"(# $remailer{"alpha"} = "<alpha@ex.org> cpunk";)", "", "",
+                      ""},
+        DirectoryCase{"brackets_reversed", R"($remailer{"alpha"} = ">alpha@ex.org< cpunk";)", "",
+                      "", ""},
+        DirectoryCase{"bracket_missing", R"($remailer{"alpha"} = "alpha@ex.org> cpunk";)", "", "",
+                      ""},
+        DirectoryCase{"no_equals", R"($remailer{"alpha"} "<alpha@ex.org> cpunk";)", "", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The directory: capability lines, statistics and a Mixmaster list file.

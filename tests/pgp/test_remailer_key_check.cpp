@@ -7,6 +7,7 @@
 #include "core/window_commands.h"
 #include "pgp/remailer_key_check.h"
 #include "support/fake_connection.h"
+#include "support/lang_markers.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -16,7 +17,7 @@ std::string Line(const std::string& name, const std::string& address, const std:
   return "$remailer{\"" + name + "\"} = \"<" + address + "> " + caps + "\";";
 }
 
-std::string T(int n) { return "T" + std::to_string(n); }
+using test::T;
 
 class KeyCheck : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "support/fake_main_window_view.h"
 #include "support/fake_pgp_program_runner.h"
 #include "support/fake_program_windows.h"
+#include "support/lang_markers.h"
 #include "test_spgp_keys.h"
 
 namespace zvl {
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string T(int n) { return "T" + std::to_string(n); }
+using test::T;
 
 // Keeps an environment variable for the test and puts it back afterwards.
 class EnvGuard {
@@ -335,7 +336,7 @@ TEST_F(WindowCommands, TheCoreReachesTheCheckThroughItsHook) {
 }
 
 // A box that fails as it is shown, and notes whether the check was marked running then.
-struct FailingUi : test::ScriptedUi {
+struct FailingCheckUi : test::ScriptedUi {
   bool failTimed = false, failMsg = false;
   bool sawRunning = false;
   TimedBoxAnswer TimedMsgBox(const TimedBoxRequest& r) override {
@@ -350,7 +351,7 @@ struct FailingUi : test::ScriptedUi {
 };
 
 TEST_F(SettingsCheck, AFailureInsideASubCheckLeavesNoSectionBusy) {
-  FailingUi ui;
+  FailingCheckUi ui;
   ui.failTimed = true;
   St().ui = &ui;
   // A Mixmaster set-up whose key is missing: its box fails.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using zvl::test::MixTestKey;
 using zvl::test::PeeledPacket;
 
-const fs::path kMixmaste = fs::path(ZVL_BIN_DIR) / "mixmaste";
+const fs::path kMixmasteBin = fs::path(ZVL_BIN_DIR) / "mixmaste";
 
 // Three remailers, made once: RSA key generation is the slow part.
 const std::vector<MixTestKey>& Keys() {
@@ -50,7 +50,7 @@ class MixPackets : public ::testing::Test {
   // Runs the client on an answer file; the status, and what it wrote on standard output.
   int Run(const std::string& answer, const std::string& options = "") {
     dir.Write("answer.txt", answer);
-    std::string cmd = "MIXPATH='" + (dir / "mix").string() + "' '" + kMixmaste.string() + "' " +
+    std::string cmd = "MIXPATH='" + (dir / "mix").string() + "' '" + kMixmasteBin.string() + "' " +
                       options + " -O '" + (dir / "out").string() + "' <'" +
                       (dir / "answer.txt").string() + "' 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
