@@ -127,11 +127,8 @@ bool OpeningMayRunProgram(const std::string& path) {
 }
 
 bool HandToDesktop(const std::vector<std::string>& argv) {
-  auto* w = St().Windows;
   std::string error;
-  const bool started =
-      w && w->StartProgram ? w->StartProgram(argv) : StartDetachedProgram(argv, &error);
-  if (started) return true;
+  if (St().desktop->Start(argv, &error)) return true;
   std::string text = Lang(LangId::DesktopOpenFailed);
   if (!argv.empty()) text += "\r\r" + argv.back();
   if (!error.empty()) text += "\r\r" + error;
@@ -142,6 +139,16 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
 bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error, int watchMs) {
   return StartDesktopProgram(
       argv, watchMs, [] { PumpEvents(); }, error);
+}
+
+Desktop& ProgramDesktop() {
+  struct Detached : Desktop {
+    bool Start(const std::vector<std::string>& argv, std::string* error) override {
+      return StartDetachedProgram(argv, error);
+    }
+  };
+  static Detached desktop;
+  return desktop;
 }
 
 bool OpenDocument(const std::string& given, bool newWindow) {

@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/document_opener.h"
 #include "core/main_window_view.h"
 #include "platform/random.h"
 
@@ -34,6 +35,7 @@ void ResetState() {
   fresh->secureConfig = &NullSecureConfigStore();
   fresh->settingsChecker = &NullSettingsChecker();
   fresh->mainView = &NullMainWindowView();
+  fresh->desktop = &ProgramDesktop();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

@@ -28,6 +28,7 @@
 #include "pgp/pgp_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/event_pump.h"
 #include "platform/timer_backend.h"
 #include "platform/ui.h"
@@ -58,6 +59,7 @@ struct State {
   Clipboard* clipboard = nullptr;      // never null after ResetState (the null clipboard)
   EventPump* pump = nullptr;           // never null after ResetState (the null pump)
   MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
+  Desktop* desktop = nullptr;          // never null after ResetState (ProgramDesktop())
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
@@ -168,7 +170,7 @@ struct State {
   struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
 
   // --- the program shell: menus, function keys, document opener (window_menus.h) ---
-  struct ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
+  class ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
   // CheckSettings of the PGP layer, connected by the program; never null after ResetState
   // (the null checker saves when asked to and reports no warnings).
   SettingsChecker* settingsChecker = nullptr;

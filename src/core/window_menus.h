@@ -49,10 +49,6 @@ class ProgramWindows {
   std::function<void(const std::string& path, const std::string& letter,
                      const std::string& caption)>
       ViewQueuedMessage;
-
-  // Hands an argument list to the desktop (xdg-open and the like), started on its own and not
-  // waited for; true when it could be started. Unset: the real start (StartDetachedProgram).
-  std::function<bool(const std::vector<std::string>& argv)> StartProgram;
 };
 
 // No windows: nothing is shown, every window is in its normal state.

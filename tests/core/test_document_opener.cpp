@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
@@ -29,16 +30,13 @@ class OpenerTest : public ::testing::Test {
   OpenerTest() {
     fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", fx.dir / "ZVLL-en.DAT");
     LoadLanguageFile();
-    w.StartProgram = [this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
     w.ShowDocumentWindow = [this](int kind, int slot) { shown.push_back({kind, slot}); };
     w.CreateDocumentWindow = [this](int kind, int slot) { created.push_back({kind, slot}); };
     w.ViewQueuedMessage = [this](const std::string& p, const std::string& l, const std::string& c) {
       queued = {p, l, c};
     };
     St().Windows = &w;
+    St().desktop = &desktop;
   }
   std::string File(const std::string& name, const std::string& bytes = "x") {
     return fx.dir.Write(name, bytes).string();
@@ -53,7 +51,8 @@ class OpenerTest : public ::testing::Test {
   using Call = std::pair<int, int>;
   test::StateFixture fx;
   test::FakeProgramWindows w;
-  std::vector<std::vector<std::string>> started;
+  test::FakeDesktop desktop;
+  std::vector<std::vector<std::string>>& started = desktop.started;
   std::vector<Call> shown, created;
   std::vector<std::string> queued;
   std::vector<std::unique_ptr<DocumentInbox>> inboxes;
@@ -237,7 +236,7 @@ TEST(DetachedStart, AnOpenerThatFailsAtOnceIsReportedWithWhatItSaid) {
 }
 
 TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
-  w.StartProgram = [](const std::vector<std::string>&) { return false; };
+  desktop.answer = false;
   const std::string page = File("page.htm", "<html></html>");
   EXPECT_TRUE(OpenDocument(page, false));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
@@ -245,7 +244,7 @@ TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
   EXPECT_FALSE(Lang(LangId::DesktopOpenFailed).empty());
 
   // The real start adds what the opener said.
-  St().Windows = nullptr;
+  St().desktop = &ProgramDesktop();
   EXPECT_FALSE(HandToDesktop({"sh", "-c", "echo no browser found >&2; exit 3", "https://x.test/"}));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 2);
   EXPECT_EQ(fx.ui.asked[1].text,
