@@ -36,6 +36,7 @@ void ResetState() {
   fresh->settingsChecker = &NullSettingsChecker();
   fresh->mainView = &NullMainWindowView();
   fresh->desktop = &ProgramDesktop();
+  fresh->documentWindows = &NullDocumentWindows();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

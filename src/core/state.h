@@ -13,6 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
+#include "core/document_windows.h"
 #include "core/lang_ids.h"
 #include "core/main_window_view.h"
 #include "core/netcode.h"
@@ -60,6 +61,8 @@ struct State {
   EventPump* pump = nullptr;           // never null after ResetState (the null pump)
   MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
   Desktop* desktop = nullptr;          // never null after ResetState (ProgramDesktop())
+  // The book windows and the queued-message preview; never null after ResetState (none).
+  DocumentWindows* documentWindows = nullptr;
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
