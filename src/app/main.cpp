@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/qt_document_windows.h"
 #include "app/qt_program_windows.h"
 #include "book/frm_preview.h"
 #include "book/qt_hop_preview_window.h"
@@ -120,9 +121,9 @@ int main(int argc, char** argv) {
 
   zvl::frmMain main(model);
   zvl::QtProgramWindows windows(main);
-  zvl::InstallNymBookWindows(windows);
-  zvl::InstallBookWindows(windows, model);
+  zvl::QtDocumentWindows documentWindows;
   st.Windows = &windows;
+  st.documentWindows = &documentWindows;
   zvl::InstallScheduler();
   // The scheduler's jobs whose runs have landed: the decryption pass and the news retrieval,
   // whose positions, downloads and filing start afresh with every run.
@@ -152,10 +153,10 @@ int main(int argc, char** argv) {
   zvl::WebBrowserLink browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
-  zvl::InstallPreviewWindow();
   main.ShowPlaced();
   int rc = app.exec();
   st.Windows = nullptr;
+  st.documentWindows = &zvl::NullDocumentWindows();
   st.WebBrowser = nullptr;
   zvl::InstallDialUp(nullptr);
   st.mainwin.jobs = {};

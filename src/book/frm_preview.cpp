@@ -235,8 +235,4 @@ void UnloadPreviewWindow() {
   delete gPreview;  // stores the window's place
 }
 
-void InstallPreviewWindow() {
-  if (auto* windows = St().Windows) windows->ViewQueuedMessage = ViewQueuedMessage;
-}
-
 }  // namespace zvl

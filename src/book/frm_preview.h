@@ -69,8 +69,4 @@ frmPreview* LoadedPreviewWindow();
 // window only hides (the call answers 2) and stays loaded.
 void UnloadPreviewWindow();
 
-// Makes the program shell's ViewQueuedMessage (St().Windows, when set) show queued messages in
-// this window.
-void InstallPreviewWindow();
-
 }  // namespace zvl

@@ -902,50 +902,31 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-namespace {
+QtBookWindows::QtBookWindows() { InstallBookTextWindows(); }
 
-// The book window open in a slot, or null for another kind of window or an empty slot.
-frmBook* OpenBookWindow(const std::array<QPointer<frmBook>, 10>& open, int kind, int slot) {
+frmBook* QtBookWindows::Open(int kind, int slot) const {
   if (kind != 0 || slot < 0 || slot > 9) return nullptr;
-  return open[static_cast<std::size_t>(slot)].data();
+  return open_[static_cast<std::size_t>(slot)].data();
 }
 
-}  // namespace
+void QtBookWindows::Create(int kind, int slot) {
+  if (kind != 0 || slot < 0 || slot > 9) return;
+  auto* w = new frmBook(slot);
+  open_[static_cast<std::size_t>(slot)] = w;
+  w->ShowPlaced();
+}
 
-void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main) {
-  InstallBookTextWindows();
-  auto open = std::make_shared<std::array<QPointer<frmBook>, 10>>();
-  auto previousCreate = windows.CreateDocumentWindow;
-  windows.CreateDocumentWindow = [open, previousCreate](int kind, int slot) {
-    if (kind != 0 || slot < 0 || slot > 9) {
-      if (previousCreate) previousCreate(kind, slot);
-      return;
-    }
-    auto* w = new frmBook(slot);
-    (*open)[static_cast<std::size_t>(slot)] = w;
-    w->ShowPlaced();
-  };
-  auto previousShow = windows.ShowDocumentWindow;
-  windows.ShowDocumentWindow = [open, previousShow](int kind, int slot) {
-    frmBook* w = OpenBookWindow(*open, kind, slot);
-    if (!w) {
-      if (previousShow && kind != 0) previousShow(kind, slot);
-      return;
-    }
-    w->show();
-    if (w->isMinimized()) w->showNormal();
-    w->raise();
-    w->activateWindow();
-  };
-  auto previousClose = main.CloseDocumentWindow;
-  main.CloseDocumentWindow = [open, previousClose](int kind, int slot) {
-    frmBook* w = OpenBookWindow(*open, kind, slot);
-    if (!w) {
-      if (previousClose && kind != 0) previousClose(kind, slot);
-      return;
-    }
-    w->close();
-  };
+void QtBookWindows::Show(int kind, int slot) {
+  frmBook* w = Open(kind, slot);
+  if (!w) return;
+  w->show();
+  if (w->isMinimized()) w->showNormal();
+  w->raise();
+  w->activateWindow();
+}
+
+void QtBookWindows::Close(int kind, int slot) {
+  if (frmBook* w = Open(kind, slot)) w->close();
 }
 
 }  // namespace zvl

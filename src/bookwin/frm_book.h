@@ -3,10 +3,14 @@
 // widgets mirror the document (ShowModel) and forward the user's edits and clicks to the
 // model, the chain editor and the book commands.
 #include <QMainWindow>
+#include <QPointer>
+#include <array>
 #include <memory>
+#include <string>
 
 #include "bookwin/book_layout.h"
 #include "bookwin/book_window.h"
+#include "core/document_windows.h"
 
 class QAction;
 class QCheckBox;
@@ -141,8 +145,23 @@ class frmBook : public QMainWindow, public BookWindowHost {
   QAction *mnuAttSubject = nullptr, *mnuTextEnc[2] = {};
 };
 
-// Fills the program's book window hooks for kind 0 (frmBook): create, show and close a slot's
-// window. Other kinds keep whatever the hooks did before.
-void InstallBookWindows(ProgramWindows& windows, MainWindowModel& main);
+// The message book windows (kind 0, frmBook) by slot: create, show and close a slot's window.
+// Other kinds and queued messages are not theirs and are left alone. Making them installs the
+// book text windows (InstallBookTextWindows).
+class QtBookWindows : public DocumentWindows {
+ public:
+  QtBookWindows();
+
+  void Show(int kind, int slot) override;
+  void Create(int kind, int slot) override;
+  void ViewQueued(const std::string&, const std::string&, const std::string&) override {}
+  void Close(int kind, int slot) override;
+
+ private:
+  // The window open in a slot, or null for another kind of window or an empty slot.
+  frmBook* Open(int kind, int slot) const;
+
+  std::array<QPointer<frmBook>, 10> open_;
+};
 
 }  // namespace zvl

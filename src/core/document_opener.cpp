@@ -44,10 +44,9 @@ void OpenBook(int kind, const std::string& path, bool newWindow) {
   auto& st = St();
   auto& paths = kind == 0 ? st.BookPaths : st.NymBookPaths;
   auto& inboxes = kind == 0 ? st.BookWindows : st.NymBookWindows;
-  auto* w = st.Windows;
   for (int slot = 0; slot < 10; ++slot) {
     if (!paths[slot].empty() && EqualNoCase(paths[slot], path)) {
-      if (w && w->ShowDocumentWindow) w->ShowDocumentWindow(kind, slot);
+      st.documentWindows->Show(kind, slot);
       return;
     }
   }
@@ -69,7 +68,7 @@ void OpenBook(int kind, const std::string& path, bool newWindow) {
   }
   const int slot = static_cast<int>(free - paths.begin());
   paths[static_cast<std::size_t>(slot)] = path;
-  if (w && w->CreateDocumentWindow) w->CreateDocumentWindow(kind, slot);
+  st.documentWindows->Create(kind, slot);
 }
 
 // A replay file opens the book beside it: same folder and name, extension ".BK" (any case).
@@ -127,11 +126,8 @@ bool OpeningMayRunProgram(const std::string& path) {
 }
 
 bool HandToDesktop(const std::vector<std::string>& argv) {
-  auto* w = St().Windows;
   std::string error;
-  const bool started =
-      w && w->StartProgram ? w->StartProgram(argv) : StartDetachedProgram(argv, &error);
-  if (started) return true;
+  if (St().desktop->Start(argv, &error)) return true;
   std::string text = Lang(LangId::DesktopOpenFailed);
   if (!argv.empty()) text += "\r\r" + argv.back();
   if (!error.empty()) text += "\r\r" + error;
@@ -142,6 +138,16 @@ bool HandToDesktop(const std::vector<std::string>& argv) {
 bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error, int watchMs) {
   return StartDesktopProgram(
       argv, watchMs, [] { PumpEvents(); }, error);
+}
+
+Desktop& ProgramDesktop() {
+  struct Detached : Desktop {
+    bool Start(const std::vector<std::string>& argv, std::string* error) override {
+      return StartDetachedProgram(argv, error);
+    }
+  };
+  static Detached desktop;
+  return desktop;
 }
 
 bool OpenDocument(const std::string& given, bool newWindow) {
@@ -170,10 +176,8 @@ bool OpenDocument(const std::string& given, bool newWindow) {
       OpenBook(1, path, newWindow);
     } else if (ext == "q0" || ext == "q1" || ext == "t0" || ext == "t1") {
       const std::string base = WithoutExtension(path);
-      auto* w = St().Windows;
-      if (w && w->ViewQueuedMessage)
-        w->ViewQueuedMessage(base, std::string(1, static_cast<char>(std::toupper(ext[0]))),
-                             "[" + base + "]");
+      St().documentWindows->ViewQueued(
+          base, std::string(1, static_cast<char>(std::toupper(ext[0]))), "[" + base + "]");
     } else if (!ext.empty() && ext[0] == '_') {
       OpenReplayBook(path);
     } else {

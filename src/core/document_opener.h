@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.h"
+
 namespace zvl {
 
 // Opens `path` by its kind. True when it was handled (opened, passed on, or answered with a
@@ -22,7 +24,7 @@ bool OpenDocument(const std::string& path, bool newWindow);
 // desktop entry or a script by its type, or its type is unknown.
 bool OpeningMayRunProgram(const std::string& path);
 
-// Hands an argument list to the desktop through St().Windows->StartProgram, or the real start.
+// Hands an argument list to the desktop in St().desktop.
 // A failure is shown to the user, with what the opener said; false then.
 bool HandToDesktop(const std::vector<std::string>& argv);
 
@@ -38,5 +40,8 @@ inline constexpr int kOpenerWatchMs = 5000;
 // or started.
 bool StartDetachedProgram(const std::vector<std::string>& argv, std::string* error = nullptr,
                           int watchMs = kOpenerWatchMs);
+
+// The program's desktop: StartDetachedProgram with the opener's watch.
+Desktop& ProgramDesktop();
 
 }  // namespace zvl

@@ -113,9 +113,6 @@ struct MainWindowModel {
   Timer tmrStart;    // one-shot start of a network job; its Tag names the job
   Timer tmrDOS;      // the wait for a tagged outside command line
 
-  // Closes the message book (kind 0) or nym book (kind 1) window of a slot; a window that
-  // refuses sets UnloadCancelled.
-  std::function<void(int kind, int slot)> CloseDocumentWindow;
   // Start-up loaded this model: the window's first activation runs the first-activation
   // work (core/first_run.h). A model loaded otherwise (tests) has none to run.
   bool firstActivationDue = false;

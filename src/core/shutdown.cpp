@@ -31,8 +31,6 @@ bool AnyDocumentBusy() {
 void CloseDocumentWindows() {
   auto& st = St();
   st.UnloadCancelled = 0;
-  auto* m = st.main.get();
-  if (!m || !m->CloseDocumentWindow) return;
   // Every window is asked, even after one has refused.
   for (int slot = 0; slot < 10; ++slot) {
     for (int kind = 0; kind < 2; ++kind) {
@@ -41,7 +39,7 @@ void CloseDocumentWindows() {
       auto s = static_cast<std::size_t>(slot);
       if (windows[s] == nullptr && paths[s].empty()) continue;
       try {
-        m->CloseDocumentWindow(kind, slot);
+        st.documentWindows->Close(kind, slot);
       } catch (const std::exception&) {
       }
     }

@@ -1,5 +1,6 @@
 #include "core/state.h"
 
+#include "core/document_opener.h"
 #include "core/main_window_view.h"
 #include "platform/random.h"
 
@@ -35,6 +36,8 @@ void ResetState() {
   fresh->settingsChecker = &NullSettingsChecker();
   fresh->mainView = &NullMainWindowView();
   fresh->mainLog = &NullMainWindowLog();
+  fresh->desktop = &ProgramDesktop();
+  fresh->documentWindows = &NullDocumentWindows();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

@@ -13,6 +13,7 @@
 #include "chain/chain_state.h"
 #include "config/config_state.h"
 #include "core/cnf_cells.h"
+#include "core/document_windows.h"
 #include "core/lang_ids.h"
 #include "core/main_window_log.h"
 #include "core/main_window_view.h"
@@ -29,6 +30,7 @@
 #include "pgp/pgp_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/event_pump.h"
 #include "platform/timer_backend.h"
 #include "platform/ui.h"
@@ -60,6 +62,9 @@ struct State {
   EventPump* pump = nullptr;           // never null after ResetState (the null pump)
   MainWindowView* mainView = nullptr;  // never null after ResetState (the null view)
   MainWindowLog* mainLog = nullptr;    // never null after ResetState (the null log)
+  Desktop* desktop = nullptr;          // never null after ResetState (ProgramDesktop())
+  // The book windows and the queued-message preview; never null after ResetState (none).
+  DocumentWindows* documentWindows = nullptr;
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
@@ -170,7 +175,7 @@ struct State {
   struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
 
   // --- the program shell: menus, function keys, document opener (window_menus.h) ---
-  struct ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
+  class ProgramWindows* Windows = nullptr;  // the windows' side, set by the program
   // CheckSettings of the PGP layer, connected by the program; never null after ResetState
   // (the null checker saves when asked to and reports no warnings).
   SettingsChecker* settingsChecker = nullptr;

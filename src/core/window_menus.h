@@ -38,21 +38,6 @@ class ProgramWindows {
   // Shows the window, then sets it to normal unless it is maximised: a minimised window comes
   // back, a maximised one stays maximised.
   void BringForward(Window window);
-
-  // The book windows (kind 0 frmBook, 1 frmNBook) by slot: bring the slot's window forward;
-  // create a new window for the slot (its Tag the slot number) and show it modelessly.
-  std::function<void(int kind, int slot)> ShowDocumentWindow;
-  std::function<void(int kind, int slot)> CreateDocumentWindow;
-
-  // ViewQueuedMessage of the queueing subsystem: the queued pair at `path` (without its
-  // extension), kind letter "Q" or "T", the preview's caption.
-  std::function<void(const std::string& path, const std::string& letter,
-                     const std::string& caption)>
-      ViewQueuedMessage;
-
-  // Hands an argument list to the desktop (xdg-open and the like), started on its own and not
-  // waited for; true when it could be started. Unset: the real start (StartDetachedProgram).
-  std::function<bool(const std::vector<std::string>& argv)> StartProgram;
 };
 
 // No windows: nothing is shown, every window is in its normal state.

@@ -63,8 +63,7 @@ DocumentInbox* ReplyWindow(const std::string& templatePath) {
     if (!st.BookPaths[slot].empty() && st.BookWindows[slot]) return st.BookWindows[slot];
   if (!st.BookPaths[0].empty()) return nullptr;  // slot 0 is taken by a window still opening
   st.BookPaths[0] = templatePath;
-  if (st.Windows && st.Windows->CreateDocumentWindow)
-    st.Windows->CreateDocumentWindow(kBookKind, 0);
+  st.documentWindows->Create(kBookKind, 0);
   if (!st.BookWindows[0]) st.BookPaths[0].clear();
   return st.BookWindows[0];
 }

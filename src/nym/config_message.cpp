@@ -143,8 +143,7 @@ ConfigStep HandOff(ConfigRun& r, const std::string& templateBook) {
   if (target < 0) {
     target = 0;
     St().BookPaths[0] = templateBook;
-    if (St().Windows && St().Windows->CreateDocumentWindow)
-      St().Windows->CreateDocumentWindow(0, 0);
+    St().documentWindows->Create(0, 0);
   }
   DocumentInbox* inbox = St().BookWindows[static_cast<std::size_t>(target)];
   if (!inbox) return r.Fail(Lang(LangId::UnexpectedError));

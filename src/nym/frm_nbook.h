@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/document_windows.h"
 #include "nym/nym_window.h"
 
 class QAction;
@@ -167,8 +168,14 @@ class frmNBook : public QMainWindow, public NymWindowHost {
   int shownTab_ = 0;
 };
 
-// Fills the program's hooks for nym book windows (kind 1): create, bring forward, close at
-// shut-down. Other kinds go to what the hooks did before.
-void InstallNymBookWindows(ProgramWindows& windows);
+// The nym book windows (kind 1, frmNBook) by slot: create, bring forward, close at shut-down.
+// Other kinds and queued messages are not theirs and are left alone.
+class QtNymBookWindows : public DocumentWindows {
+ public:
+  void Show(int kind, int slot) override;
+  void Create(int kind, int slot) override;
+  void ViewQueued(const std::string&, const std::string&, const std::string&) override {}
+  void Close(int kind, int slot) override;
+};
 
 }  // namespace zvl

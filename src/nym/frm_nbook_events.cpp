@@ -466,42 +466,28 @@ void frmNBook::Refresh() {
 
 // --- the program's hooks ---
 
-void InstallNymBookWindows(ProgramWindows& windows) {
-  auto create = windows.CreateDocumentWindow;
-  windows.CreateDocumentWindow = [create](int kind, int slot) {
-    if (kind != kNymKind) {
-      if (create) create(kind, slot);
-      return;
-    }
-    auto* w = new frmNBook(slot);
+void QtNymBookWindows::Create(int kind, int slot) {
+  if (kind != kNymKind) return;
+  auto* w = new frmNBook(slot);
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void QtNymBookWindows::Show(int kind, int slot) {
+  if (kind != kNymKind) return;
+  if (frmNBook* w = frmNBook::InSlot(slot)) {
     w->show();
+    if (w->windowState() & Qt::WindowMinimized)
+      w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->raise();
     w->activateWindow();
-  };
-  auto show = windows.ShowDocumentWindow;
-  windows.ShowDocumentWindow = [show](int kind, int slot) {
-    if (kind != kNymKind) {
-      if (show) show(kind, slot);
-      return;
-    }
-    if (frmNBook* w = frmNBook::InSlot(slot)) {
-      w->show();
-      if (w->windowState() & Qt::WindowMinimized)
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-      w->raise();
-      w->activateWindow();
-    }
-  };
-  if (auto* m = St().main.get()) {
-    auto close = m->CloseDocumentWindow;
-    m->CloseDocumentWindow = [close](int kind, int slot) {
-      if (kind != kNymKind) {
-        if (close) close(kind, slot);
-        return;
-      }
-      if (frmNBook* w = frmNBook::InSlot(slot)) w->close();
-    };
   }
+}
+
+void QtNymBookWindows::Close(int kind, int slot) {
+  if (kind != kNymKind) return;
+  if (frmNBook* w = frmNBook::InSlot(slot)) w->close();
 }
 
 }  // namespace zvl

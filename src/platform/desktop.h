@@ -7,6 +7,17 @@
 
 namespace zvl {
 
+// The desktop that takes what the program hands it (an opener, a browser, an editor). The
+// program's is core's ProgramDesktop() (StartDetachedProgram, in St().desktop after
+// ResetState); tests use FakeDesktop (tests/support/fake_desktop.h).
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Starts the argument list on its own and does not wait for it to end; true when it could be
+  // started. A failure puts what the program said, when anything, in `error` (may be null).
+  virtual bool Start(const std::vector<std::string>& argv, std::string* error) = 0;
+};
+
 // Starts a program from an argument list (never through a shell) on its own, in a new session
 // with no terminal input, and does not wait for it to end. It is watched for up to `watchMs`
 // ms while `pump` runs: a program that fails at once (an opener without an application for

@@ -9,10 +9,10 @@
 
 #include "book/frm_preview.h"
 #include "book/qt_hop_preview_window.h"
+#include "book/queue_files.h"
 #include "core/state.h"
 #include "core/win_services.h"
 #include "core/window_menus.h"
-#include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
 using zvl::frmPreview;
@@ -28,10 +28,6 @@ class FrmPreviewTest : public QObject {
     fx.dir.Write("ABCD0001.Q0",
                  "ZVL2_QMAIL\r\n\r\nOut\r\n\r\n\r\n\r\n\r\n\r\n\r\nTo: r@x.org\r\nSubject: s\r\n");
     fx.dir.Write("ABCD0001.Q1", "line one\r\nline two\r\n");
-    zvl::test::FakeProgramWindows windows;
-    St().Windows = &windows;
-    zvl::InstallPreviewWindow();
-    QVERIFY(bool(windows.ViewQueuedMessage));
     zvl::QtHopPreviewWindow preview;
     St().book.hopPreview = &preview;
 
@@ -51,7 +47,7 @@ class FrmPreviewTest : public QObject {
       QVERIFY(w->cmdOpen->isEnabled());
       w->cmdPreview[2]->click();
     });
-    windows.ViewQueuedMessage((fx.dir / "ABCD0001").string(), "Q", "[Out]");
+    zvl::ViewQueuedMessage((fx.dir / "ABCD0001").string(), "Q", "[Out]");
     QVERIFY(seen);
     QVERIFY(zvl::LoadedPreviewWindow());
     QVERIFY(St().PData[zvl::PD::PreviewWidth].empty());
@@ -59,7 +55,6 @@ class FrmPreviewTest : public QObject {
     QVERIFY(!zvl::LoadedPreviewWindow());
     QVERIFY2(!St().PData[zvl::PD::PreviewWidth].empty(),
              "the window's place is stored when it is unloaded");
-    St().Windows = nullptr;
   }
 
   // One window serves every call; its close box answers 2 and only hides it.

@@ -32,8 +32,9 @@ class FrmBookTest : public QObject {
     zvl::test::BookWinFixture fx;
     zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
-    auto& main = zvl::LoadMainWindowModel();
-    zvl::InstallBookWindows(windows, main);
+    zvl::LoadMainWindowModel();
+    zvl::QtBookWindows books;
+    St().documentWindows = &books;
     const std::string path =
         fx.SaveBookFile("letter.BK", "Dear reader,\r\nthe text.\r\n", {{5, "True"}});
     QVERIFY(zvl::OpenDocument(path, false));
@@ -49,10 +50,11 @@ class FrmBookTest : public QObject {
     // Opening the same book again brings this window forward; closing frees the slot.
     QVERIFY(zvl::OpenDocument(path, false));
     QCOMPARE(Opened(), w.data());
-    main.CloseDocumentWindow(0, 0);
+    books.Close(0, 0);
     QCOMPARE(St().BookPaths[0], std::string());
     QTRY_VERIFY(!w);
     St().Windows = nullptr;
+    St().documentWindows = &zvl::NullDocumentWindows();
   }
 
   void closingWhileQueueingWaitsForTheRunBeforeTheWindowGoes() {
@@ -60,7 +62,8 @@ class FrmBookTest : public QObject {
     zvl::test::FakeProgramWindows windows;
     St().Windows = &windows;
     auto& main = zvl::LoadMainWindowModel();
-    zvl::InstallBookWindows(windows, main);
+    zvl::QtBookWindows books;
+    St().documentWindows = &books;
     QVERIFY(zvl::OpenDocument(fx.SaveBookFile("a.BK"), false));
     QPointer<frmBook> w = Opened();
     QVERIFY(w);
@@ -97,6 +100,7 @@ class FrmBookTest : public QObject {
     QVERIFY(held.expired());
     St().bookwin.queueButtons = nullptr;
     St().Windows = nullptr;
+    St().documentWindows = &zvl::NullDocumentWindows();
   }
 };
 

@@ -28,11 +28,12 @@ class FrmBookFieldsTest : public QObject {
   struct Opened {
     zvl::test::BookWinFixture fx;
     zvl::test::FakeProgramWindows windows;
+    zvl::QtBookWindows books;
     QPointer<frmBook> w;
     Opened() {
       St().Windows = &windows;
-      auto& main = zvl::LoadMainWindowModel();
-      zvl::InstallBookWindows(windows, main);
+      St().documentWindows = &books;
+      zvl::LoadMainWindowModel();
       St().Cnf[zvl::CnfSec::Books][zvl::CnfBooks::DoubleClickOpensWindow] = "1";
       St().LangText[zvl::LangId::AddCypherpunkRemailerFirst] =
           "Add Cypherpunk Remailer";  // the longest chain label
@@ -48,6 +49,7 @@ class FrmBookFieldsTest : public QObject {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       }
       St().Windows = nullptr;
+      St().documentWindows = &zvl::NullDocumentWindows();
     }
     template <typename T>
     T* Child(const char* name) {

@@ -29,13 +29,14 @@ class FrmBookTextTest : public QObject {
     zvl::test::BookWinFixture fx;
     zvl::test::FakeClipboard clipboard;
     zvl::test::FakeProgramWindows windows;
+    zvl::QtBookWindows books;
     QPointer<frmBook> w;
 
     explicit Window(const std::string& text) {
       St().Windows = &windows;
       St().clipboard = &clipboard;
-      auto& main = zvl::LoadMainWindowModel();
-      zvl::InstallBookWindows(windows, main);
+      St().documentWindows = &books;
+      zvl::LoadMainWindowModel();
       for (int n : {92, 93, 94, 277, 278}) St().LangText[n] = "L" + std::to_string(n);
       if (!zvl::OpenDocument(fx.SaveBookFile("t.BK", text), false)) return;
       for (QWidget* top : QApplication::topLevelWidgets())
@@ -44,6 +45,7 @@ class FrmBookTextTest : public QObject {
     ~Window() {
       if (w) delete w.data();
       St().Windows = nullptr;
+      St().documentWindows = &zvl::NullDocumentWindows();
     }
     zvl::BookDocument& doc() { return *w->model().doc; }
   };

@@ -16,6 +16,7 @@
 #include "core/language.h"
 #include "pgp/settings_defaults.h"
 #include "platform/files.h"
+#include "support/fake_desktop.h"
 
 using zvl::St;
 namespace fs = std::filesystem;
@@ -98,11 +99,9 @@ class FrmCfRmlrTest : public QObject {
   void editHandsTheFileToTheEditorAsOneArgument() {
     const fs::path folder = f->fx.dir / "mix it's";
     f->fx.dir.Write("mix it's/type2.lis", "x\r\n");
-    std::vector<std::vector<std::string>> started;
-    f->windows.StartProgram = [&](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
+    zvl::test::FakeDesktop desktop;
+    St().desktop = &desktop;
+    const auto& started = desktop.started;
     ::unsetenv("VISUAL");
     ::setenv("EDITOR", "myeditor --wait", 1);
     QPointer<zvl::frmCfRmlr> w = Open();

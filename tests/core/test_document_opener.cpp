@@ -14,6 +14,8 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "support/fake_desktop.h"
+#include "support/fake_document_windows.h"
 #include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
@@ -29,16 +31,9 @@ class OpenerTest : public ::testing::Test {
   OpenerTest() {
     fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", fx.dir / "ZVLL-en.DAT");
     LoadLanguageFile();
-    w.StartProgram = [this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
-    w.ShowDocumentWindow = [this](int kind, int slot) { shown.push_back({kind, slot}); };
-    w.CreateDocumentWindow = [this](int kind, int slot) { created.push_back({kind, slot}); };
-    w.ViewQueuedMessage = [this](const std::string& p, const std::string& l, const std::string& c) {
-      queued = {p, l, c};
-    };
     St().Windows = &w;
+    St().desktop = &desktop;
+    St().documentWindows = &documents;
   }
   std::string File(const std::string& name, const std::string& bytes = "x") {
     return fx.dir.Write(name, bytes).string();
@@ -53,9 +48,11 @@ class OpenerTest : public ::testing::Test {
   using Call = std::pair<int, int>;
   test::StateFixture fx;
   test::FakeProgramWindows w;
-  std::vector<std::vector<std::string>> started;
-  std::vector<Call> shown, created;
-  std::vector<std::string> queued;
+  test::FakeDesktop desktop;
+  std::vector<std::vector<std::string>>& started = desktop.started;
+  test::FakeDocumentWindows documents;
+  std::vector<Call>&shown = documents.shown, &created = documents.created;
+  std::vector<std::string>& queued = documents.queued;
   std::vector<std::unique_ptr<DocumentInbox>> inboxes;
 };
 
@@ -176,7 +173,7 @@ TEST_F(OpenerTest, AReplayFileWithoutItsBookShowsText72) {
 
 TEST_F(OpenerTest, AFailureIsReportedAndTheResultIsWhatItWasWhenItCame) {
   // A book window that cannot be made: the action was not taken, so the result is False.
-  w.CreateDocumentWindow = [](int, int) { throw std::runtime_error("no window can be made"); };
+  documents.onCreate = [](int, int) { throw std::runtime_error("no window can be made"); };
   EXPECT_FALSE(OpenDocument(File("a.bk"), false));
   ASSERT_EQ(fx.ui.asked.size(), 1u);
   EXPECT_EQ(fx.ui.asked[0].text, Lang(LangId::UnexpectedError) + "\r" + "no window can be made");
@@ -237,7 +234,7 @@ TEST(DetachedStart, AnOpenerThatFailsAtOnceIsReportedWithWhatItSaid) {
 }
 
 TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
-  w.StartProgram = [](const std::vector<std::string>&) { return false; };
+  desktop.answer = false;
   const std::string page = File("page.htm", "<html></html>");
   EXPECT_TRUE(OpenDocument(page, false));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 1);
@@ -245,7 +242,7 @@ TEST_F(OpenerTest, AFailedHandOverIsShownToTheUser) {
   EXPECT_FALSE(Lang(LangId::DesktopOpenFailed).empty());
 
   // The real start adds what the opener said.
-  St().Windows = nullptr;
+  St().desktop = &ProgramDesktop();
   EXPECT_FALSE(HandToDesktop({"sh", "-c", "echo no browser found >&2; exit 3", "https://x.test/"}));
   ASSERT_EQ(fx.ui.Count("MsgBox"), 2);
   EXPECT_EQ(fx.ui.asked[1].text,

@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/single_instance.h"
+#include "support/fake_document_windows.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -287,11 +288,12 @@ TEST_F(ShutdownTest, ARefusingBookWindowCancelsAndNothingIsWritten) {
   St().main->Tag = "Loaded";
   St().BookPaths[2] = "/books/a.BK";
   St().NymBookPaths[5] = "/books/n.NBK";
-  std::vector<std::pair<int, int>> asked;
-  St().main->CloseDocumentWindow = [&](int kind, int slot) {
-    asked.push_back({kind, slot});
+  test::FakeDocumentWindows documents;
+  St().documentWindows = &documents;
+  documents.onClose = [](int kind, int) {
     if (kind == 0) St().UnloadCancelled = 1;
   };
+  const auto& asked = documents.closed;
   fs::remove(St().DataDir / "ZVLData.DAT");
   EXPECT_FALSE(UnloadMain());
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 2}, {1, 5}}));  // every window asked

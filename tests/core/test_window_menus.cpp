@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
@@ -35,11 +36,8 @@ class MenuTest : public ::testing::Test {
     fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT", fx.dir / "ZVLL-en.DAT");
     LoadLanguageFile();
     LoadMainWindowModel();
-    w.StartProgram = [this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
     St().Windows = &w;
+    St().desktop = &desktop;
     web.window = browser.Control();
     web.Load = [this] { ++webLoads; };
     St().WebBrowser = &web;
@@ -51,7 +49,8 @@ class MenuTest : public ::testing::Test {
   WebBrowserLink web;
   FakeWindow browser;
   int webLoads = 0;
-  std::vector<std::vector<std::string>> started;
+  test::FakeDesktop desktop;
+  std::vector<std::vector<std::string>>& started = desktop.started;
 };
 
 TEST_F(MenuTest, FunctionKeysReachTheirTargets) {

@@ -19,6 +19,7 @@
 #include "mailstore/mailstore_state.h"
 #include "platform/qt_printer.h"
 #include "platform/timer.h"
+#include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
@@ -52,7 +53,8 @@ struct Store {
   zvl::test::StateFixture fx;
   std::string root;
   ViewerWindows windows;
-  std::vector<std::vector<std::string>> started;
+  zvl::test::FakeDesktop desktop;
+  std::vector<std::vector<std::string>>& started = desktop.started;
   Store() {
     root = (fx.dir / "Mail").string();
     fs::create_directories(root + "/Inbox");
@@ -63,11 +65,8 @@ struct Store {
     for (int n :
          {470, 480, 508, 510, 511, 512, 513, 514, 515, 516, 517, 519, 520, 523, 524, 558, 570})
       s.LangText[n] = "L" + std::to_string(n);
-    windows.StartProgram = [this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
     s.Windows = &windows;
+    s.desktop = &desktop;
   }
   ~Store() {
     delete zvl::frmViewer::Window();

@@ -6,7 +6,7 @@
 #include "core/window_menus.h"
 #include "mailstore/mail_index.h"
 #include "mailstore/viewer_fixture.h"
-#include "support/fake_program_windows.h"
+#include "support/fake_desktop.h"
 
 namespace zvl {
 namespace {
@@ -207,17 +207,12 @@ TEST_F(FolderTreeTest, MousePressClearsTheNewMessageCount) {
 }
 
 TEST_F(FolderTreeTest, ExploreHandsTheFolderToTheDesktopAsOneArgument) {
-  test::FakeProgramWindows windows;
-  std::vector<std::string> started;
-  windows.StartProgram = [&](const std::vector<std::string>& argv) {
-    started = argv;
-    return true;
-  };
-  St().Windows = &windows;
+  test::FakeDesktop desktop;
+  St().desktop = &desktop;
   Current() = root + "/My Folder; rm -rf x";
   viewer.Explore();
-  EXPECT_EQ(started, (std::vector<std::string>{"xdg-open", root + "/My Folder; rm -rf x"}));
-  St().Windows = nullptr;
+  EXPECT_EQ(desktop.started,
+            (std::vector<std::vector<std::string>>{{"xdg-open", root + "/My Folder; rm -rf x"}}));
 }
 
 TEST_F(FolderTreeTest, LinkBackUpTheTreeIsListedOnce) {

@@ -8,6 +8,7 @@
 #include "core/window_menus.h"
 #include "mailstore/message_pane.h"
 #include "mailstore/viewer_fixture.h"
+#include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
 
 namespace zvl {
@@ -28,11 +29,8 @@ class Pane : public test::ViewerFixture, public ::testing::Test {
     St().PData[PD::WorkFolder] = fx.dir.path().string();
     for (int n : {217, 470, 480, 515, 519, 520, 521, 523, 524, 570})
       St().LangText[n] = "L" + std::to_string(n);
-    windows.StartProgram = [this](const std::vector<std::string>& argv) {
-      started.push_back(argv);
-      return true;
-    };
     St().Windows = &windows;
+    St().desktop = &desktop;
   }
   // Lists the folder and renders the row `key` on a tab.
   void Show(const std::string& key, int tab = 1) {
@@ -49,7 +47,8 @@ class Pane : public test::ViewerFixture, public ::testing::Test {
   }
 
   test::FakeProgramWindows windows;
-  std::vector<std::vector<std::string>> started;
+  test::FakeDesktop desktop;
+  std::vector<std::vector<std::string>>& started = desktop.started;
   MessagePane pane;
   int slot = -1;
 };

@@ -11,6 +11,7 @@
 #include "mailstore/message_display.h"
 #include "mailstore/viewer_fixture.h"
 #include "mailstore/viewer_reply.h"
+#include "support/fake_document_windows.h"
 #include "support/fake_program_windows.h"
 #include "support/temp_dir.h"
 
@@ -27,11 +28,9 @@ class ReplyCommands : public test::ViewerFixture, public ::testing::Test {
     auto& s = St();
     books = s.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder];
     fx.dir.Write("Books/Answer.TBK", "template");
-    windows.CreateDocumentWindow = [this](int kind, int slot) {
-      created.emplace_back(kind, slot);
-      Open(slot, "");
-    };
+    documents.onCreate = [this](int, int slot) { Open(slot, ""); };
     s.Windows = &windows;
+    s.documentWindows = &documents;
   }
   ~ReplyCommands() override { St().Windows = nullptr; }
   // A book window's inbox registered in its slot; `path` "" leaves the slot's book path alone.
@@ -52,7 +51,8 @@ class ReplyCommands : public test::ViewerFixture, public ::testing::Test {
   }
 
   test::FakeProgramWindows windows;
-  std::vector<std::pair<int, int>> created;
+  test::FakeDocumentWindows documents;
+  std::vector<std::pair<int, int>>& created = documents.created;
   std::unique_ptr<DocumentInbox> inboxes[10];
   MessageDisplay display{viewer};
   std::string books;

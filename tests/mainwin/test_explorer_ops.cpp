@@ -5,6 +5,7 @@
 
 #include "core/window_menus.h"
 #include "explorer_fixture.h"
+#include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
 
 namespace zvl::test {
@@ -64,13 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExplorerTest, TheAddressLineOpensFoldersFilesAndAddresses) {
   Dir("Top/Sub");
   Touch("Top/note.txt", "text");
-  std::vector<std::vector<std::string>> started;
   test::FakeProgramWindows windows;
-  windows.StartProgram = [&started](const std::vector<std::string>& argv) {
-    started.push_back(argv);
-    return true;
-  };
   St().Windows = &windows;
+  test::FakeDesktop desktop;
+  St().desktop = &desktop;
+  const auto& started = desktop.started;
   ExplorerFillFolderTree(P("Top"), false);
 
   M().cboRecentText = "Sub";  // a subfolder of the current folder

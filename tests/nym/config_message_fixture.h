@@ -13,6 +13,7 @@
 #include "nym/config_message.h"
 #include "nym/nym_window.h"
 #include "nym_book_fixture.h"
+#include "support/fake_document_windows.h"
 #include "support/fake_program_windows.h"
 
 namespace zvl::test {
@@ -28,11 +29,12 @@ class ConfigMessageFixture : public NymBookFixture {
     work = Path("work");
     std::filesystem::create_directory(work);
     s.PData[PD::WorkFolder] = work;
-    windows.CreateDocumentWindow = [this](int kind, int slot) {
+    documents.onCreate = [this](int kind, int slot) {
       created.push_back(std::to_string(kind) + "/" + std::to_string(slot));
       if (kind == 0) OpenBookWindow(slot, St().BookPaths[static_cast<std::size_t>(slot)]);
     };
     s.Windows = &windows;
+    s.documentWindows = &documents;
   }
   ~ConfigMessageFixture() {
     St().Windows = nullptr;
@@ -92,6 +94,7 @@ class ConfigMessageFixture : public NymBookFixture {
 
   std::string work;
   test::FakeProgramWindows windows;
+  test::FakeDocumentWindows documents;
   std::vector<std::string> created;
   std::array<std::unique_ptr<DocumentInbox>, 10> bookInboxes;
   std::unique_ptr<NymWindowModel> window;

@@ -64,7 +64,7 @@ struct Setup {
   NestedBoxUi ui;
   zvl::test::FakeProgramWindows windows;
   zvl::QtClipboard clipboard;
-  std::vector<std::pair<int, int>> otherKinds;
+  zvl::QtNymBookWindows nymBooks;
   Setup() {
     auto& s = St();
     s.ui = &ui;
@@ -72,12 +72,9 @@ struct Setup {
     fx.pump.onPump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
     for (int n : {110, 119, 127, 134, 136, 137, 254, 255, 274, 440, 441})
       s.LangText[n] = "L" + std::to_string(n);
-    windows.CreateDocumentWindow = [this](int kind, int slot) {
-      otherKinds.push_back({kind, slot});
-    };
     zvl::LoadMainWindowModel();
-    zvl::InstallNymBookWindows(windows);
     s.Windows = &windows;
+    s.documentWindows = &nymBooks;
     zvl::NymBook book;
     book.notes = "first notes";
     zvl::test::RecordingNymBookView v;
@@ -87,12 +84,13 @@ struct Setup {
     for (int slot = 0; slot < 10; ++slot) delete zvl::frmNBook::InSlot(slot);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     St().Windows = nullptr;
+    St().documentWindows = &zvl::NullDocumentWindows();
     St().main.reset();
   }
-  // Opens the book through the program's hook and waits for its first activation.
+  // Opens the book through the document windows and waits for its first activation.
   zvl::frmNBook* Open(int slot = 0) {
     St().NymBookPaths[slot] = fx.Path("a.NBK");
-    windows.CreateDocumentWindow(1, slot);
+    St().documentWindows->Create(1, slot);
     zvl::frmNBook* w = zvl::frmNBook::InSlot(slot);
     for (int i = 0; w && w->model.WindowSlot != slot && i < 250; ++i) QTest::qWait(20);
     return w;
@@ -104,14 +102,13 @@ struct Setup {
 class NymBookWindowTest : public QObject {
   Q_OBJECT
  private slots:
-  void opensItsBookAndLeavesOtherKindsToTheirHooks() {
+  void opensItsBookAndLeavesOtherKindsAlone() {
     Setup s;
     zvl::frmNBook* w = s.Open(2);
     QVERIFY(w);
     QCOMPARE(w->txtNotes->toPlainText(), QString("first notes"));
     QCOMPARE(w->lstRemailers->item(0)->text().section(' ', 0, 0), QString("Nym-Server"));
-    s.windows.CreateDocumentWindow(0, 3);
-    QCOMPARE(s.otherKinds.size(), std::size_t(1));
+    s.nymBooks.Create(0, 3);
     QVERIFY(!zvl::frmNBook::InSlot(3));
     if (const QString shot = qEnvironmentVariable("ZVL_NBOOK_SHOT"); !shot.isEmpty()) {
       // A look at an active block with the advanced controls and the directive editor open.
