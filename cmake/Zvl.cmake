@@ -26,6 +26,12 @@ function(zvl_subsystem name)
 endfunction()
 
 # zvl_gtests(name LIBS ...): every test_*.cpp of the folder in one GoogleTest program test_<name>.
+# By default each of its tests is a ctest entry of its own (one process per test, so one test can
+# be picked and run again). ZVL_TEST_SHARDS=n (CI) runs each program as n processes instead, each
+# a share of its tests (GoogleTest's sharding): every program passes run whole, and starting a
+# test program costs more than most of its tests, so this takes a CI run's test time down to
+# about a third. A failing share prints its whole output, the failing test named in it.
+set(ZVL_TEST_SHARDS 0 CACHE STRING "Run each GoogleTest program as this many shards (0: one entry per test)")
 # zvl_qtests(LIBS ...): every qt_*.cpp of the folder is one Qt Test program, run offscreen.
 function(zvl_gtests name)
   cmake_parse_arguments(Z "" "" "LIBS" ${ARGN})
@@ -39,9 +45,18 @@ function(zvl_gtests name)
   target_link_libraries(test_${name} PRIVATE ${Z_LIBS} zvl_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     ZVL_BIN_DIR="${ZVL_BIN_DIR}" ZVL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # The label names the program, so a run can pick whole programs (scripts/sanitize).
+  if(ZVL_TEST_SHARDS GREATER 0)
+    math(EXPR last "${ZVL_TEST_SHARDS} - 1")
+    foreach(k RANGE ${last})
+      add_test(NAME test_${name}_shard${k} COMMAND test_${name})
+      set_tests_properties(test_${name}_shard${k} PROPERTIES LABELS test_${name} TIMEOUT 600
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ZVL_TEST_SHARDS};GTEST_SHARD_INDEX=${k}")
+    endforeach()
+    return()
+  endif()
   # NO_PRETTY_VALUES: a parametrised case is named by its row name, not by the bytes of its
   # parameter ("GetParam() = 32-byte object <...>").
-  # The label names the program, so a run can pick whole programs (scripts/sanitize).
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS test_${name})
 endfunction()

@@ -28,7 +28,6 @@
 #include "bookwin/frm_book_text.h"
 #include "bookwin/queue_button_runner.h"
 #include "core/language.h"
-#include "core/main_window.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_menu.h"
 #include "core/qt_window_place.h"

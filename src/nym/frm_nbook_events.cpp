@@ -21,7 +21,6 @@
 #include <array>
 
 #include "core/language.h"
-#include "core/main_window.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
