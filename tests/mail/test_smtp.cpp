@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The server's side as a script: each command line the client completes gets the next
 // answer; after a 354 the answer waits for the final ".". "<close>" closes the connection,
 // "<silent>" never answers.
-class ScriptSocket : public TlsSocket {
+class ScriptTlsSocket : public TlsSocket {
  public:
   void SetEvents(TlsSocketEvents* e) override { events_ = e; }
   void Open(const std::string&, int, bool tls) override {
@@ -174,7 +174,7 @@ class SmtpConversation : public testing::Test {
  protected:
   SmtpConversation() { client.SetEvents(&events); }
   test::StateFixture fx;
-  ScriptSocket socket;
+  ScriptTlsSocket socket;
   SmtpSession client{socket, St().timers};
   Recorder events;
   void Connect() {

@@ -14,7 +14,7 @@ namespace {
 
 using test::StateFixture;
 
-TimedBoxAnswer Click(int button, int check = 0) { return {button, true, check, false}; }
+using test::Click;
 TimedBoxAnswer TimeOut(int button) { return {button, false, 0, false}; }
 
 std::string Line(const std::string& name, const std::string& address, const std::string& caps) {

@@ -19,7 +19,7 @@ namespace {
 using test::FetchFixture;
 using test::TestServer;
 
-TimedBoxAnswer Click(int button, int check = 0) { return {button, true, check, false}; }
+using test::Click;
 
 struct RecordingPage : StatsPageWriter {
   std::vector<std::string> calls;

@@ -8,6 +8,9 @@
 
 namespace zvl::test {
 
+// A timed box's answer: the user clicked `button` (with the check box as `check`).
+inline TimedBoxAnswer Click(int button, int check = 0) { return {button, true, check, false}; }
+
 // Answers the Ui's questions from a script and records what was asked.
 // Anything asked with no scripted answer left gets the neutral answer (Cancel, empty).
 class ScriptedUi : public Ui {
