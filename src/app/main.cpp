@@ -45,7 +45,7 @@
 #include "pgp/settings_check.h"
 #include "platform/qt_timer_backend.h"
 #include "platform/single_instance.h"
-#include "stats/qt_browser_link.h"
+#include "stats/qt_stats_browser.h"
 
 namespace {
 
@@ -150,14 +150,14 @@ int main(int argc, char** argv) {
   st.mainwin.MakeSmtpClient = [&timers, &trustStore, &ui]() -> std::unique_ptr<zvl::SmtpClient> {
     return zvl::MakeQtSmtpClient(&timers, &trustStore, &ui);
   };
-  zvl::WebBrowserLink browser(&timers);
+  zvl::QtStatsBrowser browser(&timers);
   zvl::InstallStatsBrowser(browser);
   zvl::InstallCheckSettings();
   main.ShowPlaced();
   int rc = app.exec();
   st.Windows = nullptr;
   st.documentWindows = &zvl::NullDocumentWindows();
-  st.WebBrowser = nullptr;
+  st.statsBrowser = &zvl::NullStatsBrowser();
   zvl::InstallDialUp(nullptr);
   st.mainwin.jobs = {};
   st.mainwin.smtp.reset();

@@ -137,10 +137,8 @@ void AskStatisticsInterval() {
 // unloads it again.
 void RunInBrowser(const char* command) {
   St().PendingWebCommand = command;
-  WebBrowserLink* web = St().WebBrowser;
-  if (!web) return;
-  if (web->Load) web->Load();
-  if (web->Unload) web->Unload();
+  St().statsBrowser->Load();
+  St().statsBrowser->Unload();
 }
 
 void FetchStatisticsAndKeys() {

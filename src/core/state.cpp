@@ -38,6 +38,7 @@ void ResetState() {
   fresh->mainLog = &NullMainWindowLog();
   fresh->desktop = &ProgramDesktop();
   fresh->documentWindows = &NullDocumentWindows();
+  fresh->statsBrowser = &NullStatsBrowser();
   Holder() = std::move(fresh);
   SetRandomSource(nullptr);  // a test's scripted draws end with its state
 }

@@ -22,6 +22,7 @@
 #include "core/remailer_directory.h"
 #include "core/secure_config_store.h"
 #include "core/settings_checker.h"
+#include "core/stats_browser.h"
 #include "core/user_prof_cells.h"
 #include "incoming/incoming_state.h"
 #include "mailstore/mailstore_state.h"
@@ -65,6 +66,8 @@ struct State {
   Desktop* desktop = nullptr;          // never null after ResetState (ProgramDesktop())
   // The book windows and the queued-message preview; never null after ResetState (none).
   DocumentWindows* documentWindows = nullptr;
+  // The statistics browser; never null after ResetState (none: commands wait).
+  StatsBrowser* statsBrowser = nullptr;
 
   // --- settings tables (stored in the two data files) ---
   Strings<176> PData;
@@ -170,9 +173,8 @@ struct State {
   HopLimitRecord HopLimits;
 
   // --- outside command lines and window commands (dos_runner.h, window_commands.h) ---
-  std::string DosJobTag;                        // the tag of the waited helper job, empty when none
-  std::string PendingWebCommand;                // the command waiting for the statistics browser
-  struct WebBrowserLink* WebBrowser = nullptr;  // the browser's side, set by the program
+  std::string DosJobTag;          // the tag of the waited helper job, empty when none
+  std::string PendingWebCommand;  // the command waiting for the statistics browser
 
   // --- the program shell: menus, function keys, document opener (window_menus.h) ---
   class ProgramWindows* Windows = nullptr;  // the windows' side, set by the program

@@ -5,14 +5,13 @@
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
+#include "core/stats_browser.h"
 #include "core/util.h"
 
 namespace zvl {
 
 namespace {
 
-constexpr int kLoadInterval = 50;
-constexpr int kBusyInterval = 700;
 constexpr int kReloadInterval = 100;
 
 std::string InAppDir(const std::string& name) { return (St().AppDir / name).string(); }
@@ -33,20 +32,20 @@ std::string PageFor(const std::string& prefix) {
                      : Found(prefix + "en.htm");
 }
 
-void Load(WebBrowserLink& web, const std::string& request) {
-  BringWindowForward(web.window);
-  web.tmrLoad.Tag = request;
-  web.tmrLoad.SetEnabled(true);
+void Load(StatsBrowser& web, const std::string& request) {
+  web.BringForward();
+  web.PostRequest(request);
 }
 
-void Deliver(WebBrowserLink& web, const char* command) {
+// Without a browser (the null object) the command only waits in PendingWebCommand.
+void Deliver(StatsBrowser& web, const char* command) {
   St().PendingWebCommand = command;
   if (St().WebWindowLoaded) {
-    BringWindowForward(web.window);  // its activation runs the command
+    web.BringForward();  // its activation runs the command
     return;
   }
-  if (web.Load) web.Load();  // the load runs the command
-  if (web.Unload) web.Unload();
+  web.Load();  // the load runs the command
+  web.Unload();
 }
 
 void AppendTo(DocumentInbox* inbox, const std::string& letters) {
@@ -59,12 +58,6 @@ void AppendTo(DocumentInbox* inbox, const std::string& letters) {
 }
 
 }  // namespace
-
-void BringWindowForward(const WindowControl& window) {
-  if (window.Show) window.Show();
-  int state = window.GetState ? window.GetState() : 0;
-  if (state != 2 && window.SetState) window.SetState(0);
-}
 
 DocumentInbox::DocumentInbox(TimerBackend* timers, int kind, int slot)
     : kind(kind), slot(slot), tmrReload(timers) {
@@ -82,40 +75,14 @@ void DocumentInbox::Tick() {
   if (!letters.empty() && OnCommand) OnCommand(letters);
 }
 
-WebBrowserLink::WebBrowserLink(TimerBackend* timers) : tmrLoad(timers) {
-  tmrLoad.SetInterval(kLoadInterval);
-  tmrLoad.OnTick = [this] { Tick(); };
-}
-
-void WebBrowserLink::Tick() {
-  if (St().StatsBusy) {
-    tmrLoad.SetInterval(kBusyInterval);
-    return;
-  }
-  tmrLoad.SetEnabled(false);
-  tmrLoad.SetInterval(kLoadInterval);
-  if (tmrLoad.Tag == kReloadRequest) {
-    if (ApplySettings) ApplySettings();
-    tmrLoad.Tag.clear();
-    return;
-  }
-  if (!Trim(tmrLoad.Tag).empty() && ShowPage) ShowPage(tmrLoad.Tag);
-}
-
 void RunWebCommand(int kind, const std::string& address, const std::string& topic) {
   static const char* const kCommands[] = {kRefreshStats, kUpdateCPunkKeys, kUpdateMixKeys,
                                           kUpdateBothKeys};
-  WebBrowserLink* web = St().WebBrowser;
-  if (kind >= 1 && kind <= 4) {
-    if (!web) {
-      St().PendingWebCommand = kCommands[kind - 1];
-      return;
-    }
-    return Deliver(*web, kCommands[kind - 1]);
-  }
+  StatsBrowser& web = *St().statsBrowser;
+  if (kind >= 1 && kind <= 4) return Deliver(web, kCommands[kind - 1]);
   if (kind == 0) {
     std::string stats = StatsPagePath();
-    if (web) Load(*web, address.empty() && Exists(stats) ? stats : address);
+    Load(web, address.empty() && Exists(stats) ? stats : address);
     return;
   }
   if (kind != 5) return;
@@ -124,7 +91,7 @@ void RunWebCommand(int kind, const std::string& address, const std::string& topi
     MsgBox(ManualEnglishPagePath(topic), mb::OKOnly | mb::Critical, Lang(LangId::FileNotFound));
     return;
   }
-  if (web) Load(*web, page + address);
+  Load(web, page + address);
 }
 
 void BroadcastBookCommand(const std::string& letters) {

@@ -2,9 +2,9 @@
 // Window commands: no window calls another window's code. A sender writes its command into the
 // receiver's inbox (a timer's Tag) and arms the timer; the receiver handles it on the tick.
 // This file holds the inboxes of the message book and nym book windows (BookCommand,
-// NymBookCommand) and of the statistics browser (WebLoadRequest) in a plain form the windows
-// own, the two senders RunWebCommand and BroadcastBookCommand, the help page names and what
-// bringing a window forward means.
+// NymBookCommand) in a plain form the windows own, the two senders RunWebCommand and
+// BroadcastBookCommand and the help page names. The statistics browser's inbox
+// (WebLoadRequest) is its StatsLoadInbox (core/stats_browser.h).
 #include <array>
 #include <functional>
 #include <string>
@@ -20,18 +20,6 @@ inline constexpr char kUpdateMixKeys[] = ":::UpdateMixKeys:::";
 inline constexpr char kUpdateBothKeys[] = ":::UpdateBothKeys:::";
 // The WebLoadRequest that makes the browser apply its settings again.
 inline constexpr char kReloadRequest[] = ":::Reload:::";
-
-// A window as the logic moves it: shown (loaded first when needed) and its state
-// (0 normal, 1 minimised, 2 maximised).
-struct WindowControl {
-  std::function<void()> Show;
-  std::function<int()> GetState;
-  std::function<void(int)> SetState;
-};
-
-// Shows the window, then sets it to normal unless it is maximised: a minimised window comes
-// back, a maximised one stays maximised.
-void BringWindowForward(const WindowControl& window);
 
 // The inbox of one message book window (kind 0) or nym book window (kind 1) in its slot: the
 // timer tmrReload, whose Tag collects command letters. On the tick the timer stops; while the
@@ -57,36 +45,12 @@ struct DocumentInbox {
   void Tick();
 };
 
-// The statistics browser frmWeb as the senders see it; the browser fills in its side. The
-// object lives for the whole run (registered in St().WebBrowser), the window may come and go.
-// tmrLoad is the inbox WebLoadRequest (interval 50 ms): on the tick, while a statistics refresh
-// or key update runs (StatsBusy), it only sets its interval to 700 ms and tries again;
-// otherwise it stops, goes back to 50 ms and shows the requested page (a blank request is
-// ignored), or for ":::Reload:::" applies the browser settings again and empties the Tag.
-struct WebBrowserLink {
-  explicit WebBrowserLink(TimerBackend* timers);
-  WebBrowserLink(const WebBrowserLink&) = delete;
-  WebBrowserLink& operator=(const WebBrowserLink&) = delete;
-
-  Timer tmrLoad;
-  WindowControl window;
-  // Loads frmWeb without showing it; its load runs the pending command (RunPendingCommand).
-  std::function<void()> Load;
-  std::function<void()> Unload;
-  std::function<void(const std::string& request)> ShowPage;
-  std::function<void()> ApplySettings;
-  // The browser's part of AbortConnections: stops the running fetch (WebStop, images off,
-  // WebCancel set) and clears its status texts.
-  std::function<void()> Abort;
-
-  void Tick();
-};
-
 // Drives the statistics browser: 0 show a page (`address`, or the statistics page when it is
 // empty and exists); 1 refresh statistics; 2 update Cypherpunk keys; 3 update Mixmaster keys;
 // 4 both key updates; 5 open the manual page of `topic` (with `address` as its anchor). Other
-// kinds do nothing. Nothing is shown while no browser is registered; a command of kinds 1 to 4
-// then waits in PendingWebCommand for the browser's first load.
+// kinds do nothing. Nothing is shown while no browser is installed (St().statsBrowser is the null
+// object); a command of kinds 1 to 4 then waits in PendingWebCommand for the browser's first
+// load.
 void RunWebCommand(int kind, const std::string& address, const std::string& topic);
 
 // Appends `letters` to the inbox of every open message book and nym book window, slot by slot,

@@ -44,8 +44,8 @@ void SwitchToWindow(int which) {
       break;
     case 3: Windows().BringForward(Window::Viewer); break;
     case 4:
-      if (St().WebWindowLoaded && St().WebBrowser)
-        BringWindowForward(St().WebBrowser->window);
+      if (St().WebWindowLoaded)
+        St().statsBrowser->BringForward();
       else
         RunWebCommand(0, "", "");
       break;

@@ -277,7 +277,7 @@ void AbortConnections() {
   st.incoming.RetrievalAbort = true;
   Step(st.mainwin.jobs.AbortPop);
   if (st.NewsBusy) Step(st.mainwin.jobs.AbortNntp);
-  if (st.WebWindowLoaded && st.WebBrowser) Step(st.WebBrowser->Abort);
+  if (st.WebWindowLoaded) Step([&st] { st.statsBrowser->Abort(); });
   if (m) m->tmrSession.SetEnabled(false);
   st.CurrentJob = SchedJob::None;
   st.SchedulerAbort = true;

@@ -210,10 +210,8 @@ void SendWindowCommands(CheckRun& run) {
   }
   if (run.section.empty()) run.bookCommand = "X";
   BroadcastBookCommand(run.bookCommand);
-  if ((run.section.empty() || run.section == "Stats") && st.WebWindowLoaded && st.WebBrowser) {
-    st.WebBrowser->tmrLoad.Tag = kReloadRequest;
-    st.WebBrowser->tmrLoad.SetEnabled(true);
-  }
+  if ((run.section.empty() || run.section == "Stats") && st.WebWindowLoaded)
+    st.statsBrowser->PostRequest(kReloadRequest);
   if (run.section == "Ret" && st.ViewerLoaded && st.mailstore.tmrUpdate) {
     st.mailstore.tmrUpdate->Tag = "R";
     st.mailstore.tmrUpdate->SetEnabled(true);

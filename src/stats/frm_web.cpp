@@ -223,12 +223,8 @@ void frmWeb::ApplyBrowserSettings(const std::string& what) {
 }
 
 void frmWeb::SendToLoadInbox(const std::string& request) {
-  if (WebBrowserLink* link = St().WebBrowser) {
-    link->tmrLoad.Tag = request;
-    link->tmrLoad.SetEnabled(true);
-  } else {
-    NavigateTo(request);
-  }
+  // Without an installed browser (a window on its own) there is no inbox: show it at once.
+  if (!St().statsBrowser->PostRequest(request)) NavigateTo(request);
 }
 
 void frmWeb::NavigateTo(const std::string& address) {

@@ -15,6 +15,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 namespace zvl::test {
@@ -31,7 +32,7 @@ struct ConfigFixture {
       return checkAnswer;
     });
     St().Windows = &windows;
-    St().WebBrowser = &web;
+    St().statsBrowser = &web;
   }
   ~ConfigFixture() {
     // Only the windows of their own: a combo box's list is a window its box deletes.
@@ -40,7 +41,6 @@ struct ConfigFixture {
       if (!w->parentWidget()) windows.emplace_back(w);
     for (auto& w : windows) delete w.data();
     St().Windows = nullptr;
-    St().WebBrowser = nullptr;
   }
   // The help page the last Help asked the statistics browser for, from its anchor on.
   std::string HelpAnchorShown() const {
@@ -51,7 +51,7 @@ struct ConfigFixture {
 
   StateFixture fx;
   test::FakeProgramWindows windows;
-  WebBrowserLink web;
+  FakeStatsBrowser web;
   bool checkAnswer = true;
   std::vector<std::tuple<std::string, bool, bool>> checks;
 };

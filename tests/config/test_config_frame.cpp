@@ -10,6 +10,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -161,10 +162,8 @@ TEST_F(FrameTest, PositionCellsEmptyOrNumbers) {
 }
 
 TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
-  WebBrowserLink web(&fx.clock);
-  int shows = 0;
-  web.window.Show = [&] { ++shows; };
-  St().WebBrowser = &web;
+  test::FakeStatsBrowser web(&fx.clock);
+  St().statsBrowser = &web;
   test::FakeProgramWindows windows;
   St().Windows = &windows;
   fx.dir.Write("ZVLH2-en.htm", "<html></html>");
@@ -182,7 +181,6 @@ TEST_F(FrameTest, F1OpensHelpAtTheTabsAnchorOnlyWithoutModifiers) {
   EXPECT_TRUE(f->KeyDown(key, shift, 0));
   EXPECT_EQ(windows.aborts, 1);
   St().Windows = nullptr;
-  St().WebBrowser = nullptr;
 }
 
 TEST_F(FrameTest, HelpAnchorsFollowTheTabOnTop) {

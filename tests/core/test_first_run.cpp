@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "support/fake_main_window_view.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -60,14 +61,12 @@ class FirstRunTest : public ::testing::Test {
     LoadLanguageFile();
     LoadMainWindowModel();
     St().DataBrandNew = true;
-    web.Load = [this] {
+    web.onLoad = [this] {
       fetched.push_back(St().PendingWebCommand);
       checkRunningDuringFetch = St().SettingsCheckRunning;
       St().PendingWebCommand.clear();  // the browser runs and empties it
     };
-    web.Unload = [this] { ++unloads; };
-    web.window.Show = [this] { ++browserShows; };
-    St().WebBrowser = &web;
+    St().statsBrowser = &web;
     St().Windows = &w;
     St().mainView = &view;
     fx.checker.Install([this](const std::string& s, bool noSave, bool keyCheck) {
@@ -107,13 +106,13 @@ class FirstRunTest : public ::testing::Test {
   MixPathGuard mixPath;
   test::StateFixture fx;
   fs::path app, data, mix;
-  WebBrowserLink web;
+  test::FakeStatsBrowser web;
   test::FakeProgramWindows w;
   test::FakeMainWindowView view;
   std::vector<std::string> fetched;
   std::vector<std::tuple<std::string, bool, bool>> checks;
   bool checkRunningDuringFetch = false, keyBusyDuringCheck = false;
-  int unloads = 0, browserShows = 0;
+  int& unloads = web.unloads;
 };
 
 TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "core/window_commands.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -65,37 +66,27 @@ TEST(DocumentInbox, ABusyWindowKeepsItsLettersUntilItIsFree) {
 class WebCommandTest : public ::testing::Test {
  protected:
   WebCommandTest() : web(&fx.clock) {
-    St().WebBrowser = &web;
+    St().statsBrowser = &web;
     St().PData[PD::LanguageCode] = "de";
     St().LangText[LangId::FileNotFound] = "File Not Found";
-    web.window.Show = [this] {
-      calls += "Show;";
+    web.onShow = [this] {
       if (!St().WebWindowLoaded) web.Load();
     };
-    web.window.GetState = [this] { return state; };
-    web.window.SetState = [this](int s) {
-      calls += "State" + std::to_string(s) + ";";
-      state = s;
-    };
-    web.Load = [this] {
-      calls += "Load;";
+    web.onLoad = [this] {
       St().WebWindowLoaded = true;
       ranCommand = St().PendingWebCommand;  // the load runs the pending command
       St().PendingWebCommand.clear();
     };
-    web.Unload = [this] {
-      calls += "Unload;";
-      St().WebWindowLoaded = false;
-    };
-    web.ShowPage = [this](const std::string& page) { shown.push_back(page); };
-    web.ApplySettings = [this] { ++reloads; };
+    web.onUnload = [] { St().WebWindowLoaded = false; };
   }
 
   test::StateFixture fx;
-  WebBrowserLink web;
-  std::string calls, ranCommand;
-  int state = 0, reloads = 0;
-  std::vector<std::string> shown;
+  test::FakeStatsBrowser web;
+  std::string& calls = web.calls;
+  std::string ranCommand;
+  int& state = web.state;
+  int& reloads = web.reloads;
+  std::vector<std::string>& shown = web.shown;
 };
 
 TEST_F(WebCommandTest, ACommandToAnUnloadedBrowserRunsInsideAHiddenLoad) {

@@ -14,21 +14,13 @@
 #include "core/window_menus.h"
 #include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The statistics browser's window as the menus see it: it records being shown and keeps a state.
-struct FakeWindow {
-  int shows = 0;
-  int state = 0;
-  WindowControl Control() {
-    return {[this] { ++shows; }, [this] { return state; }, [this](int s) { state = s; }};
-  }
-};
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -38,17 +30,13 @@ class MenuTest : public ::testing::Test {
     LoadMainWindowModel();
     St().Windows = &w;
     St().desktop = &desktop;
-    web.window = browser.Control();
-    web.Load = [this] { ++webLoads; };
-    St().WebBrowser = &web;
+    St().statsBrowser = &web;
   }
   int Tab() const { return St().main->selectedTab; }
 
   test::StateFixture fx;
   test::FakeProgramWindows w;
-  WebBrowserLink web;
-  FakeWindow browser;
-  int webLoads = 0;
+  test::FakeStatsBrowser web;
   test::FakeDesktop desktop;
   std::vector<std::vector<std::string>>& started = desktop.started;
 };
@@ -68,7 +56,7 @@ TEST_F(MenuTest, FunctionKeysReachTheirTargets) {
     EXPECT_EQ(Tab(), c.tab) << c.key;
     EXPECT_EQ(w.Shows(Window::Main), c.mainShows) << c.key;
     EXPECT_EQ(w.Shows(Window::Viewer), c.viewerShows) << c.key;
-    EXPECT_EQ(browser.shows, c.browserShows) << c.key;
+    EXPECT_EQ(web.shows, c.browserShows) << c.key;
     EXPECT_EQ(w.aborts, c.aborts) << c.key;
   }
 }
@@ -85,7 +73,7 @@ TEST_F(MenuTest, KeysWithShiftAndOtherKeysAreLeftToTheWindow) {
     EXPECT_EQ(key, k);
   }
   EXPECT_EQ(w.aborts, 0);
-  EXPECT_EQ(w.Shows(Window::Viewer) + browser.shows + w.Shows(Window::Main), 0);
+  EXPECT_EQ(w.Shows(Window::Viewer) + web.shows + w.Shows(Window::Main), 0);
   EXPECT_EQ(QtKeyToKeyCode(0x01000030), 112);
   EXPECT_EQ(QtKeyToKeyCode(0x01000037), 119);
   EXPECT_EQ(QtKeyToKeyCode(0x01000000), 0);
@@ -125,12 +113,12 @@ TEST_F(MenuTest, WindowMenuBringsEachPlaceForward) {
   SwitchToWindow(3);
   EXPECT_EQ(w.Shows(Window::Viewer), 1);
   SwitchToWindow(7);
-  EXPECT_EQ(w.Shows(Window::Main) + w.Shows(Window::Viewer) + browser.shows, 4);
+  EXPECT_EQ(w.Shows(Window::Main) + w.Shows(Window::Viewer) + web.shows, 4);
 }
 
 TEST_F(MenuTest, StatsBrowserIsAskedForTheStatisticsPageWhenNotLoaded) {
   SwitchToWindow(4);  // no statistics page yet: an empty request
-  EXPECT_EQ(browser.shows, 1);
+  EXPECT_EQ(web.shows, 1);
   EXPECT_EQ(web.tmrLoad.Tag, "");
   fx.dir.Write("Stats/Stats.htm", "<html></html>");
   SwitchToWindow(4);
@@ -140,7 +128,7 @@ TEST_F(MenuTest, StatsBrowserIsAskedForTheStatisticsPageWhenNotLoaded) {
   St().WebWindowLoaded = true;
   web.tmrLoad.Tag = "kept";
   SwitchToWindow(4);
-  EXPECT_EQ(browser.shows, 3);
+  EXPECT_EQ(web.shows, 3);
   EXPECT_EQ(web.tmrLoad.Tag, "kept");
 }
 
@@ -188,7 +176,7 @@ TEST_F(MenuTest, ManualOpensInTheBrowserAtItsAnchor) {
   fx.dir.Write("ZVLH2-en.htm", "<html></html>");
   ShowHelp(0, "#CfgRmlrMix", "2");
   EXPECT_EQ(web.tmrLoad.Tag, (fx.dir / "ZVLH2-en.htm").string() + "#CfgRmlrMix");
-  EXPECT_EQ(browser.shows, 1);
+  EXPECT_EQ(web.shows, 1);
   fx.dir.Write("ZVLH2-de.htm", "<html></html>");
   ShowHelp(0, "", "2");
   EXPECT_EQ(web.tmrLoad.Tag, (fx.dir / "ZVLH2-de.htm").string());

@@ -8,6 +8,7 @@
 #include "core/window_commands.h"
 #include "mainwin/main_menus.h"
 #include "scheduler_fixture.h"
+#include "support/fake_stats_browser.h"
 
 namespace zvl::test {
 namespace {
@@ -274,9 +275,9 @@ TEST_F(Scheduler, F8ReachesEveryAbortHookEvenWhenOneFails) {
   };
   st.mainwin.jobs.AbortPop = [&] { aborted.push_back("pop"); };
   st.mainwin.jobs.AbortNntp = [&] { aborted.push_back("nntp"); };
-  WebBrowserLink web(&fx.clock);
-  web.Abort = [&] { aborted.push_back("web"); };
-  st.WebBrowser = &web;
+  test::FakeStatsBrowser web(&fx.clock);
+  web.onAbort = [&] { aborted.push_back("web"); };
+  st.statsBrowser = &web;
   st.NewsBusy = true;
   st.WebWindowLoaded = true;
   Main().chkSend = 1;
@@ -291,7 +292,6 @@ TEST_F(Scheduler, F8ReachesEveryAbortHookEvenWhenOneFails) {
   EXPECT_EQ(st.StatusText, "L301");
   EXPECT_EQ(Main().chkSend, 1);  // sending stays switched on
   EXPECT_TRUE(Main().tmrSession.Enabled());
-  st.WebBrowser = nullptr;
 
   // Without news or a browser window only the SMTP and POP3 layers are cancelled.
   aborted.clear();

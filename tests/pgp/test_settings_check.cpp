@@ -22,6 +22,7 @@
 #include "support/fake_main_window_view.h"
 #include "support/fake_pgp_program_runner.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/lang_markers.h"
 #include "test_spgp_keys.h"
 
@@ -239,7 +240,7 @@ TEST_F(SettingsCheck, RetMakesTheMailFoldersAndLooksForTemplates) {
 class WindowCommands : public SettingsCheck {
  protected:
   std::unique_ptr<DocumentInbox> book, nymBook;
-  std::unique_ptr<WebBrowserLink> web;
+  std::unique_ptr<test::FakeStatsBrowser> web;
   test::FakeProgramWindows windows;
   test::FakeMainWindowView view;
 
@@ -252,8 +253,8 @@ class WindowCommands : public SettingsCheck {
     St().BookPaths[2] = "a.BK";
     St().NymBookWindows[7] = nymBook.get();
     St().NymBookPaths[7] = "n.NBK";
-    web = std::make_unique<WebBrowserLink>(&fx.clock);
-    St().WebBrowser = web.get();
+    web = std::make_unique<test::FakeStatsBrowser>(&fx.clock);
+    St().statsBrowser = web.get();
     St().Windows = &windows;
     St().mainView = &view;
     LoadMainWindowModel();
@@ -262,7 +263,7 @@ class WindowCommands : public SettingsCheck {
   void TearDown() override {
     St().BookWindows = {};
     St().NymBookWindows = {};
-    St().WebBrowser = nullptr;
+    web.reset();
     St().Windows = nullptr;
   }
   void Take() {

@@ -8,9 +8,10 @@
 #include "stats/browser_rules.h"
 #include "stats/colour_map.h"
 #include "stats/frm_web.h"
-#include "stats/qt_browser_link.h"
 #include "stats/qt_colours.h"
+#include "stats/qt_stats_browser.h"
 #include "stats_pages.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 #include "support/test_servers.h"
 
@@ -26,7 +27,7 @@ struct FetchJob : StatsJobs {
     frmWeb* w = StatsBrowserWindow();
     if (!w) return;
     w->engine->EnableBrowser(false);
-    if (abortMidway) QTimer::singleShot(100, [] { St().WebBrowser->Abort(); });
+    if (abortMidway) QTimer::singleShot(100, [] { St().statsBrowser->Abort(); });
     std::string a = address;
     file = w->engine->LoadDocument(a, false, true, error);
     w->engine->EnableBrowser(true);
@@ -102,9 +103,9 @@ class FrmWebTest : public QObject {
     w->AddBookmark();  // an empty title stores nothing
     QCOMPARE(St().Bookmarks[1][0], std::string());
 
-    WebBrowserLink link(&fx->clock);
-    link.ApplySettings = [this] { w->ApplyBrowserSettings(""); };
-    St().WebBrowser = &link;
+    test::FakeStatsBrowser link(&fx->clock);
+    link.onApplySettings = [this] { w->ApplyBrowserSettings(""); };
+    St().statsBrowser = &link;
     w->cboURL->setEditText("typed text");
     link.tmrLoad.Tag = kReloadRequest;
     link.tmrLoad.SetEnabled(true);
@@ -119,7 +120,6 @@ class FrmWebTest : public QObject {
     emit w->cboURL->activated(0);  // choosing a bookmark loads its address
     QCOMPARE(link.tmrLoad.Tag, std::string("http://h.org/a.htm"));
     QCOMPARE(w->cboURL->currentIndex(), -1);
-    St().WebBrowser = nullptr;
   }
 
   void proxyTogglesAndLabelColour() {
@@ -200,7 +200,7 @@ class FrmWebTest : public QObject {
     test::TestServer site, stall;
     QVERIFY2(site.StartHttp(fx->dir / "www"), site.Log().c_str());
     QVERIFY2(stall.StartRaw("stall"), stall.Log().c_str());
-    WebBrowserLink link(&fx->clock);
+    QtStatsBrowser link(&fx->clock);
     InstallStatsBrowser(link);
     FetchJob job;
     St().stats.jobs = &job;
@@ -218,7 +218,7 @@ class FrmWebTest : public QObject {
     QCOMPARE(job.file, std::string());
     QVERIFY(St().stats.WebCancel);
     St().stats.jobs = nullptr;
-    St().WebBrowser = nullptr;
+    St().statsBrowser = &NullStatsBrowser();
   }
 
   // The program's refresh command runs RefreshStats in the hidden window, to its end.
@@ -231,7 +231,7 @@ class FrmWebTest : public QObject {
     st.PData[PD::PopUpCapabilityUpdate] = "False";
     st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] =
         fx->dir.Write("cpunk.txt", test::OldCpunkPage()).string();
-    WebBrowserLink link(&fx->clock);
+    QtStatsBrowser link(&fx->clock);
     st.stats.jobs = nullptr;
     InstallStatsBrowser(link);
     RunWebCommand(1, "", "");
@@ -241,7 +241,7 @@ class FrmWebTest : public QObject {
     QVERIFY(!st.StatsBusy);
     QVERIFY(!st.WebWindowLoaded);
     st.stats.jobs = nullptr;
-    st.WebBrowser = nullptr;
+    st.statsBrowser = &NullStatsBrowser();
   }
 };
 

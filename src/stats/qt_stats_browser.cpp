@@ -1,4 +1,4 @@
-#include "stats/qt_browser_link.h"
+#include "stats/qt_stats_browser.h"
 
 #include <QPointer>
 
@@ -61,41 +61,54 @@ class BrowserJobs : public StatsJobs {
 
 frmWeb* StatsBrowserWindow() { return BrowserWindow(); }
 
-void InstallStatsBrowser(WebBrowserLink& link) {
-  link.window.Show = [] {
-    frmWeb* w = Loaded();
-    w->show();
-    w->raise();
-    w->activateWindow();
-  };
-  link.window.GetState = [] {
-    frmWeb* w = BrowserWindow();
-    if (!w) return 0;
-    return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
-  };
-  link.window.SetState = [](int state) {
-    if (frmWeb* w = BrowserWindow())
-      w->setWindowState(state == 2   ? Qt::WindowMaximized
-                        : state == 1 ? Qt::WindowMinimized
-                                     : Qt::WindowNoState);
-  };
-  link.Load = [] { Loaded(); };
-  link.Unload = [] {
-    frmWeb* w = BrowserWindow();
-    if (!w || w->isVisible()) return;
-    w->close();
-    delete w;  // at once: a command sent next must find the window unloaded
-  };
-  link.ShowPage = [](const std::string& request) {
-    if (frmWeb* w = BrowserWindow()) w->NavigateTo(request);
-  };
-  link.ApplySettings = [] {
-    if (frmWeb* w = BrowserWindow()) w->ApplyBrowserSettings("");
-  };
-  link.Abort = [] {
-    if (frmWeb* w = BrowserWindow(); w && St().WebWindowLoaded) w->Abort();
-  };
-  St().WebBrowser = &link;
+void QtStatsBrowser::Show() {
+  frmWeb* w = Loaded();
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+int QtStatsBrowser::WindowState() {
+  frmWeb* w = BrowserWindow();
+  if (!w) return 0;
+  return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+}
+
+void QtStatsBrowser::SetWindowState(int state) {
+  if (frmWeb* w = BrowserWindow())
+    w->setWindowState(state == 2   ? Qt::WindowMaximized
+                      : state == 1 ? Qt::WindowMinimized
+                                   : Qt::WindowNoState);
+}
+
+void QtStatsBrowser::Load() { Loaded(); }
+
+void QtStatsBrowser::Unload() {
+  frmWeb* w = BrowserWindow();
+  if (!w || w->isVisible()) return;
+  w->close();
+  delete w;  // at once: a command sent next must find the window unloaded
+}
+
+void QtStatsBrowser::ShowPage(const std::string& request) {
+  if (frmWeb* w = BrowserWindow()) w->NavigateTo(request);
+}
+
+void QtStatsBrowser::ApplySettings() {
+  if (frmWeb* w = BrowserWindow()) w->ApplyBrowserSettings("");
+}
+
+void QtStatsBrowser::Abort() {
+  if (frmWeb* w = BrowserWindow(); w && St().WebWindowLoaded) w->Abort();
+}
+
+bool QtStatsBrowser::PostRequest(const std::string& request) {
+  inbox_.Post(request);
+  return true;
+}
+
+void InstallStatsBrowser(QtStatsBrowser& browser) {
+  St().statsBrowser = &browser;
   static BrowserJobs jobs;
   static StatsPage page;
   static MixStatsList mixList;
