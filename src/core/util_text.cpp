@@ -44,6 +44,30 @@ std::string TrimRight(const std::string& text) {
 
 std::string Trim(const std::string& text) { return TrimLeft(TrimRight(text)); }
 
+std::vector<std::string> SplitOn(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+  static const char kBlanks[] = " \t\r\n\v\f";
+  std::vector<std::string> out;
+  std::size_t start = text.find_first_not_of(kBlanks);
+  while (start != std::string::npos) {
+    std::size_t end = text.find_first_of(kBlanks, start);
+    out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    start = end == std::string::npos ? end : text.find_first_not_of(kBlanks, end);
+  }
+  return out;
+}
+
 long SplitLines(std::string& text, std::vector<std::string>& lines, long maxIndex, bool keepBlank) {
   text = TrimRight(text);
   if (text.empty()) return -1;

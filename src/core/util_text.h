@@ -21,6 +21,14 @@ std::string ReplaceAll(const std::string& text, const std::string& find,
 // skipped blank line may be left just after the last index filled.
 long SplitLines(std::string& text, std::vector<std::string>& lines, long maxIndex, bool keepBlank);
 
+// The pieces of `text` between separators, as std::getline gives them: a separator at the very
+// end does not start another (empty) piece. No string stream: a stream builds the whole C++
+// locale on first use, which the pgp program, started once per chain hop, would pay each time.
+std::vector<std::string> SplitOn(const std::string& text, char separator);
+
+// The words of `text` between blanks (spaces, tabs, line ends), as `>>` reads them.
+std::vector<std::string> SplitWords(const std::string& text);
+
 // The leading number of a text: blanks, tabs and line feeds anywhere are skipped; sign, digits,
 // "." as the decimal point whatever the locale, optional exponent; "&H"/"&O" read hexadecimal /
 // octal whole numbers. 0 when there is no leading number or on any error.

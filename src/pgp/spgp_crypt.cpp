@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
+#include "core/util_text.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"
@@ -54,12 +54,10 @@ gpgme_error_t Resolve(const EncodeJob& job, Resolved& r, std::string* detail) {
 gpgme_error_t StatusError(const std::string& status, bool& created) {
   created = false;
   gpgme_error_t err = 0;
-  std::istringstream in(status);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string tag, keyword, a, b;
-    words >> tag >> keyword >> a >> b;
+  for (const std::string& line : SplitOn(status, '\n')) {
+    std::vector<std::string> words = SplitWords(line);
+    words.resize(std::max<std::size_t>(words.size(), 4));
+    const std::string &tag = words[0], &keyword = words[1], &b = words[3];
     if (tag != "[GNUPG:]") continue;
     if (keyword == "SIG_CREATED") created = true;
     if (keyword == "BAD_PASSPHRASE" || keyword == "MISSING_PASSPHRASE")

@@ -17,6 +17,8 @@ ChildResult RunChild(const ChildRun& run) {
   request.errToOut = true;
   request.inputs = run.inputs;
   request.statusFd = run.statusFd;
+  // Nothing runs meanwhile: what the child writes is read once, after its end.
+  request.collectInMemory = true;
   ChildProcess child;
   std::string error;
   const bool started = child.Start(request, error);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -95,9 +96,26 @@ int FilledPipe(const std::string& data, std::string& error) {
   return -1;
 }
 
-// The source for one standard stream, or -1 for "leave ours"; a Collect pipe's read end goes
+// Where a collected stream goes: a pipe (its read end into `readEnd`, the write end the
+// child's) or, with `inMemory`, a memory file both share, read once the child has ended.
+bool CollectInto(bool inMemory, Prepared& p, int& source, int& readEnd, std::string& error) {
+  if (inMemory) {
+    int fd = ::memfd_create("zvl-collected", MFD_CLOEXEC);
+    if (fd < 0) return error = std::strerror(errno), false;
+    readEnd = source = fd;
+    return true;
+  }
+  int ends[2];
+  if (!MakePipe(ends, error)) return false;
+  readEnd = ends[0];
+  source = ends[1];
+  p.childEnds.push_back(ends[1]);
+  return true;
+}
+
+// The source for one standard stream, or -1 for "leave ours"; a Collect stream's read end goes
 // into `readEnd`.
-bool StreamSource(ChildStream how, int given, Prepared& p, int& source, int& readEnd,
+bool StreamSource(ChildStream how, int given, bool inMemory, Prepared& p, int& source, int& readEnd,
                   std::string& error) {
   source = -1;
   switch (how) {
@@ -107,14 +125,7 @@ bool StreamSource(ChildStream how, int given, Prepared& p, int& source, int& rea
       if (given < 0) return error = "no descriptor given for a stream", false;
       source = given;
       return true;
-    case ChildStream::Collect: {
-      int ends[2];
-      if (!MakePipe(ends, error)) return false;
-      readEnd = ends[0];
-      source = ends[1];
-      p.childEnds.push_back(ends[1]);
-      return true;
-    }
+    case ChildStream::Collect: return CollectInto(inMemory, p, source, readEnd, error);
   }
   return true;
 }
@@ -146,14 +157,15 @@ bool Prepare(const ProcessRequest& r, Prepared& p, Pipes& pipes, std::string& er
   if (p.devNull < 0) return error = std::strerror(errno), false;
   int source = -1;
   if (r.in == ChildStream::Collect) return error = "standard input cannot be collected", false;
-  if (!StreamSource(r.in, r.inFd, p, source, pipes.out, error)) return false;
+  const bool mem = r.collectInMemory;
+  if (!StreamSource(r.in, r.inFd, mem, p, source, pipes.out, error)) return false;
   Move(p, 0, source);
-  if (!StreamSource(r.out, r.outFd, p, source, pipes.out, error)) return false;
+  if (!StreamSource(r.out, r.outFd, mem, p, source, pipes.out, error)) return false;
   Move(p, 1, source);
   if (r.errToOut) {
     Move(p, 2, source);
   } else {
-    if (!StreamSource(r.err, r.errFd, p, source, pipes.err, error)) return false;
+    if (!StreamSource(r.err, r.errFd, mem, p, source, pipes.err, error)) return false;
     Move(p, 2, source);
   }
   for (const auto& [number, ours] : r.handOver) Move(p, number, ours);
@@ -164,7 +176,7 @@ bool Prepare(const ProcessRequest& r, Prepared& p, Pipes& pipes, std::string& er
     Move(p, number, readEnd);
   }
   if (r.statusFd >= 0) {
-    if (!StreamSource(ChildStream::Collect, -1, p, source, pipes.status, error)) return false;
+    if (!StreamSource(ChildStream::Collect, -1, mem, p, source, pipes.status, error)) return false;
     Move(p, r.statusFd, source);
   }
   p.parked.assign(p.moves.size(), -1);
@@ -366,7 +378,26 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
   outPipe_ = pipes.out;
   errPipe_ = pipes.err;
   statusPipe_ = pipes.status;
+  inMemory_ = request.collectInMemory;
   return true;
+}
+
+void ChildProcess::ReadMemoryFiles() {
+  char buf[16384];
+  for (auto [fd, sink] :
+       {std::pair{&outPipe_, &output_}, {&errPipe_, &errors_}, {&statusPipe_, &status_}}) {
+    if (*fd < 0) continue;
+    // The child moved the shared offset as it wrote: read from the start.
+    off_t at = 0;
+    for (;;) {
+      ssize_t got = ::pread(*fd, buf, sizeof buf, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      sink->append(buf, static_cast<std::size_t>(got));
+      at += got;
+    }
+    CloseFd(*fd);
+  }
 }
 
 void ChildProcess::ReadPipes(int waitMs) {
@@ -380,9 +411,11 @@ void ChildProcess::ReadPipes(int waitMs) {
     owners[n] = &fd;
     sinks[n++] = &sink;
   };
-  add(outPipe_, output_);
-  add(errPipe_, errors_);
-  add(statusPipe_, status_);
+  if (!inMemory_) {
+    add(outPipe_, output_);
+    add(errPipe_, errors_);
+    add(statusPipe_, status_);
+  }
   const int pipes = n;
   // The child's end wakes the wait at once: its pipes close a moment before it can be reaped,
   // and a plain pause there would hold every run up for the pause's length.
@@ -428,6 +461,7 @@ bool ChildProcess::Wait(long timeoutMs, const std::function<void()>& pump) {
   int pause = 1;
   for (;;) {
     bool reaped = Reaped();
+    if (reaped && inMemory_) ReadMemoryFiles();
     if (reaped && outPipe_ < 0 && errPipe_ < 0 && statusPipe_ < 0) return ended_ = true;
     if (timeoutMs > 0 && Clock::now() >= deadline) return false;
     // Without a caller to serve in between, the wait sleeps until output comes or the child

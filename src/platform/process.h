@@ -37,6 +37,10 @@ struct ProcessRequest {
   std::vector<std::pair<int, std::string>> inputs;
   // A descriptor number of the child whose writes are read into ChildProcess::Status().
   int statusFd = -1;
+  // The collected streams (Collect, statusFd) go to memory files read once the child has
+  // ended, not to pipes read as it writes: no wake-up for each write, for a short run waited
+  // for without a pump. Output() and the others are filled only when the child has ended.
+  bool collectInMemory = false;
 
   bool newSession = false;  // the child leads a session of its own (no terminal of ours)
   // Descriptors of ours not marked close-on-exec stay open in the child (a shell line that
@@ -82,6 +86,7 @@ class ChildProcess {
 
  private:
   void ReadPipes(int waitMs);
+  void ReadMemoryFiles();
   bool Reaped();
   void ClosePipes();
 
@@ -91,7 +96,8 @@ class ChildProcess {
   bool signalled_ = false;
   int exitCode_ = -1;
   int outPipe_ = -1, errPipe_ = -1, statusPipe_ = -1;
-  int pidFd_ = -1;  // readable when the child has ended; -1 where the system has none
+  int pidFd_ = -1;         // readable when the child has ended; -1 where the system has none
+  bool inMemory_ = false;  // the collected streams are memory files (collectInMemory)
   std::string output_, errors_, status_;
 };
 

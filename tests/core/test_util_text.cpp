@@ -102,6 +102,17 @@ TEST(SplitLines, SkippedBlankLineMayFollowTheLast) {
   EXPECT_EQ(lines[2], "old");
 }
 
+TEST(SplitOn, GivesThePiecesAsGetlineDoes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitOn("", '\n'), V{});
+  EXPECT_EQ(SplitOn("\n", '\n'), V{""});
+  EXPECT_EQ(SplitOn("a\nb", '\n'), (V{"a", "b"}));
+  EXPECT_EQ(SplitOn("a\nb\n", '\n'), (V{"a", "b"}));  // no empty piece after the last end
+  EXPECT_EQ(SplitOn("a::b:", ':'), (V{"a", "", "b"}));
+  EXPECT_EQ(SplitWords(" \t[GNUPG:]  KEY\targ \r"), (V{"[GNUPG:]", "KEY", "arg"}));
+  EXPECT_EQ(SplitWords(" \t "), V{});
+}
+
 TEST(SignPosition, WritesTheStoredForm) {
   EXPECT_EQ(SignPosition(1), " 1");
   EXPECT_EQ(SignPosition(8460), " 8460");

@@ -75,6 +75,20 @@ TEST(RealFileSystem, RenameAndCopyNeverReplaceUnlessAsked) {
   EXPECT_TRUE(files.Stat(dir / "link").isLink);
 }
 
+TEST(ReadFileBytes, ReadsEveryByteAndRefusesWhatIsNoFile) {
+  test::TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < 200000; ++i) big += static_cast<char>(i % 251);
+  auto p = dir.Write("big.bin", big);
+  std::string read = "old";
+  ASSERT_TRUE(ReadFileBytes(p, read));
+  EXPECT_EQ(read, big);
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(ReadFileBytes(dir / "folder", read));
+  EXPECT_FALSE(ReadFileBytes(dir / "missing", read));
+  EXPECT_EQ(read, big) << "left alone on failure";
+}
+
 TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoCopy) {
   test::TempDir dir;
   auto p = dir.Write("ZVLData.DAT", "old");

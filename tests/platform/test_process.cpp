@@ -18,19 +18,38 @@ ProcessRequest Shell(const std::string& script) {
 
 TEST(ChildProcess, DescriptorsArriveAtTheNumbersAskedFor) {
   // The inputs' own pipe ends and the status pipe may sit at the very numbers handed out;
-  // each must still reach the child where it was asked for.
-  ProcessRequest r = Shell("cat <&3; cat <&4 >&5; echo err >&2; printf out");
-  r.inputs = {{3, "three\n"}, {4, "four\n"}};
-  r.statusFd = 5;
-  r.out = r.err = ChildStream::Collect;
+  // each must still reach the child where it was asked for. The collected streams read the
+  // same through pipes and through memory files.
+  for (bool inMemory : {false, true}) {
+    ProcessRequest r = Shell("cat <&3; cat <&4 >&5; echo err >&2; printf out");
+    r.inputs = {{3, "three\n"}, {4, "four\n"}};
+    r.statusFd = 5;
+    r.out = r.err = ChildStream::Collect;
+    r.collectInMemory = inMemory;
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(r, error)) << error;
+    ASSERT_TRUE(child.Wait(0));
+    EXPECT_EQ(child.ExitCode(), 0);
+    EXPECT_EQ(child.Output(), "three\nout") << inMemory;
+    EXPECT_EQ(child.Status(), "four\n") << inMemory;
+    EXPECT_EQ(child.Errors(), "err\n") << inMemory;
+  }
+}
+
+TEST(ChildProcess, InMemoryTheWaitEndsWithTheChildNotWithWhatItLeftRunning) {
+  // A child that leaves a helper running with its streams (as a daemon started on the way
+  // may): the wait ends with the child, and everything the child wrote is there, in order.
+  ProcessRequest r = Shell("echo first; echo err >&2; (sleep 30; echo late) & echo last");
+  r.out = ChildStream::Collect;
+  r.errToOut = true;
+  r.collectInMemory = true;
   ChildProcess child;
   std::string error;
   ASSERT_TRUE(child.Start(r, error)) << error;
-  ASSERT_TRUE(child.Wait(0));
+  ASSERT_TRUE(child.Wait(10000)) << "the wait outlived the child";
   EXPECT_EQ(child.ExitCode(), 0);
-  EXPECT_EQ(child.Output(), "three\nout");
-  EXPECT_EQ(child.Status(), "four\n");
-  EXPECT_EQ(child.Errors(), "err\n");
+  EXPECT_EQ(child.Output(), "first\nerr\nlast\n");
 }
 
 TEST(ChildProcess, EnvironmentIsSetAndUnsetByName) {

@@ -105,6 +105,12 @@ TEST_F(PgpTool, AKeptKeyListingFollowsEveryChangeOfTheRing) {
   ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << log;
   ASSERT_TRUE(fs::exists(own.path() / "zorvel-keys.lst"));
   ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << "from the kept listing: " << log;
+  // Cut off after its three head lines: read as no listing, and made again.
+  std::string kept = ReadFile(own.path() / "zorvel-keys.lst");
+  std::size_t third = kept.find('\n', kept.find('\n', kept.find('\n') + 1) + 1);
+  std::ofstream(own.path() / "zorvel-keys.lst", std::ios::binary) << kept.substr(0, third);
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << "from a cut listing: " << log;
+  EXPECT_EQ(ReadFile(own.path() / "zorvel-keys.lst"), kept);
   own.Disable(dan);
   fs::remove(out);
   EXPECT_FALSE(Run("pgp +bat -eat " + Q(in) + " dan@w.org")) << "disabled since";
@@ -158,6 +164,26 @@ TEST_F(PgpTool, PassphraseThroughPgpPassFd) {
   auto verify = keys.home->Gpg({"--verify"}, ReadFile(enc), true);
   EXPECT_NE(verify.status.find("GOODSIG"), std::string::npos);
   EXPECT_EQ(ReadFile(enc).rfind("-----BEGIN PGP SIGNED MESSAGE-----", 0), 0u);
+}
+
+// gpg runs in the C locale under our pgp: a passphrase beyond ASCII, set in the user's
+// locale, still opens the key, byte for byte.
+TEST_F(PgpTool, APassphraseBeyondAsciiOpensTheKey) {
+  GnupgHome own;
+  const std::string pass = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac";  // "Grüße €" in UTF-8
+  own.MakeKey("Umlaut <u@w.org>", pass);
+  auto in = Plain();
+  ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " u@w.org")) << log;
+  auto enc = state.dir / "msg.asc", out = state.dir / "out.tmj";
+  {
+    PgpPassphraseFd right(pass);
+    ASSERT_TRUE(Run(right.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out))) << log;
+  }
+  EXPECT_EQ(ReadFile(out), "Meet at noon.\r\n");
+  fs::remove(out);
+  PgpPassphraseFd wrong("Gr\xfc\xdf" "e \x80");  // the same letters in another charset
+  EXPECT_FALSE(Run(wrong.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out)));
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(PgpTool, APassphraseOnTheCommandLineIsRefused) {

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"

@@ -1,7 +1,6 @@
 #include "pgp_direct.h"
 
 #include <dirent.h>
-#include <gcrypt.h>
 #include <limits.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,12 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 
 #include "core/util_text.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_packets.h"
 #include "pgp/spgp_process.h"
+#include "pgp/spgp_sha1.h"
 #include "platform/files.h"
 
 namespace zvl::pgptool {
@@ -90,9 +89,7 @@ std::string HomeDir() {
 // folder, is passed over).
 std::string GpgProgram() {
   const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
+  for (const std::string& dir : SplitOn(path ? path : "/usr/bin:/bin", ':')) {
     if (dir.empty()) continue;
     std::string candidate = dir + "/gpg";
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
@@ -113,6 +110,12 @@ std::vector<std::string> GpgArgs() {
           "--no-symkey-cache"};
 }
 
+// gpg in the C locale: what we read of it (status lines, colon listings in UTF-8) does not
+// depend on the locale, and loading the user's locale and message catalogue costs about a
+// twentieth of a short run. Passphrases and file names pass as the bytes they are. Not for a
+// run where GnuPG's own pinentry may ask the user: that one speaks the user's language.
+constexpr char kPlainLocale[] = "LC_ALL=C";
+
 struct StatusLine {
   std::string keyword;
   std::vector<std::string> args;
@@ -120,15 +123,13 @@ struct StatusLine {
 
 std::vector<StatusLine> StatusLines(const std::string& status) {
   std::vector<StatusLine> out;
-  std::istringstream in(status);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : SplitOn(status, '\n')) {
     if (line.rfind("[GNUPG:] ", 0) != 0) continue;
+    std::vector<std::string> words = SplitWords(line.substr(9));
+    if (words.empty()) continue;
     StatusLine s;
-    std::istringstream words(line.substr(9));
-    words >> s.keyword;
-    std::string w;
-    while (words >> w) s.args.push_back(w);
+    s.keyword = words[0];
+    s.args.assign(words.begin() + 1, words.end());
     out.push_back(s);
   }
   return out;
@@ -142,9 +143,7 @@ gpgme_error_t CodeOf(const std::string& text) {
 // The name GnuPG gives a home's socket folder below /run/user/UID/gnupg: "d." + the z-base-32
 // form of the first 15 bytes of the SHA-1 of the home's path.
 std::string HashedSocketFolder(const std::string& home) {
-  gcry_check_version(nullptr);
-  unsigned char digest[20];
-  gcry_md_hash_buffer(GCRY_MD_SHA1, digest, home.data(), home.size());
+  const auto digest = gpg::Sha1(home);
   static const char kAlphabet[] = "ybndrfg8ejkmcpqxot1uwisza345h769";
   std::string out = "d.";
   unsigned bits = 0, value = 0;
@@ -327,11 +326,9 @@ std::vector<gpg::SignatureOutcome> Signatures(const std::vector<StatusLine>& lin
 
 std::vector<gpg::Key> KeysFromColonListing(const std::string& listing) {
   std::vector<gpg::Key> keys;
-  std::istringstream in(listing);
-  std::string line;
   Last last = Last::None;
   bool subSecret = false;
-  while (std::getline(in, line)) {
+  for (std::string line : SplitOn(listing, '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto f = Fields(line);
     const std::string& type = f[0];
@@ -414,9 +411,7 @@ std::string RingStamp(const std::string& home) {
 // change then); 0 when none does.
 long long FirstExpiry(const std::string& listing) {
   long long first = 0;
-  std::istringstream in(listing);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (const std::string& line : SplitOn(listing, '\n')) {
     auto f = Fields(line);
     if (f[0] != "pub" && f[0] != "sub" && f[0] != "uid") continue;
     long long when = std::strtoll(f[6].c_str(), nullptr, 10);
@@ -443,21 +438,24 @@ gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
   const std::string cache = stamp.empty() ? std::string() : CacheFile(home);
   std::string kept;
   if (!cache.empty() && ReadFileBytes(cache, kept)) {
-    std::istringstream in(kept);
-    std::string head, keptStamp, expiry;
-    std::getline(in, head);
-    std::getline(in, keptStamp);
-    std::getline(in, expiry);
-    long long until = std::strtoll(expiry.c_str(), nullptr, 10);
-    if (head == kCacheHead && keptStamp == stamp &&
-        (until == 0 || static_cast<long long>(std::time(nullptr)) < until)) {
-      ring = KeysFromColonListing(kept.substr(static_cast<std::size_t>(in.tellg())));
-      return 0;
+    // Three lines (head, stamp, first expiry), then the records.
+    std::size_t headEnd = kept.find('\n');
+    std::size_t stampEnd = headEnd == std::string::npos ? headEnd : kept.find('\n', headEnd + 1);
+    std::size_t expiryEnd =
+        stampEnd == std::string::npos ? stampEnd : kept.find('\n', stampEnd + 1);
+    if (expiryEnd != std::string::npos && kept.compare(0, headEnd, kCacheHead) == 0 &&
+        kept.compare(headEnd + 1, stampEnd - headEnd - 1, stamp) == 0) {
+      long long until = std::strtoll(kept.c_str() + stampEnd + 1, nullptr, 10);
+      if (until == 0 || static_cast<long long>(std::time(nullptr)) < until) {
+        ring = KeysFromColonListing(kept.substr(expiryEnd + 1));
+        return 0;
+      }
     }
   }
   gpg::ChildRun run;
   run.argv = {GpgProgram(),    "--batch",           "--no-tty",
               "--with-colons", "--fixed-list-mode", "--list-keys"};
+  run.env = {kPlainLocale};
   gpg::ChildResult res = gpg::RunChild(run);
   if (!res.started) return gpg_error(GPG_ERR_INV_ENGINE);
   // Standard error is mixed in; only the records matter. An empty ring lists nothing.
@@ -465,9 +463,7 @@ gpgme_error_t ListRingDirect(std::vector<gpg::Key>& ring) {
   if (res.exitStatus != 0) return ring.empty() ? gpg_error(GPG_ERR_GENERAL) : 0;
   if (!cache.empty()) {
     std::string records;
-    std::istringstream in(res.output);
-    std::string line;
-    while (std::getline(in, line))
+    for (const std::string& line : SplitOn(res.output, '\n'))
       if (line.size() > 4 && line[3] == ':') records += line + "\n";
     WriteFileAtomic(cache,
                     std::string(kCacheHead) + "\n" + stamp + "\n" +
@@ -520,6 +516,7 @@ gpgme_error_t EncryptDirect(const gpg::EncodeJob& job, std::string* detail) {
   }
   gpg::ChildRun run;
   run.argv = GpgArgs();
+  run.env = {kPlainLocale};
   run.argv.insert(run.argv.end(), {"--no-encrypt-to", "--trust-model", "always"});
   // Text mode does not touch encryption alone: the bytes are encrypted as they are.
   if (job.armor) run.argv.push_back("--armor");
@@ -569,6 +566,7 @@ gpgme_error_t DecryptDirect(const gpg::DecodeJob& job,
     run.argv = GpgArgs();
     if (job.passphrase) {
       run.argv.insert(run.argv.end(), {"--pinentry-mode", "loopback", "--passphrase-fd", "3"});
+      run.env = {kPlainLocale};
       run.inputs.push_back({3, *job.passphrase + "\n"});
     }
     gpg::NewOutput out(job.output);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 
 #include "core/util_text.h"
 #include "pgp/spgp_context.h"
@@ -109,8 +107,8 @@ int Certify(const std::vector<std::string>& fprs, const std::string& signerText)
   std::printf("Certify the keys just added with your key %s \"%s\" (y/N)? ",
               signer[0]->keyId.c_str(), signer[0]->userId.c_str());
   std::fflush(stdout);
-  std::string answer;
-  std::getline(std::cin, answer);
+  char line[256] = "";
+  std::string answer = std::fgets(line, sizeof line, stdin) ? line : "";
   if (answer.empty() || std::tolower(static_cast<unsigned char>(answer[0])) != 'y') return 0;
   gpg::Context ctx(std::nullopt);  // GnuPG's own pinentry asks for the passphrase
   if (ctx.error() || gpgme_signers_add(ctx.get(), signer[0]->ref.get()))

@@ -1,6 +1,7 @@
 #include "pgp_options.h"
 
 #include "core/util_text.h"
+#include "platform/files.h"
 
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace zvl::pgptool {
 
@@ -62,9 +61,7 @@ std::string Options::Value(const std::string& name) const {
 }
 
 void ReadConfigText(const std::string& text, std::map<std::string, std::string>& settings) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::string line : SplitOn(text, '\n')) {
     auto hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     auto eq = line.find('=');
@@ -80,12 +77,8 @@ void ReadConfigText(const std::string& text, std::map<std::string, std::string>&
 Options ParseCommandLine(const std::vector<std::string>& argv) {
   Options o;
   if (const char* folder = std::getenv("PGPPATH"); folder && *folder) {
-    std::ifstream in(std::string(folder) + "/config.txt", std::ios::binary);
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      ReadConfigText(ss.str(), o.settings);
-    }
+    std::string text;
+    if (ReadFileBytes(std::string(folder) + "/config.txt", text)) ReadConfigText(text, o.settings);
   }
   // Settings ("+name=value") and option letters come before the first file name: after it,
   // such words are key words (recipients taken from user ids may begin with "+" or "-"),
