@@ -208,7 +208,7 @@ TEST_F(DecryptPassTest, AFailedFileIsLoggedCleanedUpAndThePassGoesOn) {
     if (SplitPath(St().incoming.FileBeingDecrypted, 1) == "Bad.ML0")
       throw std::runtime_error("disk on fire");
   };
-  fs::create_directories(mail / "ZVL2NYM.IDX");  // the index cannot be written
+  fs::create_directories(mail / "ZVL2NYM.TMP");  // the index's new copy cannot be made
   const std::string bad = Queue("Mail/Inbox/Bad.ML0", CrLf({"Subject: s"}) + Block("x"));
   Queue("Mail/Inbox/Good.ML0", CrLf({"Subject: s", ""}) + Block("ok"));
   Run();
