@@ -129,30 +129,34 @@ std::vector<fs::path> ListMatching(const fs::path& folder, const std::string& pa
   return out;
 }
 
-// Plain reads, not a file stream: the pgp program reads its input on every hop, and a stream
-// would first build the C++ locale it never uses.
+// Plain reads straight into the string, not a file stream: the pgp program reads its input on
+// every hop, and a stream would first build the C++ locale it never uses. A regular file takes
+// one read: a short read that brought the whole size the file had on opening is its end (a
+// short read before that, as some network file systems give, reads on).
 bool ReadFileBytes(const fs::path& path, std::string& out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   std::string bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  std::size_t have = 0;
   bool ok = true;
   while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
+    std::size_t want = regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    if (bytes.size() < have + want) bytes.resize(have + std::max<std::size_t>(want, 4096));
+    ssize_t n = read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
       ok = false;
       break;
     }
+    have += static_cast<std::size_t>(n);
+    if (n == 0 || (regular && have < bytes.size() && have >= static_cast<std::size_t>(st.st_size)))
+      break;
   }
   close(fd);
   if (!ok) return false;
+  bytes.resize(have);
   out = std::move(bytes);
   return true;
 }
