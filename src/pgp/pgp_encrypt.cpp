@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <vector>
 
 #include "core/address_helpers.h"
@@ -13,6 +12,7 @@
 #include "core/state.h"
 #include "core/text_basics.h"
 #include "core/util.h"
+#include "core/util_text.h"
 #include "pgp/key_lookup.h"
 #include "pgp/spgp.h"
 
@@ -35,13 +35,6 @@ struct SecretWiper {
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::exists(path, ec);
-}
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
 }
 
 bool StartsWith0x(const std::string& word, bool anyCase) {
@@ -95,7 +88,7 @@ bool LibraryRecipients(std::string& recipients) {
     if (!StartsWith0x(recipients, false)) recipients = AddressForm(recipients);
     return !recipients.empty();
   }
-  std::vector<std::string> words = Words(recipients);
+  std::vector<std::string> words = SplitWords(recipients);
   std::string joined;
   if (StartsWith0x(recipients, false)) {
     for (const auto& w : words) joined += (joined.empty() ? "" : ",") + w;
@@ -186,7 +179,7 @@ std::string CommandLineKeys(std::string& keys) {
     if (!id.empty()) keys = id;
   }
   std::string quoted;
-  for (const auto& w : Words(keys)) {
+  for (const auto& w : SplitWords(keys)) {
     // pgp would read a word starting with "-" as one of its options (-o, -k...): such a word
     // names no key and never reaches the line.
     if (w[0] == '-') continue;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 
 #include "core/program_clock.h"
+#include "core/util_text.h"
 #include "pgp/spgp_context.h"
 #include "pgp/spgp_engine.h"
 #include "pgp/spgp_packets.h"
@@ -175,10 +175,8 @@ std::string SignatureLine(const std::vector<gpg::SignatureOutcome>& sigs, std::i
 
 std::vector<std::string> SplitRecipients(const std::string& text) {
   std::vector<std::string> out;
-  std::stringstream ss(text);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
-    item = Trimmed(item);
+  for (const std::string& piece : SplitOn(text, ',')) {
+    std::string item = Trimmed(piece);
     if (!item.empty()) out.push_back(item);
   }
   return out;
