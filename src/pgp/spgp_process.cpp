@@ -19,6 +19,8 @@ ChildResult RunChild(const ChildRun& run) {
   request.statusFd = run.statusFd;
   // Nothing runs meanwhile: what the child writes is read once, after its end.
   request.collectInMemory = true;
+  // This program only waits for the child: the two take turns on one processor.
+  request.waitOnThisCpu = true;
   ChildProcess child;
   std::string error;
   const bool started = child.Start(request, error);

@@ -137,7 +137,9 @@ bool ReadFileBytes(const fs::path& path, std::string& out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A file that says it is empty may be a pseudo file (/proc, /sys) with no size to tell: it
+  // is read to its end like a pipe.
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
   std::string bytes;
   std::size_t have = 0;
   bool ok = true;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -352,6 +353,38 @@ ChildProcess::~ChildProcess() {
   if (pid_ > 0) Kill();
   ClosePipes();
   CloseFd(pidFd_);
+  ReleaseCpu();
+}
+
+namespace {
+
+// Holds the calling thread on the processor it runs on; the processors it had go to `held`.
+// False (nothing changed) where the system does not tell or allow it.
+bool HoldThisCpu(std::vector<unsigned char>& held) {
+  cpu_set_t all, one;
+  const int cpu = ::sched_getcpu();
+  if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof all, &all) != 0) return false;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) return false;
+  held.assign(reinterpret_cast<unsigned char*>(&all),
+              reinterpret_cast<unsigned char*>(&all) + sizeof all);
+  return true;
+}
+
+// Gives a thread or process back the processors held for it.
+void GiveCpus(pid_t who, const std::vector<unsigned char>& held) {
+  cpu_set_t all;
+  std::memcpy(&all, held.data(), sizeof all);
+  ::sched_setaffinity(who, sizeof all, &all);
+}
+
+}  // namespace
+
+void ChildProcess::ReleaseCpu() {
+  if (heldCpus_.empty()) return;
+  GiveCpus(0, heldCpus_);
+  heldCpus_.clear();
 }
 
 bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
@@ -364,10 +397,14 @@ bool ChildProcess::Start(const ProcessRequest& request, std::string& error) {
   }
   pid_t pid = -1;
   if (!request.detach) {
+    if (request.waitOnThisCpu) HoldThisCpu(heldCpus_);
     if (int fault = Spawn(request, p, pid)) {
+      ReleaseCpu();
       pipes.CloseAll();
       return error = request.argv[0] + ": " + std::strerror(fault), false;
     }
+    // The child has made its exec here; from now on it may go where the system sends it.
+    if (!heldCpus_.empty()) GiveCpus(pid, heldCpus_);
   } else if (!ForkDetached(request, p, pid, error)) {
     pipes.CloseAll();
     return false;
@@ -449,6 +486,7 @@ bool ChildProcess::Reaped() {
   // Otherwise somebody else reaped it: it has ended, with no code to tell.
   pid_ = -1;
   CloseFd(pidFd_);
+  ReleaseCpu();
   return true;
 }
 
@@ -490,6 +528,7 @@ void ChildProcess::Kill() {
     pid_ = -1;
   }
   CloseFd(pidFd_);
+  ReleaseCpu();
   if (started_) ended_ = true;
   ClosePipes();
 }

@@ -41,6 +41,11 @@ struct ProcessRequest {
   // ended, not to pipes read as it writes: no wake-up for each write, for a short run waited
   // for without a pump. Output() and the others are filled only when the child has ended.
   bool collectInMemory = false;
+  // The child starts on the processor the calling thread runs on, and the thread stays there
+  // until the child has ended: the child's start and the wake-up at its end stay on one
+  // processor. On a virtual machine a wake-up across processors costs more than a short
+  // helper's whole start. The child itself is free to move once it runs. Not with detach.
+  bool waitOnThisCpu = false;
 
   bool newSession = false;  // the child leads a session of its own (no terminal of ours)
   // Descriptors of ours not marked close-on-exec stay open in the child (a shell line that
@@ -89,6 +94,7 @@ class ChildProcess {
   void ReadMemoryFiles();
   bool Reaped();
   void ClosePipes();
+  void ReleaseCpu();
 
   int pid_ = -1;
   bool started_ = false;
@@ -98,6 +104,8 @@ class ChildProcess {
   int outPipe_ = -1, errPipe_ = -1, statusPipe_ = -1;
   int pidFd_ = -1;         // readable when the child has ended; -1 where the system has none
   bool inMemory_ = false;  // the collected streams are memory files (collectInMemory)
+  // The calling thread's processors before a start with waitOnThisCpu; empty when not held.
+  std::vector<unsigned char> heldCpus_;
   std::string output_, errors_, status_;
 };
 

@@ -87,6 +87,10 @@ TEST(ReadFileBytes, ReadsEveryByteAndRefusesWhatIsNoFile) {
   EXPECT_FALSE(ReadFileBytes(dir / "folder", read));
   EXPECT_FALSE(ReadFileBytes(dir / "missing", read));
   EXPECT_EQ(read, big) << "left alone on failure";
+  // A pseudo file says it is empty and gives its text a page at a time; the stack's line
+  // comes after every library's.
+  ASSERT_TRUE(ReadFileBytes("/proc/self/maps", read));
+  EXPECT_NE(read.find("[stack]"), std::string::npos) << read.size();
 }
 
 TEST(WriteFileAtomic, ReplacesWholeFileAndLeavesNoCopy) {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "platform/files.h"
 
 namespace zvl {
 namespace {
@@ -105,6 +108,57 @@ TEST(ChildProcess, TimeOutPumpsEventsAndKillEndsTheChild) {
   EXPECT_EQ(child.ExitCode(), 128 + 9);
   ::close(hold[0]);
   ::close(hold[1]);
+}
+
+cpu_set_t Cpus(pid_t who) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  EXPECT_EQ(::sched_getaffinity(who, sizeof set, &set), 0);
+  return set;
+}
+
+TEST(ChildProcess, WaitingOnThisCpuHoldsTheWaiterThereUntilTheEndAndLetsTheChildGo) {
+  const cpu_set_t before = Cpus(0);
+  if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor: nothing to hold";
+  std::string ours;
+  ASSERT_TRUE(ReadFileBytes("/proc/thread-self/status", ours));
+  ours = ours.substr(ours.find("Cpus_allowed_list:"));
+  ours = ours.substr(0, ours.find('\n') + 1);
+  // The child tells its processors once we let it go on, i.e. after the start has ended.
+  int hold[2];
+  ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  ProcessRequest r = Shell("read go; grep Cpus_allowed_list: /proc/self/status");
+  r.in = ChildStream::Descriptor;
+  r.inFd = hold[0];
+  r.out = ChildStream::Collect;
+  r.collectInMemory = true;
+  r.waitOnThisCpu = true;
+  {
+    ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start(r, error)) << error;
+    cpu_set_t waiting = Cpus(0);
+    EXPECT_EQ(CPU_COUNT(&waiting), 1);
+    ASSERT_EQ(::write(hold[1], "go\n", 3), 3);
+    ASSERT_TRUE(child.Wait(0));
+    EXPECT_EQ(child.Output(), ours) << "the child is not free to move";
+    cpu_set_t after = Cpus(0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &before));
+  }
+  ::close(hold[1]);
+  ::close(hold[0]);
+  // A start that fails gives the processors back at once; so does a child killed.
+  for (bool starts : {false, true}) {
+    ProcessRequest q = Shell("sleep 30");
+    if (!starts) q.argv = {"no-such-program-anywhere"};
+    q.waitOnThisCpu = true;
+    ChildProcess child;
+    std::string error;
+    EXPECT_EQ(child.Start(q, error), starts) << error;
+    if (starts) child.Kill();
+    cpu_set_t after = Cpus(0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &before)) << starts;
+  }
 }
 
 TEST(ChildProcess, StartFailuresSayWhyAndLeaveNoChild) {
