@@ -46,11 +46,11 @@ void PrintSignature(const gpg::SignatureOutcome& s) {
   if (s.expired) std::printf("WARNING: this key has expired.\n");
 }
 
-bool HoldsKeys(const std::string& bytes) {
+// Whether the file holds keys to add rather than a message, from its text and its packets.
+bool HoldsKeys(const std::string& bytes, const gpg::PacketScan& scan) {
   if (bytes.find("-----BEGIN PGP PUBLIC KEY BLOCK-----") != std::string::npos ||
       bytes.find("-----BEGIN PGP PRIVATE KEY BLOCK-----") != std::string::npos)
     return true;
-  gpg::PacketScan scan = gpg::ScanPackets(bytes);
   return scan.firstDataTag == 6 || scan.firstDataTag == 5;
 }
 
@@ -119,8 +119,8 @@ int DecryptOrAddKeys(const Options& o) {
   if (!fs::is_regular_file(input)) return Fail("file " + input + " does not exist");
   std::string bytes;
   if (!ReadFileBytes(input, bytes)) return Fail("file " + input + " cannot be read");
-  if (HoldsKeys(bytes)) return AddKeys(o, input);
-  gpg::PacketScan scan = gpg::ScanPackets(bytes);
+  const gpg::PacketScan scan = gpg::ScanPackets(bytes);
+  if (HoldsKeys(bytes, scan)) return AddKeys(o, input);
   std::fill(bytes.begin(), bytes.end(), '\0');
   gpg::DecodeJob job;
   job.input = input;
