@@ -310,13 +310,18 @@ TEST_F(PgpTool, MyNameFromConfigSignsWhenNoUserIsGiven) {
 }
 
 TEST_F(PgpTool, AKeyFileGivenAloneAddsItsKeys) {
+  // Armoured, the file says so in its text; binary, only its first packet tells.
   GnupgHome elsewhere;
   std::string carol = elsewhere.MakeKey("Carol <carol@w.org>");
-  auto file = state.dir.Write("carol.asc", elsewhere.Gpg({"--armor", "--export", carol}).out);
-  keys.home->Activate();
-  ASSERT_TRUE(Run("pgp " + Q(file))) << log;
-  EXPECT_EQ(keys.home->Gpg({"--list-keys", carol}).exitStatus, 0);
-  keys.home->Gpg({"--yes", "--delete-keys", carol});
+  for (bool armor : {true, false}) {
+    std::vector<std::string> exportArgs = {"--export", carol};
+    if (armor) exportArgs.insert(exportArgs.begin(), "--armor");
+    auto file = state.dir.Write(armor ? "carol.asc" : "carol.gpg", elsewhere.Gpg(exportArgs).out);
+    keys.home->Activate();
+    ASSERT_TRUE(Run("pgp " + Q(file))) << armor << log;
+    EXPECT_EQ(keys.home->Gpg({"--list-keys", carol}).exitStatus, 0) << armor;
+    keys.home->Gpg({"--yes", "--delete-keys", carol});
+  }
 }
 
 }  // namespace
