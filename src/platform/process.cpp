@@ -358,18 +358,17 @@ ChildProcess::~ChildProcess() {
 
 namespace {
 
-// Holds the calling thread on the processor it runs on; the processors it had go to `held`.
-// False (nothing changed) where the system does not tell or allow it.
-bool HoldThisCpu(std::vector<unsigned char>& held) {
+// Holds the calling thread on the processor it runs on; the processors it had go to `held`,
+// which stays empty (nothing changed) where the system does not tell or allow it.
+void HoldThisCpu(std::vector<unsigned char>& held) {
   cpu_set_t all, one;
   const int cpu = ::sched_getcpu();
-  if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof all, &all) != 0) return false;
+  if (cpu < 0 || cpu >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof all, &all) != 0) return;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
-  if (::sched_setaffinity(0, sizeof one, &one) != 0) return false;
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) return;
   held.assign(reinterpret_cast<unsigned char*>(&all),
               reinterpret_cast<unsigned char*>(&all) + sizeof all);
-  return true;
 }
 
 // Gives a thread or process back the processors held for it.

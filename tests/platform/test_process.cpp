@@ -110,15 +110,16 @@ TEST(ChildProcess, TimeOutPumpsEventsAndKillEndsTheChild) {
   ::close(hold[1]);
 }
 
-cpu_set_t Cpus(pid_t who) {
+// The calling thread's processors.
+cpu_set_t Cpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  EXPECT_EQ(::sched_getaffinity(who, sizeof set, &set), 0);
+  EXPECT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
   return set;
 }
 
 TEST(ChildProcess, WaitingOnThisCpuHoldsTheWaiterThereUntilTheEndAndLetsTheChildGo) {
-  const cpu_set_t before = Cpus(0);
+  const cpu_set_t before = Cpus();
   if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor: nothing to hold";
   std::string ours;
   ASSERT_TRUE(ReadFileBytes("/proc/thread-self/status", ours));
@@ -137,12 +138,12 @@ TEST(ChildProcess, WaitingOnThisCpuHoldsTheWaiterThereUntilTheEndAndLetsTheChild
     ChildProcess child;
     std::string error;
     ASSERT_TRUE(child.Start(r, error)) << error;
-    cpu_set_t waiting = Cpus(0);
+    cpu_set_t waiting = Cpus();
     EXPECT_EQ(CPU_COUNT(&waiting), 1);
     ASSERT_EQ(::write(hold[1], "go\n", 3), 3);
     ASSERT_TRUE(child.Wait(0));
     EXPECT_EQ(child.Output(), ours) << "the child is not free to move";
-    cpu_set_t after = Cpus(0);
+    cpu_set_t after = Cpus();
     EXPECT_TRUE(CPU_EQUAL(&after, &before));
   }
   ::close(hold[1]);
@@ -156,7 +157,7 @@ TEST(ChildProcess, WaitingOnThisCpuHoldsTheWaiterThereUntilTheEndAndLetsTheChild
     std::string error;
     EXPECT_EQ(child.Start(q, error), starts) << error;
     if (starts) child.Kill();
-    cpu_set_t after = Cpus(0);
+    cpu_set_t after = Cpus();
     EXPECT_TRUE(CPU_EQUAL(&after, &before)) << starts;
   }
 }
