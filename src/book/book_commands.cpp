@@ -233,18 +233,7 @@ bool LoadTextFile(BookDocument& doc, const std::string& path, std::string& error
       text += c;
     }
   }
-  std::string& box = doc.ActiveText();
-  std::size_t start = std::min(doc.selStart, box.size());
-  std::size_t selected = std::min(doc.selLength, box.size() - start);
-  std::size_t kept = box.size() - selected;
-  if (doc.plainActive && text.size() + kept > kPlainBoxLimit) {
-    MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation, Lang(LangId::TextTooLong));
-    text = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(text, kPlainBoxLimit - kept);
-  }
-  box.replace(start, selected, text);
-  doc.selStart = start + text.size();
-  doc.selLength = 0;
-  doc.dirty = true;
+  doc.ReplaceSelection(text);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "book/book_document.h"
 
+#include <algorithm>
+
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
@@ -13,23 +15,48 @@ namespace {
 
 const char* Flag(bool on) { return on ? "True" : "False"; }
 
-// The first `limit` bytes of a text, not cutting a UTF-8 character or a CR LF in two.
-std::string CutText(const std::string& text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  if (end > 0 && text[end - 1] == '\r' && text[end] == '\n') --end;  // nor a CR LF
-  return text.substr(0, end);
-}
+bool ContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::string PlainBoxCut(const std::string& text, std::size_t limit) { return CutText(text, limit); }
+std::size_t PlainBoxLength(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += ContinuationByte(c) ? 0 : 1;
+  return n;
+}
+
+std::string PlainBoxCut(const std::string& text, std::size_t limit) {
+  std::size_t chars = 0, end = 0;
+  for (; end < text.size(); ++end) {
+    if (ContinuationByte(text[end])) continue;
+    if (chars == limit) break;
+    ++chars;
+  }
+  if (end == text.size()) return text;
+  if (end > 0 && text[end - 1] == '\r' && text[end] == '\n') --end;  // nor a CR LF
+  return text.substr(0, end);
+}
 
 BookDocument::BookDocument() = default;
 
 std::string BookDocument::Path() const {
   return slot >= 0 && slot < 10 ? St().BookPaths[static_cast<std::size_t>(slot)] : std::string();
+}
+
+void BookDocument::ReplaceSelection(const std::string& text, bool select) {
+  std::string& box = ActiveText();
+  const std::size_t start = std::min(selStart, box.size());
+  const std::size_t selected = std::min(selLength, box.size() - start);
+  std::string put = text;
+  const std::size_t kept = PlainBoxLength(box) - PlainBoxLength(box.substr(start, selected));
+  if (plainActive && PlainBoxLength(put) + kept > kPlainBoxLimit) {
+    MsgBox(Lang(LangId::AlternateTextCut), mb::OKOnly | mb::Exclamation, Lang(LangId::TextTooLong));
+    put = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(put, kPlainBoxLimit - kept);
+  }
+  box.replace(start, selected, put);
+  selStart = select ? start : start + put.size();
+  selLength = select ? put.size() : 0;
+  dirty = true;
 }
 
 void BookDocument::RefreshBookState() {

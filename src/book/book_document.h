@@ -14,13 +14,17 @@ namespace zvl {
 class Printer;
 
 inline constexpr int kBookCells = 51;
-// The plain message box holds at most this many characters.
+// The plain message box holds at most this many characters, a line break counted as two.
 inline constexpr std::size_t kPlainBoxLimit = 31035;
 
 using BookCells = std::array<std::string, kBookCells>;
 
-// The first characters of a text that fit the plain message box (a UTF-8 character or a CR LF
-// is never cut in two).
+// The length of a UTF-8 text as the plain message box counts it: characters, so a CR LF line
+// break is two.
+std::size_t PlainBoxLength(const std::string& text);
+
+// The first `limit` characters of a text (counted as PlainBoxLength counts them); a CR LF is
+// never cut in two.
 std::string PlainBoxCut(const std::string& text, std::size_t limit = kPlainBoxLimit);
 
 // What the window hears from its model: lists to refill, the window to close.
@@ -94,6 +98,10 @@ class BookDocument : public HopEditorControls {
   // The text of the active message box.
   std::string& ActiveText() { return plainActive ? txtMessage : rtbMessage; }
   const std::string& ActiveText() const { return plainActive ? txtMessage : rtbMessage; }
+  // Puts `text` in place of the active box's selection and leaves the caret after it (with
+  // `select`, the text stays selected); the book is marked changed. In the plain box only what
+  // fits its limit goes in, and a text that had to be cut says so (LangText 104).
+  void ReplaceSelection(const std::string& text, bool select = false);
   // The book's path, BookPaths(slot); empty before the first activation.
   std::string Path() const;
   int HopCount() const { return static_cast<int>(lstRemailers.size()) - 1; }

@@ -76,7 +76,7 @@ BookReadStatus Fail(std::string& error, const std::string& why) {
 // The text after "---Text": CR LF line ends; the plain box takes only what fits.
 void TakeText(const std::string& bytes, std::size_t from, BookRecord& rec) {
   std::string text = CrLfText(bytes.substr(std::min(from, bytes.size())));
-  if (rec.plain && text.size() > kPlainBoxLimit) {
+  if (rec.plain && PlainBoxLength(text) > kPlainBoxLimit) {
     rec.notices.push_back(104);
     text = PlainBoxCut(text);
   }

@@ -1,15 +1,19 @@
 #include "bookwin/frm_book_text.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "book/book_commands.h"
@@ -45,6 +49,19 @@ void SetCursor(QWidget* box, const QTextCursor& c) {
   static_cast<QPlainTextEdit*>(box)->setTextCursor(c);
 }
 
+// How many UTF-16 units at the end of `text` hold at least `chars` characters as the plain box
+// counts them (a line break is two); all of it when it holds fewer.
+int UnitsHolding(const QString& text, std::size_t chars) {
+  int at = static_cast<int>(text.size());
+  std::size_t counted = 0;
+  while (at > 0 && counted < chars) {
+    --at;
+    if (text[at].isLowSurrogate() && at > 0 && text[at - 1].isHighSurrogate()) --at;
+    counted += text[at] == QLatin1Char('\n') ? 2 : 1;
+  }
+  return static_cast<int>(text.size()) - at;
+}
+
 }  // namespace
 
 BookTextTools::BookTextTools(frmBook* window) : QObject(window), w_(window) {
@@ -62,7 +79,46 @@ BookTextTools::BookTextTools(frmBook* window) : QObject(window), w_(window) {
   connect(w_->txtMessage, &QPlainTextEdit::cursorPositionChanged, this,
           [this] { ReadSelection(); });
   connect(w_->txtMessage, &QPlainTextEdit::selectionChanged, this, [this] { ReadSelection(); });
+  // Made before the window's own handlers: the document only ever gets what the box keeps.
+  connect(w_->txtMessage->document(), &QTextDocument::contentsChange, this,
+          [this](int at, int, int added) {
+            changedAt_ = at;
+            changedAdded_ = added;
+          });
+  connect(w_->txtMessage, &QPlainTextEdit::textChanged, this, [this] { KeepWithinLimit(); });
   BuildPopup();
+}
+
+// The plain box holds at most kPlainBoxLimit characters: what goes past it is taken back from
+// the end of the change that brought it (the typing, the paste or the drop), and the status line
+// says what is kept.
+void BookTextTools::KeepWithinLimit() {
+  const auto& doc = w_->model().doc;
+  if (showing_ || cutting_ || !doc || !doc->plainActive) return;
+  QPlainTextEdit* box = w_->txtMessage;
+  const QString text = box->toPlainText();
+  const std::size_t length = PlainBoxLength(StoredText(text));
+  if (length <= kPlainBoxLimit) return;
+  const std::size_t over = length - kPlainBoxLimit;
+  const int size = static_cast<int>(text.size());
+  int from = std::clamp(changedAt_, 0, size);
+  int to = std::clamp(changedAt_ + changedAdded_, from, size);
+  if (PlainBoxLength(StoredText(text.mid(from, to - from))) < over) {
+    from = 0;  // the change brought less than the excess: the end of the whole text goes
+    to = size;
+  }
+  cutting_ = true;
+  QTextCursor c = box->textCursor();
+  c.joinPreviousEditBlock();
+  c.setPosition(to - UnitsHolding(text.mid(from, to - from), over));
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  c.endEditBlock();
+  box->setTextCursor(c);
+  cutting_ = false;
+  QApplication::beep();
+  doc->lblStat = Lang(LangId::AlternateTextCut);
+  w_->lblStat->setText(Q(doc->lblStat));
 }
 
 QWidget* BookTextTools::ActiveBox() const {

@@ -46,11 +46,15 @@ class BookTextTools : public QObject, public TextEditHost {
   void ApplySelection();
   bool EdgeKey(int key) const;
   void BuildPopup();
+  void KeepWithinLimit();
 
   frmBook* w_;
   TextToolState state_;
   QMenu* mnuText_ = nullptr;
   bool showing_ = false;
+  // The plain box's last change (widget positions), and the guard while it is cut back.
+  int changedAt_ = 0, changedAdded_ = 0;
+  bool cutting_ = false;
 };
 
 // The text commands as the program runs them: the Ctrl keys on the document's window (which

@@ -254,21 +254,6 @@ void WriteHeaderLine(std::string& headers, const std::string& line) {
   WriteHeaderLine(headers, name, name + " " + TrimLeft(line.substr(colon + 1)));
 }
 
-void ReplaceSelection(BookDocument& doc, const std::string& text, bool select) {
-  std::string& box = doc.ActiveText();
-  const std::size_t start = std::min(doc.selStart, box.size());
-  const std::size_t selected = std::min(doc.selLength, box.size() - start);
-  std::string put = text;
-  if (doc.plainActive) {
-    const std::size_t kept = box.size() - selected;
-    put = kept >= kPlainBoxLimit ? std::string() : PlainBoxCut(put, kPlainBoxLimit - kept);
-  }
-  box.replace(start, selected, put);
-  doc.selStart = select ? start : start + put.size();
-  doc.selLength = select ? put.size() : 0;
-  doc.dirty = true;
-}
-
 void QuoteMessage(BookDocument& doc, const std::string& source, int mode) {
   const int pointer = doc.mousePointer;
   doc.mousePointer = 11;
@@ -300,7 +285,7 @@ void QuoteMessage(BookDocument& doc, const std::string& source, int mode) {
         Trim(v.newsgroups).empty() ? CnfBooks::MailReplyHeading : CnfBooks::NewsReplyHeading;
     const std::string heading = ExpandReplyHeading(St().Cnf[CnfSec::Books][headingCell], m, v);
     doc.selLength = 0;
-    ReplaceSelection(doc, heading + quoted + "\r\n");
+    doc.ReplaceSelection(heading + quoted + "\r\n");
   }
   doc.mousePointer = pointer;
 }
@@ -312,8 +297,8 @@ void MnuReplyClick(BookDocument& doc, int index) {
 void PasteAsQuote(BookDocument& doc) {
   const std::string text = WithCrLf(St().clipboard->Text());
   if (text.empty()) return;
-  ReplaceSelection(
-      doc, WrapTextLines(text, QuoteWidth(doc), St().Cnf[CnfSec::Books][CnfBooks::QuoteChars]));
+  doc.ReplaceSelection(
+      WrapTextLines(text, QuoteWidth(doc), St().Cnf[CnfSec::Books][CnfBooks::QuoteChars]));
 }
 
 }  // namespace zvl

@@ -56,9 +56,4 @@ void PasteAsQuote(BookDocument& doc);
 // Text with every lone LF made CR LF (clipboard texts come with LF line ends).
 std::string WithCrLf(const std::string& text);
 
-// Puts `text` in place of the selection of the active message box, within the plain box's
-// limit, and leaves the caret after it; the book is marked changed. With `select` the
-// inserted text stays selected.
-void ReplaceSelection(BookDocument& doc, const std::string& text, bool select = false);
-
 }  // namespace zvl

@@ -40,6 +40,8 @@ bool Option(CnfBooks::Item item) { return SafeVal(St().Cnf[CnfSec::Books][item])
 // The text as the clipboard and the widgets hold it: LF line ends.
 std::string LfText(const std::string& text) { return ReplaceAll(text, "\r\n", "\n"); }
 
+// True, after the message, when the plain box is in use and a text of `length` characters
+// (PlainBoxLength) would not fit it.
 bool TooLongForPlainBox(const BookDocument& doc, std::size_t length) {
   if (!doc.plainActive || length <= kPlainBoxLimit) return false;
   MsgBox(Lang(LangId::TextWouldExceedPlainBox), mb::OKOnly | mb::Critical, Lang(LangId::Error));
@@ -52,16 +54,18 @@ void HardWrap(BookDocument& doc) {
   std::string& text = doc.ActiveText();
   if (doc.selLength == 0) {
     std::string wrapped = WrapTextLines(text, width, "");
-    if (TooLongForPlainBox(doc, wrapped.size())) return;
+    if (TooLongForPlainBox(doc, PlainBoxLength(wrapped))) return;
     text = std::move(wrapped);
     doc.selStart = doc.selLength = 0;
     doc.dirty = true;
     return;
   }
-  const std::string wrapped = WrapTextLines(SelectedText(doc), width, "");
-  if (TooLongForPlainBox(doc, wrapped.size() + text.size() - std::min(doc.selLength, text.size())))
+  const std::string selected = SelectedText(doc);
+  const std::string wrapped = WrapTextLines(selected, width, "");
+  if (TooLongForPlainBox(doc,
+                         PlainBoxLength(wrapped) + PlainBoxLength(text) - PlainBoxLength(selected)))
     return;
-  ReplaceSelection(doc, wrapped, true);
+  doc.ReplaceSelection(wrapped, true);
 }
 
 void JoinLines(BookDocument& doc, bool reformat) {
@@ -75,7 +79,7 @@ void JoinLines(BookDocument& doc, bool reformat) {
     doc.dirty = true;
     return;
   }
-  ReplaceSelection(doc, WrapText(SelectedText(doc), reformat), true);
+  doc.ReplaceSelection(WrapText(SelectedText(doc), reformat), true);
   if (reformat) HardWrap(doc);
 }
 
@@ -159,8 +163,8 @@ void CopyAppend(BookDocument& doc, TextEditHost* host) {
 
 void PasteSignature(BookDocument& doc) {
   const std::string& own = doc.BKData[4];
-  ReplaceSelection(
-      doc, WithCrLf(own.empty() ? St().Cnf[CnfSec::Books][CnfBooks::GlobalSignature] : own));
+  doc.ReplaceSelection(
+      WithCrLf(own.empty() ? St().Cnf[CnfSec::Books][CnfBooks::GlobalSignature] : own));
 }
 
 void SelectAllText(BookDocument& doc) {
@@ -217,7 +221,7 @@ void PasteKey(BookDocument& doc) {
     MsgBox(error, mb::OKOnly | mb::Critical, "");
     return;
   }
-  ReplaceSelection(doc, "\r\n" + WithCrLf(key) + "\r\n");
+  doc.ReplaceSelection("\r\n" + WithCrLf(key) + "\r\n");
 }
 
 void MnuWriteClipClick(BookDocument& doc, int index) {

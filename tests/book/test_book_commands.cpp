@@ -207,6 +207,19 @@ TEST_F(BookCommandsTest, LoadAndInsertTextIntoThePlainBoxTakeOnlyWhatFits) {
   EXPECT_EQ(doc.selStart, 1000u + 29035u);
 }
 
+// The limit counts characters: 20000 accented ones (40000 bytes) fit whole.
+TEST_F(BookCommandsTest, LoadTextIntoThePlainBoxCountsCharactersNotBytes) {
+  doc.plainActive = true;
+  doc.BKData[6] = "True";
+  std::string accented;
+  for (int i = 0; i < 20000; ++i) accented += "\xC3\xA9";
+  dir.Write("accented.txt", accented);
+  ui.fileAnswers = {Path("accented.txt")};
+  MnuDiskClick(doc, disk::LoadText);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(doc.txtMessage, accented);
+}
+
 TEST_F(BookCommandsTest, InsertTextReplacesTheSelectionAndGivesCrLf) {
   doc.rtbMessage = "one TWO three";
   doc.selStart = 4;

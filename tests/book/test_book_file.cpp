@@ -178,6 +178,57 @@ TEST_F(BookFileTest, PlainBoxKeeps31035CharactersOfALongTextTheRichBoxAll) {
   }
 }
 
+namespace {
+std::string Repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+}  // namespace
+
+// The plain box's limit counts characters, a line break as two, never bytes: a text of
+// accented or 4-byte characters within it is read, saved and read again whole; a cut never
+// splits a character or a line break, and says so.
+TEST_F(BookFileTest, PlainBoxLimitCountsCharactersALineBreakAsTwo) {
+  const std::string e = "\xC3\xA9", lock = "\xF0\x9F\x94\x92";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"20000 accented characters are whole", Repeat(e, 20000), Repeat(e, 20000)},
+      {"31035 four-byte characters are whole", Repeat(lock, 31035), Repeat(lock, 31035)},
+      {"one accented character over is cut", Repeat(e, 31036), Repeat(e, 31035)},
+      {"a line break across the limit goes whole", std::string(31034, 'a') + "\r\nb",
+       std::string(31034, 'a')},
+  };
+  for (const auto& c : cases) {
+    BookRecord rec;
+    rec.BKData[6] = "True";
+    rec.text = c.text;
+    std::string bytes, error;
+    ASSERT_TRUE(ComposeBook(rec, bytes, error));
+    dir.Write("plain.BK", bytes);
+    ui.asked.clear();
+    ASSERT_TRUE(ReadBook(doc, Path("plain.BK"))) << c.name;
+    EXPECT_EQ(doc.txtMessage, c.kept) << c.name;
+    const bool cut = c.kept != c.text;
+    EXPECT_EQ(Shown(), cut ? std::vector<std::string>{"L104"} : std::vector<std::string>{})
+        << c.name;
+    ASSERT_TRUE(SaveBook(doc, Path("again.BK"), 0));
+    BookDocument again;
+    ASSERT_TRUE(ReadBook(again, Path("again.BK")));
+    EXPECT_EQ(again.txtMessage, c.kept) << c.name;
+  }
+
+  // Switching the rich box's text into the plain box keeps it whole too.
+  BookDocument rich;
+  rich.rtbMessage = Repeat(e, 20000);
+  ui.msgBoxAnswers = {mb::OK};
+  rich.MnuOptionClick(1);
+  EXPECT_EQ(rich.txtMessage, Repeat(e, 20000));
+}
+
 TEST_F(BookFileTest, OlderLayoutIsReadIntoTheRecord) {
   std::string older = "ZVL_MSGBOOK\n---Settings\nMix\nRename\nAutoTest\n8Bit\n" + kPart +
                       "\n---Headers\nTo: to@ex.org\nSubject: Hello: world\nFrom: me@nym.example\n"

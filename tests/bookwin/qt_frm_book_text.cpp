@@ -1,8 +1,10 @@
 // The message text of the book window offscreen: caret and selection counted in the book's
-// CR LF text in both boxes, a reply to the clipboard by Ctrl+Y, Find selecting in the widget.
+// CR LF text in both boxes, a reply to the clipboard by Ctrl+Y, Find selecting in the widget,
+// and the plain box's limit.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -10,45 +12,18 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "bookwin/bookwin_fixture.h"
 #include "bookwin/frm_book.h"
+#include "bookwin/qt_book_window.h"
+#include "bookwin/reply_quote.h"
 #include "core/cnf_cells.h"
-#include "core/document_opener.h"
-#include "core/main_window.h"
-#include "core/window_menus.h"
-#include "support/fake_clipboard.h"
-#include "support/fake_program_windows.h"
+#include "core/qt_window_edge.h"
 
 using zvl::frmBook;
 using zvl::St;
+using Window = zvl::test::BookWindowOnScreen;
 
 class FrmBookTextTest : public QObject {
   Q_OBJECT
-
-  struct Window {
-    zvl::test::BookWinFixture fx;
-    zvl::test::FakeClipboard clipboard;
-    zvl::test::FakeProgramWindows windows;
-    zvl::QtBookWindows books;
-    QPointer<frmBook> w;
-
-    explicit Window(const std::string& text) {
-      St().Windows = &windows;
-      St().clipboard = &clipboard;
-      St().documentWindows = &books;
-      zvl::LoadMainWindowModel();
-      for (int n : {92, 93, 94, 277, 278}) St().LangText[n] = "L" + std::to_string(n);
-      if (!zvl::OpenDocument(fx.SaveBookFile("t.BK", text), false)) return;
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* book = qobject_cast<frmBook*>(top); book && book->isVisible()) w = book;
-    }
-    ~Window() {
-      if (w) delete w.data();
-      St().Windows = nullptr;
-      St().documentWindows = &zvl::NullDocumentWindows();
-    }
-    zvl::BookDocument& doc() { return *w->model().doc; }
-  };
 
   static void SelectWidget(QTextCursor c, int from, int to, QWidget* box) {
     c.setPosition(from);
@@ -113,6 +88,46 @@ class FrmBookTextTest : public QObject {
     QCOMPARE(t.w->rtbMessage->textCursor().selectionStart(), 4);
     QTest::keyClick(t.w->rtbMessage, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(t.w->rtbMessage->textCursor().selectionStart(), 8);
+  }
+
+  // The plain box holds 31035 characters, a line break counted as two, whatever their bytes:
+  // what goes past the limit is taken back in the box at once (from the end of the typing or
+  // paste that brought it, the text after it kept), the status line says so, and the book
+  // holds exactly what the box shows.
+  void thePlainBoxItselfKeepsItsLimitInCharacters() {
+    Window t("");
+    QVERIFY(t.w);
+    t.fx.ui.msgBoxAnswers = {zvl::mb::OK};
+    t.w->mnuOption[1]->trigger();
+    QVERIFY(t.doc().plainActive);
+    QPlainTextEdit* box = t.w->txtMessage;
+    box->setFocus();
+    auto kept = [&] {
+      QCOMPARE(t.doc().txtMessage, zvl::WithCrLf(zvl::U(box->toPlainText())));
+    };
+
+    const QString accented(20000, QChar(0xE9));
+    box->insertPlainText(accented);
+    QCOMPARE(box->toPlainText(), accented);
+    kept();
+    QCOMPARE(t.w->lblStat->text(), QString("Status"));
+
+    box->insertPlainText(QString(11034, 'a'));  // one short of the limit
+    QTest::keyClick(box, Qt::Key_Return);       // a line break is two: it does not fit
+    QCOMPARE(box->toPlainText().size(), 31034);
+    QTest::keyClicks(box, "xy");
+    QCOMPARE(box->toPlainText().size(), 31035);
+    QVERIFY(box->toPlainText().endsWith("ax"));
+    QCOMPARE(t.w->lblStat->text(), QString("L104"));
+    kept();
+
+    SelectWidget(box->textCursor(), 5, 8, box);
+    box->insertPlainText("12345");  // three characters make room for three of five
+    QCOMPARE(box->toPlainText().size(), 31035);
+    QCOMPARE(box->toPlainText().mid(3, 7), QString(QChar(0xE9)).repeated(2) + "123" +
+                                               QString(QChar(0xE9)).repeated(2));
+    QVERIFY(box->toPlainText().endsWith("ax"));
+    kept();
   }
 
   void theMenusOfferTheTextCommands() {

@@ -127,6 +127,15 @@ TEST_F(TextTools, HardWrapInThePlainBoxKeepsItsLimit) {
   EXPECT_FALSE(doc.dirty);
 }
 
+// The limit counts characters: 20000 of them, accented (36000 bytes), wrapped stay within it.
+TEST_F(TextTools, HardWrapInThePlainBoxCountsCharactersNotBytes) {
+  doc.plainActive = true;
+  for (int i = 0; i < 4000; ++i) doc.txtMessage += "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 ";
+  MnuWrapClick(doc, 0);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_NE(doc.txtMessage.find("\r\n"), std::string::npos);
+}
+
 TEST_F(TextTools, JoinLinesAndReformatQuote) {
   doc.rtbMessage = "  no line break";
   MnuWrapClick(doc, 1);
