@@ -152,9 +152,9 @@ void PrintText(BookDocument& doc) {
   std::string part = text;
   if (doc.selLength > 0 && doc.selStart < text.size())
     part = text.substr(doc.selStart, doc.selLength);
-  std::string error = "No printer is available.";
-  if (!doc.printer || !doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error))
-    ErrorBox(error);
+  if (!doc.printer || !doc.printer->Available()) return ErrorBox(Lang(LangId::NoPrinterAvailable));
+  std::string error;
+  if (!doc.printer->PrintText(part, SplitPath(doc.Path(), 1), &error)) ErrorBox(error);
 }
 
 void CloseWindow(BookDocument& doc) {

@@ -93,7 +93,7 @@ class BookDocument : public HopEditorControls {
   bool mnuRTypeEnabled = false;
 
   BookDocumentListener* listener = nullptr;
-  Printer* printer = nullptr;  // Print Text; none: the File menu reports the error
+  Printer* printer = nullptr;  // Print Text; none: the File menu says no printer is available
 
   // The text of the active message box.
   std::string& ActiveText() { return plainActive ? txtMessage : rtbMessage; }

@@ -24,6 +24,7 @@
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
+#include "platform/qt_printer.h"
 
 namespace zvl {
 
@@ -77,6 +78,8 @@ frmBook::frmBook(int slot, QWidget* parent)
   const int w = TwipsToPx(this, kBookMinWidth), h = TwipsToPx(this, kBookMinHeight);
   central_->setMinimumSize(w, h);
   resize(TwipsToPx(this, kBookDesignWidth), TwipsToPx(this, kBookDesignHeight));
+  printer_ = MakeQtPrinter();
+  doc_->printer = printer_.get();
   model_->Load();
   ShowModel();
 }
@@ -183,7 +186,6 @@ void frmBook::BuildBottomRow() {
   }
 }
 
-
 void frmBook::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) Activated();
@@ -238,6 +240,7 @@ void frmBook::closeEvent(QCloseEvent* event) {
   closed_ = true;
   model_->Unload(Placement());
   model_->host = nullptr;
+  doc_->printer = nullptr;  // the printer goes with the window
   doc_.reset();
   event->accept();
   hide();
@@ -260,7 +263,6 @@ void frmBook::SetBusy(bool busy) {
   else
     QApplication::restoreOverrideCursor();
 }
-
 
 QtBookWindows::QtBookWindows() { InstallBookTextWindows(); }
 
@@ -288,6 +290,5 @@ void QtBookWindows::Show(int kind, int slot) {
 void QtBookWindows::Close(int kind, int slot) {
   if (frmBook* w = Open(kind, slot)) w->close();
 }
-
 
 }  // namespace zvl

@@ -11,6 +11,7 @@
 #include "bookwin/book_layout.h"
 #include "bookwin/book_window.h"
 #include "core/document_windows.h"
+#include "platform/printer.h"
 
 class QAction;
 class QCheckBox;
@@ -110,6 +111,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   std::unique_ptr<BookWindowModel> model_;
   BookTextTools* text_ = nullptr;      // the message text's menus and events
   std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
+  std::unique_ptr<Printer> printer_;  // Print Text's: the default printer, as the viewer's
   bool activated_ = false;
   bool filling_ = false;
   bool closed_ = false;

@@ -580,6 +580,7 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  NoPrinterAvailable = 810,
 };
 
 }  // namespace zvl::LangId

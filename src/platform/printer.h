@@ -8,6 +8,8 @@ namespace zvl {
 class Printer {
  public:
   virtual ~Printer() = default;
+  // False when there is no printer to print on (none installed).
+  virtual bool Available() const { return true; }
   // Prints `text` (UTF-8, any line ends) as one document named `title`. False with `error`
   // when nothing could be printed (no printer, the job failed).
   virtual bool PrintText(const std::string& text, const std::string& title, std::string* error) = 0;

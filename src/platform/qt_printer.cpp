@@ -13,6 +13,10 @@ class QtPrinter : public Printer {
  public:
   explicit QtPrinter(std::string pdfFile) : pdfFile_(std::move(pdfFile)) {}
 
+  bool Available() const override {
+    return !pdfFile_.empty() || !QPrinterInfo::defaultPrinter().isNull();
+  }
+
   bool PrintText(const std::string& text, const std::string& title, std::string* error) override {
     QPrinter printer(QPrinter::HighResolution);
     if (!pdfFile_.empty()) {

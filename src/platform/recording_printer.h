@@ -6,7 +6,8 @@
 
 namespace zvl {
 
-// The printer of tests: keeps every document it is given; `failWith` makes it refuse.
+// The printer of tests: keeps every document it is given; `failWith` makes it refuse, and
+// `available` false makes it a system without a printer.
 class RecordingPrinter : public Printer {
  public:
   struct Document {
@@ -14,6 +15,9 @@ class RecordingPrinter : public Printer {
   };
   std::vector<Document> printed;
   std::string failWith;
+  bool available = true;
+
+  bool Available() const override { return available; }
 
   bool PrintText(const std::string& text, const std::string& title, std::string* error) override {
     if (!failWith.empty()) {

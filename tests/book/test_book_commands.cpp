@@ -263,6 +263,19 @@ TEST_F(BookCommandsTest, PrintTextPrintsTheSelectionOrTheWholeTextOfEitherBox) {
   EXPECT_EQ(Shown(), std::vector<std::string>{"L0\rout of paper"});
 }
 
+// With no printer to print on, Print Text says so in the user's language.
+TEST_F(BookCommandsTest, PrintTextWithoutAPrinterSaysSo) {
+  St().LangText[810] = "L810";
+  doc.rtbMessage = "text";
+  MnuDiskClick(doc, disk::PrintText);  // the window gave none
+  RecordingPrinter printer;
+  printer.available = false;  // a system without a printer
+  doc.printer = &printer;
+  MnuDiskClick(doc, disk::PrintText);
+  EXPECT_TRUE(printer.printed.empty());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"L0\rL810", "L0\rL810"}));
+}
+
 TEST_F(BookCommandsTest, SaveAndCloseSavesThenAsksTheWindowToClose) {
   std::string path = OpenSaved("a.BK");
   doc.rtbMessage = "last words";

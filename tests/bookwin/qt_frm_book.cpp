@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
@@ -8,9 +10,11 @@
 
 #include "bookwin/bookwin_fixture.h"
 #include "bookwin/frm_book.h"
+#include "bookwin/qt_book_window.h"
 #include "core/document_opener.h"
 #include "core/main_window.h"
 #include "core/window_menus.h"
+#include "platform/qt_printer.h"
 #include "support/fake_program_windows.h"
 #include "support/fake_queue_button_runner.h"
 
@@ -101,6 +105,20 @@ class FrmBookTest : public QObject {
     St().bookwin.queueButtons = nullptr;
     St().Windows = nullptr;
     St().documentWindows = &zvl::NullDocumentWindows();
+  }
+
+  // Each window has a printer, the system's default as the viewer's; Ctrl+P prints the message
+  // text on the window's printer (a PDF file here in place of the default printer).
+  void printTextGoesToTheWindowsPrinter() {
+    zvl::test::BookWindowOnScreen t("to print\r\n");
+    QVERIFY(t.w);
+    QVERIFY(t.doc().printer);
+    auto pdf = zvl::MakeQtPrinter(t.fx.Path("out.pdf"));
+    t.doc().printer = pdf.get();
+    t.fx.ui.asked.clear();
+    QTest::keyClick(t.w->rtbMessage, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(t.fx.ui.Count("MsgBox"), 0);
+    QCOMPARE(t.fx.dir.Read("out.pdf").rfind("%PDF", 0), 0u);
   }
 };
 
