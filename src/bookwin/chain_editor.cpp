@@ -288,12 +288,12 @@ void MnuExpireClick(BookWindowModel& m) {
   BookDocument& d = *m.doc;
   std::string answer = d.BKData[9];
   if (!UserUi().InputBox(
-          Lang(LangId::ExpirationDaysPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook),
+          Lang(LangId::ExpirationHoursPrompt) + "\r\n\r\n" + Lang(LangId::NumberStoredWithBook),
           Lang(LangId::ExpirationNotApplied), answer))
     answer.clear();
-  const double days = std::fabs(SafeVal(answer));
-  d.BKData[9] = Trim(SignPosition(days));
-  d.mnuExpire = days != 0;
+  const double hours = std::fabs(SafeVal(answer));
+  d.BKData[9] = Trim(SignPosition(hours));
+  d.mnuExpire = hours != 0;
   d.mnuExpireCaption = Lang(LangId::Expiration) + (d.mnuExpire ? "  [" + d.BKData[9] + "]" : "");
   d.dirty = true;
 }

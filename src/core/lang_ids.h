@@ -257,7 +257,7 @@ enum Text : int {
   MayNotAcceptHandOver = 261,
   NoReplyBlockActive = 262,
   MailReplyBlockSetsSubject = 263,
-  ExpirationDaysPrompt = 264,
+  ExpirationHoursPrompt = 264,
   NumberStoredWithBook = 265,
   ExpirationNotApplied = 266,
   Expiration = 267,

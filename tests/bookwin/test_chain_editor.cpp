@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bookwin/bookwin_fixture.h"
 #include "bookwin/chain_editor.h"
+#include "core/language.h"
 
 namespace zvl {
 namespace {
@@ -170,6 +173,20 @@ TEST_P(ExpireTest, Answer) {
   EXPECT_EQ(w->doc->BKData[9], c.stored);
   EXPECT_EQ(w->doc->mnuExpire, c.checked);
   EXPECT_EQ(w->doc->mnuExpireCaption, c.caption);
+}
+
+// The number is hours (the hops' Max-Date is given in hours): the shipped prompt says so.
+TEST_F(ChainEditorTest, ExpirationAsksForHours) {
+  std::filesystem::copy_file(std::filesystem::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT",
+                             dir / "ZVLL-en.DAT");
+  LoadLanguageFile();
+  ui.inputAnswers = {{true, "3"}};
+  MnuExpireClick(*w);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  const std::string& prompt = ui.asked[0].text;
+  EXPECT_NE(prompt.find("hours"), std::string::npos) << prompt;
+  EXPECT_EQ(prompt.find("day"), std::string::npos) << prompt;
+  EXPECT_EQ(d.BKData[9], "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(
