@@ -179,6 +179,23 @@ void frmBook::Queue(int index, int via, bool menu) {
   ShowModel();
 }
 
+// Ctrl+A in a text box other than the message text selects that box's text, as the box's own
+// edit keys act on it alone; false for the message text, whose Select All Text is the window's.
+bool frmBook::SelectAllIn(QWidget* box) {
+  if (box == rtbMessage || box == txtMessage) return false;
+  if (auto* combo = qobject_cast<QComboBox*>(box)) box = combo->lineEdit();
+  if (auto* line = qobject_cast<QLineEdit*>(box)) {
+    line->selectAll();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
+    plain->selectAll();
+  } else if (auto* rich = qobject_cast<QTextEdit*>(box)) {
+    rich->selectAll();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   if (closed_ || !doc_) return QMainWindow::eventFilter(watched, event);
   if (FieldsEvent(watched, event)) return true;
@@ -195,6 +212,8 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (event->type() == QEvent::KeyPress && widget && widget->window() == this) {
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_A && Modifiers(key) == keymod::Ctrl && SelectAllIn(widget))
+      return true;
     if (watched == cboRemailer->lineEdit()) {
       if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) return true;
       if (!RemailerKeyAllowed(*model_) && !key->text().isEmpty()) return true;
@@ -211,8 +230,9 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyRelease && watched == cboRemailer->lineEdit()) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // A key held with Ctrl or Alt is a command, not typing.
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !key->text().isEmpty() &&
-        RemailerKeyAllowed(*model_)) {
+        (Modifiers(key) & (keymod::Ctrl | keymod::Alt)) == 0 && RemailerKeyAllowed(*model_)) {
       const QString typed = cboRemailer->currentText();
       RemailerKeyUp(*model_, U(typed));
       ShowModel();
@@ -222,6 +242,5 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   }
   return QMainWindow::eventFilter(watched, event);
 }
-
 
 }  // namespace zvl

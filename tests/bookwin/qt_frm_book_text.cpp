@@ -1,6 +1,6 @@
 // The message text of the book window offscreen: caret and selection counted in the book's
 // CR LF text in both boxes, a reply to the clipboard by Ctrl+Y, Find selecting in the widget,
-// and the plain box's limit.
+// the plain box's limit, and Ctrl+A acting on the box it is pressed in.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -102,9 +102,7 @@ class FrmBookTextTest : public QObject {
     QVERIFY(t.doc().plainActive);
     QPlainTextEdit* box = t.w->txtMessage;
     box->setFocus();
-    auto kept = [&] {
-      QCOMPARE(t.doc().txtMessage, zvl::WithCrLf(zvl::U(box->toPlainText())));
-    };
+    auto kept = [&] { QCOMPARE(t.doc().txtMessage, zvl::WithCrLf(zvl::U(box->toPlainText()))); };
 
     const QString accented(20000, QChar(0xE9));
     box->insertPlainText(accented);
@@ -124,10 +122,37 @@ class FrmBookTextTest : public QObject {
     SelectWidget(box->textCursor(), 5, 8, box);
     box->insertPlainText("12345");  // three characters make room for three of five
     QCOMPARE(box->toPlainText().size(), 31035);
-    QCOMPARE(box->toPlainText().mid(3, 7), QString(QChar(0xE9)).repeated(2) + "123" +
-                                               QString(QChar(0xE9)).repeated(2));
+    QCOMPARE(box->toPlainText().mid(3, 7),
+             QString(QChar(0xE9)).repeated(2) + "123" + QString(QChar(0xE9)).repeated(2));
     QVERIFY(box->toPlainText().endsWith("ax"));
     kept();
+  }
+
+  // Ctrl+A in the remailer box selects that box's text only: the message text keeps its caret
+  // and the focus stays, so the next key typed goes into the remailer box, not over the draft.
+  void ctrlASelectsOnlyTheBoxItIsPressedIn() {
+    Window t("my draft");
+    QVERIFY(t.w);
+    QTRY_COMPARE(t.w->rtbMessage->toPlainText(), QString("my draft"));
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w));
+    QLineEdit* remailer = t.w->cboRemailer->lineEdit();
+    t.w->cboRemailer->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "alp");
+    QCOMPARE(remailer->text(), QString("alp"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(remailer->selectedText(), QString("alp"));
+    QVERIFY(!t.w->rtbMessage->textCursor().hasSelection());
+    QCOMPARE(t.doc().selLength, 0u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+    QCOMPARE(t.w->rtbMessage->toPlainText(), QString("my draft"));
+    QCOMPARE(remailer->text(), QString("b"));
+
+    // In the message text itself Ctrl+A is the window's Select All Text.
+    t.w->rtbMessage->setFocus();
+    QTest::keyClick(t.w->rtbMessage, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(t.w->rtbMessage->textCursor().selectedText(), QString("my draft"));
+    if (const char* shot = std::getenv("ZVL_BOOK_SELECT_SHOT")) t.w->grab().save(shot);
   }
 
   void theMenusOfferTheTextCommands() {
