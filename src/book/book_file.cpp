@@ -123,7 +123,9 @@ void CollectBookFields(BookDocument& doc) {
 }
 
 bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
-  doc.lblStat = Lang(LangId::SavingBook) + " " + path;
+  // An archive copy is not the window's book: its changed mark and status line stay.
+  const bool own = archiveCopy == 0;
+  if (own) doc.lblStat = Lang(LangId::SavingBook) + " " + path;
   CollectBookFields(doc);
   int hops = doc.HopCount();
   for (int i = std::max(hops, 0); i < kBookCells; ++i)
@@ -140,11 +142,13 @@ bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy) {
   rec.text = doc.ActiveText();
   std::string bytes, error;
   if (ComposeBook(rec, bytes, error) && WriteFileAtomic(path, bytes, &error, 0600)) {
-    doc.lblStat = Lang(LangId::Saved) + " " + path;
-    doc.dirty = false;
+    if (own) {
+      doc.lblStat = Lang(LangId::Saved) + " " + path;
+      doc.dirty = false;
+    }
     return true;
   }
-  doc.lblStat = Lang(LangId::UnableSaveMessageBook) + " " + path;
+  if (own) doc.lblStat = Lang(LangId::UnableSaveMessageBook) + " " + path;
   MsgBox(Lang(LangId::UnableSaveMessageBook) + " " + path + "\r" + error, mb::OKOnly | mb::Critical,
          Lang(LangId::Error));
   return false;

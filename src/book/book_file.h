@@ -41,7 +41,8 @@ void CollectBookFields(BookDocument& doc);
 
 // Writes the window's book to `path` through a complete new copy, so a failed save leaves the
 // old file whole. An archive copy carries cell 11 "True" and an empty cell 45; the window
-// keeps its own. Failures are shown; true when the book was written.
+// keeps its own, and its changed mark and status line. Failures are shown; true when the book
+// was written.
 bool SaveBook(BookDocument& doc, const std::string& path, int archiveCopy);
 
 // Reads the book at `path` into the window. The file is read into a fresh record that the

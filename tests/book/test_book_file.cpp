@@ -107,6 +107,19 @@ TEST_F(BookFileTest, NulAndCtrlZAreSavedAsBlanksAndBlankedInTheWindow) {
   EXPECT_EQ(bytes.find('\0'), std::string::npos);
 }
 
+// The archive copy beside an archived message is not the window's save: the book stays marked
+// changed (so closing still asks) and the status line keeps what it said.
+TEST_F(BookFileTest, ArchiveCopyLeavesTheWindowsChangedMarkAndStatusAlone) {
+  doc.dirty = true;
+  doc.lblStat = "Queueing";
+  ASSERT_TRUE(SaveBook(doc, Path("copy.BK"), 1));
+  EXPECT_TRUE(doc.dirty);
+  EXPECT_EQ(doc.lblStat, "Queueing");
+  ASSERT_TRUE(SaveBook(doc, Path("own.BK"), 0));
+  EXPECT_FALSE(doc.dirty);
+  EXPECT_EQ(doc.lblStat, "L118 " + Path("own.BK"));
+}
+
 TEST_F(BookFileTest, ArchiveCopyCarriesAutoSaveAndNoArchiveTypeWhileTheWindowKeepsItsOwn) {
   doc.cboArcType = 3;
   doc.BKData[11] = "False";
