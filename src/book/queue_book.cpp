@@ -309,7 +309,7 @@ void MnuReplayDefClick(const std::shared_ptr<BookDocument>& doc) {
 void MnuOverrideSmtpClick(BookDocument& doc) {
   std::string value = doc.BKData[10];
   if (!St().ui->InputBox(
-          Lang(LangId::EnterBookSendProfile) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+          Lang(LangId::EnterBookSendProfile) + "\r\r" + Lang(LangId::ProfileStoredWithBook),
           Lang(LangId::OverrideDefaultProfile), value))
     value.clear();
   doc.BKData[10] = Trim(value);

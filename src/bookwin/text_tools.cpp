@@ -96,7 +96,7 @@ std::size_t FindNoCase(const std::string& text, const std::string& what, std::si
 // settings ask for it; false when it was cancelled.
 bool ClearText(BookDocument& doc, int index) {
   if (Option(CnfBooks::ConfirmClear) &&
-      MsgBox(Lang(index == 1 ? LangId::AskClearNymBook : LangId::AskClearMessageText),
+      MsgBox(Lang(index == 1 ? LangId::AskClearMessageBook : LangId::AskClearMessageText),
              mb::OKCancel | mb::Question, Lang(LangId::Confirm)) == mb::Cancel)
     return false;
   doc.ActiveText().clear();
@@ -233,7 +233,7 @@ void MnuWrapOptClick(BookDocument& doc) {
   const double now = SafeVal(doc.BKData[2]);
   std::string answer = now == 0 ? "70" : Trim(doc.BKData[2]);
   if (!UserUi().InputBox(
-          Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+          Lang(LangId::WrapWidthPrompt) + "\r\r" + Lang(LangId::WrapWidthStoredWithBook),
           Lang(LangId::AutoWrapLongLines), answer))
     answer.clear();
   const double width =
@@ -248,7 +248,7 @@ void MnuSetSigClick(BookDocument& doc) {
   int asList = 0;
   long height = 0, width = 0;
   std::string answer =
-      AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::TextBeyondLimitCutOff),
+      AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::SignatureStoredWithBook),
                Lang(LangId::BookSignature), text, asList, height, width);
   if (answer.find_first_not_of(" \r\n") == std::string::npos) answer.clear();
   doc.BKData[4] = answer;

@@ -581,6 +581,10 @@ enum Text : int {
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
   NoPrinterAvailable = 810,
+  WrapWidthStoredWithBook = 811,
+  SignatureStoredWithBook = 812,
+  ProfileStoredWithBook = 813,
+  AskClearMessageBook = 814,
 };
 
 }  // namespace zvl::LangId

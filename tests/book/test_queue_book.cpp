@@ -176,12 +176,12 @@ TEST_F(QueueBookRun, RefusedStartsChangeNothingAndSayNothing) {
 }
 
 TEST_F(QueueBookRun, OverrideMenuKeepsTheTrimmedAnswerAndCancelRemovesIt) {
-  for (int n : {83, 98, 99}) St().LangText[n] = "L" + std::to_string(n);
+  for (int n : {83, 98, 99, 813}) St().LangText[n] = "L" + std::to_string(n);
   ui.inputAnswers = {{true, "  Second "}, {false, "ignored"}};
   MnuOverrideSmtpClick(doc);
   EXPECT_EQ(doc.BKData[10], "Second");
   EXPECT_TRUE(doc.mnuOverrideSMTP && doc.dirty);
-  EXPECT_EQ(ui.asked[0].text, "L98\r\rL83");
+  EXPECT_EQ(ui.asked[0].text, "L98\r\rL813");
   EXPECT_EQ(ui.asked[0].title, "L99");
   MnuOverrideSmtpClick(doc);
   EXPECT_EQ(doc.BKData[10], "");

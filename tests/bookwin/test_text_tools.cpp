@@ -38,7 +38,8 @@ class FakeHost : public TextEditHost {
 class TextTools : public ::testing::Test, public test::BookWinFixture {
  public:
   TextTools() {
-    for (int n : {0, 67, 81, 83, 84, 86, 87, 92, 93, 94, 95, 96, 97, 117, 118, 275, 431, 576})
+    for (int n : {0,  67, 81,  83,  84,  86,  87,  92,  93,  94, 95,
+                  96, 97, 117, 118, 275, 431, 576, 811, 812, 814})
       St().LangText[n] = "L" + std::to_string(n);
     St().clipboard = &clipboard;
   }
@@ -69,7 +70,7 @@ TEST_F(TextTools, AutoWrapAnswers) {
     ui.asked.clear();
     MnuWrapOptClick(d);
     ASSERT_EQ(ui.asked.size(), 1u);
-    EXPECT_EQ(ui.asked[0].text, "L81\r\rL83");
+    EXPECT_EQ(ui.asked[0].text, "L81\r\rL811");
     EXPECT_EQ(d.BKData[2], c.result) << c.answer;
     EXPECT_EQ(d.mnuWrapOpt, std::string(c.result) != " 0") << c.answer;
     EXPECT_TRUE(d.dirty);
@@ -237,7 +238,7 @@ TEST_F(TextTools, ClearBookEmptiesTheWholeBook) {
   ui.msgBoxAnswers = {mb::Cancel};
   MnuClearClick(*w, 1);
   EXPECT_EQ(d.rtbMessage, "text");
-  EXPECT_EQ(Shown(), std::vector<std::string>{"L96"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"L814"});  // 96 asks about a nym book
 
   ui.msgBoxAnswers = {mb::OK};
   MnuClearClick(*w, 1);
@@ -272,6 +273,7 @@ TEST_F(TextTools, SignatureAndFileOptions) {
   MnuSetSigClick(doc);
   EXPECT_EQ(doc.BKData[4], "Bob");
   EXPECT_TRUE(doc.mnuSetSig);
+  EXPECT_EQ(ui.asked.back().text, "L86\r\rL812");
 
   MnuFileOptClick(doc, 3);
   EXPECT_EQ(doc.BKData[18], "True");
