@@ -122,7 +122,7 @@ void CommonEnd(QueueRun& run, BookDocument& doc) {
   if (success && doc.BKData[18] == "True" && !doc.closed) {
     doc.dirty = false;
     if (inbox) {
-      inbox->tmrReload.Tag += "C";
+      inbox->tmrReload.Tag = "C";  // the whole inbox: "XC" would refresh and keep the window
       inbox->tmrReload.SetEnabled(true);
     }
   }

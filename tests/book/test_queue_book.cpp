@@ -224,6 +224,18 @@ TEST_F(QueueBookRun, CloseWindowOnQueueOnlyAfterSuccess) {
   St().BookWindows[0] = nullptr;
 }
 
+// Close Window On Queue replaces the whole inbox: a refresh ("X") pending from the run would
+// otherwise keep the window open ("XC" refreshes and does not close).
+TEST_F(QueueBookRun, CloseWindowOnQueueReplacesAPendingRefresh) {
+  DocumentInbox inbox(&clock, 0, 0);
+  St().BookWindows[0] = &inbox;
+  doc.BKData[18] = "True";
+  inbox.tmrReload.Tag = "X";
+  Queue();
+  EXPECT_EQ(inbox.tmrReload.Tag, "C");
+  St().BookWindows[0] = nullptr;
+}
+
 // ---- the split ----
 
 TEST_F(QueueBookRun, SplitBoundariesAndEstimates) {
