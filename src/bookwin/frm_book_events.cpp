@@ -204,7 +204,9 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
     ShowModel();
     return true;
   }
-  if (watched == lblChains && event->type() == QEvent::MouseButtonPress) {
+  // The second press of a double click comes as a double-click event: it counts once more.
+  if (watched == lblChains &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
     LblChainsClick(*model_);
     ShowModel();
     return true;

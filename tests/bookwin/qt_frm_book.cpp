@@ -120,6 +120,25 @@ class FrmBookTest : public QObject {
     QCOMPARE(t.fx.ui.Count("MsgBox"), 0);
     QCOMPARE(t.fx.dir.Read("out.pdf").rfind("%PDF", 0), 0u);
   }
+
+  // A double click on the chain count counts twice: its second press arrives as a double-click
+  // event, as the platform delivers it.
+  void aDoubleClickOnTheChainCountAddsTwo() {
+    zvl::test::BookWindowOnScreen t("", {{1, " 1"}, {5, "True"}});  // Mixmaster, Show Advanced
+    QVERIFY(t.w);
+    QTRY_VERIFY(t.w->lblChains->isVisible());
+    QCOMPARE(t.w->lblChains->text(), QString("Chains: 1"));
+    const QPointF at = QRectF(t.w->lblChains->rect()).center();
+    const QPointF global = t.w->lblChains->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held =
+          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+      QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(t.w->lblChains, &e);
+    }
+    QCOMPARE(t.w->lblChains->text(), QString("Chains: 3"));
+  }
 };
 
 QTEST_MAIN(FrmBookTest)
