@@ -247,9 +247,11 @@ void MnuSetSigClick(BookDocument& doc) {
   std::string text = doc.BKData[4].substr(0, kMaxSignature);
   int asList = 0;
   long height = 0, width = 0;
+  bool cancelled = false;
   std::string answer =
       AskInput(Lang(LangId::EnterBookSignature) + "\r\r" + Lang(LangId::SignatureStoredWithBook),
-               Lang(LangId::BookSignature), text, asList, height, width);
+               Lang(LangId::BookSignature), text, asList, height, width, &cancelled);
+  if (cancelled) return;  // Cancel keeps the signature the book has
   if (answer.find_first_not_of(" \r\n") == std::string::npos) answer.clear();
   doc.BKData[4] = answer;
   doc.mnuSetSig = !answer.empty();

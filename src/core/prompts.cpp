@@ -34,7 +34,8 @@ int PromptFontSize() {
 void OverwriteSecret(std::string& secret) { std::fill(secret.begin(), secret.end(), '@'); }
 
 std::string AskInput(const std::string& message, const std::string& title, std::string& text,
-                     int& asList, long& height, long& width) {
+                     int& asList, long& height, long& width, bool* cancelled) {
+  if (cancelled) *cancelled = true;
   Ui* ui = St().ui;
   if (!ui) return {};
   MultiInputRequest request;
@@ -52,6 +53,7 @@ std::string AskInput(const std::string& message, const std::string& title, std::
   height = request.height;
   width = request.width;
   if (!answer.ok) return {};
+  if (cancelled) *cancelled = false;
   if (!request.asList) return answer.text;
   std::string chosen;
   for (std::size_t i = 0; i < request.items.size() && i < answer.ticked.size(); ++i)

@@ -12,9 +12,10 @@ namespace zvl {
 // 301; `text` comes back right-trimmed and ending in one CR LF), each an entry, the first one
 // ticked; the result after OK is every ticked entry in list order, each followed by CR LF.
 // `height`, `width`: the window's size in twips (0 keeps its initial size), written back with
-// the size it had when it closed.
+// the size it had when it closed. `cancelled`, when given, tells a Cancel (or the close box)
+// from an empty answer.
 std::string AskInput(const std::string& message, const std::string& title, std::string& text,
-                     int& asList, long& height, long& width);
+                     int& asList, long& height, long& width, bool* cancelled = nullptr);
 
 // `current`: the folder shown first; `history`: recent folders, one a line, of which the
 // first 21 non-blank ones are offered; `prompt`: the label, empty for the window's own.

@@ -283,6 +283,17 @@ TEST_F(TextTools, SignatureAndFileOptions) {
   EXPECT_EQ(doc.BKData[11], "True");
 }
 
+// Cancel in Set Signature keeps the book's signature; only OK with an empty answer removes it.
+TEST_F(TextTools, SetSignatureCancelledKeepsTheSignature) {
+  doc.BKData[4] = "-- \r\nBob";
+  doc.mnuSetSig = true;
+  ui.inputWindowAnswers = {{false, "", {}, 0, 0}};
+  MnuSetSigClick(doc);
+  EXPECT_EQ(doc.BKData[4], "-- \r\nBob");
+  EXPECT_TRUE(doc.mnuSetSig);
+  EXPECT_FALSE(doc.dirty);
+}
+
 TEST_F(TextTools, PasteKeyPutsTheArmouredKeyAtTheCaret) {
   test::GnupgHome home;
   const std::string fpr = home.MakeKey("Paste Test <paste@example.org>");
