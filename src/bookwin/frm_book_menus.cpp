@@ -166,5 +166,4 @@ void frmBook::BuildChainPopup() {
   mnuEditDirectives->setCheckable(true);
 }
 
-
 }  // namespace zvl

@@ -60,7 +60,6 @@ void Place(QWidget* w, const TwipRect& r) {
 
 }  // namespace
 
-
 void frmBook::FillCombo(QComboBox* box, const std::vector<std::string>& items,
                         const std::string& text) {
   box->clear();
@@ -314,12 +313,10 @@ void frmBook::PlaceExtraPage(const BookLayout& l) {
   Place(cboHeaders[1], l.cboHeaders1);
 }
 
-
 void frmBook::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!isMaximized() && !isMinimized() && !isFullScreen()) normalGeometry_ = geometry();
   LayOut();
 }
-
 
 }  // namespace zvl
