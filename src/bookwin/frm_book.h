@@ -112,11 +112,12 @@ class frmBook : public QMainWindow, public BookWindowHost {
   std::unique_ptr<BookWindowModel> model_;
   BookTextTools* text_ = nullptr;      // the message text's menus and events
   std::shared_ptr<BookDocument> doc_;  // the document the widgets show; kept while a run lasts
-  std::unique_ptr<Printer> printer_;  // Print Text's: the default printer, as the viewer's
+  std::unique_ptr<Printer> printer_;   // Print Text's: the default printer, as the viewer's
   bool activated_ = false;
   bool filling_ = false;
   bool closed_ = false;
-  int running_ = 0;  // queueing runs started from this window that have not returned
+  bool selectAllHeld_ = false;  // Ctrl+A selected a box; its key has not come up yet
+  int running_ = 0;             // queueing runs started from this window that have not returned
   QRect normalGeometry_;
 
   // Widgets without outside users.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
+#include <utility>
 
 #include "book/book_commands.h"
 #include "book/queue_book.h"
@@ -214,8 +215,10 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (event->type() == QEvent::KeyPress && widget && widget->window() == this) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_A && Modifiers(key) == keymod::Ctrl && SelectAllIn(widget))
+    if (key->key() == Qt::Key_A && Modifiers(key) == keymod::Ctrl && SelectAllIn(widget)) {
+      selectAllHeld_ = true;  // its release is no typing either, whenever Ctrl goes up
       return true;
+    }
     if (watched == cboRemailer->lineEdit()) {
       if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) return true;
       if (!RemailerKeyAllowed(*model_) && !key->text().isEmpty()) return true;
@@ -230,11 +233,15 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  const bool selectAll = event->type() == QEvent::KeyRelease &&
+                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_A &&
+                         std::exchange(selectAllHeld_, false);
   if (event->type() == QEvent::KeyRelease && watched == cboRemailer->lineEdit()) {
     auto* key = static_cast<QKeyEvent*>(event);
     // A key held with Ctrl or Alt is a command, not typing.
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !key->text().isEmpty() &&
-        (Modifiers(key) & (keymod::Ctrl | keymod::Alt)) == 0 && RemailerKeyAllowed(*model_)) {
+        (Modifiers(key) & (keymod::Ctrl | keymod::Alt)) == 0 && !selectAll &&
+        RemailerKeyAllowed(*model_)) {
       const QString typed = cboRemailer->currentText();
       RemailerKeyUp(*model_, U(typed));
       ShowModel();

@@ -140,7 +140,8 @@ class FrmBookTextTest : public QObject {
     t.w->cboRemailer->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), "alp");
     QCOMPARE(remailer->text(), QString("alp"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_A);  // Ctrl let go first
     QCOMPARE(remailer->selectedText(), QString("alp"));
     QVERIFY(!t.w->rtbMessage->textCursor().hasSelection());
     QCOMPARE(t.doc().selLength, 0u);
