@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "pgp/key_list.h"
 #include "pgp/pgp_ops_fixture.h"
+#include "support/system_python.h"
 
 namespace zvl {
 namespace {
@@ -56,8 +57,9 @@ class QueuePgp : public test::PgpOpsTest {
                  "for p in m.walk():\n"
                  "  if p.is_multipart(): continue\n"
                  "  open(sys.argv[2]+str(i),'wb').write(p.get_payload(decode=True)); i+=1\n");
-    const std::string cmd = "python3 '" + (fx.dir / "split.py").string() + "' '" + mail.string() +
-                            "' '" + (fx.dir / "part").string() + "'";
+    const std::string cmd = std::string(test::kSystemPython) + " '" +
+                            (fx.dir / "split.py").string() + "' '" + mail.string() + "' '" +
+                            (fx.dir / "part").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::vector<std::string> parts;
     for (int i = 0; fs::exists(fx.dir / ("part" + std::to_string(i))); ++i)
