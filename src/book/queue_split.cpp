@@ -181,8 +181,10 @@ std::string PartSubject(QueueRun& run) {
 
 // Steps 5.3 to 5.6: the part's header text and its file (with the nym header first).
 void QueuePartFile(QueueRun& run) {
-  const std::string source =
-      run.PartCount > 1 ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
+  // Once split, the message file is gone: the parts are read whatever their count (a message
+  // just above the split size can fit one part when its last line crosses the size).
+  const bool split = !run.SplitBase.empty() && run.SplitBase != kNoSplitBase;
+  const std::string source = split ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
   const std::string subject = PartSubject(run);
   run.EntryHeaders = Trim(subject).empty() ? "" : "Subject: " + subject + kCrLf;
   run.EntryHeaders += run.ExtraHeaders;

@@ -84,6 +84,8 @@ class QueueBookRun : public test::QueueFixture {
     return text + std::string(static_cast<std::size_t>(size - 2), 'b');
   }
 
+  std::string LastAsked() const { return ui.asked.empty() ? "" : ui.asked.back().text; }
+
   void ExpectRestored() {
     EXPECT_EQ(St().DocumentBusy[0][0], 0);
     EXPECT_EQ(doc.chkQue[0], 0);
@@ -259,6 +261,29 @@ TEST_F(QueueBookRun, SplitBoundariesAndEstimates) {
     EXPECT_EQ(doc.lblStat, "L207");
     EXPECT_TRUE(QueueNames().empty());
     EXPECT_TRUE(WorkNames().empty());
+  }
+}
+
+// Just above the split size the last line crosses it: the split makes one part, read from the
+// split file (the message file is gone by then).
+TEST_F(QueueBookRun, ASplitIntoOnePartIsQueuedWhole) {
+  doc.chkSplit = 1;
+  for (long long size : {1041LL, 1090LL}) {
+    SCOPED_TRACE(size);
+    ui.asked.clear();
+    ui.msgBoxAnswers = {mb::OK};
+    doc.txtSplit = "1024";
+    doc.rtbMessage = TextOfSize(size);
+    Queue();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("L221", 0), 0u);
+    ASSERT_EQ(doc.lblStat, "L216 Main.   (2k)") << LastAsked();
+    const auto controls = Controls();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_NE(controls[0].find("Subject: s\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Read("queue/" + QueueNames().back()), doc.rtbMessage + "\r\n");
+    EXPECT_TRUE(WorkNames().empty());
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
   }
 }
 
