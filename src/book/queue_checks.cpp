@@ -9,6 +9,7 @@
 #include "book/book_file.h"
 #include "book/queue_headers.h"
 #include "book/queue_run.h"
+#include "book/queue_stages.h"
 #include "chain/hop_check.h"
 #include "core/address_helpers.h"
 #include "core/language.h"
@@ -41,9 +42,7 @@ long long FileAgeSeconds(const std::string& path) {
 }
 
 StageOutcome OldReplayFiles(const std::string& base) {
-  if (SplitPath(base, 1).empty()) return StageOutcome::Go;  // a book never saved has none
-  DeleteFiles(base + "._*");
-  return SafeDir(base + "._*").empty() ? StageOutcome::Go : StageOutcome::Error;
+  return DeleteBookReplayFiles(base) ? StageOutcome::Go : StageOutcome::Error;
 }
 
 StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
@@ -71,12 +70,12 @@ void AutoSave(const QueueRun& run, BookDocument& doc) {
 
 StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
   const std::string base = BookBase(doc);
-  if (!SafeDir(base + "._@@").empty()) {
+  if (ReplayFileExists(base + "._@@")) {
     run.Destination = Trim(doc.cboTo[0]);
     if (run.Destination.substr(0, 7) != "config@" || ExtractAddress(run.Destination).empty())
       return StageFailed(run, Lang(LangId::ReplayNeedsConfigAddress));
     run.ReplayFile = base + "._@@";
-  } else if (SafeDir(base + "._AA").empty()) {
+  } else if (!ReplayFileExists(base + "._AA")) {
     return StageFailed(run, Lang(LangId::NoReplayFileOfBook) + "\r" + base + "._AA");
   } else if (ExtractAddress(run.Nym).empty()) {
     return StageFailed(run, Lang(LangId::ReplayingMessagePartsNeedsNym));

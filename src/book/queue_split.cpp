@@ -152,12 +152,12 @@ void ReplayPartCount(QueueRun& run, BookDocument& doc) {
   doc.mousePointer = 13;
   doc.tabBookEnabled = true;
   doc.fraBookEnabled = {true, true};
-  if (!SafeDir(ReplayPath(doc, "@@")).empty()) {
+  if (ReplayFileExists(ReplayPath(doc, "@@"))) {
     run.PartCount = 1;
     return;
   }
   int n = 0;
-  while (n < kMaxParts && !SafeDir(ReplayPath(doc, ReplayCode(n))).empty()) ++n;
+  while (n < kMaxParts && ReplayFileExists(ReplayPath(doc, ReplayCode(n)))) ++n;
   run.PartCount = std::max(n, 1);
 }
 
@@ -307,7 +307,7 @@ StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
     run.PartFile = TempFileName(St().PData[PD::WorkFolder]);
     if (run.PartFile.empty()) return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile));
     const std::string whole = ReplayPath(doc, "@@");
-    CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole,
+    CopyPrivate(ReplayFileExists(whole) ? whole : ReplayPath(doc, ReplayCode(run.PartIndex)),
                 run.PartFile);
     run.EntryHeaders.clear();
     run.PartRecipient = run.Destination;

@@ -410,6 +410,23 @@ TEST_F(QueueBookRun, ReplayTakesTheKeptPartsInOrder) {
   }
 }
 
+// A book's name is taken literally when its old replay files go: "*" and "?" in it match no
+// other book's files.
+TEST_F(QueueBookRun, ReplayFilesOfABookNamedWithWildcardsAreItsOwnOnly) {
+  for (const std::string name : {"b*", "b?"}) {
+    SCOPED_TRACE(name);
+    SetPath(Path(name + ".BK"));
+    doc.BKData[12] = "True";  // Save Replay
+    dir.Write(name + "._AA", "own\r\n");
+    dir.Write("bx._AA", "another book's\r\n");
+    Queue();
+    ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << LastAsked();
+    EXPECT_FALSE(fs::exists(Path(name + "._AA")));
+    EXPECT_EQ(dir.Read("bx._AA"), "another book's\r\n");
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
+  }
+}
+
 TEST_F(QueueBookRun, ARunTakesAt1024EntriesAndRefusesTheNext) {
   QueueRun run;
   run.WorkFolder = Path("work");
