@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "book/book_document.h"
 #include "book/book_file.h"
@@ -66,6 +67,31 @@ void AutoSave(const QueueRun& run, BookDocument& doc) {
   const bool replayKept = run.Mode == queuemode::Queue && bk[12] == "True" && !run.Nym.empty() &&
                           doc.cboArcType != 1 && doc.cboArcType != 3;
   if (bk[11] == "True" || replayKept) SaveBook(doc, doc.Path(), 0);
+}
+
+bool HoldsLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// Every field that becomes a line of a queue entry or of a message header is one line: a
+// line break would let the field add header lines of its own (a "Bcc:" the sender takes for a
+// recipient). The fields are named by their labels in the window. The book's path is the
+// entry's origin line.
+StageOutcome SingleLineFields(QueueRun& run, const BookDocument& doc) {
+  const bool queue = run.Mode == queuemode::Queue;
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"To", &doc.cboTo[0]},
+      {"Nym", &doc.cboNym},
+      {"CC", queue ? &doc.cboTo[1] : nullptr},
+      {"Bcc", queue ? &doc.cboTo[2] : nullptr},
+      {"Subject", queue ? &doc.txtSubject : nullptr},
+      {"N-C", queue ? &doc.cboNC : nullptr}};
+  for (const auto& [name, value] : fields)
+    if (value && HoldsLineBreak(*value))
+      return StageFailed(run, Lang(LangId::FieldHoldsLineBreak) + "\r" + name);
+  if (HoldsLineBreak(doc.Path()))
+    return StageFailed(run, Lang(LangId::BookNameHoldsLineBreak) + "\r" + doc.Path());
+  return StageOutcome::Go;
 }
 
 StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
@@ -268,6 +294,7 @@ StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   StageOutcome out = ArchiveTarget(run, doc);
   if (out != StageOutcome::Go) return out;
   AutoSave(run, doc);
+  if ((out = SingleLineFields(run, doc)) != StageOutcome::Go) return out;
   out = run.Mode == queuemode::Replay ? ReplayDetection(run, doc) : Addressing(run, doc);
   if (out != StageOutcome::Go) return out;
   doc.txtWork = StripTrailingBackslash(doc.txtWork);

@@ -580,6 +580,8 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  FieldHoldsLineBreak = 830,
+  BookNameHoldsLineBreak = 831,
 };
 
 }  // namespace zvl::LangId
