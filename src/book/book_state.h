@@ -3,6 +3,7 @@
 #include <string>
 
 #include "book/hop_preview_window.h"
+#include "platform/files.h"
 
 namespace zvl {
 
@@ -20,6 +21,10 @@ struct BookState {
   // The queue bases being written or committed: the queue list skips every entry whose base
   // is held in a cell. Cells 0 to 9: the book windows' commits; cell 10: AddQueueEntry.
   std::array<std::string, 11> QueueBaseInProgress;
+
+  // The file operations of a run's commit in the queue folder; null: the real file system.
+  // Tests put a failing one here.
+  FileSystem* queueFiles = nullptr;
 };
 
 }  // namespace zvl

@@ -35,9 +35,7 @@ std::string RecordHead(const QueueRun& run, const BookDocument& doc) {
   std::string h = PseudoSenderLine(ArchiveSenderAddress, SafeNow()) + kCrLf;
   h += "ZVL-Book: " + doc.Path() + kCrLf;
   h += "ZVL-Queued-Via: " + QueuedVia(run.Profile) + kCrLf;
-  const std::string replays = BookBase(doc) + "._*";
-  if (!SplitPath(doc.Path(), 1).empty() && !SafeDir(replays).empty())
-    h += "ZVL-Replay: " + replays + kCrLf;
+  if (!BookReplayFiles(BookBase(doc)).empty()) h += "ZVL-Replay: " + BookBase(doc) + "._*" + kCrLf;
   h += "Date: " + FormatMailDate(0, SafeNow()) + kCrLf;
   h += "To: " + run.Destination + kCrLf;
   if (!run.Nym.empty()) h += "From: " + run.Nym + kCrLf;
@@ -134,7 +132,7 @@ void ReplayFileStep(QueueRun& run, BookDocument& doc) {
   const bool keep = doc.BKData[11] == "True" || (!run.Nym.empty() && doc.BKData[12] == "True" &&
                                                  !BookCopyType(run.ArchiveType));
   if (keep) return;
-  if (!SplitPath(doc.Path(), 1).empty()) DeleteFiles(BookBase(doc) + "._*");
+  DeleteBookReplayFiles(BookBase(doc));
   if (!run.ArchivedBook.empty() && doc.slot >= 0 && doc.slot < 10) {
     St().BookPaths[static_cast<std::size_t>(doc.slot)] = run.ArchivedBook;
     doc.RefreshBookState();

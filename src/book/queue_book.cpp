@@ -160,6 +160,34 @@ std::string ReplayPath(const BookDocument& doc, const std::string& code) {
   return BookBase(doc) + "._" + code;
 }
 
+std::vector<std::string> BookReplayFiles(const std::string& base) {
+  std::vector<std::string> found;
+  const std::string name = SplitPath(base, 1) + "._";
+  if (name.size() <= 2) return found;  // a book never saved has none
+  const std::string folder = SplitPath(base, 0);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string file = e.path().filename().string();
+    if (file.size() > name.size() && file.compare(0, name.size(), name) == 0 &&
+        e.is_regular_file(ec))
+      found.push_back(e.path().string());
+  }
+  return found;
+}
+
+bool DeleteBookReplayFiles(const std::string& base) {
+  for (const std::string& file : BookReplayFiles(base)) {
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+  return BookReplayFiles(base).empty();
+}
+
+bool ReplayFileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
 void CreatePrivateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) ::close(fd);
@@ -196,8 +224,8 @@ void DeleteHeldEntries(const QueueRun& run) {
 }
 
 void DeleteRunReplayFiles(const QueueRun& run, const BookDocument& doc) {
-  if (run.Mode == queuemode::Queue && doc.BKData[12] == "True" && !SplitPath(doc.Path(), 1).empty())
-    DeleteFiles(BookBase(doc) + "._*");
+  if (run.Mode == queuemode::Queue && doc.BKData[12] == "True")
+    DeleteBookReplayFiles(BookBase(doc));
 }
 
 bool WindowGone(const BookDocument& doc) { return doc.closed; }

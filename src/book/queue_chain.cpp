@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kMaxEntries = 1024;
 constexpr long long kMinMixPacket = 28800;
+constexpr int kQueueLog = 0;  // the log's queue category
 
 // The status label of the book window as the chain builder sees it.
 class BookProgress : public ChainProgress {
@@ -158,6 +159,10 @@ StageOutcome Build(QueueRun& run, BookDocument& doc) {
   }
   if (!run.PacketFile.empty()) return StageOutcome::Go;
   if (run.StageError.empty()) return ChainCleanup(run, doc, StageOutcome::Silent);
+  // The box goes when it is answered; the log keeps why the chain could not be built (the PGP
+  // layer's reason for a refused remailer key among it).
+  LogEvent(Lang(LangId::NotQueued) + " " + doc.Path() + kCrLf + "      " + run.StageError,
+           kQueueLog, false, false);
   run.ErrorText = run.StageError;
   return ChainCleanup(run, doc, StageOutcome::Error);
 }

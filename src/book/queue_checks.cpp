@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "book/book_document.h"
 #include "book/book_file.h"
 #include "book/queue_headers.h"
 #include "book/queue_run.h"
+#include "book/queue_stages.h"
 #include "chain/hop_check.h"
 #include "core/address_helpers.h"
 #include "core/language.h"
@@ -41,9 +43,7 @@ long long FileAgeSeconds(const std::string& path) {
 }
 
 StageOutcome OldReplayFiles(const std::string& base) {
-  if (SplitPath(base, 1).empty()) return StageOutcome::Go;  // a book never saved has none
-  DeleteFiles(base + "._*");
-  return SafeDir(base + "._*").empty() ? StageOutcome::Go : StageOutcome::Error;
+  return DeleteBookReplayFiles(base) ? StageOutcome::Go : StageOutcome::Error;
 }
 
 StageOutcome ArchiveTarget(QueueRun& run, BookDocument& doc) {
@@ -69,14 +69,39 @@ void AutoSave(const QueueRun& run, BookDocument& doc) {
   if (bk[11] == "True" || replayKept) SaveBook(doc, doc.Path(), 0);
 }
 
+bool HoldsLineBreak(const std::string& text) {
+  return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// Every field that becomes a line of a queue entry or of a message header is one line: a
+// line break would let the field add header lines of its own (a "Bcc:" the sender takes for a
+// recipient). The fields are named by their labels in the window. The book's path is the
+// entry's origin line.
+StageOutcome SingleLineFields(QueueRun& run, const BookDocument& doc) {
+  const bool queue = run.Mode == queuemode::Queue;
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"To", &doc.cboTo[0]},
+      {"Nym", &doc.cboNym},
+      {"CC", queue ? &doc.cboTo[1] : nullptr},
+      {"Bcc", queue ? &doc.cboTo[2] : nullptr},
+      {"Subject", queue ? &doc.txtSubject : nullptr},
+      {"N-C", queue ? &doc.cboNC : nullptr}};
+  for (const auto& [name, value] : fields)
+    if (value && HoldsLineBreak(*value))
+      return StageFailed(run, Lang(LangId::FieldHoldsLineBreak) + "\r" + name);
+  if (HoldsLineBreak(doc.Path()))
+    return StageFailed(run, Lang(LangId::BookNameHoldsLineBreak) + "\r" + doc.Path());
+  return StageOutcome::Go;
+}
+
 StageOutcome ReplayDetection(QueueRun& run, BookDocument& doc) {
   const std::string base = BookBase(doc);
-  if (!SafeDir(base + "._@@").empty()) {
+  if (ReplayFileExists(base + "._@@")) {
     run.Destination = Trim(doc.cboTo[0]);
     if (run.Destination.substr(0, 7) != "config@" || ExtractAddress(run.Destination).empty())
       return StageFailed(run, Lang(LangId::ReplayNeedsConfigAddress));
     run.ReplayFile = base + "._@@";
-  } else if (SafeDir(base + "._AA").empty()) {
+  } else if (!ReplayFileExists(base + "._AA")) {
     return StageFailed(run, Lang(LangId::NoReplayFileOfBook) + "\r" + base + "._AA");
   } else if (ExtractAddress(run.Nym).empty()) {
     return StageFailed(run, Lang(LangId::ReplayingMessagePartsNeedsNym));
@@ -269,6 +294,7 @@ StageOutcome RunQueueChecks(QueueRun& run, BookDocument& doc) {
   StageOutcome out = ArchiveTarget(run, doc);
   if (out != StageOutcome::Go) return out;
   AutoSave(run, doc);
+  if ((out = SingleLineFields(run, doc)) != StageOutcome::Go) return out;
   out = run.Mode == queuemode::Replay ? ReplayDetection(run, doc) : Addressing(run, doc);
   if (out != StageOutcome::Go) return out;
   doc.txtWork = StripTrailingBackslash(doc.txtWork);

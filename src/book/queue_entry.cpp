@@ -6,6 +6,7 @@
 
 #include "book/queue_files.h"
 #include "core/language.h"
+#include "core/queue_recovery.h"
 #include "core/state.h"
 #include "core/text_basics.h"
 #include "core/util.h"
@@ -45,6 +46,33 @@ void Rename(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (ec) throw std::runtime_error(from + ": " + ec.message());
+}
+
+// The commit marker, whole before its name appears (core/queue_recovery.h).
+bool WriteCommitMarker(FileSystem& files, const std::string& marker, int count,
+                       std::string& error) {
+  const fs::path copy = CreateTempFile(QueueFolder());
+  if (copy.empty()) {
+    error = QueueFolder() + ": no file can be made";
+    return false;
+  }
+  const std::string text = std::string("ZVL2_QCOMMIT") + kCrLf + std::to_string(count) + kCrLf;
+  if (WriteFileAtomic(copy, text, &error, 0600) && files.Rename(copy, marker, error)) return true;
+  std::error_code ec;
+  fs::remove(copy, ec);
+  return false;
+}
+
+// Every file of a run whose commit failed: the control files first, so that no entry can be
+// listed while its body goes, the marker last (until then a restart removes the rest).
+void RemoveRun(FileSystem& files, const std::string& base, int count, const std::string& marker) {
+  std::string ignored;
+  for (const char* letter : {kQueuedLetter, kHeldLetter})
+    for (int part : {0, 1})
+      for (int n = 1; n <= count; ++n)
+        if (files.Stat(QueueFilePath(QueueEntryPath(base, n), letter, part)).exists)
+          files.RemoveFile(QueueFilePath(QueueEntryPath(base, n), letter, part), ignored);
+  if (!marker.empty()) files.RemoveFile(marker, ignored);
 }
 
 // The lines of a Mixmaster output file, without their line ends.
@@ -185,16 +213,29 @@ std::string AddQueueEntry(const std::string& bodySource, const std::string& reci
 std::string CommitQueueEntries(const std::string& base, int count, int slot) {
   if (slot >= 0 && slot < static_cast<int>(kDirectQueueCell))
     St().book.QueueBaseInProgress[static_cast<std::size_t>(slot)] = base;
+  FileSystem& files = St().book.queueFiles ? *St().book.queueFiles : RealFileSystem();
+  const std::string marker = QueueCommitMarkerPath(QueueFolder(), base);
+  std::string error;
+  // One file of an entry from its held name to its committed one.
+  auto commit = [&](const std::string& entry, int part) {
+    const std::string from = QueueFilePath(entry, kHeldLetter, part);
+    std::string why;
+    if (files.Rename(from, QueueFilePath(entry, kQueuedLetter, part), why)) return true;
+    error = from + ": " + why;
+    return false;
+  };
+  bool marked = false;
   try {
-    for (int n = 1; n <= count; ++n) {
-      const std::string entry = QueueEntryPath(base, n);
-      Rename(QueueFilePath(entry, kHeldLetter, 1), QueueFilePath(entry, kQueuedLetter, 1));
-      Rename(QueueFilePath(entry, kHeldLetter, 0), QueueFilePath(entry, kQueuedLetter, 0));
-    }
+    marked = WriteCommitMarker(files, marker, count, error);
+    bool ok = marked;
+    for (int n = 1; ok && n <= count; ++n)
+      ok = commit(QueueEntryPath(base, n), 1) && commit(QueueEntryPath(base, n), 0);
+    if (ok && files.RemoveFile(marker, error)) return {};
   } catch (const std::exception& e) {
-    return Lang(LangId::UnexpectedError) + "\r" + e.what();
+    error = e.what();
   }
-  return {};
+  RemoveRun(files, base, count, marked ? marker : std::string());
+  return Lang(LangId::UnexpectedError) + "\r" + error;
 }
 
 }  // namespace zvl

@@ -5,7 +5,7 @@
 // Every file is first written whole under a held name (".T0" control, ".T1" body) with mode
 // 0600. A committed entry is made visible by renaming its body to ".Q1" before its control
 // file to ".Q0": the queue list looks for control files only, so it never finds one whose
-// body is missing.
+// body is missing. A body left alone by an end between the two is removed at the next start.
 #include <string>
 
 namespace zvl {
@@ -44,11 +44,14 @@ std::string AddQueueEntry(const std::string& bodySource, const std::string& reci
                           const std::string& headerText, const std::string& origin, int sourceKind,
                           int profile, std::string& base, int& number, bool held);
 
-// Commits a run's held entries 1 to `count` of `base`: QueueBaseInProgress(slot) holds the
-// base while each entry's ".T1" becomes ".Q1" and then its ".T0" ".Q0". The cell is left for
-// the run's end to empty. Returns the empty text, or Lang(LangId::UnexpectedError) CR the reason
-// for the rename that failed (the files keep whatever names they had got; the caller deletes base +
-// "*").
+// Commits a run's held entries 1 to `count` of `base` as one: all of them become sendable, or
+// none does, also when the program ends on the way (core/queue_recovery.h). The run's commit
+// marker is written first; then each entry's ".T1" becomes ".Q1" and its ".T0" ".Q0" (the
+// queue list looks for control files, so it never finds one without its body); the marker is
+// removed last. QueueBaseInProgress(slot) holds the base meanwhile; the cell is left for the
+// run's end to empty. Returns the empty text, or Lang(LangId::UnexpectedError) CR the reason of
+// the step that failed; every file of the run is then removed, the marker last. The file
+// operations are St().book.queueFiles' when set.
 std::string CommitQueueEntries(const std::string& base, int count, int slot);
 
 }  // namespace zvl

@@ -152,12 +152,12 @@ void ReplayPartCount(QueueRun& run, BookDocument& doc) {
   doc.mousePointer = 13;
   doc.tabBookEnabled = true;
   doc.fraBookEnabled = {true, true};
-  if (!SafeDir(ReplayPath(doc, "@@")).empty()) {
+  if (ReplayFileExists(ReplayPath(doc, "@@"))) {
     run.PartCount = 1;
     return;
   }
   int n = 0;
-  while (n < kMaxParts && !SafeDir(ReplayPath(doc, ReplayCode(n))).empty()) ++n;
+  while (n < kMaxParts && ReplayFileExists(ReplayPath(doc, ReplayCode(n)))) ++n;
   run.PartCount = std::max(n, 1);
 }
 
@@ -181,8 +181,10 @@ std::string PartSubject(QueueRun& run) {
 
 // Steps 5.3 to 5.6: the part's header text and its file (with the nym header first).
 void QueuePartFile(QueueRun& run) {
-  const std::string source =
-      run.PartCount > 1 ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
+  // Once split, the message file is gone: the parts are read whatever their count (a message
+  // just above the split size can fit one part when its last line crosses the size).
+  const bool split = !run.SplitBase.empty() && run.SplitBase != kNoSplitBase;
+  const std::string source = split ? SplitPartPath(run, run.PartIndex) : run.MessageFile;
   const std::string subject = PartSubject(run);
   run.EntryHeaders = Trim(subject).empty() ? "" : "Subject: " + subject + kCrLf;
   run.EntryHeaders += run.ExtraHeaders;
@@ -305,7 +307,7 @@ StageOutcome PartPass(QueueRun& run, BookDocument& doc) {
     run.PartFile = TempFileName(St().PData[PD::WorkFolder]);
     if (run.PartFile.empty()) return StageFailed(run, Lang(LangId::UnableWriteMessageTextFile));
     const std::string whole = ReplayPath(doc, "@@");
-    CopyPrivate(SafeDir(whole).empty() ? ReplayPath(doc, ReplayCode(run.PartIndex)) : whole,
+    CopyPrivate(ReplayFileExists(whole) ? whole : ReplayPath(doc, ReplayCode(run.PartIndex)),
                 run.PartFile);
     run.EntryHeaders.clear();
     run.PartRecipient = run.Destination;

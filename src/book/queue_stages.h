@@ -3,6 +3,7 @@
 // loop (split, nym wrapping, Replay parts), the chain stage of each part, the archive record,
 // the replay files and the commit. Internal to QueueBook.
 #include <string>
+#include <vector>
 
 #include "book/queue_run.h"
 
@@ -30,6 +31,14 @@ bool NymTooLarge(double limit, long long size);
 std::string ReplayCode(int part);
 // The book's replay file of a code ("AA", ..., or "@@").
 std::string ReplayPath(const BookDocument& doc, const std::string& code);
+// The book's replay files: the files of the book's folder named the book's name (`base` is the
+// book's path without its extension), "._" and anything. The name is taken literally: a "*" or
+// "?" in it matches nothing but itself, so no other book's files are ever counted.
+std::vector<std::string> BookReplayFiles(const std::string& base);
+// Deletes them; true when none is left afterwards.
+bool DeleteBookReplayFiles(const std::string& base);
+// One replay file exists (the exact path, never a pattern).
+bool ReplayFileExists(const std::string& path);
 // Makes `path` exist as a file of mode 0600 when it does not exist yet: the queueing writes
 // the plain text of outgoing mail, which nobody else may read even for a moment.
 void CreatePrivateFile(const std::string& path);

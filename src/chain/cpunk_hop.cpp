@@ -93,13 +93,16 @@ std::string HopFileText(const std::string& message, const std::string& directive
 }
 
 std::string EncryptHopForRemailer(const std::string& layerFile, const std::string& remailer,
-                                  std::string& folder) {
+                                  std::string& folder, std::string* reason) {
   if (folder.empty()) folder = St().PData[PD::WorkFolder];
   const std::string recipient = RemailerRecipient(remailer);
   if (recipient.empty()) return {};
   std::string err, signer;
   const std::string pgpOut = PgpEncryptFile(layerFile, recipient, 1, err, signer, "", 0, 0);
-  if (pgpOut.empty()) return {};
+  if (pgpOut.empty()) {
+    if (reason) *reason = err;
+    return {};
+  }
   const std::string wrapped = TempFileName(folder);
   bool ended = false;
   if (!wrapped.empty()) {
@@ -139,10 +142,13 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
     keepPlain = layer;
     return layer;
   }
-  const std::string encrypted = EncryptHopForRemailer(layer, remailer, folder);
+  std::string pgpReason;
+  const std::string encrypted = EncryptHopForRemailer(layer, remailer, folder, &pgpReason);
   if (encrypted.empty() || !keepWanted) RemoveHopFile(layer);
   if (encrypted.empty()) {
+    // What the PGP layer said (a refused key: "Unusable public key") is the user's only clue.
     errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer;
+    if (!Trim(pgpReason).empty()) errorText += kCrLf + pgpReason;
     return {};
   }
   if (keepWanted) keepPlain = layer;

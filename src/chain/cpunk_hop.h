@@ -21,7 +21,8 @@ std::string HopFileText(const std::string& message, const std::string& directive
 //  - with errorText = Lang(LangId::UnableWriteRemailerLayerFile) CR LF reason when the layer cannot
 //  be written;
 //  - with errorText = Lang(LangId::UnableEncryptMessageRemailer) + ": " + remailer when encryption
-//  fails; no plain layer stays.
+//  fails, followed by CR LF and the PGP layer's reason when it gave one ("Unusable public key");
+//  no plain layer stays.
 // `keepPlain` not empty on entry keeps the plain layer and returns its path there (with
 // encryption off it always comes back as the result's path). The input is never changed.
 std::string BuildCpunkHop(const std::string& inputFile, const std::string& remailer,
@@ -32,9 +33,10 @@ std::string BuildCpunkHop(const std::string& inputFile, const std::string& remai
 // Encrypts a layer to the key of exactly the address `remailer` and writes it, after "::",
 // "Encrypted: PGP" and an empty line, to a new temporary file of `folder` (empty: the work
 // folder, written back), the armour's Version line rewritten. Returns its path, or the empty
-// text when encryption or writing failed (nothing of the attempt is left behind).
+// text when encryption or writing failed (nothing of the attempt is left behind); `reason`,
+// when given, then holds what the PGP layer said (empty when it said nothing).
 std::string EncryptHopForRemailer(const std::string& layerFile, const std::string& remailer,
-                                  std::string& folder);
+                                  std::string& folder, std::string* reason = nullptr);
 
 // The recipient text handed to the PGP layer for a remailer address: the address in angle
 // brackets, so the key is found by that exact address only. Empty for a text that is no single

@@ -585,6 +585,8 @@ enum Text : int {
   SignatureStoredWithBook = 812,
   ProfileStoredWithBook = 813,
   AskClearMessageBook = 814,
+  FieldHoldsLineBreak = 830,
+  BookNameHoldsLineBreak = 831,
 };
 
 }  // namespace zvl::LangId

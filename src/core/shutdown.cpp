@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/message_box.h"
+#include "core/own_file_names.h"
 #include "core/program_data.h"
 #include "core/state.h"
 #include "core/text_basics.h"
@@ -46,36 +47,22 @@ void CloseDocumentWindows() {
   }
 }
 
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
-// `name` is `base` characters that pass `first` then `digits` digits, a ".", and an extension
-// that passes `ext` (compared without regard to case).
-bool NameForm(const std::string& name, std::size_t base, std::size_t digits,
-              const std::function<bool(const std::string&)>& ext) {
-  std::size_t dot = base + digits;
-  if (name.size() <= dot || name[dot] != '.') return false;
-  for (std::size_t i = 0; i < base; ++i)
-    if (!IsNameChar(name[i])) return false;
-  for (std::size_t i = base; i < dot; ++i)
-    if (!IsDigit(name[i])) return false;
-  return ext(Lower(name.substr(dot + 1)));
-}
 
 // The names the program gives its own files in each folder; a file of any other name there is
 // the user's and stays.
 bool HeldQueueFile(const std::string& n) {  // base, 4-digit number, ".T0" / ".T1"
-  return NameForm(n, 4, 4, [](const std::string& e) { return e == "t0" || e == "t1"; });
+  return QueueEntryFileName(n, "t0") || QueueEntryFileName(n, "t1");
 }
 bool WorkFile(const std::string& n) {  // TempFileName (6) or the DOS output file (4)
   auto tmj = [](const std::string& e) { return e == "tmj"; };
-  return NameForm(n, 6, 0, tmj) || NameForm(n, 4, 0, tmj) || Lower(n) == "keyring.tmj";
+  return OwnNameForm(n, 6, 0, tmj) || OwnNameForm(n, 4, 0, tmj) || Lower(n) == "keyring.tmj";
 }
 bool TagFile(const std::string& n) {
-  return NameForm(n, 5, 0, [](const std::string& e) { return e == "tag"; });
+  return OwnNameForm(n, 5, 0, [](const std::string& e) { return e == "tag"; });
 }
 bool CacheFile(const std::string& n) {  // six random characters and the document's extension
-  return NameForm(n, 6, 0, [](const std::string& e) {
+  return OwnNameForm(n, 6, 0, [](const std::string& e) {
     return !e.empty() && e.size() <= 4 && std::all_of(e.begin(), e.end(), IsAlnum);
   });
 }

@@ -14,6 +14,7 @@
 #include "core/message_box.h"
 #include "core/program_clock.h"
 #include "core/program_data.h"
+#include "core/queue_recovery.h"
 #include "core/scrambler.h"
 #include "core/state.h"
 #include "core/util.h"
@@ -175,6 +176,8 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     st.main.reset();
     return StartResult::EndProgram;
   }
+  // Before the queue is first listed: what an end in the middle of queue work left goes.
+  Step([&] { RecoverQueueFolder(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]); });
   // An upgraded configuration may have reset the queue list's widths.
   Step([&] {
     for (std::size_t k = 0; k < 8 && k < m.lstQColumns.size(); ++k)

@@ -17,7 +17,9 @@ bool UsesPgpProgram();
 // gets the extension added instead (x.asc.asc), so the input is never taken for the output.
 std::string PgpOutputPath(const std::string& inputPath, bool binaryOutput);
 
-// Turns a plain file into a PGP file beside it and returns its path, or the empty text (with
+// Turns a plain file into a PGP file beside it (at PgpOutputPath, replacing a file of that name:
+// callers hand it a file of their own, never one of the user's) and returns its path, or the
+// empty text (with
 // `errText` saying why, or empty when there was nothing to do or the input is missing).
 //  mode 0: conventional encryption under `keysOrPassphrase`.
 //  mode 1: public-key encryption to `keysOrPassphrase` (key ids, user ids or addresses,

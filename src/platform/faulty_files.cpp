@@ -5,6 +5,8 @@ namespace zvl {
 bool FaultyFileSystem::Faulty(const std::string& op, const fs::path& a, const fs::path& b,
                               std::string& e) {
   ++calls_[op];
+  const bool change = op != "Stat" && op != "ListFolders" && op != "ListFiles";
+  if (change && ++changes_ == stopAt_) throw Stopped{};
   auto it = faults_.find(op);
   if (it == faults_.end()) return false;
   const std::string& part = it->second;

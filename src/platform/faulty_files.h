@@ -14,6 +14,16 @@ class FaultyFileSystem : public FileSystem {
   // (for two-path operations: either path); an empty part fails every call.
   void Fail(const std::string& op, const std::string& pathPart = {}) { faults_[op] = pathPart; }
   void Heal() { faults_.clear(); }
+  // Stands for the program's end in the middle of its work: the `n`-th call from now (counted
+  // from 1) of an operation that changes the disk (MakeFolder, RemoveFolder, RemoveFile,
+  // Rename, CopyFile) does nothing and throws Stopped, which no handler of the program's
+  // errors catches. 0: never. Changes() counts those calls since the last StopAt.
+  struct Stopped {};
+  void StopAt(int n) {
+    stopAt_ = n;
+    changes_ = 0;
+  }
+  int Changes() const { return changes_; }
   // How many times an operation was called.
   int Calls(const std::string& op) const {
     auto it = calls_.find(op);
@@ -33,6 +43,7 @@ class FaultyFileSystem : public FileSystem {
   bool Faulty(const std::string& op, const fs::path& a, const fs::path& b, std::string& e);
   std::map<std::string, std::string> faults_;
   std::map<std::string, int> calls_;
+  int stopAt_ = 0, changes_ = 0;
 };
 
 }  // namespace zvl

@@ -16,6 +16,7 @@ class QueueFixture : public testing::Test, public BookFixture {
  public:
   QueueFixture() {
     for (int n = 140; n <= 600; ++n) St().LangText[n] = "L" + std::to_string(n);
+    for (int n : {830, 831}) St().LangText[n] = "L" + std::to_string(n);
     St().LangText[LangId::FileNotFound] = "L66";
     SetPath(Path("book.BK"));
     St().PData[PD::WorkFolder] = (dir / "work").string();

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/util_text.h"
 #include "queue_fixture.h"
+#include "support/system_python.h"
 
 namespace zvl {
 namespace {
@@ -30,25 +31,37 @@ class QueueBody : public QueueFixture {
     const auto p = dir.Write(name, bytes);
     doc.lstAttach.insert(doc.lstAttach.end() - 1, p.string() + "      Encode: " + choice);
   }
-  // The whole mail as the later stages put it together, parsed by Python's email package:
-  // one line per leaf part, "type|charset|filename|hex of the decoded payload".
-  std::string ParsedByPython() {
-    const std::string mail = "MIME-Version: 1.0\r\n" + run.MimeHeader + "\r\n" + Message();
-    const auto path = dir.Write("mail.eml", mail);
-    const std::string script =
-        "import sys,email\n"
-        "m=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
-        "for p in m.walk():\n"
-        "  if p.is_multipart(): continue\n"
-        "  print('%s|%s|%s|%s'%(p.get_content_type(),p.get_content_charset(),p.get_filename(),"
-        "p.get_payload(decode=True).replace(b'\\r',b'').hex()))\n";
-    dir.Write("parse.py", script);
-    const std::string out = (dir / "parsed").string();
-    const std::string cmd =
-        "python3 '" + (dir / "parse.py").string() + "' '" + path.string() + "' > '" + out + "'";
+  // The whole mail as the later stages put it together.
+  std::string Mail() const { return "MIME-Version: 1.0\r\n" + run.MimeHeader + "\r\n" + Message(); }
+  // Mails parsed by Python's email package, all in one run: for each, one line per leaf part,
+  // "type|charset|filename|hex of the decoded payload".
+  std::vector<std::string> ParsedByPython(const std::vector<std::string>& mails) {
+    std::string args;
+    for (std::size_t i = 0; i < mails.size(); ++i)
+      args += " '" + dir.Write("mail" + std::to_string(i) + ".eml", mails[i]).string() + "'";
+    dir.Write("parse.py",
+              "import sys,email\n"
+              "for f in sys.argv[1:]:\n"
+              "  m=email.message_from_bytes(open(f,'rb').read())\n"
+              "  for p in m.walk():\n"
+              "    if p.is_multipart(): continue\n"
+              "    print('%s|%s|%s|%s'%(p.get_content_type(),p.get_content_charset(),"
+              "p.get_filename(),p.get_payload(decode=True).replace(b'\\r',b'').hex()))\n"
+              "  print('=')\n");
+    const std::string cmd = std::string(test::kSystemPython) + " '" + (dir / "parse.py").string() +
+                            "'" + args + " > '" + (dir / "parsed").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return dir.Read("parsed");
+    std::vector<std::string> parsed(1);
+    for (const std::string& line : SplitOn(dir.Read("parsed"), '\n')) {
+      if (line == "=")
+        parsed.emplace_back();
+      else
+        parsed.back() += line + "\n";
+    }
+    parsed.resize(mails.size());
+    return parsed;
   }
+  std::string ParsedByPython() { return ParsedByPython({Mail()})[0]; }
   static std::string Hex(const std::string& bytes) {
     static const char* d = "0123456789abcdef";
     std::string h;
@@ -86,6 +99,7 @@ TEST_F(QueueBody, TextMethodsAndSingleParts) {
        "quoted-printable\r\n"},
       {"empty text without attachments", "", "", "", "\r\n", ""},
   };
+  std::vector<std::string> mails, payloads, names;  // parsed by Python at the end, in one run
   for (const auto& c : cases) {
     run.~QueueRun();
     new (&run) QueueRun();
@@ -99,13 +113,16 @@ TEST_F(QueueBody, TextMethodsAndSingleParts) {
     EXPECT_EQ(run.MessageLength, static_cast<long long>(c.file.size())) << c.name;
     EXPECT_TRUE(run.Boundary.empty()) << c.name;
     if (!c.mimeHeader.empty()) {
-      const std::string parsed = ParsedByPython();
       const bool qp = c.mimeHeader.find("quoted-printable") != std::string::npos;
-      const std::string payload = ReplaceAll(qp ? DecodeQuotedPrintable(c.file) : c.file, "\r", "");
-      EXPECT_NE(parsed.find("|" + Hex(payload) + "\n"), std::string::npos)
-          << c.name << ": " << parsed;
+      mails.push_back(Mail());
+      payloads.push_back(Hex(ReplaceAll(qp ? DecodeQuotedPrintable(c.file) : c.file, "\r", "")));
+      names.push_back(c.name);
     }
   }
+  const auto parsed = ParsedByPython(mails);
+  for (std::size_t i = 0; i < mails.size(); ++i)
+    EXPECT_NE(parsed[i].find("|" + payloads[i] + "\n"), std::string::npos)
+        << names[i] << ": " << parsed[i];
 }
 
 TEST_F(QueueBody, MultipartPutsTheTextFirst) {

@@ -19,7 +19,9 @@
 #include "core/program_clock.h"
 #include "core/util_file.h"
 #include "core/window_commands.h"
+#include "platform/faulty_files.h"
 #include "queue_fixture.h"
+#include "remailer_keys.h"
 #include "support/fake_hop_preview_window.h"
 
 namespace zvl {
@@ -83,6 +85,8 @@ class QueueBookRun : public test::QueueFixture {
     }
     return text + std::string(static_cast<std::size_t>(size - 2), 'b');
   }
+
+  std::string LastAsked() const { return ui.asked.empty() ? "" : ui.asked.back().text; }
 
   void ExpectRestored() {
     EXPECT_EQ(St().DocumentBusy[0][0], 0);
@@ -274,6 +278,29 @@ TEST_F(QueueBookRun, SplitBoundariesAndEstimates) {
   }
 }
 
+// Just above the split size the last line crosses it: the split makes one part, read from the
+// split file (the message file is gone by then).
+TEST_F(QueueBookRun, ASplitIntoOnePartIsQueuedWhole) {
+  doc.chkSplit = 1;
+  for (long long size : {1041LL, 1090LL}) {
+    SCOPED_TRACE(size);
+    ui.asked.clear();
+    ui.msgBoxAnswers = {mb::OK};
+    doc.txtSplit = "1024";
+    doc.rtbMessage = TextOfSize(size);
+    Queue();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("L221", 0), 0u);
+    ASSERT_EQ(doc.lblStat, "L216 Main.   (2k)") << LastAsked();
+    const auto controls = Controls();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_NE(controls[0].find("Subject: s\r\n"), std::string::npos);
+    EXPECT_EQ(dir.Read("queue/" + QueueNames().back()), doc.rtbMessage + "\r\n");
+    EXPECT_TRUE(WorkNames().empty());
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
+  }
+}
+
 TEST_F(QueueBookRun, ASplitPlainMessageNumbersItsSubjectsAndArchivesTheParts) {
   doc.chkSplit = 1;
   doc.txtSplit = "1024";
@@ -397,6 +424,23 @@ TEST_F(QueueBookRun, ReplayTakesTheKeptPartsInOrder) {
   }
 }
 
+// A book's name is taken literally when its old replay files go: "*" and "?" in it match no
+// other book's files.
+TEST_F(QueueBookRun, ReplayFilesOfABookNamedWithWildcardsAreItsOwnOnly) {
+  for (const std::string name : {"b*", "b?"}) {
+    SCOPED_TRACE(name);
+    SetPath(Path(name + ".BK"));
+    doc.BKData[12] = "True";  // Save Replay
+    dir.Write(name + "._AA", "own\r\n");
+    dir.Write("bx._AA", "another book's\r\n");
+    Queue();
+    ASSERT_EQ(doc.lblStat.rfind("L216 Main.", 0), 0u) << LastAsked();
+    EXPECT_FALSE(fs::exists(Path(name + "._AA")));
+    EXPECT_EQ(dir.Read("bx._AA"), "another book's\r\n");
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
+  }
+}
+
 TEST_F(QueueBookRun, ARunTakesAt1024EntriesAndRefusesTheNext) {
   QueueRun run;
   run.WorkFolder = Path("work");
@@ -486,10 +530,24 @@ TEST_F(ArchiveRecord, SentFolderGetsAPrivateMessageFileAndABookCopy) {
 // ---- the ways out ----
 
 TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
+  // Our Mixmaster client's stand-in: writes `packet` as its one output.
+  auto mixmaster = [&](const std::string& command) {
+    Chain(1, {"random"});
+    St().PData[PD::DosWindowMode] = "0";
+    fs::copy_file(fs::path(ZVL_BIN_DIR) / "zvl2dos", dir / "zvl2dos",
+                  fs::copy_options::overwrite_existing);
+    const auto script = dir.Write("mixmaste",
+                                  "#!/bin/sh\n"
+                                  "while [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=$2; shift; done\n" +
+                                      command + " > \"$out\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+  };
+  FaultyFileSystem files;
   struct Case {
     const char* name;
     std::function<void()> setUp;
-    std::string box;  // the error box, or "" for a silent exit
+    std::string box;        // the error box, or "" for a silent exit
+    std::string asked = {};  // the question of a silent exit
   } cases[] = {
       {"split question cancelled",
        [&] {
@@ -524,9 +582,45 @@ TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
          doc.txtArchive = Path("no/such/folder/arch.txt");
        },
        "L282\r"},
+      {"expiration that no hop takes, Cancel",
+       [&] {
+         test::RemailerKeyHome();
+         Chain(0, {"alpha"});
+         doc.RemDirect[0] = "Anon-To: $final\r\n";
+         doc.BKData[9] = "3";
+       },
+       "", "L268"},
+      {"a chain build that fails with a text",
+       [&] {
+         test::RemailerKeyHome();
+         St().RString[2] = R"($remailer{"delta"} = "<delta@ex.org> cpunk pgp";)";
+         St().LangText[24] = "L24";
+         Chain(0, {"delta"});
+         doc.RemDirect[0] = "Anon-To: $final\r\n";
+       },
+       "L24: delta@ex.org\r\n"},
+      {"a Mixmaster packet under 28800 bytes",
+       [&] { mixmaster("printf 'To: alpha@ex.org\\r\\n\\r\\n::\\r\\nsmall\\r\\n'"); },
+       "L166\rL217"},
+      {"a queue entry that cannot be made of the packet",
+       [&] { mixmaster("head -c 30000 /dev/zero | tr '\\0' x"); }, "L285\rL284"},
+      {"a rename of the commit that fails",
+       [&] {
+         files.Fail("Rename", ".T0");
+         St().book.queueFiles = &files;
+       },
+       "L0\r"},
+      {"drawn remailers question, Cancel",
+       [&] {
+         Chain(0, {"auto"});
+         doc.RemDirect[0] = "Anon-To: $final\r\n";
+         doc.chkQue[2] = 1;
+       },
+       "", "L238"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
+    St().book.queueFiles = nullptr;
     doc = BookDocument();
     doc.slot = 0;
     doc.listener = &listener;
@@ -543,6 +637,10 @@ TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
     if (c.box.empty()) {
       EXPECT_TRUE(std::none_of(boxes.begin(), boxes.end(),
                                [](const std::string& b) { return b.rfind("L0", 0) == 0; }));
+      ASSERT_FALSE(boxes.empty() && !c.asked.empty());
+      if (!c.asked.empty()) {
+        EXPECT_EQ(boxes.back().rfind(c.asked, 0), 0u) << boxes.back();
+      }
     } else {
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.back().rfind(c.box, 0), 0u) << boxes.back();
@@ -554,6 +652,7 @@ TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
     EXPECT_EQ(St().book.QueueBaseInProgress[0], "");
     ExpectRestored();
   }
+  St().book.queueFiles = nullptr;
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "pgp/key_list.h"
 #include "pgp/mix_list.h"
 #include "queue_fixture.h"
+#include "remailer_keys.h"
 #include "support/fake_hop_preview_window.h"
+#include "support/fake_main_window_log.h"
 #include "support/gnupg_home.h"
 #include "support/mix_packet_decoder.h"
 
@@ -26,24 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kNymPass[] = "nym secret 7391";
-
-test::GnupgHome& KeyHome() {
-  static std::unique_ptr<test::GnupgHome> home = [] {
-    auto h = std::make_unique<test::GnupgHome>();
-    for (const char* name : {"alpha", "beta", "gamma"})
-      h->MakeKey(std::string("Remailer <") + name + "@ex.org>");
-    h->MakeKey("Nym Server <send@nym.example>");
-    h->MakeKey("Nym <n@nym.example>", kNymPass);
-    return h;
-  }();
-  home->Activate();
-  return *home;
-}
+using test::kNymPass;
 
 class QueueBookPgp : public test::QueueFixture {
  protected:
-  QueueBookPgp() : home(KeyHome()) {
+  QueueBookPgp() : home(test::RemailerKeyHome()) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     auto& s = St();
@@ -144,7 +133,9 @@ TEST_F(QueueBookPgp, CypherpunkChainWithAutoHopsAndPreviewPeelsDownToTheMessage)
   for (int hop = 0; hop < 3; ++hop) {
     ASSERT_EQ(layer.rfind(head, 0), 0u) << layer.substr(0, 60);
     std::string plain = Decrypt(layer.substr(head.size()));
-    if (hop == 1) EXPECT_EQ(plain.rfind("::\r\nAnon-To: ", 0), 0u);
+    if (hop == 1) {
+      EXPECT_EQ(plain.rfind("::\r\nAnon-To: ", 0), 0u);
+    }
     if (hop == 2) {
       EXPECT_EQ(
           plain,
@@ -207,6 +198,26 @@ TEST_F(QueueBookPgp, SplitNymMessageKeepsThreeReplayFilesThatAReplaySendsAgain) 
     EXPECT_EQ(test::FileText(again[k]),
               test::FileText(Path(std::string("book._A") + static_cast<char>('A' + k))));
   EXPECT_EQ(ui.Count("AskPassphrase"), 0);
+}
+
+// gpg's reason for refusing a remailer's key reaches the box and the log, not only "unable to
+// encrypt for" the remailer.
+TEST_F(QueueBookPgp, ARefusedRemailerKeyIsShownAndLoggedWithGpgsReason) {
+  test::FakeMainWindowLog log;
+  St().RString[3] = test::CapLine("delta", "cpunk pgp latent");
+  St().RemStats[0][4] = test::StatsRow("delta", "0:30", "99.0");
+  Chain(0, {"delta"});
+  doc.RemDirect[0] = "Anon-To: $final\r\n";
+  Queue();
+  EXPECT_EQ(doc.lblStat, "L207");
+  const auto shown = Shown();
+  ASSERT_FALSE(shown.empty());
+  const std::string reason = "Unusable public key";
+  EXPECT_EQ(shown.back().rfind("L24: delta@ex.org\r\nL164\r\n" + reason, 0), 0u) << shown.back();
+  EXPECT_EQ(ui.asked.back().title, "L241");
+  EXPECT_NE(log.log.find("L24: delta@ex.org\r\nL164\r\n" + reason), std::string::npos) << log.log;
+  EXPECT_TRUE(fs::is_empty(queue));
+  EXPECT_TRUE(fs::is_empty(dir / "work"));
 }
 
 TEST_F(QueueBookPgp, NymMessageArchivedWithItsBookSwitchesTheWindowToTheCopy) {

@@ -80,6 +80,19 @@ const ErrorRow kErrorRows[] = {
        St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder].clear();
      },
      "L433"},
+    // A line break would let a field add header lines of its own ("Bcc:" is a recipient).
+    {"SubjectWithALineBreak",
+     [](QueueFixture& f) { f.doc.txtSubject = "hi\r\nBcc: spy@evil.example"; }, "L830\rSubject"},
+    {"ToWithALineBreak",
+     [](QueueFixture& f) { f.doc.cboTo[0] = "someone@example.org\nBcc: spy@evil.example"; },
+     "L830\rTo"},
+    {"CcWithALineBreak", [](QueueFixture& f) { f.doc.cboTo[1] = "c@example.org\rX: y"; },
+     "L830\rCC"},
+    {"BccWithALineBreak", [](QueueFixture& f) { f.doc.cboTo[2] = "b@example.org\n"; }, "L830\rBcc"},
+    {"NymCommandsWithALineBreak", [](QueueFixture& f) { f.doc.cboNC = "+acksend\r\n-fixedsize"; },
+     "L830\rN-C"},
+    {"NymWithALineBreak", [](QueueFixture& f) { f.doc.cboNym = "me@nym.example\nX: y"; },
+     "L830\rNym"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckErrors, testing::ValuesIn(kErrorRows),
@@ -258,6 +271,19 @@ TEST_F(QueueFixture, OldStatisticsAskedOncePerWindow) {
   const auto boxes = Boxes();
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "L428"), 1);
   EXPECT_TRUE(doc.statsQuestionAsked);
+}
+
+// The book's path is the origin line of every queue entry of the run.
+TEST_F(QueueFixture, BookNameWithALineBreakIsRefusedInBothModes) {
+  SetPath(Path("a\nZVL2_QMAIL.BK"));
+  for (int mode : {queuemode::Queue, queuemode::Replay}) {
+    QueueRun run;
+    run.Mode = mode;
+    dir.Write("a\nZVL2_QMAIL._AA", "part");
+    doc.cboNym = "me@nym.example";
+    EXPECT_EQ(Checks(run), StageOutcome::Error);
+    EXPECT_EQ(run.ErrorText, "L831\r" + Path("a\nZVL2_QMAIL.BK"));
+  }
 }
 
 TEST_F(QueueFixture, OldReplayFilesAreDeletedFirst) {

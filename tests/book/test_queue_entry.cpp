@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "book/book_state.h"
+#include "core/queue_recovery.h"
 #include "core/state.h"
 #include "core/util_date.h"
+#include "platform/faulty_files.h"
 #include "platform/files.h"
 #include "platform/scripted_random.h"
 #include "support/state_fixture.h"
@@ -199,14 +202,90 @@ TEST_F(QueueEntry, CommitRenamesEveryHeldEntryBodyFirst) {
     for (const char* ext : {".Q0", ".Q1"}) expected.push_back(base + n + ext);
   EXPECT_EQ(QueueNames(), expected);
 
-  // A held entry whose body is gone: its control file is never committed without it.
+  // A run whose second entry lost its body: no entry of it is committed, none stays.
   std::string other;
   int count = 0;
-  ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "o", 0, 0, other, count, true), "");
-  fs::remove(queue / (other + "0001.T1"));
-  EXPECT_NE(CommitQueueEntries(other, 1, 5), "");
-  EXPECT_TRUE(fs::exists(queue / (other + "0001.T0")));
-  EXPECT_FALSE(fs::exists(queue / (other + "0001.Q0")));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "o", 0, 0, other, count, true), "");
+  fs::remove(queue / (other + "0002.T1"));
+  EXPECT_EQ(CommitQueueEntries(other, 2, 5).rfind("L0\r", 0), 0u);
+  EXPECT_EQ(QueueNames(), expected);
+}
+
+// The commit is one step for the queue: stopped before any of its file steps (the program
+// ended there), or before any step of the removal after a failed rename, or again while the
+// restart clears it away, the run is after the restart wholly sendable or wholly gone.
+class QueueCommitStops : public QueueEntry {
+ protected:
+  QueueCommitStops() { St().book.queueFiles = &files; }
+  ~QueueCommitStops() override { St().book.queueFiles = nullptr; }
+
+  // A run of three held entries.
+  void HeldRun() {
+    for (const auto& n : QueueNames()) fs::remove(queue / n);
+    base.clear();
+    number = 0;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(AddQueueEntry(Body("p"), "r@x.org", "", "o", 0, 0, base, number, true), "");
+  }
+  // The program starts again (stopped `stop` steps into its clean-up, then once more whole).
+  void Restart(int stop = 0) {
+    files.StopAt(stop);
+    if (stop > 0) {
+      EXPECT_THROW(RecoverQueueFolder(queue.string(), files), FaultyFileSystem::Stopped);
+    }
+    files.StopAt(0);
+    RecoverQueueFolder(queue.string(), files);
+  }
+  std::vector<std::string> Committed() const {
+    std::vector<std::string> all;
+    for (const char* n : {"0001", "0002", "0003"})
+      for (const char* ext : {".Q0", ".Q1"}) all.push_back(base + n + ext);
+    return all;
+  }
+  // A commit (failing at `failing`, a file name part, when not empty) stopped at step `stop`;
+  // its number of file steps when it was not stopped.
+  int Commit(int stop, const std::string& failing = "") {
+    HeldRun();
+    files.Heal();
+    if (!failing.empty()) files.Fail("Rename", failing);
+    files.StopAt(stop);
+    if (stop == 0) {
+      CommitQueueEntries(base, 3, 4);
+    } else {
+      EXPECT_THROW(CommitQueueEntries(base, 3, 4), FaultyFileSystem::Stopped);
+    }
+    files.Heal();
+    return files.Changes();
+  }
+
+  FaultyFileSystem files;
+};
+
+TEST_F(QueueCommitStops, AllOrNoneAfterARestart) {
+  const int steps = Commit(0);
+  ASSERT_EQ(steps, 8);  // the marker, three times two renames, the marker again
+  Restart();
+  EXPECT_EQ(QueueNames(), Committed());
+  for (int k = 1; k <= steps; ++k)
+    for (int j = 0; j <= 4; ++j) {
+      SCOPED_TRACE("stopped before commit step " + std::to_string(k) + ", then restart step " +
+                   std::to_string(j));
+      Commit(k);
+      Restart(j);
+      EXPECT_EQ(QueueNames(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(QueueCommitStops, AFailedRenameRemovesTheRunEvenIfStoppedOnTheWay) {
+  const int steps = Commit(0, "0002.T0");  // the fourth rename fails
+  EXPECT_EQ(QueueNames(), std::vector<std::string>{});
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("stopped at step " + std::to_string(k));
+    Commit(k, "0002.T0");
+    Restart();
+    EXPECT_EQ(QueueNames(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

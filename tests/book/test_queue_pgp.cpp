@@ -2,10 +2,14 @@
 // gpg itself.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "book/book_document.h"
 #include "book/queue_parts.h"
@@ -13,6 +17,7 @@
 #include "core/startup.h"
 #include "pgp/key_list.h"
 #include "pgp/pgp_ops_fixture.h"
+#include "support/system_python.h"
 
 namespace zvl {
 namespace {
@@ -56,8 +61,9 @@ class QueuePgp : public test::PgpOpsTest {
                  "for p in m.walk():\n"
                  "  if p.is_multipart(): continue\n"
                  "  open(sys.argv[2]+str(i),'wb').write(p.get_payload(decode=True)); i+=1\n");
-    const std::string cmd = "python3 '" + (fx.dir / "split.py").string() + "' '" + mail.string() +
-                            "' '" + (fx.dir / "part").string() + "'";
+    const std::string cmd = std::string(test::kSystemPython) + " '" +
+                            (fx.dir / "split.py").string() + "' '" + mail.string() + "' '" +
+                            (fx.dir / "part").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::vector<std::string> parts;
     for (int i = 0; fs::exists(fx.dir / ("part" + std::to_string(i))); ++i)
@@ -126,6 +132,82 @@ TEST_P(QueuePgpBackEnds, EncryptedAttachmentIsABase64Part) {
   EXPECT_EQ(Verify(*keys.remote, parts[0]).out, "Hello\r\n");
   EXPECT_EQ(Verify(*keys.remote, parts[1]).out, "secret notes\r\n");
   EXPECT_EQ(run.EncryptedAttachmentCount, 1);
+}
+
+// Records whether anything in a folder is made, written, renamed or removed while it lives.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    ::inotify_add_watch(fd_, folder.c_str(),
+                        IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                            IN_ATTRIB | IN_CLOSE_WRITE);
+  }
+  ~FolderWatch() { ::close(fd_); }
+  bool Changed() const {
+    char buf[4096];
+    return ::read(fd_, buf, sizeof buf) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// The PGP work reads a copy of each attachment: the user's folder is only read, and the files
+// beside an attachment that bear the PGP output's name stay as they were.
+TEST_P(QueuePgpBackEnds, AnAttachmentsFolderIsOnlyRead) {
+  UseBackEnd(GetParam() ? test::PgpBackEnd::Program : test::PgpBackEnd::Library);
+  fs::create_directories(fx.dir / "mine");
+  std::vector<std::string> names;
+  for (const char* stem : {"a", "b", "c", "d"})
+    for (const char* ext : {".pgp", ".asc"}) {
+      names.push_back(std::string("mine/") + stem + ext);
+      fx.dir.Write(names.back(), "the user's own " + names.back());
+    }
+  auto attach = [&](const std::string& name, const std::string& bytes, const std::string& choice) {
+    Attach("mine/" + name, bytes, choice);
+  };
+  struct Run {
+    const char* name;
+    std::vector<std::string> keys, passphrases;
+    std::function<void()> attachments;
+  } runs[] = {
+      {"encrypted and conventional",
+       {Remailer(), ""},
+       {"open sesame"},
+       [&] {
+         attach("a.txt", "secret a\r\n", "UUEncode");  // binary output: a.pgp
+         attach("b.txt", "secret b\r\n", "PGP Conv");  // armour: b.asc
+       }},
+      {"signed",
+       {"", Alice()},
+       {test::PgpKeys::kAlicePass},
+       [&] {
+         attach("c.txt", "signed c\r\n", "Text Auto");           // clear-signed: c.asc
+         attach("d", std::string("\xE9\x00\x01", 3), "Base64");  // binary: d.pgp
+       }},
+  };
+  for (auto& r : runs) {
+    SCOPED_TRACE(r.name);
+    doc = BookDocument();
+    doc.slot = 0;
+    doc.rtbMessage = "Hello\r\n";
+    doc.cboEncrypt = {r.keys[0], r.keys[1]};
+    doc.chkEncrypt = {r.keys[0].empty() ? 0 : 1, r.keys[1].empty() ? 0 : 1};
+    r.attachments();
+    run.~QueueRun();
+    new (&run) QueueRun();
+    run.WorkFolder = work.string();
+    fx.ui.passphraseAnswers.assign(r.passphrases.begin(), r.passphrases.end());
+    FolderWatch watch(fx.dir / "mine");
+    ASSERT_EQ(Build(), StageOutcome::Go) << run.ErrorText;
+    EXPECT_FALSE(watch.Changed());
+    for (const auto& n : names) EXPECT_EQ(fx.dir.Read(n), "the user's own " + n);
+    EXPECT_EQ(Parts().size(), 3u);
+    for (int i = 0; i < 3; ++i) fs::remove(fx.dir / ("part" + std::to_string(i)));
+    fs::remove(run.MessageFile);
+    fs::remove(run.PartTable[0].Path);  // the text part's file: the run's end removes it
+  }
+  for (const auto& e : fs::directory_iterator(work)) ADD_FAILURE() << "left: " << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnd, QueuePgpBackEnds, testing::Values(false, true),

@@ -280,7 +280,13 @@ TEST_P(EncryptedHop, AFailedEncryptionLeavesNoPlainLayer) {
     SCOPED_TRACE(remailer);
     std::string err, folder, keep = "yes";
     EXPECT_EQ(BuildCpunkHop(input, remailer, "D: 1\r\n", "", 1, "", err, folder, keep, 0), "");
-    EXPECT_EQ(err, std::string("T24: ") + remailer);
+    // After the remailer, the PGP layer's reason when it was asked at all.
+    const std::string head = std::string("T24: ") + remailer;
+    if (std::string(remailer).find(' ') != std::string::npos) {
+      EXPECT_EQ(err, head);
+    } else {
+      EXPECT_EQ(err.rfind(head + "\r\nT164", 0), 0u) << err;
+    }
     EXPECT_EQ(keep, "");
     EXPECT_EQ(WorkFiles(), 0u);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_file.h"
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/shutdown.h"
@@ -187,6 +188,28 @@ TEST_F(StartupTest, SendToMenuTakesFoldersAndLinksToThem) {
   for (const auto& e : St().main->mnuSendTo) captions.push_back(e.caption);
   std::sort(captions.begin(), captions.end());
   EXPECT_EQ(captions, (std::vector<std::string>{"Backup", "Stick"}));
+}
+
+// A start after the program ended in the middle of queue work: a run stopped in its commit
+// goes whole, and so do held entries, a lone body and a write's temporary copy; a user's files
+// and whole entries stay.
+TEST_F(StartupTest, AStartClearsWhatAnEndInTheMiddleOfQueueWorkLeft) {
+  Ship("ZVLData.NEW");
+  Ship("ZVLConf.NEW");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  const fs::path queue = fx.dir.path() / "queue";
+  fs::create_directory(queue);
+  St().Cnf[CnfSec::Global][CnfGlobal::QueueFolder] = queue.string();
+  ASSERT_EQ(WriteConfigFile(St().DataDir / kConfigFileName), "");
+  const std::vector<std::string> left = {"RUN1.QC",     "RUN10001.Q0", "RUN10001.Q1", "RUN10002.T0",
+                                         "RUN10002.T1",  // in its commit
+                                         "HELD0001.T0", "HELD0001.T1", "LONE0003.Q1", "AB12CD.tmj"};
+  const std::vector<std::string> kept = {"GOOD0001.Q0", "GOOD0001.Q1", "notes.txt", "x.Q1"};
+  for (const auto& n : left) std::ofstream(queue / n) << "x";
+  for (const auto& n : kept) std::ofstream(queue / n) << "x";
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  for (const auto& n : left) EXPECT_FALSE(fs::exists(queue / n)) << n;
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(queue / n)) << n;
 }
 
 class ShutdownTest : public StartupTest {
