@@ -69,6 +69,9 @@ struct MainWinState {
   bool WeDialled = false;
   // A scheduler pass is running (a tick that comes meanwhile is left to it).
   bool PassRunning = false;
+  // Jobs asked for while a pass pumps events, in the order asked, each once: before it ends,
+  // the pass runs a cycle that starts with each of them, as the request's own pass would have.
+  std::vector<int> RequestsDuringPass;
   ScheduledJobs jobs;
 
   // The outgoing queue list: slots 1 to 1500 (slot 0 is never used), the lock every change of
