@@ -93,8 +93,12 @@ struct MainWinState {
 
   // Control files that could not be read, each reported once a run.
   std::set<std::string> QueueUnreadableShown;
+  // Pairs (paths without extension) of messages that went out but could not be deleted: the
+  // queue scan never lists them again and retries their deletion.
+  std::set<std::string> SentPairsLeft;
 
-  // The explorer's file operations go through this; null means the real file system.
+  // The explorer's file operations and the deletion of sent pairs go through this; null means
+  // the real file system.
   FileSystem* files = nullptr;
   // The folder tree: its nodes (a rebuild starts a new list) and the selected one (-1: none).
   std::vector<ExplorerNode> folderNodes;

@@ -22,12 +22,14 @@ bool QueuePairComplete(const std::string& fileName) {
   return !QueuePairFile(fileName, ".Q0").empty() && !QueuePairFile(fileName, ".Q1").empty();
 }
 
-void DeleteQueuePair(const std::string& fileName) {
+bool DeleteQueuePair(const std::string& fileName, FileSystem& files) {
+  bool gone = true;
   for (const char* extension : {".Q0", ".Q1"}) {
     const std::string file = QueuePairFile(fileName, extension);
-    std::error_code ec;
-    if (!file.empty()) fs::remove(file, ec);
+    std::string error;
+    if (!file.empty() && !files.RemoveFile(file, error)) gone = false;
   }
+  return gone;
 }
 
 }  // namespace zvl

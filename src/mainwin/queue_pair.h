@@ -3,13 +3,15 @@
 // regard to the case of the extension, as the queue scan lists them.
 #include <string>
 
+#include "platform/files.h"
+
 namespace zvl {
 
 // The path of the entry's file with `extension` (".Q0" or ".Q1"); empty when it is missing.
 std::string QueuePairFile(const std::string& fileName, const std::string& extension);
 // Both files are there.
 bool QueuePairComplete(const std::string& fileName);
-// Deletes both files; errors are ignored.
-void DeleteQueuePair(const std::string& fileName);
+// Deletes both files through `files`; true when neither is left.
+bool DeleteQueuePair(const std::string& fileName, FileSystem& files = RealFileSystem());
 
 }  // namespace zvl

@@ -13,6 +13,7 @@
 #include "core/program_clock.h"
 #include "core/state.h"
 #include "core/util_text.h"
+#include "mainwin/explorer_tree.h"
 #include "mainwin/queue_list.h"
 #include "mainwin/queue_pair.h"
 #include "mainwin/transmit.h"
@@ -55,13 +56,22 @@ SmtpEvents& Events() {
   return events;
 }
 
+// True when the list of labels, each followed by CR, holds `label` whole, ignoring case: "a"
+// is not in "ba".
+bool ListsLabel(const std::string& list, const std::string& label) {
+  const std::string wanted = Lower(label);
+  for (const auto& item : SplitOn(list, '\r'))
+    if (Lower(item) == wanted) return true;
+  return false;
+}
+
 // The Profile texts of the priority entries, each followed by CR, each once (ignoring case).
 std::string PriorityProfiles() {
   const std::string priority = Lang(LangId::Priority);
   std::string list;
   for (const auto& e : St().mainwin.QueueList) {
     if (e.FileName.empty() || e.Status != priority) continue;
-    if (Lower(list).find(Lower(e.Profile + "\r")) == std::string::npos) list += e.Profile + "\r";
+    if (!ListsLabel(list, e.Profile)) list += e.Profile + "\r";
   }
   return list;
 }
@@ -134,6 +144,14 @@ void CloseConnection(ProfileRun& run) {
 
 void ReleaseLock() { St().mainwin.QueueLock = false; }
 
+// A sent message whose pair could not be deleted: the queue scan leaves the pair out (and
+// tries the deletion again), so it is never sent twice, and the user is told to remove it.
+void KeepSentPair(const ProfileRun& run, const std::string& fileName) {
+  St().mainwin.SentPairsLeft.insert(fileName);
+  LogEvent(run.label + ": " + Lang(LangId::SentPairNotDeleted) + " " + fileName + ".Q0",
+           kQueueCategory, true, true);
+}
+
 // One entry through TransmitQueuedMessage; its pair goes when it went out.
 void SendOne(ProfileRun& run, int index, int& total) {
   auto& st = St();
@@ -152,7 +170,7 @@ void SendOne(ProfileRun& run, int index, int& total) {
   run.err = TransmitQueuedMessage(index, run.p);
   TakeQueueLock();
   if (run.err.empty()) {
-    DeleteQueuePair(e.FileName);
+    if (!DeleteQueuePair(e.FileName, ExplorerFiles())) KeepSentPair(run, e.FileName);
     e.FileName.clear();
     e.Status = "Sent";
     ++run.count;
@@ -212,8 +230,7 @@ bool MayServe(int p, const std::string& priorities) {
   if (!(SafeNow() - st.mainwin.LastSendFailure[static_cast<std::size_t>(p - kFirstSend)] > kRest))
     return false;
   if (priorities.empty() || p == kUnix) return true;
-  return Lower(priorities).find(Lower(QueueProfileLabel(p - kFirstSend) + "\r")) !=
-         std::string::npos;
+  return ListsLabel(priorities, QueueProfileLabel(p - kFirstSend));
 }
 
 void ServeProfile(int p, int& total) {
