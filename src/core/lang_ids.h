@@ -581,6 +581,8 @@ enum Text : int {
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
   SentPairNotDeleted = 770,
+  MessageSent = 771,
+  MixFilesHint = 772,
 };
 
 }  // namespace zvl::LangId

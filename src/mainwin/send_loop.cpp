@@ -76,6 +76,11 @@ std::string PriorityProfiles() {
   return list;
 }
 
+// "1 message sent", "2 messages sent".
+std::string SentCount(const std::string& count, int n) {
+  return count + " " + Lower(Lang(n == 1 ? LangId::MessageSent : LangId::MessagesSent));
+}
+
 // The key of a profile in PickNextQueued: "unix", or the nickname lower-cased as stored.
 std::string ProfileKey(int p) {
   if (p == kUnix) return "unix";
@@ -233,8 +238,20 @@ bool MayServe(int p, const std::string& priorities) {
   return ListsLabel(priorities, QueueProfileLabel(p - kFirstSend));
 }
 
-void ServeProfile(int p, int& total) {
+// An error text on one line, for the status line: its lines trimmed and joined.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const auto& line : SplitOn(ReplaceAll(text, "\r", ""), '\n')) {
+    const std::string trimmed = Trim(line);
+    if (!trimmed.empty()) out += (out.empty() ? "" : "  ") + trimmed;
+  }
+  return out;
+}
+
+// Serves one profile; returns the status text of its failure, empty when none.
+std::string ServeProfile(int p, int& total) {
   auto& st = St();
+  std::string failure;
   ProfileRun run;
   run.p = p;
   run.label = QueueProfileLabel(p - kFirstSend);
@@ -250,6 +267,9 @@ void ServeProfile(int p, int& total) {
       ReleaseLock();
     }
     if (!AbortMarked() && !run.err.empty()) {
+      // The status line says it too, instead of the step that failed ("Connecting to ...").
+      failure = run.label + ": " + OneLine(run.err);
+      Status(failure);
       LogEvent(run.label + ": " + run.err, kQueueCategory, true, true);
       st.mainwin.LastSendFailure[static_cast<std::size_t>(p - kFirstSend)] = SafeNow();
     }
@@ -264,13 +284,20 @@ void ServeProfile(int p, int& total) {
   st.mainwin.smtp.reset();
   if (auto* m = Main()) m->SendProfileInUse = -1;
   if (run.count > 0)
-    LogEvent(run.label + ":" + SignPosition(run.count) + " " + Lower(Lang(LangId::MessagesSent)),
-             kQueueCategory, false, false);
+    LogEvent(run.label + ":" + SentCount(SignPosition(run.count), run.count), kQueueCategory,
+             false, false);
+  return failure;
 }
 
-void Pass(const std::string& priorities, int& total) {
-  for (int p = kFirstSend; p <= kUnix; ++p)
-    if (MayServe(p, priorities)) ServeProfile(p, total);
+// One pass over the profiles; returns the status text of the last failure, empty when none.
+std::string Pass(const std::string& priorities, int& total) {
+  std::string failure;
+  for (int p = kFirstSend; p <= kUnix; ++p) {
+    if (!MayServe(p, priorities)) continue;
+    const std::string failed = ServeProfile(p, total);
+    if (!failed.empty()) failure = failed;
+  }
+  return failure;
 }
 
 // The candidate's time for "earliest": when it was made, unless it waits for its schedule.
@@ -287,16 +314,17 @@ void SendQueue() {
   m->cmdAbortTag.clear();
   std::string priorities = PriorityProfiles();
   int total = 0;
-  Pass(priorities, total);
+  std::string failure = Pass(priorities, total);
   if (!priorities.empty() && SendOn() && Online()) {
     priorities.clear();
-    Pass(priorities, total);
+    const std::string again = Pass(priorities, total);
+    if (!again.empty()) failure = again;
   }
   m->barProgress.Visible = false;
   m->chkSendAlert = false;
   m->busyPointer = false;
-  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(LangId::MessagesSent))
-                    : std::string());
+  // Nothing sent: the last failure stays on the status line.
+  Status(total != 0 ? SentCount(std::to_string(total), total) : failure);
   if (AbortMarked()) Status(m->barStat + "   " + Lang(LangId::Aborted));
   ++m->filRefresh;
   m->Changed();

@@ -161,6 +161,7 @@ TEST_F(SendLoop, FailedConnectionRestsTheProfileUntilSendIsSwitchedAgain) {
   SendQueue();
   EXPECT_NE(St().ErrorLog.find("A: L290 A [a.example:26]\r\n      421 busy"), std::string::npos)
       << St().ErrorLog;
+  EXPECT_EQ(Main().barStat, "A: L290 A [a.example:26]  421 busy");  // not "Connecting to ..."
   EXPECT_EQ(Entry(slot).Status, "L286");  // the entry keeps its status
   server.connectResult = 0;
   server.connectError.clear();
@@ -196,7 +197,7 @@ TEST_F(SendLoop, ConnectionLostMidMessageIsDeliveredOnceAfterTheRest) {
   ASSERT_EQ(server.accepted.size(), 1u);
   EXPECT_FALSE(Queued("DROP0001"));
   EXPECT_FALSE(Listed(slot));
-  EXPECT_NE(Main().txtLog.find("A: 1 l296"), std::string::npos);
+  EXPECT_NE(Main().txtLog.find("A: 1 l771"), std::string::npos);
 }
 
 TEST_F(SendLoop, AbortMidTransmissionRestoresTheStatusAndServesNoMoreProfiles) {
@@ -257,7 +258,7 @@ TEST_F(SendLoop, VanishedPairIsDroppedAndNeverPickedAgain) {
   EXPECT_FALSE(Listed(gone));
   EXPECT_TRUE(Entry(gone).FileName.empty());
   EXPECT_EQ(Subjects(), (std::vector<std::string>{"KEEP0001"}));
-  EXPECT_NE(Main().txtLog.find("A: 1 l296"), std::string::npos);  // uncounted
+  EXPECT_NE(Main().txtLog.find("A: 1 l771"), std::string::npos);  // uncounted
 }
 
 // A message that went out but whose pair cannot be deleted is never sent again: the queue
