@@ -12,9 +12,11 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS ZVL2 zvl2dos pgp mixmaste RUNTIME DESTINATION ${ZVL_INSTALL_APPDIR})
 install(TARGETS VESKOR32 LIBRARY DESTINATION ${ZVL_INSTALL_APPDIR} NAMELINK_SKIP)
-file(GLOB zvl_data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+file(GLOB zvl_data_files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 list(FILTER zvl_data_files EXCLUDE REGEX "/CMakeLists\\.txt$")
 install(FILES ${zvl_data_files} DESTINATION ${ZVL_INSTALL_APPDIR})
+# The message book template; the first run copies it into each user's own Books folder.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/Books DESTINATION ${ZVL_INSTALL_APPDIR})
 
 install(CODE "
   set(zvl_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

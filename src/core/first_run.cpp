@@ -16,6 +16,7 @@
 #include "core/util.h"
 #include "core/window_commands.h"
 #include "core/window_menus.h"
+#include "platform/files.h"
 #include "platform/user_folder.h"
 
 namespace zvl {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 constexpr char kTitle[] = "Zorvel v2";
 constexpr char kPgpLibraryChoice[] = "GnuPG &library";
 constexpr char kPgpProgramChoice[] = "&pgp program";
+constexpr char kDefaultTemplateName[] = "Default.TBK";
 
 // Every step runs with its failures ignored: a step that fails is skipped.
 void Quietly(const std::function<void()>& step) {
@@ -75,12 +77,22 @@ void ShowBooksFolder() {
   FillFolderTree(books, 0);
 }
 
+// The message book template shipped in the program's Books folder goes into the user's own
+// Books folder, so a new user has a book to open; one the user already has is kept.
+void CopyShippedTemplate() {
+  const fs::path shipped = St().AppDir / "Books" / kDefaultTemplateName;
+  const fs::path target = UserProgramFolder() / "Books" / kDefaultTemplateName;
+  if (!SafeDir(target.string()).empty()) return;
+  std::string bytes;
+  if (ReadFileBytes(shipped, bytes)) WriteFileAtomic(target, bytes, nullptr, 0600);
+}
+
 void CopyNymTemplate() {
   const fs::path books = UserProgramFolder() / "Books";
-  const fs::path target = books / "Nyms" / "Default.TBK";
+  const fs::path target = books / "Nyms" / kDefaultTemplateName;
   if (!SafeDir(target.string()).empty()) return;
   std::error_code ec;  // the Nyms folder is not made here; a failed copy is ignored
-  fs::copy_file(books / "Default.TBK", target, ec);
+  fs::copy_file(books / kDefaultTemplateName, target, ec);
 }
 
 void AskPgpBackEnd() {
@@ -173,6 +185,7 @@ bool UserFolderWritable() { return CanCreateFilesIn(UserProgramFolder()); }
 void FirstRunSetup() {
   Quietly(ResetRunState);
   Quietly(MakeFolders);
+  Quietly(CopyShippedTemplate);
   Quietly(ShowBooksFolder);
   Quietly(CopyNymTemplate);
   Quietly([] {

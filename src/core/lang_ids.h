@@ -587,6 +587,9 @@ enum Text : int {
   AskClearMessageBook = 814,
   FieldHoldsLineBreak = 830,
   BookNameHoldsLineBreak = 831,
+  SentPairNotDeleted = 770,
+  MessageSent = 771,
+  MixFilesHint = 772,
 };
 
 }  // namespace zvl::LangId

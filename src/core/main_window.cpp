@@ -202,22 +202,51 @@ void StopSendingQueue() {
   ClickSend();
 }
 
+namespace {
+
+constexpr std::size_t kMostPatternEntries = 50;
+
+// The filter of a pattern entry: the text between the first "(" and the next ")", or the
+// whole entry when it has no "(", with every blank removed. Empty when the parentheses hold
+// nothing or are never closed.
+std::string PatternFilter(const std::string& entry) {
+  std::string filter = entry;
+  const auto open = entry.find('(');
+  if (open != std::string::npos) {
+    const auto close = entry.find(')', open);
+    filter = close == std::string::npos ? std::string() : entry.substr(open + 1, close - open - 1);
+  }
+  return ReplaceAll(filter, " ", "");
+}
+
+bool ListsEntry(const std::vector<std::string>& list, const std::string& text) {
+  const std::string wanted = Lower(text);
+  for (const auto& entry : list)
+    if (Lower(entry) == wanted) return true;
+  return false;
+}
+
+}  // namespace
+
 void ClickPattern(int index) {
   auto* m = Main();
   if (!m || index < 0 || index > 1) return;
   auto i = static_cast<std::size_t>(index);
+  const std::string typed = m->cboPatternText[i];
+  const std::string text = Trim(typed);
   // An empty choice shows the pattern in force.
-  if (Trim(m->cboPatternText[i]).empty()) {
+  if (text.empty()) {
     m->cboPatternText[i] = m->filExplorePattern[i];
     m->Changed();
     return;
   }
-  const std::string& text = m->cboPatternText[i];
-  auto open = text.find('(');
-  auto close = text.find(')', open == std::string::npos ? 0 : open);
-  // An entry without a pattern leaves the pattern in force.
-  if (open != std::string::npos && close != std::string::npos && close > open + 1)
-    m->filExplorePattern[i] = text.substr(open + 1, close - open - 1);
+  // A new entry joins both lists; the exit stores the first one's entries.
+  if (!ListsEntry(m->cboPatternList[i], text) &&
+      m->cboPatternList[i].size() < kMostPatternEntries)
+    for (auto& list : m->cboPatternList) list.push_back(typed);
+  const std::string filter = PatternFilter(text);
+  // Parentheses without a pattern leave the pattern in force.
+  if (!filter.empty()) m->filExplorePattern[i] = filter;
   m->Changed();
 }
 

@@ -1,5 +1,6 @@
 #include "core/main_window_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/lang_ids.h"
@@ -104,6 +105,12 @@ void RequestSchedulerJob(int job) {
   // -1 asks for a pass that starts at job 0 without marking any job as requested.
   if (job >= -1 && job < 7) st.CurrentJob = job;
   if (job >= 0 && job < 7) st.JobRequested[static_cast<std::size_t>(job)] = 1;
+  // A pass that pumps events meanwhile would overwrite the start job: it keeps the request.
+  // A queue refresh needs no keeping; its request flag alone runs it.
+  auto& kept = st.mainwin.RequestsDuringPass;
+  if (st.mainwin.PassRunning && job > 0 && job < 7 &&
+      std::find(kept.begin(), kept.end(), job) == kept.end())
+    kept.push_back(job);
   st.mainLog->WakeScheduler();
 }
 

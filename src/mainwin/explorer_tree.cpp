@@ -339,7 +339,8 @@ void ClickFolderNode(int index) {
 bool RenameFolderNode(int index, const std::string& text) {
   if (!ValidNode(index) || text.empty()) return false;
   const std::string tag = Node(index).tag;
-  std::string target = text.find('/') == std::string::npos ? JoinPath(ParentOf(tag), text) : text;
+  // A name or a relative path ("a/b") stands in the folder's parent.
+  const std::string target = text[0] == '/' ? text : JoinPath(ParentOf(tag), text);
   std::string error;
   if (!ExplorerFiles().Rename(tag, target, error)) return false;
   // The node keeps its key and path: the next visit of the old path falls back to its parent
@@ -358,7 +359,8 @@ void ClickFolderMenu(int index) {
       return;
     name = Trim(name);
     if (name.empty()) return;
-    if (name.find('/') == std::string::npos) name = JoinPath(current, name);
+    // A name or a relative path ("a/b") is made inside the current folder.
+    if (name[0] != '/') name = JoinPath(current, name);
     EnsureDirectory(name);
     ExplorerFillFolderTree(name, true);
   } else if (index == 1) {

@@ -635,7 +635,7 @@ void frmMain::PlaceLog() {
   if (t == 0)
     r = LayoutExplorer(W, H, model_.mnuExSHow[0], model_.mnuExSHow[1], model_.mnuExSHow[2]).log;
   else if (t == 1)
-    r = LayoutQueue(W, H, PxToTwips(this, chkSend->width()) + 60).log;
+    r = LayoutQueue(W, H, QueueColumn()).log;
   if (txtLog->parentWidget() != page) {
     txtLog->setParent(page);
     txtLog->show();

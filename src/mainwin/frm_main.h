@@ -125,6 +125,8 @@ class frmMain : public QMainWindow, public MainWindowView {
   void SyncMenus();
   void SyncLogAndStatus();
   void PlaceLog();
+  // The width of the Queue tab's column left of the log, in twips: as wide as its texts need.
+  long QueueColumn() const;
   void TabClicked(int index);
   void FileListSelectionChanged(int list);
   void QueueSelectionChanged();

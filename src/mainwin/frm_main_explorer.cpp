@@ -309,6 +309,13 @@ void frmMain::SyncExplorer() {
     w->setFont(f);
 }
 
+long frmMain::QueueColumn() const {
+  int need = 0;
+  for (const QWidget* c : std::initializer_list<const QWidget*>{chkSend, chkRLatent, chkROrder})
+    need = std::max(need, c->sizeHint().width());
+  return std::max(1680L, PxToTwips(this, need + 8) + 60);
+}
+
 void frmMain::LayOut() {
   if (isMinimized() || !fraMain[0]) return;
   laidOutFor_ = model_.mnuExSHow;
@@ -332,11 +339,7 @@ void frmMain::LayOut() {
   }
   {
     const long W = PxToTwips(this, fraMain[1]->width()), H = PxToTwips(this, fraMain[1]->height());
-    // The column left of the log is as wide as its texts need.
-    int need = 0;
-    for (QWidget* c : std::initializer_list<QWidget*>{chkSend, chkRLatent, chkROrder})
-      need = std::max(need, c->sizeHint().width());
-    QueueLayout L = LayoutQueue(W, H, std::max(1680L, PxToTwips(this, need + 8) + 60));
+    QueueLayout L = LayoutQueue(W, H, QueueColumn());
     place(lstQ, L.list);
     // Send, the latency switch and boxes and the order switch stand in the column left of
     // the log, one row each.

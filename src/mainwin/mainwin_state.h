@@ -69,6 +69,9 @@ struct MainWinState {
   bool WeDialled = false;
   // A scheduler pass is running (a tick that comes meanwhile is left to it).
   bool PassRunning = false;
+  // Jobs asked for while a pass pumps events, in the order asked, each once: before it ends,
+  // the pass runs a cycle that starts with each of them, as the request's own pass would have.
+  std::vector<int> RequestsDuringPass;
   ScheduledJobs jobs;
 
   // The outgoing queue list: slots 1 to 1500 (slot 0 is never used), the lock every change of
@@ -90,8 +93,12 @@ struct MainWinState {
 
   // Control files that could not be read, each reported once a run.
   std::set<std::string> QueueUnreadableShown;
+  // Pairs (paths without extension) of messages that went out but could not be deleted: the
+  // queue scan never lists them again and retries their deletion.
+  std::set<std::string> SentPairsLeft;
 
-  // The explorer's file operations go through this; null means the real file system.
+  // The explorer's file operations and the deletion of sent pairs go through this; null means
+  // the real file system.
   FileSystem* files = nullptr;
   // The folder tree: its nodes (a rebuild starts a new list) and the selected one (-1: none).
   std::vector<ExplorerNode> folderNodes;

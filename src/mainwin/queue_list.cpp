@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -19,6 +20,8 @@
 #include "core/util_date.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
+#include "mainwin/explorer_tree.h"
+#include "mainwin/queue_pair.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/ui.h"
@@ -215,6 +218,12 @@ void RefreshQueue() {
   std::set<std::string> listed;
   for (const auto& e : st.mainwin.QueueList)
     if (!e.FileName.empty()) listed.insert(Lower(e.FileName));
+  // A sent pair that could not be deleted is never listed again; its deletion is retried.
+  auto& sent = st.mainwin.SentPairsLeft;
+  for (auto it = sent.begin(); it != sent.end();) {
+    listed.insert(Lower(*it));
+    it = DeleteQueuePair(*it, ExplorerFiles()) ? sent.erase(it) : std::next(it);
+  }
   const FolderIndex index = folder.empty() ? FolderIndex() : IndexFolder(folder);
   for (const auto& [lowerName, control] : index) {
     if (!WildcardMatch("*.Q0", lowerName)) continue;

@@ -160,6 +160,15 @@ bool Examine(int job) {
   }
 }
 
+// The first job asked for while the pass ran becomes the start of its next cycle.
+bool TakeRequestDuringPass() {
+  auto& kept = St().mainwin.RequestsDuringPass;
+  if (kept.empty()) return false;
+  St().CurrentJob = kept.front();
+  kept.erase(kept.begin());
+  return true;
+}
+
 bool AnyRequest() {
   for (int r : St().JobRequested)
     if (r != 0) return true;
@@ -196,7 +205,8 @@ void Pass() {
     } while (!st.SchedulerAbort && job != start);
     if (restart) continue;
     st.CurrentJob = SchedJob::None;
-    if (AnyRequest()) continue;  // a request that came while the pass ran
+    // Requests that came while the pass ran: each asked-for job starts a cycle of its own.
+    if (TakeRequestDuringPass() || AnyRequest()) continue;
     HangUpWhenWeDialled();
     return;
   }
@@ -280,6 +290,7 @@ void AbortConnections() {
   if (st.WebWindowLoaded) Step([&st] { st.statsBrowser->Abort(); });
   if (m) m->tmrSession.SetEnabled(false);
   st.CurrentJob = SchedJob::None;
+  st.mainwin.RequestsDuringPass.clear();
   st.SchedulerAbort = true;
   if (m) {
     m->tmrSession.SetInterval(kPassInterval);

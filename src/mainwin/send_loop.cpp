@@ -13,6 +13,7 @@
 #include "core/program_clock.h"
 #include "core/state.h"
 #include "core/util_text.h"
+#include "mainwin/explorer_tree.h"
 #include "mainwin/queue_list.h"
 #include "mainwin/queue_pair.h"
 #include "mainwin/transmit.h"
@@ -55,15 +56,29 @@ SmtpEvents& Events() {
   return events;
 }
 
+// True when the list of labels, each followed by CR, holds `label` whole, ignoring case: "a"
+// is not in "ba".
+bool ListsLabel(const std::string& list, const std::string& label) {
+  const std::string wanted = Lower(label);
+  for (const auto& item : SplitOn(list, '\r'))
+    if (Lower(item) == wanted) return true;
+  return false;
+}
+
 // The Profile texts of the priority entries, each followed by CR, each once (ignoring case).
 std::string PriorityProfiles() {
   const std::string priority = Lang(LangId::Priority);
   std::string list;
   for (const auto& e : St().mainwin.QueueList) {
     if (e.FileName.empty() || e.Status != priority) continue;
-    if (Lower(list).find(Lower(e.Profile + "\r")) == std::string::npos) list += e.Profile + "\r";
+    if (!ListsLabel(list, e.Profile)) list += e.Profile + "\r";
   }
   return list;
+}
+
+// "1 message sent", "2 messages sent".
+std::string SentCount(const std::string& count, int n) {
+  return count + " " + Lower(Lang(n == 1 ? LangId::MessageSent : LangId::MessagesSent));
 }
 
 // The key of a profile in PickNextQueued: "unix", or the nickname lower-cased as stored.
@@ -134,6 +149,14 @@ void CloseConnection(ProfileRun& run) {
 
 void ReleaseLock() { St().mainwin.QueueLock = false; }
 
+// A sent message whose pair could not be deleted: the queue scan leaves the pair out (and
+// tries the deletion again), so it is never sent twice, and the user is told to remove it.
+void KeepSentPair(const ProfileRun& run, const std::string& fileName) {
+  St().mainwin.SentPairsLeft.insert(fileName);
+  LogEvent(run.label + ": " + Lang(LangId::SentPairNotDeleted) + " " + fileName + ".Q0",
+           kQueueCategory, true, true);
+}
+
 // One entry through TransmitQueuedMessage; its pair goes when it went out.
 void SendOne(ProfileRun& run, int index, int& total) {
   auto& st = St();
@@ -152,7 +175,7 @@ void SendOne(ProfileRun& run, int index, int& total) {
   run.err = TransmitQueuedMessage(index, run.p);
   TakeQueueLock();
   if (run.err.empty()) {
-    DeleteQueuePair(e.FileName);
+    if (!DeleteQueuePair(e.FileName, ExplorerFiles())) KeepSentPair(run, e.FileName);
     e.FileName.clear();
     e.Status = "Sent";
     ++run.count;
@@ -212,12 +235,23 @@ bool MayServe(int p, const std::string& priorities) {
   if (!(SafeNow() - st.mainwin.LastSendFailure[static_cast<std::size_t>(p - kFirstSend)] > kRest))
     return false;
   if (priorities.empty() || p == kUnix) return true;
-  return Lower(priorities).find(Lower(QueueProfileLabel(p - kFirstSend) + "\r")) !=
-         std::string::npos;
+  return ListsLabel(priorities, QueueProfileLabel(p - kFirstSend));
 }
 
-void ServeProfile(int p, int& total) {
+// An error text on one line, for the status line: its lines trimmed and joined.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (const auto& line : SplitOn(ReplaceAll(text, "\r", ""), '\n')) {
+    const std::string trimmed = Trim(line);
+    if (!trimmed.empty()) out += (out.empty() ? "" : "  ") + trimmed;
+  }
+  return out;
+}
+
+// Serves one profile; returns the status text of its failure, empty when none.
+std::string ServeProfile(int p, int& total) {
   auto& st = St();
+  std::string failure;
   ProfileRun run;
   run.p = p;
   run.label = QueueProfileLabel(p - kFirstSend);
@@ -233,6 +267,9 @@ void ServeProfile(int p, int& total) {
       ReleaseLock();
     }
     if (!AbortMarked() && !run.err.empty()) {
+      // The status line says it too, instead of the step that failed ("Connecting to ...").
+      failure = run.label + ": " + OneLine(run.err);
+      Status(failure);
       LogEvent(run.label + ": " + run.err, kQueueCategory, true, true);
       st.mainwin.LastSendFailure[static_cast<std::size_t>(p - kFirstSend)] = SafeNow();
     }
@@ -247,13 +284,20 @@ void ServeProfile(int p, int& total) {
   st.mainwin.smtp.reset();
   if (auto* m = Main()) m->SendProfileInUse = -1;
   if (run.count > 0)
-    LogEvent(run.label + ":" + SignPosition(run.count) + " " + Lower(Lang(LangId::MessagesSent)),
-             kQueueCategory, false, false);
+    LogEvent(run.label + ":" + SentCount(SignPosition(run.count), run.count), kQueueCategory,
+             false, false);
+  return failure;
 }
 
-void Pass(const std::string& priorities, int& total) {
-  for (int p = kFirstSend; p <= kUnix; ++p)
-    if (MayServe(p, priorities)) ServeProfile(p, total);
+// One pass over the profiles; returns the status text of the last failure, empty when none.
+std::string Pass(const std::string& priorities, int& total) {
+  std::string failure;
+  for (int p = kFirstSend; p <= kUnix; ++p) {
+    if (!MayServe(p, priorities)) continue;
+    const std::string failed = ServeProfile(p, total);
+    if (!failed.empty()) failure = failed;
+  }
+  return failure;
 }
 
 // The candidate's time for "earliest": when it was made, unless it waits for its schedule.
@@ -270,16 +314,17 @@ void SendQueue() {
   m->cmdAbortTag.clear();
   std::string priorities = PriorityProfiles();
   int total = 0;
-  Pass(priorities, total);
+  std::string failure = Pass(priorities, total);
   if (!priorities.empty() && SendOn() && Online()) {
     priorities.clear();
-    Pass(priorities, total);
+    const std::string again = Pass(priorities, total);
+    if (!again.empty()) failure = again;
   }
   m->barProgress.Visible = false;
   m->chkSendAlert = false;
   m->busyPointer = false;
-  Status(total != 0 ? std::to_string(total) + " " + Lower(Lang(LangId::MessagesSent))
-                    : std::string());
+  // Nothing sent: the last failure stays on the status line.
+  Status(total != 0 ? SentCount(std::to_string(total), total) : failure);
   if (AbortMarked()) Status(m->barStat + "   " + Lang(LangId::Aborted));
   ++m->filRefresh;
   m->Changed();

@@ -233,7 +233,7 @@ std::string Transmit(int index, int p, Sink& sink) {
   st.mainwin.LastSmtpError = 0;
   st.mainwin.LastSmtpErrorText.clear();
   if (auto* m = Main())
-    SetStatus(m->barStat + "  (" + Lang(LangId::MessagesSent) + ")", st.StatusText2);
+    SetStatus(m->barStat + "  (" + Lang(LangId::MessageSent) + ")", st.StatusText2);
   if (sink.Unix()) return {};
   if (!AbortMark().empty()) return AbortMark();
   // A message the server accepted went out, whatever was pressed meanwhile.

@@ -184,6 +184,8 @@ std::string CheckMixmasterSetup(bool& warned) {
     const std::string ringPath = MixKeyRingPath().string();
     if (!Exists(listPath)) problems += Lang(LangId::NotFound) + ": " + listPath + kCrLf;
     if (!Exists(ringPath)) problems += Lang(LangId::NotFound) + ": " + ringPath + kCrLf;
+    // A new user's Mixmaster folder has neither yet: say where they come from.
+    if (!Exists(listPath) || !Exists(ringPath)) problems += Lang(LangId::MixFilesHint) + kCrLf;
     if (!problems.empty()) return problems;
 
     std::string missing = ScanList(listPath, ringPath);

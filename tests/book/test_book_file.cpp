@@ -7,6 +7,7 @@
 #include "book/book_file.h"
 #include "book/book_fixture.h"
 #include "core/section_format.h"
+#include "platform/files.h"
 
 namespace zvl {
 namespace {
@@ -417,6 +418,20 @@ TEST_F(BookFileTest, ChainTypeChangeRefillsTheRemailerListsAndWarnsWithoutMixmas
   listener.lists.clear();
   ASSERT_TRUE(ReadBook(doc, Path("mix.BK")));
   EXPECT_EQ(listener.lists, std::vector<std::string>{"Profiles"});
+}
+
+// A new user's first book: the template the build places beside the program is the six header
+// lines and opens as an empty book without a word.
+TEST_F(BookFileTest, TheTemplateBesideTheProgramIsAnEmptyBook) {
+  const std::string shipped = std::string(ZVL_BIN_DIR) + "/Books/Default.TBK";
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(shipped, bytes)) << shipped;
+  EXPECT_EQ(bytes, kBookHead);
+  doc.txtMessage = "old";
+  ASSERT_TRUE(ReadBook(doc, shipped));
+  EXPECT_TRUE(ui.asked.empty());
+  EXPECT_EQ(doc.rtbMessage, "");
+  EXPECT_EQ(doc.lstRemailers, std::vector<std::string>{""});
 }
 
 TEST_F(BookFileTest, PreviewPressedBeforeReadingStaysPressed) {

@@ -289,6 +289,32 @@ TEST_F(FirstRunTest, AnInstalledProgramMakesTheFoldersInTheUsersOwnFolder) {
   EXPECT_FALSE(NoticeShown());
 }
 
+// An installed program's book template reaches the user's own Books folder (and its Nyms
+// folder), so a new user has a book to open; a template the user already has stays as it is.
+TEST_F(FirstRunTest, TheShippedBookTemplateIsCopiedIntoTheUsersOwnBooksFolder) {
+  const fs::path own = fx.dir / "own";
+  fs::create_directories(own / "Books" / "Nyms");
+  St().UserDir = own;
+  fs::create_directories(app / "Books");
+  fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "Books" / "Default.TBK",
+                app / "Books" / "Default.TBK");
+  const std::string shipped = fx.dir.Read("prog/Books/Default.TBK");
+  ASSERT_EQ(shipped.rfind("ZVL2_MSGBOOK\r\n", 0), 0u);
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_EQ(fx.dir.Read("own/Books/Default.TBK"), shipped);
+  EXPECT_EQ(fx.dir.Read("own/Books/Nyms/Default.TBK"), shipped);
+  EXPECT_EQ(fs::status(own / "Books" / "Default.TBK").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  fx.dir.Write("own/Books/Default.TBK", "the user's own");
+  St().main->Tag.clear();
+  St().DataBrandNew = true;
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_EQ(fx.dir.Read("own/Books/Default.TBK"), "the user's own");
+}
+
 TEST_F(FirstRunTest, TheNymTemplateIsCopiedIntoAnExistingNymsFolder) {
   fx.dir.Write("prog/Books/Default.TBK", "template");
   fs::create_directories(app / "Books" / "Nyms");

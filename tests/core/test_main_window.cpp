@@ -163,12 +163,12 @@ TEST_F(MainWindowTest, SaveAndRestoreRoundTrip) {
   EXPECT_TRUE(m().txtRLatentEnabled[0]);
   EXPECT_EQ(m().tabTags[1], "&Queue*");
   EXPECT_EQ(m().cboPatternText[1], "Messages (*.BK; *.txt)");
-  EXPECT_EQ(m().filExplorePattern[1], "*.BK; *.txt");
+  EXPECT_EQ(m().filExplorePattern[1], "*.BK;*.txt");
   // An empty choice keeps the list's pattern and shows it in the combo.
   m().cboPatternText[1] = "  ";
   ClickPattern(1);
-  EXPECT_EQ(m().filExplorePattern[1], "*.BK; *.txt");
-  EXPECT_EQ(m().cboPatternText[1], "*.BK; *.txt");
+  EXPECT_EQ(m().filExplorePattern[1], "*.BK;*.txt");
+  EXPECT_EQ(m().cboPatternText[1], "*.BK;*.txt");
 
   // Closing maximized keeps the last normal placement and stores " 2".
   m().Left = 99999;
@@ -191,6 +191,43 @@ TEST_F(MainWindowTest, SaveAndRestoreRoundTrip) {
   m().WindowState = 0;
   SaveMainWindow();
   EXPECT_EQ(P[1], " 99999");
+}
+
+// What a user types in a pattern box filters the list, joins both boxes unless listed in any
+// letter case (up to 50 entries), and is still there after a restart.
+TEST_F(MainWindowTest, ATypedPatternFiltersAndJoinsBothBoxesUntilExit) {
+  RefreshMainLists("");
+  struct Step {
+    int box;
+    const char* typed;
+    const char* filter;
+    std::size_t entries;
+  } steps[] = {{0, "Web pages (*.htm; *.html)", "*.htm;*.html", 8},
+               {1, "  web PAGES (*.htm; *.html) ", "*.htm;*.html", 8},
+               {1, "*.zz; *.yy", "*.zz;*.yy", 9},  // no "(": the entry is the filter
+               {0, "Broken ()", "*.zz;*.yy", 10}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    const auto k = static_cast<std::size_t>(step.box);
+    if (step.box == 0) m().filExplorePattern[0] = "*.zz;*.yy";
+    m().cboPatternText[k] = step.typed;
+    ClickPattern(step.box);
+    EXPECT_EQ(m().filExplorePattern[k], step.filter);
+    EXPECT_EQ(m().cboPatternList[0].size(), step.entries);
+    EXPECT_EQ(m().cboPatternList[1], m().cboPatternList[0]);
+  }
+  EXPECT_EQ(m().cboPatternList[0][8], "*.zz; *.yy");  // as typed
+
+  SaveMainWindow();
+  RefreshMainLists("");
+  ASSERT_EQ(m().cboPatternList[0].size(), 10u);
+  EXPECT_EQ(m().cboPatternList[1][7], "Web pages (*.htm; *.html)");
+
+  while (m().cboPatternList[0].size() < 50) m().cboPatternList[0].push_back("x (*.x)");
+  m().cboPatternText[0] = "Full (*.full)";
+  ClickPattern(0);
+  EXPECT_EQ(m().cboPatternList[0].size(), 50u);
+  EXPECT_EQ(m().filExplorePattern[0], "*.full");
 }
 
 TEST_F(MainWindowTest, SchedulerRequestStartsAPassWithin100ms) {

@@ -15,7 +15,8 @@ chmod 0755 "$tmp"
 prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 app=$prefix/lib/zorvel
-for f in ZVL2 zvl2dos pgp mixmaste libVESKOR32.so ZVLData.NEW ZVLConf.NEW ZVLL-en.DAT; do
+for f in ZVL2 zvl2dos pgp mixmaste libVESKOR32.so ZVLData.NEW ZVLConf.NEW ZVLL-en.DAT \
+         Books/Default.TBK; do
   [ -f "$app/$f" ] || fail "$app/$f was not installed"
 done
 [ -L "$prefix/bin/ZVL2" ] && [ -x "$prefix/bin/ZVL2" ] || fail "no $prefix/bin/ZVL2"
@@ -30,6 +31,8 @@ home=$tmp/home
 make_home "$home"
 start_and_wait_for_first_run "$prefix/bin/ZVL2" "$home"
 check_private "$home"
+cmp -s "$app/Books/Default.TBK" "$home/data/zorvel/Books/Default.TBK" ||
+  fail "the first run did not copy the message book template into the user's Books folder"
 
 # The helper as ZVL2 starts it: in the user's own folder, with a tagged line.
 own=$home/data/zorvel

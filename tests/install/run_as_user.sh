@@ -15,9 +15,9 @@ make_home() {
 }
 
 # start_and_wait_for_first_run PROGRAM HOME: starts PROGRAM as nobody and waits until its
-# first run has made the data file and the books, mail and queue folders in
-# $HOME/data/zorvel (the first run then waits for its first question, which nobody answers),
-# then ends it.
+# first run has made the data file, the books, mail and queue folders and the book template
+# in $HOME/data/zorvel (the first run then waits for its first question, which nobody
+# answers), then ends it.
 start_and_wait_for_first_run() {
   local program=$1 home=$2 own=$2/data/zorvel
   setpriv --reuid="$NOBODY_UID" --regid="$NOBODY_GID" --clear-groups \
@@ -25,13 +25,14 @@ start_and_wait_for_first_run() {
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" PATH=/usr/bin:/bin \
     QT_QPA_PLATFORM=offscreen "$program" >"$home/out.txt" 2>&1 &
   local pid=$! deadline=$((SECONDS + 90))
-  until [ -f "$own/Config/ZVLData.DAT" ] && [ -d "$own/Books" ] && [ -d "$own/Mail/Inbox" ] &&
+  until [ -f "$own/Config/ZVLData.DAT" ] && [ -f "$own/Books/Default.TBK" ] &&
+        [ -d "$own/Mail/Inbox" ] &&
         [ -d "$own/Queue" ] && [ -d "$own/Stats/Cache" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
       cat "$home/out.txt" >&2
       fail "$program ended before its first run made its folders"
     fi
-    [ $SECONDS -lt $deadline ] || { kill "$pid"; fail "$program made no folders in $own"; }
+    [ $SECONDS -lt $deadline ] || { kill "$pid"; fail "$program made no folders or book template in $own"; }
     sleep 0.05
   done
   kill "$pid"

@@ -322,6 +322,11 @@ class FrmMainTest : public QObject {
     w.tabMain->setCurrentIndex(1);
     QCOMPARE(w.txtLog->parentWidget(), w.fraMain[1]);
     QVERIFY(w.txtLog->x() > w.chkSend->x());  // beside the Send button
+    // The switches keep their whole labels, and the log covers none of the column's controls.
+    for (QCheckBox* c : {w.chkRLatent, w.chkROrder}) QVERIFY(c->width() >= c->sizeHint().width());
+    for (QWidget* c : std::initializer_list<QWidget*>{w.chkSend, w.cmdAbort, w.chkRLatent,
+                                                      w.txtRLatent[1], w.chkROrder})
+      QVERIFY2(c->geometry().right() < w.txtLog->x(), qPrintable(c->objectName()));
     QTest::mouseDClick(w.txtLog->viewport(), Qt::LeftButton);
     QCOMPARE(w.tabMain->currentIndex(), 2);
     QCOMPARE(w.txtLog->parentWidget(), w.fraMain[2]);

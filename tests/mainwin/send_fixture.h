@@ -21,6 +21,7 @@ class SendTest : public SchedulerTest {
     st.mainwin.MakeSmtpClient = server.Factory();
     for (int n = 286; n <= 305; ++n) st.LangText[n] = "L" + std::to_string(n);
     st.LangText[LangId::IncompleteQueueFileDeleted] = "L765";
+    st.LangText[LangId::MessageSent] = "L771";
     st.PData[PD::PopUpFirst] = "False";  // Queue pop-ups off: errors go to the error log
     Main().chkSend = 1;
     Main().tabTags[1] = "Queue*";

@@ -142,6 +142,15 @@ TEST_F(ExplorerTest, NewMakesTheFolderInsideTheCurrentOneAndShowsIt) {
   ClickFolderMenu(0);
   EXPECT_EQ(M().trvFolderTag, P("Elsewhere"));
 
+  // A relative path lies in the current folder, never in the program's working folder.
+  Dir("Top/Sub");
+  ExplorerFillFolderTree(P("Top"), false);
+  fx.ui.inputAnswers.push_back({true, "Sub/Inner"});
+  ClickFolderMenu(0);
+  EXPECT_TRUE(fs::is_directory(root / "Top/Sub/Inner"));
+  EXPECT_EQ(M().trvFolderTag, P("Top/Sub/Inner"));
+  ExplorerFillFolderTree(P("Elsewhere"), false);
+
   fx.ui.inputAnswers.push_back({false, ""});
   ClickFolderMenu(0);
   EXPECT_EQ(M().trvFolderTag, P("Elsewhere"));
@@ -182,6 +191,11 @@ TEST_F(ExplorerTest, RenamingANodeNeverReplacesAFolder) {
   EXPECT_TRUE(Exists("Top/New"));
   EXPECT_TRUE(RenameFolderNode(FindFolderNode(P("Top/Taken")), P("Moved")));  // a path moves it
   EXPECT_TRUE(Exists("Moved"));
+  // A relative path moves it below its parent, never below the program's working folder.
+  Dir("Top/Sub");
+  ExplorerFillFolderTree(P("Top/New"), true);
+  EXPECT_TRUE(RenameFolderNode(FindFolderNode(P("Top/New")), "Sub/Renamed"));
+  EXPECT_TRUE(Exists("Top/Sub/Renamed"));
   // The current folder is gone: the next visit shows its parent, built anew.
   ExplorerFillFolderTree(P("Top/Old"), false);
   EXPECT_EQ(M().trvFolderTag, P("Top"));

@@ -7,6 +7,7 @@
 #include "core/main_window.h"
 #include "core/window_commands.h"
 #include "mainwin/main_menus.h"
+#include "platform/scripted_random.h"
 #include "scheduler_fixture.h"
 #include "support/fake_stats_browser.h"
 
@@ -193,6 +194,37 @@ TEST_F(Scheduler, ARequestDuringAPassRunsAnotherCycleFromJobZero) {
   EXPECT_EQ(Main().lstQItems.size(), 1u);
   EXPECT_EQ(st.JobRequested, (std::array<int, 7>{}));
   EXPECT_EQ(st.CurrentJob, -1);
+}
+
+// Check Email pressed while the hourly dummy run pumps events: the request's own tick finds
+// the pass busy, and the pass goes on from the queue refresh the dummies ask for; the mail job
+// still starts, forced, before the pass ends.
+TEST_F(Scheduler, CheckEmailPressedWhileAPassPumpsEventsStartsTheMailJob) {
+  auto& st = St();
+  ScriptedRandom random;
+  random.units = {0.99};  // two dummies of the first chain type
+  ScopedRandomSource useRandom(random);
+  st.UserProf[UserProfRow::SendFirst][0] = "1";  // a send profile with Cypherpunk dummies
+  st.UserProf[UserProfRow::SendFirst][8] = "1";
+  st.PData[PD::PopUpFirst + 4] = "False";
+  st.UserProf[0][0] = "1";  // a mail profile, not due by its schedule
+  MakeDue(2);
+  bool pressed = false;
+  fx.pump.onPump = [&] {
+    if (pressed) return;
+    pressed = true;
+    ClickCheckMail(0);
+    RunScheduler();  // the request's tick, while the dummy run still works
+  };
+  RequestSchedulerJob(-1);
+  Advance(100);
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(st.mainwin.MailForced);
+  EXPECT_EQ(Main().tmrStart.Tag, "GetMail");
+  Advance(50);
+  EXPECT_EQ(starts, Starts{"mail@150"});
+  EXPECT_TRUE(st.mainwin.RequestsDuringPass.empty());
+  EXPECT_EQ(st.JobRequested, (std::array<int, 7>{}));
 }
 
 TEST_F(Scheduler, OneNetworkJobAtATime) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/faulty_files.h"
 #include "send_fixture.h"
 
 namespace zvl::test {
@@ -61,6 +62,16 @@ TEST_F(SendLoop, PriorityPassServesItsProfileThenTheSecondPassAll) {
                                                   "connect b.example:25", "quit"}));
   EXPECT_EQ(Main().barStat, "3 l296");
   EXPECT_EQ(Main().SendProfileInUse, -1);
+}
+
+// The priority pass for profile "ba" is not one for profile "a": labels match whole.
+TEST_F(SendLoop, ThePriorityPassServesWholeLabelsOnly) {
+  Profile(15, "a", "a.example");
+  Profile(16, "ba", "b.example");
+  Subject("ADUE0001", "a");
+  Entry(Subject("BPRI0001", "ba")).Status = "L302";
+  SendQueue();
+  EXPECT_EQ(Subjects(), (std::vector<std::string>{"BPRI0001", "ADUE0001"}));
 }
 
 TEST_F(SendLoop, NoSecondPassWhileOffLine) {
@@ -150,6 +161,7 @@ TEST_F(SendLoop, FailedConnectionRestsTheProfileUntilSendIsSwitchedAgain) {
   SendQueue();
   EXPECT_NE(St().ErrorLog.find("A: L290 A [a.example:26]\r\n      421 busy"), std::string::npos)
       << St().ErrorLog;
+  EXPECT_EQ(Main().barStat, "A: L290 A [a.example:26]  421 busy");  // not "Connecting to ..."
   EXPECT_EQ(Entry(slot).Status, "L286");  // the entry keeps its status
   server.connectResult = 0;
   server.connectError.clear();
@@ -185,7 +197,7 @@ TEST_F(SendLoop, ConnectionLostMidMessageIsDeliveredOnceAfterTheRest) {
   ASSERT_EQ(server.accepted.size(), 1u);
   EXPECT_FALSE(Queued("DROP0001"));
   EXPECT_FALSE(Listed(slot));
-  EXPECT_NE(Main().txtLog.find("A: 1 l296"), std::string::npos);
+  EXPECT_NE(Main().txtLog.find("A: 1 l771"), std::string::npos);
 }
 
 TEST_F(SendLoop, AbortMidTransmissionRestoresTheStatusAndServesNoMoreProfiles) {
@@ -220,6 +232,22 @@ TEST_F(SendLoop, AcceptedMessageCountsAsSentWhenAbortCameDuringItsEnd) {
   EXPECT_FALSE(Queued("LATE0001"));
 }
 
+// Abort pressed after one message went out and before the next began: the job ends there;
+// neither the profile's next message nor a later profile is served.
+TEST_F(SendLoop, AnAbortBetweenTwoMessagesEndsTheJob) {
+  Profile(16, "B", "b.example");
+  const int first = Subject("ONE00001", "A");
+  Entry(Subject("TWO00001", "A")).Created += 1;
+  Subject("OTHR0001", "B");
+  server.during = [this](const std::string& call, SmtpEvents&) {
+    if (call == "mail" && server.accepted.size() == 1) AbortConnections();
+  };
+  SendQueue();
+  EXPECT_EQ(Subjects(), std::vector<std::string>{"ONE00001"});
+  EXPECT_EQ(server.connects, 1);  // B is never connected
+  EXPECT_FALSE(Listed(first));
+}
+
 TEST_F(SendLoop, VanishedPairIsDroppedAndNeverPickedAgain) {
   const int gone = Subject("GONE0001", "A");
   Subject("KEEP0001", "A");
@@ -230,7 +258,32 @@ TEST_F(SendLoop, VanishedPairIsDroppedAndNeverPickedAgain) {
   EXPECT_FALSE(Listed(gone));
   EXPECT_TRUE(Entry(gone).FileName.empty());
   EXPECT_EQ(Subjects(), (std::vector<std::string>{"KEEP0001"}));
-  EXPECT_NE(Main().txtLog.find("A: 1 l296"), std::string::npos);  // uncounted
+  EXPECT_NE(Main().txtLog.find("A: 1 l771"), std::string::npos);  // uncounted
+}
+
+// A message that went out but whose pair cannot be deleted is never sent again: the queue
+// scan leaves the pair out, the log says what to do, and the deletion is tried again.
+TEST_F(SendLoop, ASentPairThatCannotBeDeletedIsNeverSentAgain) {
+  St().LangText[LangId::SentPairNotDeleted] = "L770";
+  FaultyFileSystem files;
+  files.Fail("RemoveFile", "STAY0001");
+  St().mainwin.files = &files;
+  const int slot = Subject("STAY0001", "A");
+  const std::string pair = Entry(slot).FileName;
+  SendQueue();
+  EXPECT_EQ(server.accepted.size(), 1u);
+  EXPECT_TRUE(Queued("STAY0001"));
+  EXPECT_FALSE(Listed(slot));
+  EXPECT_NE(St().ErrorLog.find("A: L770 " + pair + ".Q0"), std::string::npos);
+  RefreshQueue();
+  SendQueue();
+  EXPECT_EQ(server.accepted.size(), 1u);
+  EXPECT_TRUE(Main().lstQItems.empty());
+  files.Heal();
+  RefreshQueue();
+  EXPECT_FALSE(Queued("STAY0001"));
+  EXPECT_TRUE(St().mainwin.SentPairsLeft.empty());
+  St().mainwin.files = nullptr;
 }
 
 TEST_F(SendLoop, OffLineWithoutDialLeavesEverything) {

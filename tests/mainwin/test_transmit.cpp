@@ -139,7 +139,7 @@ TEST_F(Transmit, NoRecipientLeavesTheQueueUncountedWithAnErrorLine) {
   EXPECT_FALSE(Listed(slot));
   EXPECT_NE(St().ErrorLog.find("L765 " + (queue / "NORC0001.Q0").string()), std::string::npos);
   ASSERT_EQ(server.accepted.size(), 1u);  // the other entry still goes
-  EXPECT_NE(Main().txtLog.find("A: 1 l296"), std::string::npos) << Main().txtLog;
+  EXPECT_NE(Main().txtLog.find("A: 1 l771"), std::string::npos) << Main().txtLog;
   EXPECT_EQ(St().mainwin.LastSendFailure[0], 0);
 }
 

@@ -56,7 +56,7 @@ class MixCheck : public ::testing::Test {
     c[16] = "2:00";
     c[17] = "95";
     c[18] = "2";
-    for (int n : {0, 4, 18, 45, 46, 435}) St().LangText[n] = T(n);
+    for (int n : {0, 4, 18, 45, 46, 435, 772}) St().LangText[n] = T(n);
   }
 
   void WriteSetup(const std::string& list, const std::string& ring = kKeyRing) {
@@ -99,11 +99,15 @@ TEST_F(MixCheck, TheClientMakesAMissingSeedInTheConfigurationFolder) {
   EXPECT_EQ(fs::file_size(conf / "mixrand.bin"), 256u);
 }
 
-TEST_F(MixCheck, MissingListAndKeyRingAreNamed) {
+// A user who set a Mixmaster folder without its files is told what to do about them.
+TEST_F(MixCheck, MissingListAndKeyRingAreNamedWithWhatToDo) {
   fx.dir.Write("MixConf/mixrand.bin", "seed");
   bool warned = false;
   EXPECT_EQ(Run(warned), T(45) + ": " + (conf / "type2.lis").string() + "\r\n" + T(45) + ": " +
-                             (conf / "pubring.mix").string() + "\r\n");
+                             (conf / "pubring.mix").string() + "\r\n" + T(772) + "\r\n");
+  fx.dir.Write("MixConf/type2.lis", "alpha alpha@x.org AAAA\r\n");
+  EXPECT_EQ(Run(warned),
+            T(45) + ": " + (conf / "pubring.mix").string() + "\r\n" + T(772) + "\r\n");
 }
 
 TEST_F(MixCheck, MissingKeysAreShownAndUnknownRemailersGetCapabilityLines) {
