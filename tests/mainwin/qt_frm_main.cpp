@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <fstream>
@@ -361,6 +362,32 @@ class FrmMainTest : public QObject {
     w.filExplore[0]->setFocus();
     QTest::keyClick(w.filExplore[0], Qt::Key_Delete);
     QCOMPARE(fx->ui.Count("MsgBox"), 1);
+  }
+
+  // The first activation (the settings check, then the scheduler's start) runs once the
+  // window is on the screen, so that a slow check never keeps the window from being drawn.
+  void firstActivationRunsOnceTheWindowIsExposed() {
+    auto& m = *St().main;
+    RestoreMainWindowFirst();
+    frmMain w(m);
+    int checks = 0;
+    bool exposed = false;
+    fx->checker.Install([&](const std::string&, bool noSave, bool) {
+      ++checks;
+      exposed = w.windowHandle() && w.windowHandle()->isExposed();
+      return noSave;
+    });
+    m.firstActivationDue = true;
+    w.ShowPlaced();
+    QTRY_COMPARE(m.Tag, std::string("Loaded"));
+    QCOMPARE(checks, 1);
+    QVERIFY(exposed);
+    // Later exposures and activations run nothing more.
+    w.hide();
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+    QCOMPARE(checks, 1);
   }
 
  private:
