@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 #include <QtTest>
 
@@ -388,6 +389,31 @@ class FrmMainTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
     QCOMPARE(checks, 1);
+  }
+
+  // The tree's nodes carry their pictures: the drive at the top, the open folder on the
+  // selected node, closed folders elsewhere.
+  void folderTreeNodesCarryTheirPictures() {
+    RestoreMainWindowFirst();
+    InstallExplorer();
+    const auto folder = fx->dir.path() / "books";
+    std::filesystem::create_directories(folder / "Nyms");
+    FillFolderTree(folder.string(), 0);
+    frmMain w(*St().main);
+    const auto& nodes = St().mainwin.folderNodes;
+    QTreeWidgetItemIterator it(w.trvFolder);
+    QSet<qint64> drive, open, closed;
+    for (; *it; ++it) {
+      const int node = (*it)->data(0, Qt::UserRole + 1).toInt();
+      const std::string& picture = nodes[static_cast<std::size_t>(node)].picture;
+      QVERIFY2(!(*it)->icon(0).isNull(), picture.c_str());
+      QSet<qint64>& kind = picture == "Drive" ? drive : picture == "FoldOpen" ? open : closed;
+      kind << (*it)->icon(0).cacheKey();
+    }
+    QCOMPARE(drive.size(), 1);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!drive.intersects(open) && !drive.intersects(closed) && !open.intersects(closed));
   }
 
  private:
