@@ -189,6 +189,22 @@ void UseHome(const fs::path& home) {
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
 }
 
+// The explorer shows the folder the installation lies in with every folder above it and
+// their subfolders. The installation therefore lies below the build's bench folder, whose
+// neighbours stay the same from run to run, not in the shared temporary folder, which fills
+// and empties as the machine is used.
+std::unique_ptr<zvl::test::TempDir> InstallationFolder() {
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  setenv("TMPDIR", ZVL_BENCH_DIR, 1);
+  auto dir = std::make_unique<zvl::test::TempDir>();
+  if (old)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  return dir;
+}
+
 // ---- The runs in turn ----
 
 double Median(std::vector<double> v) {
@@ -273,9 +289,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_watcher = &watcher;
-  zvl::test::TempDir dir;
-  g_app = dir / "app";
-  UseHome(dir / "home");
+  const std::unique_ptr<zvl::test::TempDir> dir = InstallationFolder();
+  g_app = *dir / "app";
+  UseHome(*dir / "home");
   zvl::test::GnupgHome gnupg;
   gnupg.MakeKey("Returning User <user@example.org>");
   if (!CopyInstallation(g_app) || !AnswerFirstRun(g_app)) {

@@ -202,17 +202,19 @@ void FirstPaintWatcher::Handle(const void* event, Run& run) {
   } else if (type == XCB_CONFIGURE_REQUEST) {
     Answer(ev);
   } else if (type == XCB_CREATE_NOTIFY && !managing_ && !s.ok) {
+    // Whose window it is, is asked when it is drawn: the program may not have said it yet.
     const auto* c = reinterpret_cast<const xcb_create_notify_event_t*>(ev);
-    if (c->parent == root_ && !c->override_redirect &&
-        PidOf(c->window) == static_cast<std::uint32_t>(run.pid))
-      Watch(c->window, run);
-  } else if (type == XCB_MAP_NOTIFY && !s.ok && s.mapMs == 0 &&
-             watched(reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window)) {
-    s.mapMs = MsSince(run.start);
+    if (c->parent == root_ && !c->override_redirect) Watch(c->window, run);
+  } else if (type == XCB_MAP_NOTIFY && !s.ok && s.mapMs == 0) {
+    const auto w = reinterpret_cast<const xcb_map_notify_event_t*>(ev)->window;
+    if (watched(w) && (managing_ || PidOf(w) == static_cast<std::uint32_t>(run.pid)))
+      s.mapMs = MsSince(run.start);
   } else if (type == damageEvent_ && !s.ok) {
     const auto* d = reinterpret_cast<const DamageNotify*>(ev);
     for (const auto& w : run.watched)
-      if (w.damage == d->damage) run.shown = w.window;
+      if (w.damage == d->damage &&
+          (managing_ || PidOf(w.window) == static_cast<std::uint32_t>(run.pid)))
+        run.shown = w.window;
     if (run.shown) {
       s.paintMs = MsSince(run.start);
       SampleProcess(run.pid, s);

@@ -270,6 +270,13 @@ void frmMain::SyncFileLists() {
 }
 
 void frmMain::SyncExplorer() {
+  // The lists take the preferred font size before they are filled: a change afterwards lays
+  // out again all they hold.
+  QFont f = font();
+  f.setPointSize(model_.fontSize);
+  for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
+                                                    cboPattern[1], cboRecent, txtLog, lstQ})
+    if (w->font() != f) w->setFont(f);
   for (int k = 0; k < 2; ++k) {
     QStringList items;
     for (const auto& e : model_.cboPatternList[k]) items << Q(e);
@@ -299,11 +306,6 @@ void frmMain::SyncExplorer() {
   }
   SyncTree();
   SyncFileLists();
-  QFont f = font();
-  f.setPointSize(model_.fontSize);
-  for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
-                                                    cboPattern[1], cboRecent, txtLog, lstQ})
-    if (w->font() != f) w->setFont(f);
 }
 
 void frmMain::LayOut() {
