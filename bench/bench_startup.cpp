@@ -8,22 +8,20 @@
 // tools and data files) whose first run has been answered with the suggested choices (the
 // GnuPG library, no Mixmaster folder, statistics every 5 hours, the fetch declined), with a
 // message book template in its Books folder, in a home of its own with a GnuPG key pair.
-// ZVL_BENCH_ZVL2 names another ZVL2 to time in its place (an earlier build, for comparison).
-// ZVL_BENCH_WRAP puts a command in front of both programs, to count where their instructions
+// ZVL_BENCH_ZVL2 names another ZVL2 to time in its place; ZVL_BENCH_OTHER names one more to
+// start in turn with the two (an earlier build: a comparison under the same load).
+// ZVL_BENCH_WRAP puts a command in front of every program, to count where their instructions
 // go up to the shown window, e.g.
 // ZVL_BENCH_WRAP="valgrind --tool=callgrind" ZVL_BENCH_ROUNDS=1 --benchmark_filter=none.
 //
-// After the benchmarks the two programs are started in turn, in a random order within each
+// After the benchmarks the programs are started in turn, in a random order within each
 // round (ZVL_BENCH_ROUNDS rounds, 30 by default), so that a load that comes and goes falls
 // on both alike; the medians give the verdict (ZVL2 at most 1.3 times the empty window).
 // Beside the wall times each run reports what a busy machine disturbs less: the page faults
 // of the program up to the moment it was shown, and its memory then (its processor time is
 // reported too, but a virtual machine's stolen time can swell it).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,11 +41,10 @@
 #include "core/state.h"
 #include "first_paint.h"
 #include "platform/random.h"
+#include "spawn_quietly.h"
 #include "support/gnupg_home.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,6 +56,7 @@ fs::path g_app;  // the installation's program folder
 
 const std::string kEmpty = std::string(ZVL_BENCH_DIR) + "/empty_main_window";
 std::string Zvl2() { return (g_app / "ZVL2").string(); }
+std::string Other() { return (g_app / "ZVL2-other").string(); }
 
 // The words of ZVL_BENCH_WRAP.
 std::vector<std::string> Wrapper() {
@@ -72,19 +70,9 @@ StartSample Start(const std::string& program) {
   std::vector<std::string> words = Wrapper();
   const int endSignal = words.empty() ? SIGKILL : SIGTERM;
   words.push_back(program);
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
+  const pid_t pid = zvl::bench::SpawnQuietly(words);
+  if (pid < 0) {
     StartSample failed;
     failed.error = "could not start " + program;
     return failed;
@@ -133,8 +121,10 @@ bool CopyInstallation(const fs::path& app) {
   for (fs::directory_iterator it(ZVL_DATA_DIR, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_directory())
       fs::copy(it->path(), app / it->path().filename(), fs::copy_options::recursive, ec);
-  if (const char* other = std::getenv("ZVL_BENCH_ZVL2"))
-    fs::copy_file(other, app / "ZVL2", fs::copy_options::overwrite_existing, ec);
+  if (const char* zvl2 = std::getenv("ZVL_BENCH_ZVL2"))
+    fs::copy_file(zvl2, app / "ZVL2", fs::copy_options::overwrite_existing, ec);
+  if (const char* other = std::getenv("ZVL_BENCH_OTHER"))
+    fs::copy_file(other, app / "ZVL2-other", ec);
   return !ec && fs::exists(app / "ZVL2");
 }
 
@@ -242,22 +232,37 @@ std::string LoadAverage() {
 
 constexpr double kGoal = 1.3;
 
+// The programs of the rounds: the empty window, ZVL2 and, with ZVL_BENCH_OTHER, another ZVL2
+// started from the same installation.
+struct Contender {
+  std::string name, program;
+  Runs runs;
+};
+
+// The ratio of the medians of one measure.
+double Ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  return Median(a) / std::max(Median(b), 1e-9);
+}
+
 bool Alternate(int rounds) {
-  Runs runs[2];
-  const std::string programs[2] = {kEmpty, Zvl2()};
+  std::vector<Contender> c = {{"empty Qt window", kEmpty, {}}, {"ZVL2", Zvl2(), {}}};
+  if (std::getenv("ZVL_BENCH_OTHER")) c.push_back({"other ZVL2", Other(), {}});
   const std::string before = LoadAverage();
-  // One start of each first, so that neither meets cold caches in the rounds.
-  for (const auto& p : programs)
-    if (!Start(p).ok) return false;
+  // One start of each first, so that none meets cold caches in the rounds.
+  for (const auto& k : c)
+    if (!Start(k.program).ok) return false;
+  std::vector<std::size_t> order(c.size());
   for (int i = 0; i < rounds; ++i) {
-    const int first = static_cast<int>(zvl::RandomBelow(2));
-    for (int k : {first, 1 - first}) {
-      const StartSample s = Start(programs[k]);
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    for (std::size_t k = order.size() - 1; k > 0; --k)
+      std::swap(order[k], order[zvl::RandomBelow(static_cast<std::uint32_t>(k + 1))]);
+    for (std::size_t k : order) {
+      const StartSample s = Start(c[k].program);
       if (!s.ok) {
-        std::printf("a run of %s failed: %s\n", programs[k].c_str(), s.error.c_str());
+        std::printf("a run of %s failed: %s\n", c[k].program.c_str(), s.error.c_str());
         return false;
       }
-      runs[k].Add(s);
+      c[k].runs.Add(s);
     }
   }
   std::printf(
@@ -265,16 +270,19 @@ bool Alternate(int rounds) {
       "after:\n",
       rounds, g_watcher->WindowManagerRuns() ? "window manager" : "no window manager",
       before.c_str(), LoadAverage().c_str());
-  PrintRow("empty Qt window", runs[0]);
-  PrintRow("ZVL2", runs[1]);
-  const double ratio = Median(runs[1].paint) / std::max(Median(runs[0].paint), 1e-9);
-  const bool met = ratio <= kGoal;
-  std::printf(
-      "ZVL2 / empty window: shown %.2f, cpu %.2f, faults %.2f, rss %.2f; "
-      "goal shown <= %.1f: %s\n",
-      ratio, Median(runs[1].cpu) / std::max(Median(runs[0].cpu), 1e-9),
-      Median(runs[1].faults) / std::max(Median(runs[0].faults), 1e-9),
-      Median(runs[1].rss) / std::max(Median(runs[0].rss), 1e-9), kGoal, met ? "MET" : "NOT MET");
+  for (const auto& k : c) PrintRow(k.name.c_str(), k.runs);
+  const Runs& empty = c[0].runs;
+  bool met = true;
+  for (std::size_t k = 1; k < c.size(); ++k) {
+    const Runs& r = c[k].runs;
+    const double ratio = Ratio(r.paint, empty.paint);
+    std::printf(
+        "%s / empty window: shown %.2f, cpu %.2f, faults %.2f, rss %.2f; goal shown "
+        "<= %.1f: %s\n",
+        c[k].name.c_str(), ratio, Ratio(r.cpu, empty.cpu), Ratio(r.faults, empty.faults),
+        Ratio(r.rss, empty.rss), kGoal, ratio <= kGoal ? "MET" : "NOT MET");
+    met = met && ratio <= kGoal;
+  }
   return met;
 }
 
