@@ -7,8 +7,6 @@
 // 40 by default), so that a load that comes and goes falls on both alike, and the medians
 // give the verdict.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +21,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_quietly.h"
 
 namespace {
 
@@ -32,18 +30,8 @@ namespace fs = std::filesystem;
 fs::path g_dir;  // the GnuPG home; the files lie beside it
 
 bool Run(const std::vector<std::string>& args, double* cpuMs = nullptr) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
+  const pid_t pid = zvl::bench::SpawnQuietly(args);
+  if (pid < 0) return false;
   int status = 0;
   rusage ru{};
   while (wait4(pid, &status, 0, &ru) < 0) {

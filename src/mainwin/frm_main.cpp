@@ -27,6 +27,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "core/frm_about.h"
 #include "core/main_window.h"
@@ -49,6 +50,9 @@ namespace zvl {
 using namespace mainwin_ui;
 
 namespace {
+
+// How long the first activation waits for the window to be exposed.
+constexpr int kUnexposedActivationMs = 2000;
 
 // The eight icon states: a colour for what runs, a small flag while new messages wait.
 QIcon StateIcon(const std::string& state) {
@@ -543,8 +547,11 @@ void frmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (activated_) return;
   activated_ = true;
-  // The first activation runs once the window is up.
-  QTimer::singleShot(0, this, [this] { model_.FirstActivated(); });
+  // The first activation runs once the window is on the screen, so that its first picture is
+  // drawn before the settings check, which may take a while, holds the program. (A window
+  // manager exposes a new window a while after it is shown.) A window that is never exposed,
+  // on another workspace for instance, is activated after a while all the same.
+  QTimer::singleShot(kUnexposedActivationMs, this, [this] { model_.FirstActivated(); });
 }
 
 void frmMain::moveEvent(QMoveEvent* event) {
@@ -570,6 +577,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (w && w->window() == this && KeyEvent(event)) return true;
   }
+  if (type == QEvent::Expose && model_.firstActivationDue && watched == windowHandle() &&
+      windowHandle()->isExposed())  // runs after the window has drawn itself for the exposure
+    QTimer::singleShot(0, this, [this] { model_.FirstActivated(); });
   if (watched == PictureError && type == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::RightButton)

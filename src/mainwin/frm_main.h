@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/main_window_view.h"
+#include "mainwin/qt_explorer_pictures.h"
 
 class QAction;
 class QCheckBox;
@@ -136,6 +137,7 @@ class frmMain : public QMainWindow, public MainWindowView {
 
   MainWindowModel& model_;
   std::vector<QTreeWidgetItem*> folderItems_;
+  ExplorerPictures pictures_;  // the tree's pictures, drawn once
   int shownTreeBuild_ = -1;
   int shownFilRefresh_ = -1;
   QString editingKey_;  // the lstQ item whose label Change Profile edits

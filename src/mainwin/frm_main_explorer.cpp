@@ -12,7 +12,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -221,7 +220,6 @@ void frmMain::SyncTree() {
     folderItems_.clear();
     shownTreeBuild_ = w.folderTreeBuild;
   }
-  QStyle* style = trvFolder->style();
   for (std::size_t i = folderItems_.size(); i < w.folderNodes.size(); ++i) {
     const ExplorerNode& n = w.folderNodes[i];
     QTreeWidgetItem* item =
@@ -236,9 +234,8 @@ void frmMain::SyncTree() {
     const ExplorerNode& n = w.folderNodes[i];
     QTreeWidgetItem* item = folderItems_[i];
     if (item->text(0) != Q(n.text)) item->setText(0, Q(n.text));
-    item->setIcon(0, style->standardIcon(n.picture == "Drive"      ? QStyle::SP_DriveHDIcon
-                                         : n.picture == "FoldOpen" ? QStyle::SP_DirOpenIcon
-                                                                   : QStyle::SP_DirClosedIcon));
+    const QIcon& picture = pictures_.For(n.picture);
+    if (item->icon(0).cacheKey() != picture.cacheKey()) item->setIcon(0, picture);
     item->setChildIndicatorPolicy(n.loaded ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                            : QTreeWidgetItem::ShowIndicator);
     if (item->isExpanded() != n.expanded) item->setExpanded(n.expanded);
@@ -273,6 +270,13 @@ void frmMain::SyncFileLists() {
 }
 
 void frmMain::SyncExplorer() {
+  // The lists take the preferred font size before they are filled: a change afterwards lays
+  // out again all they hold.
+  QFont f = font();
+  f.setPointSize(model_.fontSize);
+  for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
+                                                    cboPattern[1], cboRecent, txtLog, lstQ})
+    if (w->font() != f) w->setFont(f);
   for (int k = 0; k < 2; ++k) {
     QStringList items;
     for (const auto& e : model_.cboPatternList[k]) items << Q(e);
@@ -302,11 +306,6 @@ void frmMain::SyncExplorer() {
   }
   SyncTree();
   SyncFileLists();
-  QFont f = font();
-  f.setPointSize(model_.fontSize);
-  for (QWidget* w : std::initializer_list<QWidget*>{filExplore[0], filExplore[1], cboPattern[0],
-                                                    cboPattern[1], cboRecent, txtLog, lstQ})
-    w->setFont(f);
 }
 
 long frmMain::QueueColumn() const {

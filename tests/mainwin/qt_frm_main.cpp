@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWindow>
 #include <QtTest>
 
 #include <fstream>
@@ -366,6 +368,57 @@ class FrmMainTest : public QObject {
     w.filExplore[0]->setFocus();
     QTest::keyClick(w.filExplore[0], Qt::Key_Delete);
     QCOMPARE(fx->ui.Count("MsgBox"), 1);
+  }
+
+  // The first activation (the settings check, then the scheduler's start) runs once the
+  // window is on the screen, so that a slow check never keeps the window from being drawn.
+  void firstActivationRunsOnceTheWindowIsExposed() {
+    auto& m = *St().main;
+    RestoreMainWindowFirst();
+    frmMain w(m);
+    int checks = 0;
+    bool exposed = false;
+    fx->checker.Install([&](const std::string&, bool noSave, bool) {
+      ++checks;
+      exposed = w.windowHandle() && w.windowHandle()->isExposed();
+      return noSave;
+    });
+    m.firstActivationDue = true;
+    w.ShowPlaced();
+    QTRY_COMPARE(m.Tag, std::string("Loaded"));
+    QCOMPARE(checks, 1);
+    QVERIFY(exposed);
+    // Later exposures and activations run nothing more.
+    w.hide();
+    w.ShowPlaced();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+    QCOMPARE(checks, 1);
+  }
+
+  // The tree's nodes carry their pictures: the drive at the top, the open folder on the
+  // selected node, closed folders elsewhere.
+  void folderTreeNodesCarryTheirPictures() {
+    RestoreMainWindowFirst();
+    InstallExplorer();
+    const auto folder = fx->dir.path() / "books";
+    std::filesystem::create_directories(folder / "Nyms");
+    FillFolderTree(folder.string(), 0);
+    frmMain w(*St().main);
+    const auto& nodes = St().mainwin.folderNodes;
+    QTreeWidgetItemIterator it(w.trvFolder);
+    QSet<qint64> drive, open, closed;
+    for (; *it; ++it) {
+      const int node = (*it)->data(0, Qt::UserRole + 1).toInt();
+      const std::string& picture = nodes[static_cast<std::size_t>(node)].picture;
+      QVERIFY2(!(*it)->icon(0).isNull(), picture.c_str());
+      QSet<qint64>& kind = picture == "Drive" ? drive : picture == "FoldOpen" ? open : closed;
+      kind << (*it)->icon(0).cacheKey();
+    }
+    QCOMPARE(drive.size(), 1);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!drive.intersects(open) && !drive.intersects(closed) && !open.intersects(closed));
   }
 
  private:
