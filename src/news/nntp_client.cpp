@@ -36,6 +36,7 @@ void NntpClient::Connect(const std::string& remoteHost) {
   host_ = remoteHost;
   caps_.clear();
   loggedIn_ = false;
+  capsKnown_ = readerDone_ = loginWanted_ = tlsProbe_ = tlsRefused_ = false;
   reader_.Clear();
   state_ = nntp::prcConnecting;
   op_ = Op::Connect;
@@ -103,7 +104,11 @@ bool NntpClient::HasCap(const std::string& name) const {
 void NntpClient::OnSocketConnected() { Arm(); }
 
 void NntpClient::OnSocketEncrypted() {
-  // What the server said before the handshake no longer counts (RFC 4642).
+  // What the server said before the handshake no longer counts (RFC 4642): its capabilities
+  // are asked again, and any bytes that came in the clear are gone.
+  reader_.Clear();
+  caps_.clear();
+  capsKnown_ = loginWanted_ = false;
   step_ = Step::Capabilities;
   Arm();
   Send("CAPABILITIES");
@@ -111,6 +116,9 @@ void NntpClient::OnSocketEncrypted() {
 
 void NntpClient::OnSocketData(const std::string& bytes) {
   if (state_ == nntp::prcDisconnected) return;
+  // Between the server's yes to STARTTLS and the end of the handshake nothing in the clear is
+  // taken: a prefix put there would pass for the first protected line.
+  if (step_ == Step::Handshake) return;
   Arm();
   reader_.Feed(bytes);
   std::string line;
@@ -142,40 +150,81 @@ void NntpClient::HandleReply(const NntpReply& r) {
 }
 
 void NntpClient::ConnectStep(const NntpReply& r) {
-  if (r.code == 480 && step_ != Step::Greeting && step_ != Step::StartTls)
-    return StartLogin(step_, step_ == Step::ModeReader ? "MODE READER" : "CAPABILITIES");
+  if (r.code == 480 && (step_ == Step::ModeReader || step_ == Step::Capabilities))
+    return LoginAsked();
   switch (step_) {
     case Step::Greeting:
       if (r.code != 200 && r.code != 201) return Fail(r.code, r.text, true);
-      step_ = Step::ModeReader;
-      return Send("MODE READER");
+      return SendModeReader();
     case Step::ModeReader:
       // Servers that know no MODE READER answer 500 or 501 and serve readers anyway.
       if (r.code != 200 && r.code != 201 && r.code != 500 && r.code != 501)
         return Fail(r.code, r.text, true);
+      readerDone_ = true;
       step_ = Step::Capabilities;
       return Send("CAPABILITIES");
     case Step::Capabilities:
+      caps_.clear();
       if (r.code == 101) {
-        caps_.clear();
         step_ = Step::CapList;
         return;
       }
-      caps_.clear();
       return AfterCapabilities();
     case Step::StartTls:
-      if (r.code != 382) return Fail(r.code, "STARTTLS refused: " + r.text, true);
+      if (r.code != 382) {
+        // A STARTTLS asked for on the chance: refused, there is no TLS to wait for.
+        if (!tlsProbe_) return Fail(r.code, "STARTTLS refused: " + r.text, true);
+        tlsRefused_ = true;
+        return StartLogin(Step::Capabilities, "CAPABILITIES");
+      }
       step_ = Step::Handshake;
+      reader_.Clear();
       return socket_.StartTls();
     default: return;
   }
 }
 
-void NntpClient::AfterCapabilities() {
-  bool wantTls = !socket_.Encrypted() && tlsMode != nntp::TlsMode::Implicit && HasCap("STARTTLS");
-  if (!wantTls) return Ready();
+bool NntpClient::TlsPossible() const {
+  if (socket_.Encrypted() || tlsMode == nntp::TlsMode::Implicit || tlsRefused_ || loggedIn_)
+    return false;
+  return !capsKnown_ || HasCap("STARTTLS");
+}
+
+// The server asks for a login before the connection stands. The password goes out only where
+// no TLS can be had: first the capabilities tell whether STARTTLS is offered.
+void NntpClient::LoginAsked() {
+  const bool modeReader = step_ == Step::ModeReader;
+  if (!TlsPossible())
+    return StartLogin(step_, modeReader ? "MODE READER" : "CAPABILITIES");
+  loginWanted_ = true;
+  if (modeReader) {
+    step_ = Step::Capabilities;
+    return Send("CAPABILITIES");
+  }
+  // Even the capabilities are refused: STARTTLS is asked for on the chance.
+  tlsProbe_ = true;
   step_ = Step::StartTls;
   Send("STARTTLS");
+}
+
+void NntpClient::SendModeReader() {
+  step_ = Step::ModeReader;
+  Send("MODE READER");
+}
+
+void NntpClient::AfterCapabilities() {
+  capsKnown_ = true;
+  if (TlsPossible()) {
+    tlsProbe_ = false;
+    step_ = Step::StartTls;
+    return Send("STARTTLS");
+  }
+  if (loginWanted_ && !readerDone_) {  // MODE READER was refused for want of a login
+    loginWanted_ = false;
+    return StartLogin(Step::ModeReader, "MODE READER");
+  }
+  if (!readerDone_) return SendModeReader();
+  Ready();
 }
 
 void NntpClient::Ready() {

@@ -127,6 +127,9 @@ class NntpClient : public NntpSocketEvents {
   void BeginBlock();
   void EndBlock();
   void AfterCapabilities();
+  void LoginAsked();
+  void SendModeReader();
+  bool TlsPossible() const;
   void Ready();
   void Fail(int number, const std::string& description, bool closeConnection);
   void Drop();
@@ -145,7 +148,11 @@ class NntpClient : public NntpSocketEvents {
   std::string command_;  // the command of the operation, sent again after a login
   std::string group_;
   std::vector<std::string> caps_;
-  bool afterTls_ = false;
+  bool capsKnown_ = false;    // caps_ holds the list of the current (plain or TLS) session
+  bool readerDone_ = false;   // MODE READER was answered
+  bool loginWanted_ = false;  // a login was asked for while TLS was still to be tried
+  bool tlsProbe_ = false;     // STARTTLS sent without knowing the capabilities
+  bool tlsRefused_ = false;   // ... and refused: the server has no TLS
   NntpDocOutput doc_;
   std::unique_ptr<std::ofstream> out_;
   Step resumeStep_ = Step::Idle;  // where a login returns to

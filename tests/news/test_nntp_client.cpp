@@ -112,11 +112,15 @@ TEST(NntpClient, LoginWhenTheServerAsks) {
 }
 
 TEST(NntpClient, RefusedLoginWhileConnectingEndsTheConnection) {
+  // A server without TLS that wants a login before MODE READER: the capabilities show that
+  // no TLS can be had, and only then does the login go out.
   Conversation c;
   c.client.Connect("news.example");
   c.socket.Send("200 ready\r\n");
-  c.socket.Take();
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
   c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nAUTHINFO USER\r\n.\r\n");
   EXPECT_EQ(c.socket.Take(), "AUTHINFO USER alice\r\n");
   c.socket.Send("381 more\r\n");
   c.socket.Take();
@@ -125,6 +129,67 @@ TEST(NntpClient, RefusedLoginWhileConnectingEndsTheConnection) {
             (std::vector<std::string>{"AuthenticateRequest", "AuthenticateResponse false"}));
   EXPECT_EQ(c.client.State(), nntp::prcDisconnected);
   EXPECT_FALSE(c.client.Busy());
+}
+
+TEST(NntpClient, NoLoginInClearWhileTlsIsOffered) {
+  // 480 to MODE READER (a server, or anyone on the path): TLS first, the login after it.
+  Conversation c;
+  c.client.Connect("news.example");
+  c.socket.Send("200 ready\r\n");
+  c.socket.Take();
+  c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nSTARTTLS\r\n.\r\n");
+  EXPECT_EQ(c.socket.Take(), "STARTTLS\r\n");
+  c.socket.Send("382 go ahead\r\n");
+  ASSERT_TRUE(c.socket.startTls);
+  c.socket.HandshakeDone();
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nMODE-READER\r\n.\r\n");
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
+  c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "AUTHINFO USER alice\r\n");
+  c.socket.Send("381 more\r\n");
+  EXPECT_EQ(c.socket.Take(), "AUTHINFO PASS s3cret\r\n");
+  c.socket.Send("281 ok\r\n");
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
+  c.socket.Send("200 reading allowed\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nREADER\r\n.\r\n");
+  EXPECT_EQ(c.client.State(), nntp::prcConnected);
+
+  // Even CAPABILITIES refused in the clear: STARTTLS is tried; only its refusal lets the
+  // login go out without TLS.
+  Conversation probe;
+  probe.client.Connect("news.example");
+  probe.socket.Send("200 ready\r\n200 ok\r\n");
+  probe.socket.Take();
+  probe.socket.Send("480 login first\r\n");
+  EXPECT_EQ(probe.socket.Take(), "STARTTLS\r\n");
+  probe.socket.Send("502 no TLS here\r\n");
+  EXPECT_EQ(probe.socket.Take(), "AUTHINFO USER alice\r\n");
+  probe.socket.Send("381 more\r\n");
+  probe.socket.Send("281 ok\r\n");
+  EXPECT_EQ(probe.socket.Take(), "AUTHINFO PASS s3cret\r\nCAPABILITIES\r\n");
+  probe.socket.Send("101 caps\r\nREADER\r\n.\r\n");
+  EXPECT_EQ(probe.client.State(), nntp::prcConnected);
+}
+
+TEST(NntpClient, BytesBeforeTheHandshakeAreDropped) {
+  // Whatever came in the clear after "382" (a whole line, and the start of one) never reaches
+  // the protected session.
+  Conversation c;
+  c.client.Connect("news.example");
+  c.socket.Send("200 ready\r\n200 ok\r\n101 caps\r\nSTARTTLS\r\n.\r\n");
+  c.socket.Take();
+  c.socket.Send("382 go ahead\r\n101 fake\r\nSTARTTLS\r\n");
+  c.socket.Send("480 prefix");
+  c.socket.HandshakeDone();
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nREADER\r\nHDR\r\n.\r\n");
+  EXPECT_EQ(c.client.State(), nntp::prcConnected);
+  EXPECT_EQ(c.client.Capabilities(), (std::vector<std::string>{"READER", "HDR"}));
+  EXPECT_TRUE(c.events.seen.empty());
 }
 
 TEST(NntpClient, HeaderScanUsesHdrOnlyWhereAdvertised) {
