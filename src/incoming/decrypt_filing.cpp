@@ -12,6 +12,7 @@
 #include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/dedup_index.h"
+#include "incoming/received_move.h"
 #include "incoming/viewer_command.h"
 #include "nym/message_classify.h"
 #include "platform/files.h"
@@ -50,10 +51,9 @@ void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
   if (!AppendToFile(mailbox, out, error)) throw std::runtime_error(mailbox + ": " + error);
 }
 
-void CopyOrThrow(const std::string& from, const std::string& to) {
+void CopyOrThrow(FileSystem& files, const std::string& from, const std::string& to) {
   std::string error;
-  if (!RealFileSystem().CopyFile(from, to, true, error))
-    throw std::runtime_error(to + ": " + error);
+  if (!files.CopyFile(from, to, true, error)) throw std::runtime_error(to + ": " + error);
 }
 
 // Step 2: a tagged message goes where its reply block says; its entry is stamped later.
@@ -120,16 +120,12 @@ void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {
     return;
   }
   const std::string result = folder + "/" + SplitPath(queued, 2) + ".ML1";
-  CopyOrThrow(file.CurrentFile, result);
+  FileSystem& files = *pass.Files;
+  CopyOrThrow(files, file.CurrentFile, result);
   std::string ignored;
   AppendToFile(folder + "/" + NewMessageListName, result + kCrLf, ignored);
-  if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued)) {
-    // The received file moves along with its decrypted copy.
-    CopyOrThrow(queued, Folder(result) + "/" + SplitPath(queued, 1));
-    std::string error;
-    if (!RealFileSystem().RemoveFile(queued, error))
-      throw std::runtime_error(queued + ": " + error);
-  }
+  if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued))
+    MoveReceivedFile(files, pass.MailFolder, queued, Folder(result) + "/" + SplitPath(queued, 1));
   if (st.ViewerLoaded && Lower(folder) == Lower(st.mailstore.CurrentMailFolder))
     SendViewerCommand('F');
 }
