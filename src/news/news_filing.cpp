@@ -91,7 +91,9 @@ void FileInFolder(const NewsProfile& p, const std::string& text, NewsFilingResul
 }
 
 // Mailbox mode: the article is classified as a message file of its own first; set apart, it
-// stays one; else it is appended and the mailbox itself is never moved.
+// stays one; else it is appended and the mailbox itself is never moved. An article with armour
+// is decrypted from that file of its own (a temporary one, as the viewer queues a chosen
+// file): the pass files its result and never touches the mailbox.
 void FileInMailbox(const NewsProfile& p, const std::string& text, NewsFilingResult& r) {
   const std::string own = TempFileName(St().PData[PD::WorkFolder]);
   if (own.empty()) Fail(St().PData[PD::WorkFolder], "no temporary file can be made");
@@ -109,13 +111,17 @@ void FileInMailbox(const NewsProfile& p, const std::string& text, NewsFilingResu
     throw;
   }
   if (apart) return;
-  DeleteFiles(own);
   r.path = p.target;
   St().FileBeingRetrieved = p.target;
   const bool exists = !SafeDir(p.target).empty();
-  if (!AppendToFile(p.target, (exists ? "\r\n\r\n" : "") + MailboxText(text), error))
+  if (!AppendToFile(p.target, (exists ? "\r\n\r\n" : "") + MailboxText(text), error)) {
+    DeleteFiles(own);
     Fail(p.target, error);
-  if (isPgp && RetrievalOn(CnfRetrieval::DecryptNew)) AddToDecryptQueue(p.target);
+  }
+  if (isPgp && RetrievalOn(CnfRetrieval::DecryptNew))
+    AddToDecryptQueue(own);
+  else
+    DeleteFiles(own);
 }
 
 }  // namespace
