@@ -580,6 +580,7 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  ProfileWord = 870,  // "profile": "News profile news1: unable to create the folder ..."
 };
 
 }  // namespace zvl::LangId
