@@ -107,7 +107,7 @@ bool ProfileRun::Prepare() {
   std::string folder = p_.folderMode ? target : SplitPath(target, 0);
   if (folder.empty()) folder = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Inbox";
   p_.target = p_.folderMode ? folder : target;
-  if (!EnsureDirectory(folder)) {
+  if (!EnsureDirectoryTree(folder)) {
     LogEvent(Lang(LangId::News) + " " + Lang(LangId::ProfileWord) + " " + p_.nickname + ": " +
                  Lang(LangId::UnableCreateFolder) + " " + folder,
              kCatRetrieval, true, true);

@@ -163,6 +163,15 @@ TEST(NewsRun, AbortDuringTheHeaderWait) {
   EXPECT_EQ(f.control.State(), nntp::prcDisconnected);
 }
 
+TEST(NewsRun, TargetFolderTreeIsMade) {
+  RunFixture f;
+  f.Col(NewsCol::Target) = (f.fx.dir / "News" / "alt").string();
+  f.Run();
+  EXPECT_TRUE(std::filesystem::is_directory(f.fx.dir / "News" / "alt"));
+  EXPECT_EQ(f.server.opened, "news.x:119");
+  EXPECT_TRUE(f.Logged("news1:0 L465 0 L452")) << f.Log() << St().ErrorLog;
+}
+
 TEST(NewsRun, TargetFolderThatCannotBeMade) {
   RunFixture f;
   f.fx.dir.Write("file", "x");
