@@ -1,7 +1,9 @@
 #include "news/nntp_client.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "core/state.h"
 #include "core/tls_trust.h"
 #include "core/util_text.h"
 
@@ -41,6 +43,7 @@ void NntpClient::Connect(const std::string& remoteHost) {
   state_ = nntp::prcConnecting;
   op_ = Op::Connect;
   step_ = Step::Greeting;
+  deadline_.Start(*St().clock, commandLimitMs);
   bool tls =
       tlsMode == nntp::TlsMode::Implicit || (tlsMode == nntp::TlsMode::ByPort && RemotePort == 563);
   Arm();
@@ -87,6 +90,7 @@ void NntpClient::Begin(Op op, const std::string& command) {
   command_ = command;
   doc_.Headers.clear();
   doc_.DocState = nntp::icDocBegin;
+  deadline_.Start(*St().clock, commandLimitMs);
   Arm();
   Send(command);
 }
@@ -119,17 +123,24 @@ void NntpClient::OnSocketData(const std::string& bytes) {
   // Between the server's yes to STARTTLS and the end of the handshake nothing in the clear is
   // taken: a prefix put there would pass for the first protected line.
   if (step_ == Step::Handshake) return;
+  if (deadline_.Expired()) return Fail(0, CommandDeadline::FailureText(), true);
   Arm();
   reader_.Feed(bytes);
   std::string line;
-  while (state_ != nntp::prcDisconnected && reader_.Next(line)) HandleLine(line);
+  while (state_ != nntp::prcDisconnected) {
+    // A body line written to a file may be of any length: it is taken in pieces. Everything
+    // else (status lines, headers, capabilities) must fit the line limit.
+    bool ended = true;
+    const bool body = step_ == Step::Block && !headerPart_;
+    const bool got = body ? reader_.NextPiece(line, ended) : reader_.Next(line);
+    if (reader_.Failed()) return Fail(0, BoundedLineReader::FailureText(), true);
+    if (!got) return;
+    HandleLine(line, ended);
+  }
 }
 
-void NntpClient::HandleLine(const std::string& line) {
-  if (step_ == Step::Block || step_ == Step::CapList) {
-    std::string l = line;
-    return BlockLine(l);
-  }
+void NntpClient::HandleLine(std::string& line, bool ended) {
+  if (step_ == Step::Block || step_ == Step::CapList) return BlockLine(line, ended);
   auto reply = ParseNntpReply(line);
   if (!reply) return Fail(0, "Unexpected answer from the news server: " + line, true);
   HandleReply(*reply);
@@ -232,6 +243,7 @@ void NntpClient::Ready() {
   op_ = Op::None;
   step_ = Step::Idle;
   timer_.SetEnabled(false);
+  deadline_.Stop();
 }
 
 void NntpClient::StartLogin(Step resume, const std::string& command) {
@@ -286,6 +298,7 @@ void NntpClient::CommandReply(const NntpReply& r) {
       op_ = Op::None;
       step_ = Step::Idle;
       timer_.SetEnabled(false);
+      deadline_.Stop();
       if (events_) events_->SelectGroup(name.empty() ? group_ : name, first, last, count);
       return;
     }
@@ -307,6 +320,8 @@ void NntpClient::CommandReply(const NntpReply& r) {
 void NntpClient::BeginBlock() {
   headerPart_ = op_ == Op::Article;
   step_ = Step::Block;
+  blockBytes_ = 0;
+  lineStart_ = true;
   doc_.DocState = nntp::icDocData;
   out_.reset();
   if (doc_.FileName.empty()) return;
@@ -318,8 +333,11 @@ void NntpClient::BeginBlock() {
   }
 }
 
-void NntpClient::BlockLine(std::string& line) {
-  bool end = UnstuffBlockLine(line);
+void NntpClient::BlockLine(std::string& line, bool ended) {
+  const bool atStart = lineStart_;
+  lineStart_ = ended;
+  const bool end = atStart && UnstuffBlockLine(line);
+  if (!end && !Within(line.size() + 2)) return;
   if (step_ == Step::CapList) {
     if (end) return AfterCapabilities();
     caps_.push_back(Upper(Trim(line)));
@@ -340,7 +358,22 @@ void NntpClient::BlockLine(std::string& line) {
     }
     return;
   }
-  if (out_) *out_ << line << "\r\n";
+  if (!out_) return;
+  *out_ << line;
+  if (ended) *out_ << "\r\n";
+}
+
+// Counts a line of a multi-line reply: what is kept in memory (a capability list, an
+// article's header) may hold reply_limit::Reply bytes, a document written to a file
+// maxDocumentBytes. Beyond that the reply fails and the connection ends, since the rest of it
+// could not be told from the replies that follow.
+bool NntpClient::Within(std::size_t bytes) {
+  blockBytes_ += bytes;
+  const bool inMemory = step_ == Step::CapList || headerPart_;
+  const std::size_t limit = inMemory ? reply_limit::Reply : maxDocumentBytes;
+  if (blockBytes_ <= limit) return true;
+  Fail(0, "The news server's answer is longer than " + std::to_string(limit) + " bytes", true);
+  return false;
 }
 
 void NntpClient::EndBlock() {
@@ -358,6 +391,7 @@ void NntpClient::EndBlock() {
   op_ = Op::None;
   step_ = Step::Idle;
   timer_.SetEnabled(false);
+  deadline_.Stop();
   if (events_) events_->DocOutput(doc_);
 }
 
@@ -371,12 +405,14 @@ void NntpClient::Fail(int number, const std::string& description, bool closeConn
     op_ = Op::None;
     step_ = Step::Idle;
     timer_.SetEnabled(false);
+    deadline_.Stop();
   }
   if (events_) events_->Error(number, description);
 }
 
 void NntpClient::Drop() {
   timer_.SetEnabled(false);
+  deadline_.Stop();
   out_.reset();
   socket_.Close();
   reader_.Clear();
@@ -407,14 +443,19 @@ bool NntpClient::OnSocketUntrusted(const TlsPeerInfo& peer) {
   return ok;
 }
 
+// The idle time-out, re-armed by every byte; never later than the command's own deadline,
+// which bytes do not move (a server that drips one byte at a time still comes to an end).
 void NntpClient::Arm() {
-  timer_.SetInterval(timeoutMs);
+  long long interval = timeoutMs;
+  if (deadline_.Running()) interval = std::min(interval, deadline_.LeftMs());
+  timer_.SetInterval(static_cast<int>(std::max<long long>(interval, 1)));
   timer_.SetEnabled(true);
 }
 
 void NntpClient::OnTimer() {
   timer_.SetEnabled(false);
   if (op_ == Op::None) return;
+  if (deadline_.Expired()) return Fail(0, CommandDeadline::FailureText(), true);
   bool quitting = op_ == Op::Quit;
   Drop();
   if (!quitting && events_) events_->Timeout();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mail/reply_limits.h"
 #include "news/nntp_reply.h"
 #include "news/nntp_socket.h"
 #include "platform/timer.h"
@@ -75,6 +76,12 @@ class NntpClient : public NntpSocketEvents {
   Ui* ui = nullptr;
   // Milliseconds without a byte from the server before Timeout is raised.
   int timeoutMs = 60000;
+  // The longest one command (the connection with its log-in, a group, a header scan, an
+  // article) may take, bytes arriving or not; beyond it the command fails.
+  int commandLimitMs = reply_limit::CommandMs;
+  // The largest document (header scan, article) written to a file; a news profile has no size
+  // limit of its own.
+  std::size_t maxDocumentBytes = std::size_t{64} << 20;
 
   int RemotePort = 119;
   int State() const { return state_; }
@@ -117,13 +124,14 @@ class NntpClient : public NntpSocketEvents {
   };
   void Begin(Op op, const std::string& command);
   void Send(const std::string& line);
-  void HandleLine(const std::string& line);
+  void HandleLine(std::string& line, bool ended);
   void HandleReply(const NntpReply& r);
   void ConnectStep(const NntpReply& r);
   void CommandReply(const NntpReply& r);
   void AuthReply(const NntpReply& r);
   void StartLogin(Step resume, const std::string& command);
-  void BlockLine(std::string& line);
+  void BlockLine(std::string& line, bool ended);
+  bool Within(std::size_t bytes);
   void BeginBlock();
   void EndBlock();
   void AfterCapabilities();
@@ -140,7 +148,10 @@ class NntpClient : public NntpSocketEvents {
   NntpSocket& socket_;
   NntpEvents* events_ = nullptr;
   Timer timer_;
-  NntpLineReader reader_;
+  BoundedLineReader reader_;
+  CommandDeadline deadline_;
+  std::size_t blockBytes_ = 0;  // of the multi-line reply being read
+  bool lineStart_ = true;       // the next piece of the block starts a line
   int state_ = nntp::prcDisconnected;
   Op op_ = Op::None;
   Step step_ = Step::Idle;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fake_nntp.h"
 #include "news/nntp_reply.h"
@@ -35,7 +36,7 @@ TEST(NntpReply, StatusLines) {
 }
 
 TEST(NntpReply, LinesArriveInAnyPieces) {
-  NntpLineReader reader;
+  BoundedLineReader reader;
   std::vector<std::string> lines;
   std::string line;
   for (const char* piece : {"200 he", "llo\r", "\n..dot\r\nplain\nlast", "\r\n"}) {
@@ -307,6 +308,87 @@ TEST(NntpClient, PasswordNeverInAnErrorText) {
   c.socket.Take();
   c.socket.Send("480 login again\r\n");
   for (const auto& e : c.events.seen) EXPECT_EQ(e.find("s3cret"), std::string::npos) << e;
+}
+
+// Servers that flood: a greeting line without end, a capability list without end, an article
+// header without end, an article body past the ceiling. Each fails once past its limit with a
+// clear error and the connection closed, and takes in nothing more.
+TEST(NntpClient, FloodedRepliesFailPastTheirLimits) {
+  const std::string line(1000, 'x');
+  struct Row {
+    const char* name;
+    std::function<void(Conversation&)> start;
+    std::string repeat;
+    std::string error;
+    std::size_t most;  // bytes sent at most before the failure
+  } rows[] = {
+      {"greeting", [](Conversation& c) { c.client.Connect("news.example"); }, line,
+       "Error 0 reply line too long", reply_limit::Line + line.size()},
+      {"capabilities",
+       [](Conversation& c) {
+         c.client.Connect("news.example");
+         c.socket.Send("200 ready\r\n200 ok\r\n101 caps\r\n");
+       },
+       line + "\r\n", "Error 0 The news server's answer is longer than 1048576 bytes",
+       reply_limit::Reply + line.size() + 2},
+      {"article header",
+       [](Conversation& c) {
+         c.Login();
+         c.client.GetArticleByArticleNumber("1");
+         c.socket.Send("220 1 <a@b>\r\nX-Long: a\r\n");
+       },
+       "\t" + line + "\r\n", "Error 0 The news server's answer is longer than 1048576 bytes",
+       reply_limit::Reply + line.size() + 3},
+      {"article body",
+       [](Conversation& c) {
+         c.Login();
+         c.client.maxDocumentBytes = 100000;
+         c.client.DocOutput().FileName = (c.fx.dir / "art.tmj").string();
+         c.client.GetArticleByArticleNumber("1");
+         c.socket.Send("220 1 <a@b>\r\nSubject: x\r\n\r\n");
+       },
+       line + "\r\n", "Error 0 The news server's answer is longer than 100000 bytes",
+       100000 + line.size() + 2},
+  };
+  for (const auto& r : rows) {
+    Conversation c;
+    r.start(c);
+    c.events.seen.clear();
+    std::size_t sent = 0;
+    for (int i = 0; i < 200000 && c.client.State() != nntp::prcDisconnected; ++i) {
+      c.socket.Send(r.repeat);
+      sent += r.repeat.size();
+    }
+    EXPECT_EQ(c.events.seen, std::vector<std::string>{r.error}) << r.name;
+    EXPECT_LE(sent, r.most) << r.name;
+    EXPECT_FALSE(c.socket.open) << r.name;
+  }
+}
+
+// A server that drips a byte a second keeps re-arming the idle time-out; the command's own
+// limit ends it all the same, while connecting and during an article.
+TEST(NntpClient, ADrippingServerEndsWithinTheCommandLimit) {
+  for (bool connecting : {true, false}) {
+    Conversation c;
+    if (connecting) {
+      c.client.Connect("news.example");
+    } else {
+      c.Login();
+      c.client.GetArticleByArticleNumber("1");
+      c.socket.Send("220 1 <a@b>\r\nSubject: x\r\n\r\n");
+    }
+    int seconds = 0;
+    while (c.events.seen.empty() && seconds < 1000) {
+      c.fx.clock.AdvanceMs(1000);
+      ++seconds;
+      if (c.client.State() != nntp::prcDisconnected) c.socket.Send("y");
+    }
+    EXPECT_EQ(c.events.seen, std::vector<std::string>{"Error 0 the server took too long to answer"})
+        << connecting;
+    EXPECT_LE(seconds, 300) << connecting;
+    EXPECT_GE(seconds, 299) << connecting;
+    EXPECT_EQ(c.client.State(), nntp::prcDisconnected);
+  }
 }
 
 }  // namespace
