@@ -40,15 +40,21 @@ double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retri
 void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
   std::string bytes;
   if (!ReadFileBytes(textFile, bytes)) throw std::runtime_error("cannot read " + textFile);
-  std::string out;
-  bool first = true;
+  // The first line is the pseudo-sender line; every other line is the message's, escaped by
+  // the writer. The mailbox's old length is noted, so a killed append is cut off at the next
+  // start.
+  std::string first, rest;
+  bool atFirst = true;
   for (const std::string& line : FileLines(bytes)) {
-    out += (first ? line : MboxEscapeLine(line)) + kCrLf;
-    first = false;
+    (atFirst ? first : rest) += line + kCrLf;
+    atFirst = false;
   }
-  out += std::string(kCrLf) + kCrLf;
+  MessageFileWriter out;
   std::string error;
-  if (!AppendToFile(mailbox, out, error)) throw std::runtime_error(mailbox + ": " + error);
+  if (!out.Open(mailbox, true, error) || !out.WriteOwn(first, error) ||
+      !out.WriteMessage(rest, error) || !out.WriteOwn(std::string(kCrLf) + kCrLf, error) ||
+      !out.Commit(error))
+    throw std::runtime_error(mailbox + ": " + error);
 }
 
 void CopyOrThrow(FileSystem& files, const std::string& from, const std::string& to) {
