@@ -10,9 +10,7 @@ namespace zvl {
 
 namespace {
 
-std::string MoveListPath(const std::string& mailFolder) {
-  return mailFolder + "/" + kMoveListName;
-}
+std::string MoveListPath(const std::string& mailFolder) { return mailFolder + "/" + kMoveListName; }
 
 std::vector<std::string> NotedMoves(FileSystem& files, const std::string& list) {
   std::string bytes;

@@ -74,7 +74,7 @@ class NewsRetrievalSeams::GroupDownload {
   std::string group_, key_;
   std::int64_t recorded_;
   bool full_ = false, indexOpen_ = false;
-  bool filed_ = false;       // the article just handled was filed
+  bool filed_ = false;        // the article just handled was filed
   bool blockOpened_ = false;  // this group's block of the duplicate index is written
   long selected_ = 0, candidates_ = 0, total_ = 0, progress_ = 0;
 };

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/language.h"
-#include "core/main_window_view.h"
 #include "core/main_window_log.h"
+#include "core/main_window_view.h"
 #include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"

@@ -205,8 +205,7 @@ bool NntpClient::TlsPossible() const {
 // no TLS can be had: first the capabilities tell whether STARTTLS is offered.
 void NntpClient::LoginAsked() {
   const bool modeReader = step_ == Step::ModeReader;
-  if (!TlsPossible())
-    return StartLogin(step_, modeReader ? "MODE READER" : "CAPABILITIES");
+  if (!TlsPossible()) return StartLogin(step_, modeReader ? "MODE READER" : "CAPABILITIES");
   loginWanted_ = true;
   if (modeReader) {
     step_ = Step::Capabilities;

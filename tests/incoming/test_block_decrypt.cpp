@@ -225,8 +225,7 @@ TEST_F(BlockDecryptTest, ProgramBackEndTriesThePrimaryKeysRowFirst) {
   const std::string out = Run(Received(ToKey(keys.alice)));
   EXPECT_NE(out.find(kInner), std::string::npos) << out;
   ASSERT_FALSE(previews.empty());
-  EXPECT_NE(previews[0].find("PGP message decoded [1 attempts]"), std::string::npos)
-      << previews[0];
+  EXPECT_NE(previews[0].find("PGP message decoded [1 attempts]"), std::string::npos) << previews[0];
 }
 
 TEST_F(BlockDecryptTest, KeyWithoutPassphraseOpensWithTheEmptyOne) {

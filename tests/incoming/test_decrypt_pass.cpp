@@ -10,9 +10,9 @@
 #include "core/cnf_cells.h"
 #include "core/pdata_cells.h"
 #include "incoming/decrypt_window.h"
+#include "incoming/inner_message_decrypter.h"
 #include "incoming/message_sweeps.h"
 #include "incoming/received_move.h"
-#include "incoming/inner_message_decrypter.h"
 #include "incoming_fixture.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/timer.h"
@@ -284,19 +284,19 @@ TEST_F(DecryptPassTest, AMoveStoppedPartWayLeavesOneCopyAfterARestart) {
   for (bool otherDevice : {false, true}) {
     bool finished = false;
     for (int stopAt = 1; !finished && stopAt < 10; ++stopAt) {
-      const std::string name = std::string(otherDevice ? "copy " : "rename ") +
-                               std::to_string(stopAt);
-      const fs::path root = fx.dir / ("case" + std::to_string(otherDevice) +
-                                      std::to_string(stopAt));
+      const std::string name =
+          std::string(otherDevice ? "copy " : "rename ") + std::to_string(stopAt);
+      const fs::path root =
+          fx.dir / ("case" + std::to_string(otherDevice) + std::to_string(stopAt));
       St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (root / "Mail").string();
       St().Nyms[0] = {"nym@example.org",
                       CrLf({"---block", "\tTag:     TAGF  #1",
                             "\tFolder:  " + (root / "Nym").string(), "pass", "---endblock"}),
                       "", ""};
-      const std::string a =
-          fx.dir.Write(root.filename().string() + "/Mail/Inbox/A.ML0",
-                       CrLf({"ReplyBlockTag: TAGF", "Subject: a"}))
-              .string();
+      const std::string a = fx.dir
+                                .Write(root.filename().string() + "/Mail/Inbox/A.ML0",
+                                       CrLf({"ReplyBlockTag: TAGF", "Subject: a"}))
+                                .string();
       AddToDecryptQueue(a);
       StoppingFiles files(stopAt, otherDevice);
       try {

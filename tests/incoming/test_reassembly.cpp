@@ -110,8 +110,9 @@ TEST_F(Reassembly, ThreePartsJoinedIntoTheInbox) {
   Part("B.ML0", "s@x", 2, 3, CrLf({"", "line c", "", ""}));
   Part("C.ML0", "s@x", 3, 3, "line d");  // no line end at the very end
   Part("D.ML0", "other@x", 1, 2, "waits");
-  fx.dir.Write("Mail/Multi/ZVL2NEW.IDX", CrLf({(multi / "A.ML0").string(), (multi / "b.ml0").string(),
-                                               (multi / "D.ML0").string()}));
+  fx.dir.Write(
+      "Mail/Multi/ZVL2NEW.IDX",
+      CrLf({(multi / "A.ML0").string(), (multi / "b.ml0").string(), (multi / "D.ML0").string()}));
   AssemblePartialMessages();
   EXPECT_EQ(Assembled(),
             CrLf({"From NNTP-Server@news.x " + date, "Subject: ---Assembled [3 parts]---",

@@ -117,9 +117,9 @@ TEST_F(HostileNews, FloodsEndAtTheReplyLimitsInBoundedMemory) {
     St().incoming.ForceNewsRetrieval = true;
     GetNewsLoad(window, f.seams);
     GetNewsUnload();
-    EXPECT_NE(St().ErrorLog.find("L290 news1 [127.0.0.1:" + std::to_string(flood.port()) +
-                                 "]\r\n      "),
-              std::string::npos)
+    EXPECT_NE(
+        St().ErrorLog.find("L290 news1 [127.0.0.1:" + std::to_string(flood.port()) + "]\r\n      "),
+        std::string::npos)
         << r.name << St().ErrorLog;
     EXPECT_NE(St().ErrorLog.find(r.logged), std::string::npos) << r.name << St().ErrorLog;
     if (peak && before > 0) {
@@ -132,7 +132,9 @@ TEST_F(HostileNews, FloodsEndAtTheReplyLimitsInBoundedMemory) {
 
 TEST_F(HostileNews, TrickledArticleEndsAtTheCommandLimit) {
   slowArticle = true;
-  UpToArticle().Send("220 1 <a@b> article\r\nSubject: hello\r\n\r\n").Trickle("slowly\r\n", 2, true);
+  UpToArticle()
+      .Send("220 1 <a@b> article\r\nSubject: hello\r\n\r\n")
+      .Trickle("slowly\r\n", 2, true);
   ASSERT_TRUE(server.Start());
   Run();
   EXPECT_NE(St().ErrorLog.find("L459 news1 [L467 #1]\r\n      " +

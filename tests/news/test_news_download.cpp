@@ -301,8 +301,8 @@ TEST(NewsDownload, ARunKilledPartWayGoesOnWhereItStopped) {
     for (bool dedup : {true, false})
       for (const char* killAt : {"ARTICLE 2", "ARTICLE 3"}) {
         DownloadFixture f;
-        const std::string name = std::string(folder ? "folder " : "mailbox ") +
-                                 (dedup ? "index " : "") + killAt;
+        const std::string name =
+            std::string(folder ? "folder " : "mailbox ") + (dedup ? "index " : "") + killAt;
         const fs::path mbox = f.news / "news.mbox";
         if (!folder) {
           f.Col(NewsCol::FolderMode) = "False";

@@ -5,10 +5,10 @@
 #include <map>
 
 #include "core/util.h"
-#include "platform/timer.h"
-#include "support/fake_main_window_view.h"
 #include "news_fixture.h"
+#include "platform/timer.h"
 #include "scripted_server.h"
+#include "support/fake_main_window_view.h"
 
 namespace zvl {
 namespace {
