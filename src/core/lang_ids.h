@@ -590,6 +590,7 @@ enum Text : int {
   SentPairNotDeleted = 770,
   MessageSent = 771,
   MixFilesHint = 772,
+  ProfileWord = 870,  // "profile": "News profile news1: unable to create the folder ..."
 };
 
 }  // namespace zvl::LangId

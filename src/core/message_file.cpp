@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <filesystem>
@@ -157,11 +158,18 @@ std::string MboxEscaper::Finish() {
 
 MessageFileWriter::~MessageFileWriter() { Abandon(); }
 
-bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string& error) {
+void MessageFileWriter::Reset(const std::string& path, bool mailbox) {
   Abandon();
   path_ = path;
+  temp_.clear();
   mailbox_ = mailbox;
+  existed_ = false;
+  oldSize_ = 0;
   escaper_ = MboxEscaper();
+}
+
+bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string& error) {
+  Reset(path, mailbox);
   struct stat info {};
   existed_ = ::stat(path.c_str(), &info) == 0;
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -170,6 +178,25 @@ bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string&
     return false;
   }
   oldSize_ = ::fstat(fd_, &info) == 0 ? info.st_size : 0;
+  // Before the first byte: the length to cut back to, should the append never end.
+  if (mailbox && !note_.NoteAppend(path, existed_ ? oldSize_ : -1, FileIdentity(fd_), error)) {
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool MessageFileWriter::OpenNew(const std::string& path, std::string& error) {
+  Reset(path, false);
+  const std::string temp = StripTrailingBackslash(SplitPath(path, 0)) + "/" + SplitPath(path, 2) + ".tmj";
+  if (!note_.NoteNewFile(temp, error)) return false;
+  fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    error = std::strerror(errno);
+    note_.Remove();
+    return false;
+  }
+  temp_ = temp;
   return true;
 }
 
@@ -200,9 +227,8 @@ bool MessageFileWriter::WriteMessage(const std::string& bytes, std::string& erro
   return WriteAll(mailbox_ ? escaper_.Feed(bytes) : bytes, error);
 }
 
-bool MessageFileWriter::Commit(std::string& error) {
-  if (mailbox_ && !WriteAll(escaper_.Finish(), error)) return false;
-  if (fd_ < 0) return false;
+// On the disk and closed; a failed flush leaves the file open for Abandon.
+bool MessageFileWriter::Flush(std::string& error) {
   if (::fsync(fd_) != 0 && errno != EINVAL) {
     error = std::strerror(errno);
     return false;
@@ -216,17 +242,49 @@ bool MessageFileWriter::Commit(std::string& error) {
   return true;
 }
 
-void MessageFileWriter::Abandon() {
-  if (fd_ < 0) return;
-  if (existed_) {
-    if (::ftruncate(fd_, oldSize_) != 0) {
-      // Nothing more can be done; the append stays where it is.
+// The temporary copy takes its final name, never over a file of that name.
+bool MessageFileWriter::GiveName(std::string& error) {
+  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace rename: the name was drawn free a moment ago.
+    const bool unsupported = errno == EINVAL || errno == ENOSYS;
+    if (!unsupported || ::access(path_.c_str(), F_OK) == 0 ||
+        ::rename(temp_.c_str(), path_.c_str()) != 0) {
+      error = unsupported ? std::string(std::strerror(EEXIST)) : std::strerror(errno);
+      return false;
     }
-    ::fsync(fd_);
   }
-  ::close(fd_);
-  fd_ = -1;
-  if (!existed_) ::unlink(path_.c_str());
+  temp_.clear();
+  SyncFolder(SplitPath(path_, 0));
+  return true;
+}
+
+bool MessageFileWriter::Commit(std::string& error) {
+  if (fd_ < 0) return false;
+  if (mailbox_ && !WriteAll(escaper_.Finish(), error)) return false;
+  if (!Flush(error)) return false;
+  if (!temp_.empty() && !GiveName(error)) {
+    Abandon();
+    return false;
+  }
+  note_.Remove();
+  return true;
+}
+
+void MessageFileWriter::Abandon() {
+  bool undone = true;
+  if (fd_ >= 0) {
+    if (existed_) undone = ::ftruncate(fd_, oldSize_) == 0 && ::fsync(fd_) == 0;
+    ::close(fd_);
+    fd_ = -1;
+    if (temp_.empty() && !existed_) ::unlink(path_.c_str());
+  }
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  // A cut that failed keeps its note, so the next start tries again.
+  if (undone)
+    note_.Remove();
+  else
+    note_.Keep();
 }
 
 }  // namespace zvl

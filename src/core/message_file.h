@@ -1,9 +1,14 @@
 #pragma once
 // Message files and mailbox files of the mail store: a stem free for every extension, the
-// pseudo-sender line that opens each message file, the mboxrd escape pair and the append that
-// never leaves half a message behind.
+// pseudo-sender line that opens each message file, the mboxrd escape pair, and writes that
+// never leave half a message behind, not even after a crash: a new message file is written
+// under a name of the program's own and gets its name only when whole and on the disk, and a
+// mailbox's old length is noted before an append (write_note.h), so the next start cuts it
+// back when the append was never finished.
 #include <string>
 #include <vector>
+
+#include "core/write_note.h"
 
 namespace zvl {
 
@@ -52,7 +57,9 @@ class MboxEscaper {
 
 // One message being written into the store: a new message file, or an append to a mailbox
 // file whose message lines are escaped (mboxrd). Until Commit the write can be taken back:
-// Abandon deletes a file it made and cuts an existing one back to its old length.
+// Abandon deletes a file it made and cuts an existing one back to its old length. A crash
+// before Commit is taken back at the next start (FinishInterruptedWrites) for a new message
+// file (OpenNew) and a mailbox.
 class MessageFileWriter {
  public:
   MessageFileWriter() = default;
@@ -60,26 +67,36 @@ class MessageFileWriter {
   MessageFileWriter(const MessageFileWriter&) = delete;
   MessageFileWriter& operator=(const MessageFileWriter&) = delete;
 
-  // Opens `path` for appending (made with mode 0600 when missing).
+  // Opens `path` for appending (made with mode 0600 when missing). A mailbox's old length is
+  // noted on the disk first.
   bool Open(const std::string& path, bool mailbox, std::string& error);
+  // A new message file: written as "<stem>.tmj" beside `path` (mode 0600), and renamed to
+  // `path` by Commit once whole and on the disk. An existing `path` is never replaced.
+  bool OpenNew(const std::string& path, std::string& error);
   bool IsOpen() const { return fd_ >= 0; }
   bool Existed() const { return existed_; }
   // Our own lines (line breaks, the pseudo-sender line): never escaped.
   bool WriteOwn(const std::string& bytes, std::string& error);
   // The message's bytes: escaped in a mailbox, unchanged in a message file.
   bool WriteMessage(const std::string& bytes, std::string& error);
-  // Writes what is held back, brings the file to the disk and closes it.
+  // Writes what is held back, brings the file to the disk, closes it (and gives a new file its
+  // name, on the disk too).
   bool Commit(std::string& error);
   void Abandon();
 
  private:
   bool WriteAll(const std::string& bytes, std::string& error);
+  bool Flush(std::string& error);
+  bool GiveName(std::string& error);
+  void Reset(const std::string& path, bool mailbox);
   int fd_ = -1;
   std::string path_;
+  std::string temp_;  // OpenNew: the name it is written under
   bool mailbox_ = false;
   bool existed_ = false;
   long long oldSize_ = 0;
   MboxEscaper escaper_;
+  WriteNote note_;
 };
 
 }  // namespace zvl

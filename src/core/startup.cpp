@@ -12,6 +12,7 @@
 #include "core/mail_date.h"
 #include "core/main_window.h"
 #include "core/message_box.h"
+#include "core/message_file.h"
 #include "core/program_clock.h"
 #include "core/program_data.h"
 #include "core/queue_recovery.h"
@@ -161,6 +162,8 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     InitBuiltInLanguageTexts();
   });
   Step([&] { ChooseDataFolder(commandLine); });
+  // A message write that a crash cut short is undone before anything reads the store.
+  Step([&] { FinishInterruptedWrites(); });
   Step([&] { LoadDataFile(); });
   if (!LoadLanguageFile().ok) {
     st.main.reset();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -129,6 +130,20 @@ bool EnsureDirectory(const std::string& path) {
     int b = TimedMsgBox(lang[26] + " " + p + "\r", 0, lang[4], 5, 2, 90);
     if (b != 1) return false;
   }
+}
+
+bool EnsureDirectoryTree(const std::string& path) {
+  const std::string folder = StripTrailingBackslash(Trim(path));
+  if (folder.empty()) return false;
+  std::vector<std::string> missing;
+  for (fs::path p = fs::path(folder).parent_path(); !p.empty() && !IsDirectory(p.string());
+       p = p.parent_path()) {
+    missing.push_back(p.string());
+    if (p == p.root_path()) break;
+  }
+  // Outermost first; a parent that cannot be made shows as the folder's own failure below.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), 0700);
+  return EnsureDirectory(folder);
 }
 
 std::string ShortPathName(const std::string& path) {

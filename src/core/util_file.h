@@ -37,6 +37,9 @@ bool IsDirectory(const std::string& path);
 // Makes a folder exist (one level, mode 0700: folders the program makes hold the user's data).
 // When it cannot, asks Retry/Cancel in a timed box (90 s); false on Cancel or time-out.
 bool EnsureDirectory(const std::string& path);
+// The same for a folder the user named for delivery (a profile's "Save To"): its missing
+// parents are made first (mode 0700), so a new folder tree ("News/alt") can be named at once.
+bool EnsureDirectoryTree(const std::string& path);
 
 // There is no short-path form on Linux: the path itself when it exists, else the empty text.
 std::string ShortPathName(const std::string& path);

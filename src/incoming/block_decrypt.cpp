@@ -189,6 +189,12 @@ void BlockRun::Analyse() {
     } else {
       mode_ = GetPgpPacketInfo(armourFirstLine_, keyIds_);
       firstKeyId_ = keyIds_;
+      // The probe reads the subkey the message was made for; the stored passphrases name
+      // the key by its primary id, so both are looked for.
+      if (mode_ == PublicKey && !keyIds_.empty()) {
+        const std::string primary = PrimaryKeyId(keyIds_);
+        if (Lower(primary) != Lower(keyIds_)) keyIds_ = primary + "\t" + keyIds_;
+      }
     }
   } else {
     mode_ = ClearSigned;

@@ -12,6 +12,7 @@
 #include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/dedup_index.h"
+#include "incoming/received_move.h"
 #include "incoming/viewer_command.h"
 #include "nym/message_classify.h"
 #include "platform/files.h"
@@ -39,21 +40,26 @@ double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retri
 void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
   std::string bytes;
   if (!ReadFileBytes(textFile, bytes)) throw std::runtime_error("cannot read " + textFile);
-  std::string out;
-  bool first = true;
+  // The first line is the pseudo-sender line; every other line is the message's, escaped by
+  // the writer. The mailbox's old length is noted, so a killed append is cut off at the next
+  // start.
+  std::string first, rest;
+  bool atFirst = true;
   for (const std::string& line : FileLines(bytes)) {
-    out += (first ? line : MboxEscapeLine(line)) + kCrLf;
-    first = false;
+    (atFirst ? first : rest) += line + kCrLf;
+    atFirst = false;
   }
-  out += std::string(kCrLf) + kCrLf;
+  MessageFileWriter out;
   std::string error;
-  if (!AppendToFile(mailbox, out, error)) throw std::runtime_error(mailbox + ": " + error);
+  if (!out.Open(mailbox, true, error) || !out.WriteOwn(first, error) ||
+      !out.WriteMessage(rest, error) || !out.WriteOwn(std::string(kCrLf) + kCrLf, error) ||
+      !out.Commit(error))
+    throw std::runtime_error(mailbox + ": " + error);
 }
 
-void CopyOrThrow(const std::string& from, const std::string& to) {
+void CopyOrThrow(FileSystem& files, const std::string& from, const std::string& to) {
   std::string error;
-  if (!RealFileSystem().CopyFile(from, to, true, error))
-    throw std::runtime_error(to + ": " + error);
+  if (!files.CopyFile(from, to, true, error)) throw std::runtime_error(to + ": " + error);
 }
 
 // Step 2: a tagged message goes where its reply block says; its entry is stamped later.
@@ -120,16 +126,12 @@ void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {
     return;
   }
   const std::string result = folder + "/" + SplitPath(queued, 2) + ".ML1";
-  CopyOrThrow(file.CurrentFile, result);
+  FileSystem& files = *pass.Files;
+  CopyOrThrow(files, file.CurrentFile, result);
   std::string ignored;
   AppendToFile(folder + "/" + NewMessageListName, result + kCrLf, ignored);
-  if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued)) {
-    // The received file moves along with its decrypted copy.
-    CopyOrThrow(queued, Folder(result) + "/" + SplitPath(queued, 1));
-    std::string error;
-    if (!RealFileSystem().RemoveFile(queued, error))
-      throw std::runtime_error(queued + ": " + error);
-  }
+  if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued))
+    MoveReceivedFile(files, pass.MailFolder, queued, Folder(result) + "/" + SplitPath(queued, 1));
   if (st.ViewerLoaded && Lower(folder) == Lower(st.mailstore.CurrentMailFolder))
     SendViewerCommand('F');
 }

@@ -14,6 +14,7 @@
 #include "incoming/block_decrypt.h"
 #include "incoming/decrypt_filing.h"
 #include "incoming/message_sweeps.h"
+#include "incoming/received_move.h"
 #include "incoming/viewer_command.h"
 #include "pgp/decrypt_queue.h"
 
@@ -70,6 +71,7 @@ bool RunCycle(DecryptPass& pass) {
     EmptyDecryptQueue();
     return false;
   }
+  FinishInterruptedMoves(*pass.Files, pass.MailFolder);
   pass.Table = {};
   if (st.DecryptQueueCount != 0 && !LoadReplyBlockTable(pass.Table)) return false;
   std::string queued;
@@ -106,10 +108,11 @@ void ShowDecryptProgress(const DecryptPass& pass) {
   SetStatus(St().StatusText, ProgressText(pass));
 }
 
-void DecryptPendingMessages(BlockDecrypter* decrypter) {
+void DecryptPendingMessages(BlockDecrypter* decrypter, FileSystem* files) {
   PgpBlockDecrypter pgp;
   DecryptPass pass;
   pass.Decrypter = decrypter ? decrypter : &pgp;
+  pass.Files = files ? files : &RealFileSystem();
   while (RunCycle(pass)) {
   }
 }

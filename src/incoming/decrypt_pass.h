@@ -5,11 +5,13 @@
 #include <string>
 
 #include "incoming/decrypt_state.h"
+#include "platform/files.h"
 
 namespace zvl {
 
-// Runs the pass with `decrypter` for the PGP blocks (PgpBlockDecrypter when null).
-void DecryptPendingMessages(BlockDecrypter* decrypter = nullptr);
+// Runs the pass with `decrypter` for the PGP blocks (PgpBlockDecrypter when null) and `files`
+// for the filing's copies and moves (the real file system when null).
+void DecryptPendingMessages(BlockDecrypter* decrypter = nullptr, FileSystem* files = nullptr);
 
 // "   Efficiency: N%" (empty while no block was decrypted).
 std::string EfficiencyText(const DecryptPass& pass);

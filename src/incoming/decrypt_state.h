@@ -9,6 +9,8 @@
 
 namespace zvl {
 
+class FileSystem;
+
 struct DecryptFileState {
   std::string QueuedFile;       // the received file; never changed by the sweeps
   std::string CurrentFile;      // what the next sweep reads: the queued file, then the last output
@@ -90,6 +92,7 @@ struct DecryptPass {
   long BlocksDecrypted = 0;
   double AttemptScore = 0;
   BlockDecrypter* Decrypter = nullptr;  // never null while files are worked on
+  FileSystem* Files = nullptr;          // where filing copies and moves (never null either)
 };
 
 }  // namespace zvl

@@ -73,9 +73,10 @@ std::string RestartSenderLine(const DecryptFileState& file, int mode) {
   const int conventional = file.ConventionalCount + (mode == kModeConventional ? 1 : 0);
   if (file.AssembledSenderLine.empty()) return DecryptSenderLine(file.Tag, conventional, publicKey);
   std::string line = file.AssembledSenderLine;
+  // The "@" after the "&": an enumeration tag ("Enum@RBE...") holds one before it.
   const std::size_t amp = line.find('&');
-  const std::size_t at = line.find('@');
-  if (amp != std::string::npos && at != std::string::npos && at > amp)
+  const std::size_t at = amp == std::string::npos ? amp : line.find('@', amp);
+  if (at != std::string::npos)
     line = line.substr(0, amp + 1) + std::to_string(publicKey) + line.substr(at);
   return line;
 }

@@ -95,6 +95,14 @@ void DedupIndex::Scan(const std::function<void(const std::string&, bool current)
 }
 
 bool DedupIndex::Append(const std::string& ids, std::string& error) {
+  return Write(ids, true, error);
+}
+
+bool DedupIndex::AppendToLastBlock(const std::string& ids, std::string& error) {
+  return Write(ids, false, error);
+}
+
+bool DedupIndex::Write(const std::string& ids, bool newBlock, std::string& error) {
   std::string bytes;
   std::error_code ec;
   if (std::filesystem::exists(path_, ec) && !ReadFileBytes(path_, bytes)) {
@@ -102,7 +110,9 @@ bool DedupIndex::Append(const std::string& ids, std::string& error) {
     return false;
   }
   if (!bytes.empty() && bytes.back() != '\n') bytes += kCrLf;
-  bytes += std::string(kSeparator) + kCrLf + DateLine(SafeNow()) + kCrLf + ids;
+  if (newBlock || bytes.empty())
+    bytes += std::string(kSeparator) + kCrLf + DateLine(SafeNow()) + kCrLf;
+  bytes += ids;
   return WriteFileAtomic(path_, bytes, &error, 0600, CopyName(path_));
 }
 

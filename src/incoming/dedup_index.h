@@ -31,6 +31,9 @@ class DedupIndex {
   // Appends one block dated now holding `ids` (each already followed by CR LF). The index is
   // replaced by a complete new copy. False, with the description in `error`, on failure.
   bool Append(const std::string& ids, std::string& error);
+  // Adds `ids` to the index's last block (the one this writer began with Append), so that a
+  // block can be written id by id; an index that does not exist yet gets a new block.
+  bool AppendToLastBlock(const std::string& ids, std::string& error);
 
   // The date line of a block: "#yyyy-mm-dd hh:nn:ss#".
   static std::string DateLine(double date);
@@ -38,6 +41,7 @@ class DedupIndex {
  private:
   // Every id line of every block, with whether its block is current; prunes on the way.
   void Scan(const std::function<void(const std::string&, bool current)>& seen, std::string& error);
+  bool Write(const std::string& ids, bool newBlock, std::string& error);
   std::string path_;
   int retentionDays_;
   int keepDateCell_;

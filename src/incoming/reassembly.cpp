@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -101,6 +102,7 @@ class Assembler {
   }
   std::string TargetFolder(const std::string& tag) const;
   void MoveParts(const PartSet& set);
+  void ForgetNewParts(const std::set<std::string>& moved) const;
 
   std::string mail_, inbox_, multi_, trashMulti_;
   std::vector<std::string> files_;
@@ -108,10 +110,10 @@ class Assembler {
 };
 
 bool Assembler::MakeFolders() {
-  if (!EnsureDirectory(inbox_)) return false;
-  bool ok = true;
-  for (const std::string& f : {mail_ + "/Trash", mail_ + "/Trash/Spam", trashMulti_, multi_})
-    if (!EnsureDirectory(f)) ok = false;  // every one is tried
+  bool ok = EnsureDirectory(inbox_);
+  if (ok)
+    for (const std::string& f : {mail_ + "/Trash", mail_ + "/Trash/Spam", trashMulti_, multi_})
+      if (!EnsureDirectory(f)) ok = false;  // every one is tried
   if (!ok) LogEvent(Lang(LangId::MailFoldersUnusable), kCatGeneral, true, true);
   return ok;
 }
@@ -230,6 +232,7 @@ std::string Assembler::TargetFolder(const std::string& tag) const {
 
 void Assembler::MoveParts(const PartSet& set) {
   auto& files = RealFileSystem();
+  std::set<std::string> moved;  // names, lower case
   for (long number = 1; number <= set.Total; ++number) {
     const std::string stem = SplitPath(files_[set.Parts.at(number)], 2);
     for (const char* ext : {".ML0", ".ML1"}) {
@@ -242,10 +245,28 @@ void Assembler::MoveParts(const PartSet& set) {
         if ((fs::exists(to, ec) && !files.RemoveFile(to, error)) ||
             !MoveFile(files, from, to, error))
           throw std::runtime_error(from.string() + ": " + error);
+        moved.insert(Lower(from.filename().string()));
       }
     }
     PumpEvents();
   }
+  ForgetNewParts(moved);
+}
+
+// The parts folder's new-message list no longer names parts that went to the trash.
+void Assembler::ForgetNewParts(const std::set<std::string>& moved) const {
+  const std::string name = SafeDir(multi_ + "/" + NewMessageListName);
+  if (name.empty() || moved.empty()) return;
+  const fs::path list = fs::path(multi_) / name;
+  std::string bytes, kept;
+  if (!ReadFileBytes(list, bytes)) return;
+  for (const std::string& line : FileLines(bytes))
+    if (!line.empty() && !moved.count(Lower(SplitPath(line, 1)))) kept += line + kCrLf;
+  std::error_code ec;
+  if (kept.empty())
+    fs::remove(list, ec);
+  else
+    WriteFileAtomic(list, kept);
 }
 
 void Assembler::Assemble(const PartSet& set) {
@@ -276,6 +297,7 @@ void Assembler::Assemble(const PartSet& set) {
     throw std::runtime_error(target + ": " + error);
   }
   MoveParts(set);
+  AppendToNewMessageList(target);
   const auto& cnf = st.Cnf[CnfSec::Retrieval];
   if (SafeVal(cnf[CnfRetrieval::DecryptNew]) == 1 &&
       (SafeVal(cnf[CnfRetrieval::PgpMessagesOnly]) == 0 || pgp))

@@ -36,6 +36,7 @@ void PopClient::WaitFor(Cond done) {
   while (!done()) {
     if (cancelled_) Fail(pop3::ErrCancelled, "cancelled");
     if (timedOut_) Fail(pop3::ErrTimeout, "no answer from the server");
+    if (deadline_.Expired()) Fail(pop3::ErrTimeout, CommandDeadline::FailureText());
     if (closed_) return;
     WaitForEvents();
   }
@@ -43,8 +44,9 @@ void PopClient::WaitFor(Cond done) {
 
 void PopClient::Drop() {
   timer_.SetEnabled(false);
+  deadline_.Stop();
   socket_.Close();
-  open_ = connected_ = encrypted_ = false;
+  open_ = connected_ = encrypted_ = paused_ = false;
   closed_ = true;
   blockPending_ = false;
   reader_.Clear();
@@ -59,17 +61,33 @@ void PopClient::Fail(int code, const std::string& text) {
 
 void PopClient::Send(const std::string& line) {
   if (!open_ || closed_) Fail(pop3::ErrNotConnected, "not connected");
+  // What is there already answers nothing we asked: a server that says "+OK" to PASS before
+  // it was sent would log in whatever the password.
+  if (reader_.Pending()) Fail(pop3::ErrProtocol, "reply before its command: " + reader_.Peek());
   Arm();
+  deadline_.Start(*St().clock, commandLimitMs);
   socket_.Write(line + "\r\n");
 }
 
-bool PopClient::NextLine(std::string& line) {
+bool PopClient::NextLine(std::string& line, bool* ended) {
   for (;;) {
-    if (reader_.Next(line)) return true;
+    if (deadline_.Expired()) Fail(pop3::ErrTimeout, CommandDeadline::FailureText());
+    const bool got = ended ? reader_.NextPiece(line, *ended) : reader_.Next(line);
+    if (reader_.Failed()) Fail(pop3::ErrProtocol, BoundedLineReader::FailureText());
+    if (paused_ && reader_.Buffered() < reply_limit::Unread / 2) {
+      paused_ = false;
+      socket_.PauseReading(false);
+    }
+    if (got) return true;
     if (closed_) return false;
     const std::size_t before = received_;
     WaitFor([&] { return received_ != before || closed_; });
   }
+}
+
+void PopClient::CountRaw(std::size_t bytes) {
+  rawBytes_ += bytes;
+  if (rawReply_ && rawBytes_ > reply_limit::Reply) Fail(pop3::ErrProtocol, "reply too long");
 }
 
 PopStatus PopClient::ReadStatus() {
@@ -91,19 +109,22 @@ PopStatus PopClient::Command(const std::string& line) {
 
 void PopClient::FillBlock(std::size_t max) {
   while (blockPending_ && block_.size() < max) {
-    std::string line;
-    if (!NextLine(line)) {
+    std::string piece;
+    bool ended = true;
+    if (!NextLine(piece, &ended)) {
       // The connection ended inside the reply.
       blockPending_ = false;
       connected_ = false;
       break;
     }
-    if (UnstuffPopLine(line)) {
+    if (lineStart_ && UnstuffPopLine(piece)) {
       blockPending_ = false;
       break;
     }
-    block_ += line;
-    block_ += "\r\n";
+    CountRaw(piece.size() + 2);
+    block_ += piece;
+    if (ended) block_ += "\r\n";
+    lineStart_ = ended;
   }
 }
 
@@ -125,6 +146,17 @@ void PopClient::StartTlsUpgrade() {
   if (!encrypted_) Fail(pop3::ErrTls, socketError_.empty() ? "TLS handshake failed" : socketError_);
 }
 
+void PopClient::ReadCapabilities(bool& stls) {
+  if (!Command("CAPA").ok) return;
+  std::size_t total = 0;
+  for (std::string line;;) {
+    if (!NextLine(line)) Fail(pop3::ErrConnect, "connection closed by the server");
+    if (UnstuffPopLine(line)) return;
+    if ((total += line.size() + 2) > reply_limit::Reply) Fail(pop3::ErrProtocol, "reply too long");
+    if (line == "STLS" || line.rfind("STLS ", 0) == 0) stls = true;
+  }
+}
+
 int PopClient::PopConnect(const std::string& host, int port, const std::string& user,
                           const std::string& password) {
   Drop();
@@ -138,23 +170,13 @@ int PopClient::PopConnect(const std::string& host, int port, const std::string& 
     socket_.Open(host_, port_, implicit);
     open_ = true;
     Arm();
+    deadline_.Start(*St().clock, commandLimitMs);
     WaitFor([&] { return socketUp_ || closed_; });
     PopStatus greeting = ReadStatus();
     if (!greeting.ok) Fail(pop3::ErrServer, greeting.text);
     if (!implicit) {
-      PopStatus capa = Command("CAPA");
       bool stls = false;
-      if (capa.ok) {
-        blockPending_ = true;
-        std::string line;
-        while (blockPending_) {
-          if (!NextLine(line)) Fail(pop3::ErrConnect, "connection closed by the server");
-          if (UnstuffPopLine(line))
-            blockPending_ = false;
-          else if (line == "STLS" || line.rfind("STLS ", 0) == 0)
-            stls = true;
-        }
-      }
+      ReadCapabilities(stls);
       if (stls) StartTlsUpgrade();
     }
     PopStatus st = Command("USER " + user);
@@ -180,7 +202,14 @@ void PopClient::PopSendCommand(const std::string& command) {
   DrainBlock();
   PopStatus st = Command(command);
   replyLine_ = st.ok ? st.text : "-ERR " + st.text;
-  blockPending_ = st.ok && PopCommandIsMultiLine(command);
+  StartBlock(st.ok && PopCommandIsMultiLine(command), true);
+}
+
+void PopClient::StartBlock(bool pending, bool raw) {
+  blockPending_ = pending;
+  lineStart_ = true;
+  rawReply_ = raw;
+  rawBytes_ = 0;
 }
 
 std::string PopClient::TakeBlock(std::size_t max) {
@@ -202,7 +231,7 @@ long PopClient::PopRetrieve(int message) {
   DrainBlock();
   PopStatus st = Command("RETR " + std::to_string(message));
   if (!st.ok) Fail(pop3::ErrServer, st.text);
-  blockPending_ = true;
+  StartBlock(true, false);
   long size = LeadingNumber(st.text);
   return size > 0 ? size : 0;
 }
@@ -247,6 +276,10 @@ void PopClient::OnSocketEncrypted() { encrypted_ = true; }
 void PopClient::OnSocketData(const std::string& bytes) {
   reader_.Feed(bytes);
   received_ += bytes.size();
+  if (!paused_ && reader_.Buffered() > reply_limit::Unread) {
+    paused_ = true;
+    socket_.PauseReading(true);
+  }
   Arm();
 }
 

@@ -2,13 +2,18 @@
 // The POP3 client control (RFC 1939) the mail retrieval drives. Its operations block the
 // caller the way the retrieval expects of them and let window events run meanwhile, so a
 // pumped event may call PopCancel. The conversation runs over a PopSocket; every wait ends
-// after `timeoutMs` without a byte from the server.
+// after `timeoutMs` without a byte from the server, and every command (a message's whole
+// transfer included) after `commandLimitMs`, however the server paces its bytes. A status
+// line is at most reply_limit::Line long, a multi-line reply read raw (TOP, CAPA, LIST) at
+// most reply_limit::Reply; a message's text may have lines of any length. A reply that comes
+// before its command was sent is a protocol error.
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "mail/pop3_reply.h"
 #include "mail/pop3_socket.h"
+#include "mail/reply_limits.h"
 #include "platform/timer.h"
 #include "platform/tls.h"
 #include "platform/ui.h"
@@ -51,6 +56,7 @@ class PopClient : public PopSocketEvents {
   TlsTrustStore* trustStore = nullptr;
   Ui* ui = nullptr;
   int timeoutMs = 60000;
+  int commandLimitMs = reply_limit::CommandMs;
 
   // Logs in; 0 when logged in, else the error code (OnPopError has been raised). Port 0 is
   // the standard port.
@@ -89,7 +95,12 @@ class PopClient : public PopSocketEvents {
   void Send(const std::string& line);
   PopStatus Command(const std::string& line);
   PopStatus ReadStatus();
-  bool NextLine(std::string& line);  // waits; false when the connection ended first
+  // Waits for the next line; false when the connection ended first. With `ended`, a line of a
+  // message's text: a long one comes in parts, `ended` false for all but the last.
+  bool NextLine(std::string& line, bool* ended = nullptr);
+  void ReadCapabilities(bool& stls);
+  void CountRaw(std::size_t bytes);
+  void StartBlock(bool pending, bool raw);
   void FillBlock(std::size_t max);
   std::string TakeBlock(std::size_t max);
   void DrainBlock();
@@ -103,7 +114,8 @@ class PopClient : public PopSocketEvents {
   PopSocket& socket_;
   PopEvents* events_ = nullptr;
   Timer timer_;
-  PopLineReader reader_;
+  BoundedLineReader reader_;
+  CommandDeadline deadline_;
   std::string host_;
   int port_ = 0;
   bool open_ = false;
@@ -118,6 +130,10 @@ class PopClient : public PopSocketEvents {
   std::string socketError_;
   std::string replyLine_;
   bool blockPending_ = false;  // a multi-line reply is being read
+  bool lineStart_ = true;      // its next byte begins a line
+  bool rawReply_ = false;      // it is kept in memory by the caller: reply_limit::Reply holds
+  std::size_t rawBytes_ = 0;   // how much of it came so far
+  bool paused_ = false;        // the socket was asked to stop reading
   std::string block_;          // unstuffed text of it not handed out yet
 };
 

@@ -33,28 +33,6 @@ std::optional<PopStatus> ParsePopStatus(const std::string& line) {
   return status;
 }
 
-void PopLineReader::Feed(const std::string& bytes) {
-  if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-  }
-  buffer_ += bytes;
-}
-
-bool PopLineReader::Next(std::string& line) {
-  std::size_t end = buffer_.find('\n', pos_);
-  if (end == std::string::npos) return false;
-  line.assign(buffer_, pos_, end - pos_);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  pos_ = end + 1;
-  return true;
-}
-
-void PopLineReader::Clear() {
-  buffer_.clear();
-  pos_ = 0;
-}
-
 bool UnstuffPopLine(std::string& line) {
   if (line == ".") return true;
   if (!line.empty() && line[0] == '.') line.erase(0, 1);

@@ -1,6 +1,6 @@
 #pragma once
 // The bytes a POP3 server sends, as plain values (RFC 1939): status lines and the lines of
-// multi-line replies.
+// multi-line replies (cut from the received bytes by BoundedLineReader, reply_limits.h).
 #include <optional>
 #include <string>
 
@@ -13,20 +13,6 @@ struct PopStatus {
 
 // "+OK", "+OK text", "-ERR", "-ERR text" (indicators in any case); nullopt for anything else.
 std::optional<PopStatus> ParsePopStatus(const std::string& line);
-
-// Cuts received bytes into lines (CR LF or LF ends one; the CR is dropped). A partial line
-// waits for the rest.
-class PopLineReader {
- public:
-  void Feed(const std::string& bytes);
-  bool Next(std::string& line);
-  void Clear();
-  bool Empty() const { return pos_ >= buffer_.size(); }
-
- private:
-  std::string buffer_;
-  std::size_t pos_ = 0;
-};
 
 // A line of a multi-line reply: true for the terminating ".", else the line with the "." the
 // server stuffed in front of a line that starts with "." taken off.

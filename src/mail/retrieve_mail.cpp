@@ -200,8 +200,8 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
         StripTrailingBackslash(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]) + "/Inbox";
   pr.folder = StripTrailingBackslash(pr.folder);
   if (!EnsureDirectory(pr.folder)) {
-    LogEvent(Lang(LangId::MailRetrieval) + " " + Lang(LangId::Queued) + " " + pr.nickname + ": " +
-                 Lang(LangId::UnableCreateFolder) + " " + pr.folder,
+    LogEvent(Lang(LangId::MailRetrieval) + " " + Lang(LangId::ProfileWord) + " " + pr.nickname +
+                 ": " + Lang(LangId::UnableCreateFolder) + " " + pr.folder,
              kLogRetrieval, true, true);
     st.KeepDate[kKeepDateFirstMail + p] = SafeNow();
     return true;
@@ -352,9 +352,9 @@ void MailRetrieval::FileMessage(Profile& pr, std::string& path, bool& partArrive
   const bool decryptNew = SafeVal(cnf[CnfRetrieval::DecryptNew]) == 1;
   const bool pgpOnly = SafeVal(cnf[CnfRetrieval::PgpMessagesOnly]) != 0;
   if (!pr.folderMode) {
-    // A mailbox holds the user's other messages: it is never moved. The decryption takes it
-    // when the new message holds armour.
-    if (decryptNew && sawArmour_) AddToDecryptQueue(path);
+    // A mailbox holds the user's other messages: it is never moved, nor queued. The
+    // decryption takes a copy of the new message when it holds armour.
+    if (decryptNew && sawArmour_) AddMailboxMessageToDecryptQueue(path);
     return;
   }
   bool isPgp = false, spam = false, partial = false;

@@ -29,29 +29,18 @@ std::optional<SmtpReplyLine> ParseSmtpReplyLine(const std::string& line) {
 }
 
 void SmtpReplyReader::Feed(const std::string& bytes) {
-  if (!error_.empty()) return;
-  if (pos_ > 0 && pos_ >= buffer_.size() / 2) {
-    buffer_.erase(0, pos_);
-    pos_ = 0;
-  }
-  buffer_ += bytes;
+  if (error_.empty()) lines_.Feed(bytes);
 }
 
 bool SmtpReplyReader::NextLine(std::string& line) {
-  std::size_t nl = buffer_.find('\n', pos_);
-  if (nl == std::string::npos) {
-    if (buffer_.size() - pos_ > MaxLine) error_ = "reply line too long";
-    return false;
-  }
-  std::size_t end = nl;
-  if (end > pos_ && buffer_[end - 1] == '\r') --end;
-  if (end - pos_ > MaxLine) {
-    error_ = "reply line too long";
-    return false;
-  }
-  line.assign(buffer_, pos_, end - pos_);
-  pos_ = nl + 1;
-  return true;
+  if (lines_.Next(line)) return true;
+  if (lines_.Failed()) error_ = BoundedLineReader::FailureText();
+  return false;
+}
+
+std::string SmtpReplyReader::Peek() const {
+  if (!pending_.lines.empty()) return std::to_string(pending_.code) + " " + pending_.lines[0];
+  return lines_.Peek();
 }
 
 bool SmtpReplyReader::Next(SmtpReply& reply) {
@@ -82,8 +71,7 @@ bool SmtpReplyReader::Next(SmtpReply& reply) {
 }
 
 void SmtpReplyReader::Clear() {
-  buffer_.clear();
-  pos_ = 0;
+  lines_.Clear();
   pending_ = {};
   error_.clear();
 }

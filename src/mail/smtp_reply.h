@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mail/reply_limits.h"
+
 namespace zvl {
 
 struct SmtpReply {
@@ -32,17 +34,20 @@ std::optional<SmtpReplyLine> ParseSmtpReplyLine(const std::string& line);
 // reader broken: Next then returns false and Error() says why, until Clear().
 class SmtpReplyReader {
  public:
-  static constexpr std::size_t MaxLine = 4096, MaxLines = 200;
+  static constexpr std::size_t MaxLine = reply_limit::Line, MaxLines = 200;
   void Feed(const std::string& bytes);
   bool Next(SmtpReply& reply);
   void Clear();
   const std::string& Error() const { return error_; }
-  bool Idle() const { return pos_ >= buffer_.size() && pending_.lines.empty(); }
+  // Nothing unread: no bytes, no lines of a reply begun.
+  bool Idle() const { return !lines_.Pending() && pending_.lines.empty(); }
+  // The start of what is unread, for an error text.
+  std::string Peek() const;
+  std::size_t Buffered() const { return lines_.Buffered(); }
 
  private:
   bool NextLine(std::string& line);
-  std::string buffer_;
-  std::size_t pos_ = 0;
+  BoundedLineReader lines_{MaxLine};
   SmtpReply pending_;  // the lines of a multi-line reply read so far
   std::string error_;
 };

@@ -32,6 +32,8 @@ void SmtpSession::Arm() {
 
 void SmtpSession::Drop() {
   timer_.SetEnabled(false);
+  deadline_.Stop();
+  paused_ = false;
   if (open_) socket_.Close();
   open_ = encrypted_ = false;
   closed_ = true;
@@ -41,7 +43,7 @@ void SmtpSession::Drop() {
   data_.Reset();
 }
 
-void SmtpSession::Fail(int code, const std::string& text) {
+void SmtpSession::Fail(int code, std::string text) {
   Drop();
   if (events_ && !quiet_) events_->OnSmtpError(code, text);
   throw Failure{code};
@@ -84,16 +86,32 @@ void SmtpSession::Wait(Cond done) {
     if (cancelled_) Fail(smtp::ErrCancelled, "cancelled");
     if (done()) return;
     if (timedOut_) Fail(smtp::ErrTimeout, "no answer from the server");
+    if (deadline_.Expired()) Fail(smtp::ErrTimeout, CommandDeadline::FailureText());
     if (closed_) return;
+    Resume();
     WaitForEvents();
     if (events_) events_->OnSmtpProgress();
   }
 }
 
-void SmtpSession::Send(const std::string& bytes) {
+void SmtpSession::Send(const std::string& bytes, bool command) {
   if (!open_ || closed_) Fail(smtp::ErrNotConnected, "not connected");
+  if (!reader_.Idle()) Unsolicited(command ? "reply before its command: " : "reply inside the data: ");
   Arm();
+  if (command) deadline_.Start(*St().clock, commandLimitMs);
   socket_.Write(bytes);
+}
+
+// Bytes where no reply is due: an answer sent ahead of its command would be taken for that
+// command's answer (a recipient or a message counted as accepted that never was).
+void SmtpSession::Unsolicited(const char* where) {
+  Fail(smtp::ErrProtocol, where + reader_.Peek());
+}
+
+void SmtpSession::Resume() {
+  if (!paused_ || reader_.Buffered() >= reply_limit::Unread / 2) return;
+  paused_ = false;
+  socket_.PauseReading(false);
 }
 
 SmtpReply SmtpSession::ReadReply() {
@@ -152,6 +170,7 @@ int SmtpSession::SmtpConnect(const std::string& host, int port) {
     socket_.Open(host, p, implicit);
     open_ = true;
     Arm();
+    deadline_.Start(*St().clock, commandLimitMs);  // the greeting, as a command's answer
     Wait([&] { return socketUp_ || closed_; });
     if (implicit) encrypted_ = socketUp_;
     SmtpReply greeting = ReadReply();
@@ -235,18 +254,20 @@ void SmtpSession::SmtpWriteData(const std::string& text) {
                                  (socketError_.empty() ? std::string() : ": " + socketError_));
     };
     if (closed_) lost();
-    Send(data_.Encode(text));
+    Send(data_.Encode(text), false);
     // No answer comes before the final ".": let the socket report a lost connection now.
     PumpEvents();
     if (cancelled_) Fail(smtp::ErrCancelled, "cancelled");
     if (closed_) lost();
+    if (deadline_.Expired()) Fail(smtp::ErrTimeout, CommandDeadline::FailureText());
+    if (!reader_.Idle()) Unsolicited("reply inside the data: ");
   });
 }
 
 int SmtpSession::SmtpEndMessage() {
   return Run([&] {
     StartData();
-    Send(data_.Finish());
+    Send(data_.Finish(), false);
     phase_ = Phase::Ready;
     SmtpReply r = ReadReply();
     if (r.code / 100 != 2) Refuse(r);
@@ -297,6 +318,10 @@ void SmtpSession::OnSocketEncrypted() { encrypted_ = true; }
 void SmtpSession::OnSocketData(const std::string& bytes) {
   reader_.Feed(bytes);
   received_ += bytes.size();
+  if (!paused_ && reader_.Buffered() > reply_limit::Unread) {
+    paused_ = true;
+    socket_.PauseReading(true);
+  }
   Arm();
 }
 

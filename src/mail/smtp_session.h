@@ -3,7 +3,9 @@
 // when the server refuses it), STARTTLS, MAIL FROM, RCPT TO, DATA with the message text,
 // the final ".", QUIT. Every call waits for the server's answer in a loop that lets events
 // run and raises OnSmtpProgress; every wait ends after `timeoutMs` without a byte from the
-// server.
+// server, and every command (a message's data up to the answer to its final "." included)
+// after `commandLimitMs`, however the server paces its bytes. A reply that comes before its
+// command was sent (or inside a message's data) is a protocol error.
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,7 @@ class SmtpSession : public SmtpClient, public TlsSocketEvents {
   TlsTrustStore* trustStore = nullptr;
   Ui* ui = nullptr;
   int timeoutMs = 60000;
+  int commandLimitMs = reply_limit::CommandMs;
   // The name given in EHLO/HELO: an address literal, so the machine's own name stays private.
   std::string helloName = "[127.0.0.1]";
 
@@ -80,10 +83,14 @@ class SmtpSession : public SmtpClient, public TlsSocketEvents {
   int Run(F body);
   template <class Cond>
   void Wait(Cond done);
-  [[noreturn]] void Fail(int code, const std::string& text);
+  [[noreturn]] void Fail(int code, std::string text);  // by value: Drop clears the reader
   [[noreturn]] void Refuse(int code, const std::string& text);
   [[noreturn]] void Refuse(const SmtpReply& reply);
-  void Send(const std::string& bytes);
+  // `command`: a command line, whose answer the deadline waits for; else message data, still
+  // under the deadline that DATA started.
+  void Send(const std::string& bytes, bool command = true);
+  [[noreturn]] void Unsolicited(const char* where);
+  void Resume();
   SmtpReply ReadReply();
   SmtpReply Command(const std::string& line);
   void Hello();
@@ -98,6 +105,8 @@ class SmtpSession : public SmtpClient, public TlsSocketEvents {
   SmtpEvents* events_ = nullptr;
   Timer timer_;
   SmtpReplyReader reader_;
+  CommandDeadline deadline_;
+  bool paused_ = false;  // the socket was asked to stop reading
   SmtpDataWriter data_;
   Phase phase_ = Phase::Closed;
   std::vector<std::string> extensions_;

@@ -6,6 +6,7 @@
 #include "core/language.h"
 #include "core/main_window_log.h"
 #include "core/pdata_cells.h"
+#include "core/program_data.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
@@ -64,7 +65,7 @@ class NewsRetrievalSeams::GroupDownload {
   void Filed(const std::string& bodyFile);
   void Advance();
   void Record(std::int64_t n);
-  void AppendSeenBlock();
+  void RememberSeen(const std::string& messageId);
 
   NewsRetrievalSeams& seams_;
   GetNews& w_;
@@ -73,8 +74,9 @@ class NewsRetrievalSeams::GroupDownload {
   std::string group_, key_;
   std::int64_t recorded_;
   bool full_ = false, indexOpen_ = false;
+  bool filed_ = false;        // the article just handled was filed
+  bool blockOpened_ = false;  // this group's block of the duplicate index is written
   long selected_ = 0, candidates_ = 0, total_ = 0, progress_ = 0;
-  std::string ids_;
 };
 
 void NewsRetrievalSeams::GroupDownload::Count() {
@@ -97,8 +99,12 @@ bool NewsRetrievalSeams::GroupDownload::Run() {
       if (!marked && !(full_ && IsCandidate(a, p_.linesMin, p_.linesMax))) continue;
       // Numbers the scan returned nothing for are handled too: the position moves past them.
       if (n - 1 > recorded_) Record(n - 1);
+      filed_ = false;
       Fetch(n, marked);
       Record(n);
+      // On disk at once: a run that is killed later goes on after this article, never
+      // files it a second time.
+      if (filed_) (void)SaveProgramData();
       St().FileBeingRetrieved.clear();
       if (DownloadAborted()) break;
       PumpEvents();
@@ -108,7 +114,6 @@ bool NewsRetrievalSeams::GroupDownload::Run() {
     St().FileBeingRetrieved.clear();
     return false;
   }
-  if (indexOpen_) AppendSeenBlock();
   PumpEvents();
   return true;
 }
@@ -168,9 +173,10 @@ bool NewsRetrievalSeams::GroupDownload::FailureBox(const std::string& line) {
 
 void NewsRetrievalSeams::GroupDownload::Filed(const std::string& bodyFile) {
   const NewsFilingResult r = FileNewsArticle(p_, w_.NNTP1.DocOutput().Headers, bodyFile);
-  if (indexOpen_ && !r.messageId.empty()) ids_ += r.messageId + "\r\n";
+  filed_ = true;
   if (r.partFiled) seams_.partFiled_ = true;
   ++p_.SavedCount;
+  if (indexOpen_ && !r.messageId.empty()) RememberSeen(r.messageId);
 }
 
 void NewsRetrievalSeams::GroupDownload::Advance() {
@@ -183,13 +189,16 @@ void NewsRetrievalSeams::GroupDownload::Record(std::int64_t n) {
   recorded_ = n;
 }
 
-void NewsRetrievalSeams::GroupDownload::AppendSeenBlock() {
-  if (ids_.empty()) return;
+// The group's saved articles form one block of the duplicate index, written id by id as
+// each article is filed.
+void NewsRetrievalSeams::GroupDownload::RememberSeen(const std::string& messageId) {
   DedupIndex index(NewsIndexPath(RetrievalMailFolder()), kNewsIndexRetentionDays,
                    kNewsIndexPrunedCell);
   std::string error;
-  if (!index.Append(ids_, error))
+  const std::string ids = messageId + "\r\n";
+  if (!(blockOpened_ ? index.AppendToLastBlock(ids, error) : index.Append(ids, error)))
     throw std::runtime_error(NewsIndexPath(RetrievalMailFolder()) + ": " + error);
+  blockOpened_ = true;
 }
 
 GroupPositions& NewsRetrievalSeams::Positions(int row) {

@@ -64,24 +64,25 @@ std::string Classify(const std::string& path, NewsFilingResult& r, bool& isPgp, 
   return MoveApart(path, FilingMailFolder() + "/Multi");
 }
 
-// Every line after the pseudo-sender line escaped, so no article line can pass for a message
-// boundary of the mailbox.
-std::string MailboxText(const std::string& text) {
-  std::string out;
-  bool first = true;
-  for (const std::string& line : FileLines(text)) {
-    out += (first ? line : MboxEscapeLine(line)) + kCrLf;
-    first = false;
-  }
-  return out;
+// Writes a message whole or not at all: a new message file under a name of its own until it
+// is whole and on the disk; an append to a mailbox with its old length noted, the article's
+// lines after the pseudo-sender line escaped so none can pass for a message boundary.
+void WriteMessage(const std::string& path, bool mailbox, const std::string& separator,
+                  const std::string& text) {
+  MessageFileWriter out;
+  std::string error;
+  const std::size_t firstLine = text.find(kCrLf) + 2;
+  const bool ok = (mailbox ? out.Open(path, true, error) : out.OpenNew(path, error)) &&
+                  out.WriteOwn(separator + text.substr(0, firstLine), error) &&
+                  out.WriteMessage(text.substr(firstLine), error) && out.Commit(error);
+  if (!ok) Fail(path, error);
 }
 
 void FileInFolder(const NewsProfile& p, const std::string& text, NewsFilingResult& r) {
   const std::string folder = StripTrailingBackslash(p.target);
   const std::string path = folder + "/" + NewMessageStem(folder) + ".ML0";
   St().FileBeingRetrieved = path;
-  std::string error;
-  if (!AppendToFile(path, text, error)) Fail(path, error);
+  WriteMessage(path, false, "", text);
   bool isPgp = false, apart = false;
   r.path = Classify(path, r, isPgp, apart);
   if (!apart && RetrievalOn(CnfRetrieval::DecryptNew) &&
@@ -91,7 +92,9 @@ void FileInFolder(const NewsProfile& p, const std::string& text, NewsFilingResul
 }
 
 // Mailbox mode: the article is classified as a message file of its own first; set apart, it
-// stays one; else it is appended and the mailbox itself is never moved.
+// stays one; else it is appended and the mailbox itself is never moved. An article with armour
+// is decrypted from that file of its own (a temporary one, as the viewer queues a chosen
+// file): the pass files its result and never touches the mailbox.
 void FileInMailbox(const NewsProfile& p, const std::string& text, NewsFilingResult& r) {
   const std::string own = TempFileName(St().PData[PD::WorkFolder]);
   if (own.empty()) Fail(St().PData[PD::WorkFolder], "no temporary file can be made");
@@ -109,13 +112,19 @@ void FileInMailbox(const NewsProfile& p, const std::string& text, NewsFilingResu
     throw;
   }
   if (apart) return;
-  DeleteFiles(own);
   r.path = p.target;
   St().FileBeingRetrieved = p.target;
   const bool exists = !SafeDir(p.target).empty();
-  if (!AppendToFile(p.target, (exists ? "\r\n\r\n" : "") + MailboxText(text), error))
-    Fail(p.target, error);
-  if (isPgp && RetrievalOn(CnfRetrieval::DecryptNew)) AddToDecryptQueue(p.target);
+  try {
+    WriteMessage(p.target, true, exists ? "\r\n\r\n" : "", text);
+  } catch (...) {
+    DeleteFiles(own);
+    throw;
+  }
+  if (isPgp && RetrievalOn(CnfRetrieval::DecryptNew))
+    AddToDecryptQueue(own);
+  else
+    DeleteFiles(own);
 }
 
 }  // namespace

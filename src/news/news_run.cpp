@@ -6,13 +6,14 @@
 
 #include "core/language.h"
 #include "core/main_window_log.h"
+#include "core/main_window_view.h"
 #include "core/message_box.h"
 #include "core/program_data.h"
 #include "core/state.h"
 #include "core/util.h"
 #include "core/veskor.h"
+#include "incoming/viewer_command.h"
 #include "news/article_select.h"
-#include "platform/timer.h"
 
 namespace zvl {
 
@@ -77,6 +78,7 @@ class ProfileRun {
 bool ProfileRun::Run() {
   if (!Prepare()) return !Aborted();
   if (!IsConnected()) throw RunEnds{};
+  St().mainView->SetBusy(true);
   Status(Lang(LangId::Connecting) + " " + p_.nickname + " [" + p_.server + "]...");
   w_.NewsErrorText.clear();
   w_.NewsState = NewsWaiting;
@@ -105,8 +107,8 @@ bool ProfileRun::Prepare() {
   std::string folder = p_.folderMode ? target : SplitPath(target, 0);
   if (folder.empty()) folder = St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] + "/Inbox";
   p_.target = p_.folderMode ? folder : target;
-  if (!EnsureDirectory(folder)) {
-    LogEvent(Lang(LangId::News) + " " + Lang(LangId::Queued) + " " + p_.nickname + ": " +
+  if (!EnsureDirectoryTree(folder)) {
+    LogEvent(Lang(LangId::News) + " " + Lang(LangId::ProfileWord) + " " + p_.nickname + ": " +
                  Lang(LangId::UnableCreateFolder) + " " + folder,
              kCatRetrieval, true, true);
     St().KeepDate[4 + p_.row] = SafeNow();
@@ -249,10 +251,7 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
   std::string text;
   if (st.NewMessageCount != 0) {
     text = std::to_string(st.NewMessageCount) + " " + Lang(LangId::NewMessages) + ".";
-    if (st.ViewerLoaded && st.mailstore.tmrUpdate) {
-      st.mailstore.tmrUpdate->Tag = "D";
-      st.mailstore.tmrUpdate->SetEnabled(true);
-    }
+    SendViewerCommand('D');
   }
   st.FileBeingRetrieved.clear();
   st.mainLog->SetProgress(-1, -1, false);
@@ -261,6 +260,7 @@ void EndOfRun(GetNews& w, NewsSeams& seams) {
   (void)SaveProgramData();
   if ((seams.PartFiled() || st.DecryptQueueCount != 0) && !st.DecryptRunning)
     RequestSchedulerJob(6);
+  st.mainView->SetBusy(false);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "news/nntp_client.h"
 
+#include <algorithm>
 #include <sstream>
 
+#include "core/state.h"
 #include "core/tls_trust.h"
 #include "core/util_text.h"
 
@@ -36,10 +38,12 @@ void NntpClient::Connect(const std::string& remoteHost) {
   host_ = remoteHost;
   caps_.clear();
   loggedIn_ = false;
+  capsKnown_ = readerDone_ = loginWanted_ = tlsProbe_ = tlsRefused_ = false;
   reader_.Clear();
   state_ = nntp::prcConnecting;
   op_ = Op::Connect;
   step_ = Step::Greeting;
+  deadline_.Start(*St().clock, commandLimitMs);
   bool tls =
       tlsMode == nntp::TlsMode::Implicit || (tlsMode == nntp::TlsMode::ByPort && RemotePort == 563);
   Arm();
@@ -86,6 +90,7 @@ void NntpClient::Begin(Op op, const std::string& command) {
   command_ = command;
   doc_.Headers.clear();
   doc_.DocState = nntp::icDocBegin;
+  deadline_.Start(*St().clock, commandLimitMs);
   Arm();
   Send(command);
 }
@@ -103,7 +108,11 @@ bool NntpClient::HasCap(const std::string& name) const {
 void NntpClient::OnSocketConnected() { Arm(); }
 
 void NntpClient::OnSocketEncrypted() {
-  // What the server said before the handshake no longer counts (RFC 4642).
+  // What the server said before the handshake no longer counts (RFC 4642): its capabilities
+  // are asked again, and any bytes that came in the clear are gone.
+  reader_.Clear();
+  caps_.clear();
+  capsKnown_ = loginWanted_ = false;
   step_ = Step::Capabilities;
   Arm();
   Send("CAPABILITIES");
@@ -111,17 +120,27 @@ void NntpClient::OnSocketEncrypted() {
 
 void NntpClient::OnSocketData(const std::string& bytes) {
   if (state_ == nntp::prcDisconnected) return;
+  // Between the server's yes to STARTTLS and the end of the handshake nothing in the clear is
+  // taken: a prefix put there would pass for the first protected line.
+  if (step_ == Step::Handshake) return;
+  if (deadline_.Expired()) return Fail(0, CommandDeadline::FailureText(), true);
   Arm();
   reader_.Feed(bytes);
   std::string line;
-  while (state_ != nntp::prcDisconnected && reader_.Next(line)) HandleLine(line);
+  while (state_ != nntp::prcDisconnected) {
+    // A body line written to a file may be of any length: it is taken in pieces. Everything
+    // else (status lines, headers, capabilities) must fit the line limit.
+    bool ended = true;
+    const bool body = step_ == Step::Block && !headerPart_;
+    const bool got = body ? reader_.NextPiece(line, ended) : reader_.Next(line);
+    if (reader_.Failed()) return Fail(0, BoundedLineReader::FailureText(), true);
+    if (!got) return;
+    HandleLine(line, ended);
+  }
 }
 
-void NntpClient::HandleLine(const std::string& line) {
-  if (step_ == Step::Block || step_ == Step::CapList) {
-    std::string l = line;
-    return BlockLine(l);
-  }
+void NntpClient::HandleLine(std::string& line, bool ended) {
+  if (step_ == Step::Block || step_ == Step::CapList) return BlockLine(line, ended);
   auto reply = ParseNntpReply(line);
   if (!reply) return Fail(0, "Unexpected answer from the news server: " + line, true);
   HandleReply(*reply);
@@ -142,40 +161,80 @@ void NntpClient::HandleReply(const NntpReply& r) {
 }
 
 void NntpClient::ConnectStep(const NntpReply& r) {
-  if (r.code == 480 && step_ != Step::Greeting && step_ != Step::StartTls)
-    return StartLogin(step_, step_ == Step::ModeReader ? "MODE READER" : "CAPABILITIES");
+  if (r.code == 480 && (step_ == Step::ModeReader || step_ == Step::Capabilities))
+    return LoginAsked();
   switch (step_) {
     case Step::Greeting:
       if (r.code != 200 && r.code != 201) return Fail(r.code, r.text, true);
-      step_ = Step::ModeReader;
-      return Send("MODE READER");
+      return SendModeReader();
     case Step::ModeReader:
       // Servers that know no MODE READER answer 500 or 501 and serve readers anyway.
       if (r.code != 200 && r.code != 201 && r.code != 500 && r.code != 501)
         return Fail(r.code, r.text, true);
+      readerDone_ = true;
       step_ = Step::Capabilities;
       return Send("CAPABILITIES");
     case Step::Capabilities:
+      caps_.clear();
       if (r.code == 101) {
-        caps_.clear();
         step_ = Step::CapList;
         return;
       }
-      caps_.clear();
       return AfterCapabilities();
     case Step::StartTls:
-      if (r.code != 382) return Fail(r.code, "STARTTLS refused: " + r.text, true);
+      if (r.code != 382) {
+        // A STARTTLS asked for on the chance: refused, there is no TLS to wait for.
+        if (!tlsProbe_) return Fail(r.code, "STARTTLS refused: " + r.text, true);
+        tlsRefused_ = true;
+        return StartLogin(Step::Capabilities, "CAPABILITIES");
+      }
       step_ = Step::Handshake;
+      reader_.Clear();
       return socket_.StartTls();
     default: return;
   }
 }
 
-void NntpClient::AfterCapabilities() {
-  bool wantTls = !socket_.Encrypted() && tlsMode != nntp::TlsMode::Implicit && HasCap("STARTTLS");
-  if (!wantTls) return Ready();
+bool NntpClient::TlsPossible() const {
+  if (socket_.Encrypted() || tlsMode == nntp::TlsMode::Implicit || tlsRefused_ || loggedIn_)
+    return false;
+  return !capsKnown_ || HasCap("STARTTLS");
+}
+
+// The server asks for a login before the connection stands. The password goes out only where
+// no TLS can be had: first the capabilities tell whether STARTTLS is offered.
+void NntpClient::LoginAsked() {
+  const bool modeReader = step_ == Step::ModeReader;
+  if (!TlsPossible()) return StartLogin(step_, modeReader ? "MODE READER" : "CAPABILITIES");
+  loginWanted_ = true;
+  if (modeReader) {
+    step_ = Step::Capabilities;
+    return Send("CAPABILITIES");
+  }
+  // Even the capabilities are refused: STARTTLS is asked for on the chance.
+  tlsProbe_ = true;
   step_ = Step::StartTls;
   Send("STARTTLS");
+}
+
+void NntpClient::SendModeReader() {
+  step_ = Step::ModeReader;
+  Send("MODE READER");
+}
+
+void NntpClient::AfterCapabilities() {
+  capsKnown_ = true;
+  if (TlsPossible()) {
+    tlsProbe_ = false;
+    step_ = Step::StartTls;
+    return Send("STARTTLS");
+  }
+  if (loginWanted_ && !readerDone_) {  // MODE READER was refused for want of a login
+    loginWanted_ = false;
+    return StartLogin(Step::ModeReader, "MODE READER");
+  }
+  if (!readerDone_) return SendModeReader();
+  Ready();
 }
 
 void NntpClient::Ready() {
@@ -183,6 +242,7 @@ void NntpClient::Ready() {
   op_ = Op::None;
   step_ = Step::Idle;
   timer_.SetEnabled(false);
+  deadline_.Stop();
 }
 
 void NntpClient::StartLogin(Step resume, const std::string& command) {
@@ -237,6 +297,7 @@ void NntpClient::CommandReply(const NntpReply& r) {
       op_ = Op::None;
       step_ = Step::Idle;
       timer_.SetEnabled(false);
+      deadline_.Stop();
       if (events_) events_->SelectGroup(name.empty() ? group_ : name, first, last, count);
       return;
     }
@@ -258,6 +319,8 @@ void NntpClient::CommandReply(const NntpReply& r) {
 void NntpClient::BeginBlock() {
   headerPart_ = op_ == Op::Article;
   step_ = Step::Block;
+  blockBytes_ = 0;
+  lineStart_ = true;
   doc_.DocState = nntp::icDocData;
   out_.reset();
   if (doc_.FileName.empty()) return;
@@ -269,8 +332,11 @@ void NntpClient::BeginBlock() {
   }
 }
 
-void NntpClient::BlockLine(std::string& line) {
-  bool end = UnstuffBlockLine(line);
+void NntpClient::BlockLine(std::string& line, bool ended) {
+  const bool atStart = lineStart_;
+  lineStart_ = ended;
+  const bool end = atStart && UnstuffBlockLine(line);
+  if (!end && !Within(line.size() + 2)) return;
   if (step_ == Step::CapList) {
     if (end) return AfterCapabilities();
     caps_.push_back(Upper(Trim(line)));
@@ -291,7 +357,22 @@ void NntpClient::BlockLine(std::string& line) {
     }
     return;
   }
-  if (out_) *out_ << line << "\r\n";
+  if (!out_) return;
+  *out_ << line;
+  if (ended) *out_ << "\r\n";
+}
+
+// Counts a line of a multi-line reply: what is kept in memory (a capability list, an
+// article's header) may hold reply_limit::Reply bytes, a document written to a file
+// maxDocumentBytes. Beyond that the reply fails and the connection ends, since the rest of it
+// could not be told from the replies that follow.
+bool NntpClient::Within(std::size_t bytes) {
+  blockBytes_ += bytes;
+  const bool inMemory = step_ == Step::CapList || headerPart_;
+  const std::size_t limit = inMemory ? reply_limit::Reply : maxDocumentBytes;
+  if (blockBytes_ <= limit) return true;
+  Fail(0, "The news server's answer is longer than " + std::to_string(limit) + " bytes", true);
+  return false;
 }
 
 void NntpClient::EndBlock() {
@@ -309,6 +390,7 @@ void NntpClient::EndBlock() {
   op_ = Op::None;
   step_ = Step::Idle;
   timer_.SetEnabled(false);
+  deadline_.Stop();
   if (events_) events_->DocOutput(doc_);
 }
 
@@ -322,12 +404,14 @@ void NntpClient::Fail(int number, const std::string& description, bool closeConn
     op_ = Op::None;
     step_ = Step::Idle;
     timer_.SetEnabled(false);
+    deadline_.Stop();
   }
   if (events_) events_->Error(number, description);
 }
 
 void NntpClient::Drop() {
   timer_.SetEnabled(false);
+  deadline_.Stop();
   out_.reset();
   socket_.Close();
   reader_.Clear();
@@ -358,14 +442,19 @@ bool NntpClient::OnSocketUntrusted(const TlsPeerInfo& peer) {
   return ok;
 }
 
+// The idle time-out, re-armed by every byte; never later than the command's own deadline,
+// which bytes do not move (a server that drips one byte at a time still comes to an end).
 void NntpClient::Arm() {
-  timer_.SetInterval(timeoutMs);
+  long long interval = timeoutMs;
+  if (deadline_.Running()) interval = std::min(interval, deadline_.LeftMs());
+  timer_.SetInterval(static_cast<int>(std::max<long long>(interval, 1)));
   timer_.SetEnabled(true);
 }
 
 void NntpClient::OnTimer() {
   timer_.SetEnabled(false);
   if (op_ == Op::None) return;
+  if (deadline_.Expired()) return Fail(0, CommandDeadline::FailureText(), true);
   bool quitting = op_ == Op::Quit;
   Drop();
   if (!quitting && events_) events_->Timeout();

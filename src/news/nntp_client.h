@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "mail/reply_limits.h"
 #include "news/nntp_reply.h"
 #include "news/nntp_socket.h"
 #include "platform/timer.h"
@@ -75,6 +76,12 @@ class NntpClient : public NntpSocketEvents {
   Ui* ui = nullptr;
   // Milliseconds without a byte from the server before Timeout is raised.
   int timeoutMs = 60000;
+  // The longest one command (the connection with its log-in, a group, a header scan, an
+  // article) may take, bytes arriving or not; beyond it the command fails.
+  int commandLimitMs = reply_limit::CommandMs;
+  // The largest document (header scan, article) written to a file; a news profile has no size
+  // limit of its own.
+  std::size_t maxDocumentBytes = std::size_t{64} << 20;
 
   int RemotePort = 119;
   int State() const { return state_; }
@@ -117,16 +124,20 @@ class NntpClient : public NntpSocketEvents {
   };
   void Begin(Op op, const std::string& command);
   void Send(const std::string& line);
-  void HandleLine(const std::string& line);
+  void HandleLine(std::string& line, bool ended);
   void HandleReply(const NntpReply& r);
   void ConnectStep(const NntpReply& r);
   void CommandReply(const NntpReply& r);
   void AuthReply(const NntpReply& r);
   void StartLogin(Step resume, const std::string& command);
-  void BlockLine(std::string& line);
+  void BlockLine(std::string& line, bool ended);
+  bool Within(std::size_t bytes);
   void BeginBlock();
   void EndBlock();
   void AfterCapabilities();
+  void LoginAsked();
+  void SendModeReader();
+  bool TlsPossible() const;
   void Ready();
   void Fail(int number, const std::string& description, bool closeConnection);
   void Drop();
@@ -137,7 +148,10 @@ class NntpClient : public NntpSocketEvents {
   NntpSocket& socket_;
   NntpEvents* events_ = nullptr;
   Timer timer_;
-  NntpLineReader reader_;
+  BoundedLineReader reader_;
+  CommandDeadline deadline_;
+  std::size_t blockBytes_ = 0;  // of the multi-line reply being read
+  bool lineStart_ = true;       // the next piece of the block starts a line
   int state_ = nntp::prcDisconnected;
   Op op_ = Op::None;
   Step step_ = Step::Idle;
@@ -145,7 +159,11 @@ class NntpClient : public NntpSocketEvents {
   std::string command_;  // the command of the operation, sent again after a login
   std::string group_;
   std::vector<std::string> caps_;
-  bool afterTls_ = false;
+  bool capsKnown_ = false;    // caps_ holds the list of the current (plain or TLS) session
+  bool readerDone_ = false;   // MODE READER was answered
+  bool loginWanted_ = false;  // a login was asked for while TLS was still to be tried
+  bool tlsProbe_ = false;     // STARTTLS sent without knowing the capabilities
+  bool tlsRefused_ = false;   // ... and refused: the server has no TLS
   NntpDocOutput doc_;
   std::unique_ptr<std::ofstream> out_;
   Step resumeStep_ = Step::Idle;  // where a login returns to

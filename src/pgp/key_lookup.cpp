@@ -164,4 +164,19 @@ std::string FindKeyId(const std::string& user, bool forEncryption, std::string& 
   return FindInPubKeys(q, report, info);
 }
 
+std::string PrimaryKeyId(const std::string& keyId) {
+  std::string hex = Lower(Trim(keyId));
+  if (hex.rfind("0x", 0) == 0) hex = hex.substr(2);
+  if (hex.size() < 8) return keyId;
+  std::vector<gpg::Key> ring;
+  if (gpg::ListRing(ring, true) != 0) return keyId;
+  for (const gpg::Key& key : ring)
+    for (const std::string& fpr : key.subkeyFprs) {
+      const std::string f = Lower(fpr);
+      if (f.size() >= hex.size() && f.compare(f.size() - hex.size(), hex.size(), hex) == 0)
+        return key.keyId;
+    }
+  return keyId;
+}
+
 }  // namespace zvl

@@ -19,4 +19,9 @@ namespace zvl {
 // (language texts 577, 578, 579) about texts that several keys answer to.
 std::string FindKeyId(const std::string& user, bool forEncryption, std::string& info);
 
+// The key id ("0x" + eight hex digits) of the key on the GnuPG ring one of whose private
+// (sub)keys has the id `keyId`: a message names the encryption subkey it was made for, the
+// stored passphrases name the key by its primary id. `keyId` itself when no key answers.
+std::string PrimaryKeyId(const std::string& keyId);
+
 }  // namespace zvl

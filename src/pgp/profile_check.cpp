@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kDetailIndent[] = "     ";
 constexpr int kMinInterval = 5;
+constexpr int kCatGeneral = 4;
 
 using Row = std::array<std::string, 17>;
 
@@ -33,24 +34,27 @@ std::string Detail(int text, const std::string& extra = "") {
 void CheckTarget(const Row& row, std::string& details) {
   const std::string& target = row[RetrievalCol::Target];  // the same column for news
   if (row[RetrievalCol::FolderMode] != "False") {
-    if (!target.empty() && !EnsureDirectory(target))
+    if (!target.empty() && !EnsureDirectoryTree(target))
       details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
     return;
   }
   const std::string folder = SplitPath(target, 0);
   bool bad = target.empty();
   bad = folder.empty() || bad;
-  bad = !EnsureDirectory(folder) || bad;
+  bad = !EnsureDirectoryTree(folder) || bad;
   if (bad) details += Detail(LangId::DeliveryTargetUnusable, ": " + target);
 }
 
-// Switches the profile off and adds its group when details were collected.
+// Switches the profile off and adds its group when details were collected. The log keeps it
+// too: a profile switched off does nothing later, and the box is gone by then.
 void Report(Row& row, int kindTitle, const std::string& label, const std::string& details,
             std::string& warnings) {
   if (details.empty()) return;
   row[UserProfCol::Enabled].clear();
-  warnings += Lang(LangId::ProfileSwitchedOff) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf +
-              details;
+  const std::string group =
+      Lang(LangId::ProfileSwitchedOff) + " " + Lang(kindTitle) + "|" + label + ":" + kCrLf;
+  warnings += group + details;
+  LogEvent(group + details.substr(0, details.size() - 2), kCatGeneral, false, true);
 }
 
 void NormaliseInterval(std::string& cell) {

@@ -5,6 +5,13 @@
 
 namespace zvl {
 
+namespace {
+
+// The most the socket takes from the system at a time: past it, the server waits.
+constexpr qint64 kReadChunk = 256 * 1024;
+
+}  // namespace
+
 QtTlsSocket::QtTlsSocket(const std::vector<std::string>& extraCaFiles, QObject* parent)
     : QObject(parent) {
   for (const auto& f : extraCaFiles)
@@ -36,22 +43,35 @@ void QtTlsSocket::MakeSocket() {
     else
       events_->OnSocketEncrypted();
   });
-  connect(socket_, &QSslSocket::readyRead, this, [this] {
-    if (!socket_) return;
-    QByteArray data = socket_->readAll();
-    if (events_ && !data.isEmpty()) events_->OnSocketData(data.toStdString());
-  });
+  socket_->setReadBufferSize(kReadChunk);
+  connect(socket_, &QSslSocket::readyRead, this, &QtTlsSocket::ReadAvailable);
   connect(socket_, &QSslSocket::sslErrors, this, &QtTlsSocket::OnSslErrors);
   connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
     if (!socket_ || failed_) return;
     failed_ = true;
     std::string text = socket_->errorString().toStdString();
     if (e == QAbstractSocket::RemoteHostClosedError) {
-      if (events_) events_->OnSocketClosed();
+      // The last bytes come before the close, held back or not.
+      paused_ = false;
+      ReadAvailable();
+      if (events_ && socket_) events_->OnSocketClosed();
     } else if (events_) {
       events_->OnSocketError(text);
     }
   });
+}
+
+void QtTlsSocket::ReadAvailable() {
+  if (!socket_ || paused_) return;
+  QByteArray data = socket_->readAll();
+  if (events_ && !data.isEmpty()) events_->OnSocketData(data.toStdString());
+}
+
+void QtTlsSocket::PauseReading(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  // What arrived while paused raised its readyRead already: hand it over from the loop.
+  if (!paused_) QMetaObject::invokeMethod(this, &QtTlsSocket::ReadAvailable, Qt::QueuedConnection);
 }
 
 void QtTlsSocket::Open(const std::string& host, int port, bool tls) {
@@ -60,6 +80,7 @@ void QtTlsSocket::Open(const std::string& host, int port, bool tls) {
   implicitTls_ = tls;
   startedTls_ = false;
   failed_ = false;
+  paused_ = false;
   MakeSocket();
   if (tls)
     socket_->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));

@@ -29,8 +29,10 @@ class QtTlsSocket : public QObject, public TlsSocket {
   bool Encrypted() const override { return socket_ && socket_->isEncrypted(); }
   void Write(const std::string& bytes) override;
   void Close() override;
+  void PauseReading(bool paused) override;
 
  private:
+  void ReadAvailable();
   void MakeSocket();
   void OnSslErrors(const QList<QSslError>& errors);
   TlsSocketEvents* events_ = nullptr;
@@ -41,6 +43,7 @@ class QtTlsSocket : public QObject, public TlsSocket {
   bool implicitTls_ = false;
   bool startedTls_ = false;
   bool failed_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace zvl

@@ -33,6 +33,10 @@ class TlsSocket {
   virtual void Write(const std::string& bytes) = 0;
   // Closes at once; raises no event.
   virtual void Close() = 0;
+  // Stops (true) or resumes handing received bytes to OnSocketData. While stopped the server
+  // is held back by the transport's flow control, so a client reading slower than a server
+  // sends never holds more than it asked for. A socket that cannot hold back ignores it.
+  virtual void PauseReading(bool paused) { (void)paused; }
 };
 
 }  // namespace zvl

@@ -7,7 +7,7 @@
 #include "news/article_select.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zvl::fuzz::FreshState();
+  zvl::fuzz::ReuseState();
   std::string bytes = zvl::fuzz::Bytes(data, size);
   std::string path = zvl::fuzz::WriteScratch("scan.tmj", bytes).string();
   zvl::ArticleTable table(1, 1000);

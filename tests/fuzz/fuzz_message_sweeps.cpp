@@ -13,9 +13,9 @@
 #include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zvl::fuzz::FreshState();
+  zvl::fuzz::ReuseState();
   const auto work = zvl::fuzz::Scratch() / "work";
-  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(work);  // made for the first input only
   zvl::St().PData[zvl::PD::WorkFolder] = work.string();
   zvl::St().PData[zvl::PD::PgpBackEnd] = size % 2 ? "1" : "0";
   const auto path = zvl::fuzz::WriteScratch("in.ML0", zvl::fuzz::Bytes(data, size));

@@ -31,11 +31,11 @@ class Events : public zvl::NntpEvents {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zvl::fuzz::FreshState();
+  zvl::fuzz::ReuseState();
   std::string bytes = zvl::fuzz::Bytes(data, size);
   std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 16 + 1;
 
-  zvl::NntpLineReader reader;
+  zvl::BoundedLineReader reader;
   for (std::size_t i = 0; i < bytes.size(); i += piece) {
     reader.Feed(bytes.substr(i, piece));
     std::string line;

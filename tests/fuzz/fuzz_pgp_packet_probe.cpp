@@ -4,7 +4,7 @@
 #include "incoming/pgp_packet_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zvl::ResetState();
+  zvl::fuzz::ReuseState();
   std::string bytes = zvl::fuzz::Bytes(data, size);
   std::string keyId = "x";
   const int mode = zvl::GetPgpPacketInfo(bytes, keyId);

@@ -1,4 +1,4 @@
-// The POP3 reply parser, the line reader and the client's conversation over any server bytes:
+// The POP3 reply parser, the bounded line reader and the client's conversation over any server bytes:
 // the first byte cuts the rest into pieces of that size, each handed over when the client
 // writes a command or waits; past the end the server closes the connection.
 #include <string>
@@ -20,16 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes = zvl::fuzz::Bytes(data, size);
   std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 64 + 1;
 
-  zvl::PopLineReader reader;
+  // A small limit, so that long lines and their parts come up.
+  zvl::BoundedLineReader reader(40), pieces(40);
   for (std::size_t i = 0; i < bytes.size(); i += piece) {
     reader.Feed(bytes.substr(i, piece));
+    pieces.Feed(bytes.substr(i, piece));
     std::string line;
     while (reader.Next(line)) {
       if (line.find('\n') != std::string::npos) zvl::fuzz::Fail("a line holds a line feed");
+      if (line.size() > 40) zvl::fuzz::Fail("a line over the limit");
       auto status = zvl::ParsePopStatus(line);
       if (status && line.size() < status->text.size()) zvl::fuzz::Fail("text longer than line");
       (void)zvl::UnstuffPopLine(line);
     }
+    bool ended = false;
+    while (pieces.NextPiece(line, ended))
+      if (line.size() > 40 || line.find('\n') != std::string::npos)
+        zvl::fuzz::Fail("a piece over the limit or with a line feed");
   }
 
   FuzzSocket socket(bytes, piece);

@@ -28,7 +28,7 @@ std::string Kept(const fs::path& mail, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zvl::fuzz::FreshState();
+  zvl::fuzz::ReuseState();
   const std::string input = zvl::fuzz::Bytes(data, size);
   for (const std::string& line : zvl::fuzz::Lines(input)) {
     zvl::PartialHeader h;
@@ -37,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       zvl::fuzz::Fail("a partial-message header out of range was accepted");
   }
   const fs::path mail = zvl::fuzz::Scratch() / "mail";
-  fs::remove_all(mail);
+  // What the last input left: the files of the mail folders; the folders themselves stay.
+  std::error_code ec;
+  for (const char* folder : {"Multi", "Inbox", "Trash/Multi"})
+    for (const auto& e : fs::directory_iterator(mail / folder, ec)) fs::remove(e.path(), ec);
   fs::create_directories(mail / "Multi");
   fs::create_directories(zvl::fuzz::Scratch() / "work");
   zvl::St().PData[zvl::PD::WorkFolder] = (zvl::fuzz::Scratch() / "work").string();

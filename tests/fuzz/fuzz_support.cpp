@@ -22,8 +22,37 @@ test::ScriptedUi& TheUi() {
 }  // namespace
 
 const std::filesystem::path& Scratch() {
+  static const bool inMemory = [] {
+    std::error_code ec;
+    if (!std::filesystem::is_directory("/dev/shm", ec) || std::getenv("TMPDIR")) return false;
+    ::setenv("TMPDIR", "/dev/shm", 1);  // for the folder below only
+    return true;
+  }();
   static test::TempDir dir;
+  static const bool restored = [] {
+    if (inMemory) ::unsetenv("TMPDIR");
+    return true;
+  }();
+  (void)restored;
   return dir.path();
+}
+
+void ReuseState() {
+  static bool made = false;
+  if (!made) {
+    FreshState();
+    made = true;
+    return;
+  }
+  TheUi() = test::ScriptedUi();
+  State& s = St();
+  s.ui = &TheUi();
+  s.ErrorLog.clear();
+  s.StatusText.clear();
+  s.StatusText2.clear();
+  s.DecryptQueueCount = 0;
+  s.FileBeingRetrieved.clear();
+  s.DecryptCancel = false;
 }
 
 void FreshState() {

@@ -18,7 +18,16 @@ inline std::string Bytes(const uint8_t* data, size_t size) {
 // DataDir in a scratch folder of this process (emptied for each input).
 void FreshState();
 
-// The scratch folder (made on first use, removed when the process ends normally).
+// For targets whose inputs touch only a few known cells and files: a fresh state and scratch
+// folder for the first input; for every later one only what an input may have changed is set
+// back (the Ui's answers and record, the error log, the status texts, the decrypt queue). The
+// target itself sets every cell it reads and removes the files it made; folders stay, so no
+// input pays for making and removing them.
+void ReuseState();
+
+// The scratch folder (made on first use, removed when the process ends normally). It lies in
+// memory (/dev/shm) where the system has such a folder: the targets that write files run at the
+// speed of the parser, not of the disk.
 const std::filesystem::path& Scratch();
 
 // Writes `bytes` to `name` in the scratch folder and gives its path.

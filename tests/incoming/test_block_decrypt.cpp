@@ -209,6 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Private key decryption failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The PGP program's probe reads the encryption subkey's id; the stored passphrase named by the
+// key's primary id is still the first one tried.
+TEST_F(BlockDecryptTest, ProgramBackEndTriesThePrimaryKeysRowFirst) {
+  UseBackEnd(test::PgpBackEnd::Program);
+  StoreKeyPass(0, "Other <o@x.org>", "x");
+  StoreKeyPass(1, Description(keys.alice, "Alice <alice@z.org>"), test::PgpKeys::kAlicePass);
+  std::vector<std::string> previews;
+  pass.DiagnosticMode = true;
+  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
+    previews.push_back(r.headerText);
+    return 0;
+  });
+  St().book.hopPreview = &window;
+  const std::string out = Run(Received(ToKey(keys.alice)));
+  EXPECT_NE(out.find(kInner), std::string::npos) << out;
+  ASSERT_FALSE(previews.empty());
+  EXPECT_NE(previews[0].find("PGP message decoded [1 attempts]"), std::string::npos) << previews[0];
+}
+
 TEST_F(BlockDecryptTest, KeyWithoutPassphraseOpensWithTheEmptyOne) {
   const std::string out = Run(Received(ToKey(keys.nopass)));
   EXPECT_NE(out.find("=====BEGIN UNSIGNED PGP MESSAGE=====\r\nKey: " +

@@ -10,7 +10,9 @@
 #include "core/cnf_cells.h"
 #include "core/pdata_cells.h"
 #include "incoming/decrypt_window.h"
+#include "incoming/inner_message_decrypter.h"
 #include "incoming/message_sweeps.h"
+#include "incoming/received_move.h"
 #include "incoming_fixture.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/timer.h"
@@ -21,49 +23,52 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CrLf;
-
-// Decrypts a block whose first line names an inner message of `inner`: the output restarts
-// with that message, as a conventional layer. Any other block is decrypted inline.
-class InnerMessageDecrypter : public BlockDecrypter {
- public:
-  std::map<std::string, std::string> inner;
-  std::function<void()> onCall;
-  int calls = 0;
-  BlockOutcome DecryptBlock(const std::string&, SweepIo& io) override {
-    ++calls;
-    if (onCall) onCall();
-    std::string name, line;
-    io.ReadLine(name);
-    while (io.ReadLine(line) && line.rfind("-----END PGP", 0) != 0) {
-    }
-    auto& file = io.File();
-    file.ConventionalCount += 1;
-    auto& pass = io.Pass();
-    pass.BlocksDecrypted += 1;
-    pass.AttemptScore += 1;
-    auto it = inner.find(name);
-    if (it == inner.end() || file.Restarted) {
-      io.WriteLine("=====BEGIN CONVENTIONAL MESSAGE=====");
-      io.WriteLine("inline " + name);
-      io.WriteLine("=====END CONVENTIONAL MESSAGE=====");
-      return {true, false};
-    }
-    io.RestartOutput();
-    io.WriteRawLine(DecryptSenderLine(file));
-    file.Restarted = true;
-    std::string text = it->second;
-    for (std::size_t p = 0; p < text.size();) {
-      const std::size_t e = text.find("\r\n", p);
-      io.WriteRawLine(text.substr(p, e - p));
-      p = e + 2;
-    }
-    return {true, true};
-  }
-};
+using test::InnerMessageDecrypter;
 
 std::string Block(const std::string& name) {
   return CrLf({"-----BEGIN PGP MESSAGE-----", name, "-----END PGP MESSAGE-----"});
 }
+
+// The real file system, stopped (as a kill would stop the program) at its n-th change of a
+// file; with `otherDevice` every rename is refused as one across file systems is.
+struct Killed {};
+class StoppingFiles : public FileSystem {
+ public:
+  StoppingFiles(int stopAt, bool otherDevice) : stopAt_(stopAt), otherDevice_(otherDevice) {}
+  FileInfo Stat(const fs::path& p) override { return real_.Stat(p); }
+  bool ListFolders(const fs::path& f, std::vector<std::string>& n, std::string& e) override {
+    return real_.ListFolders(f, n, e);
+  }
+  bool ListFiles(const fs::path& f, std::vector<std::string>& n, std::string& e) override {
+    return real_.ListFiles(f, n, e);
+  }
+  bool MakeFolder(const fs::path& p, std::string& e) override {
+    return Step(), real_.MakeFolder(p, e);
+  }
+  bool RemoveFolder(const fs::path& p, std::string& e) override {
+    return Step(), real_.RemoveFolder(p, e);
+  }
+  bool RemoveFile(const fs::path& p, std::string& e) override {
+    return Step(), real_.RemoveFile(p, e);
+  }
+  bool Rename(const fs::path& a, const fs::path& b, std::string& e) override {
+    Step();
+    if (!otherDevice_) return real_.Rename(a, b, e);
+    e = "Invalid cross-device link";
+    return false;
+  }
+  bool CopyFile(const fs::path& a, const fs::path& b, bool replace, std::string& e) override {
+    return Step(), real_.CopyFile(a, b, replace, e);
+  }
+
+ private:
+  void Step() {
+    if (++changes_ == stopAt_) throw Killed{};
+  }
+  FileSystem& real_ = RealFileSystem();
+  int stopAt_, changes_ = 0;
+  bool otherDevice_;
+};
 
 class DecryptPassTest : public ::testing::Test {
  protected:
@@ -271,6 +276,46 @@ TEST_F(DecryptPassTest, WindowRunsThePassOnItsTickEvenWithAnEmptyQueue) {
   EXPECT_EQ(viewerInbox.Tag, "D");
   EXPECT_TRUE(fs::is_directory(mail / "Trash/Duplicates"));
   St().mailstore.tmrUpdate = nullptr;
+}
+
+// A pass stopped before each step of filing into a reply block's folder, then run again: the
+// received file is in one folder only, never in both.
+TEST_F(DecryptPassTest, AMoveStoppedPartWayLeavesOneCopyAfterARestart) {
+  for (bool otherDevice : {false, true}) {
+    bool finished = false;
+    for (int stopAt = 1; !finished && stopAt < 10; ++stopAt) {
+      const std::string name =
+          std::string(otherDevice ? "copy " : "rename ") + std::to_string(stopAt);
+      const fs::path root =
+          fx.dir / ("case" + std::to_string(otherDevice) + std::to_string(stopAt));
+      St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (root / "Mail").string();
+      St().Nyms[0] = {"nym@example.org",
+                      CrLf({"---block", "\tTag:     TAGF  #1",
+                            "\tFolder:  " + (root / "Nym").string(), "pass", "---endblock"}),
+                      "", ""};
+      const std::string a = fx.dir
+                                .Write(root.filename().string() + "/Mail/Inbox/A.ML0",
+                                       CrLf({"ReplyBlockTag: TAGF", "Subject: a"}))
+                                .string();
+      AddToDecryptQueue(a);
+      StoppingFiles files(stopAt, otherDevice);
+      try {
+        DecryptPendingMessages(&decrypter, &files);
+        finished = true;
+      } catch (const Killed&) {
+        St().incoming.FileBeingDecrypted.clear();
+        DecryptPendingMessages(&decrypter);  // the restart
+      }
+      const bool inInbox = Exists(a), inNym = Exists(root / "Nym/A.ML0");
+      EXPECT_NE(inInbox, inNym) << name;
+      EXPECT_FALSE(Exists(root / "Mail" / kMoveListName)) << name;
+      if (finished) {
+        EXPECT_TRUE(inNym) << name;
+        EXPECT_TRUE(Exists(root / "Nym/A.ML1")) << name;
+      }
+    }
+    EXPECT_TRUE(finished);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,35 @@ TEST_F(AckTest, NotRemailedIsANakAndOptionsOffLookForNothing) {
   EXPECT_EQ(AckFile(), "(none)");
 }
 
+// A joined message decrypted with a private key: its pseudo-sender line counts the key, also
+// when its tag is an enumeration tag with an "@" of its own.
+TEST(RestartedOutput, JoinedMessageLineCountsThePublicKeyBlock) {
+  test::StateFixture fx;
+  St().PData[PD::WorkFolder] = fx.dir.path().string();
+  const char* date = " Mon Jan 01 10:00:00 2024";
+  struct Row {
+    const char* assembled;
+    const char* restarted;
+  } rows[] = {{"From TAG.1&0@ZVL2.Assembled", "From TAG.1&1@ZVL2.Assembled"},
+              {"From Enum@RBE1.RBE.7.Decrypt.1&0@ZVL2.Assembled",
+               "From Enum@RBE1.RBE.7.Decrypt.1&1@ZVL2.Assembled"},
+              {"From Enum@RBE1.RBE.7.Decrypt@ZVL2.Assembled",  // no "&": left as it is
+               "From Enum@RBE1.RBE.7.Decrypt@ZVL2.Assembled"}};
+  for (const auto& r : rows) {
+    RecordingIo io;
+    io.file.AssembledSenderLine = std::string(r.assembled) + date;
+    DecryptedBlock block;
+    block.Mode = 0;
+    block.BeginLine = "-----BEGIN PGP MESSAGE-----";
+    block.EndLine = "-----END PGP MESSAGE-----";
+    block.LibraryBackEnd = false;
+    block.NormalizedFile = fx.dir.Write("inner.txt", CrLf({"From: a@b", "", "hi"})).string();
+    ASSERT_TRUE(InsertDecryptedText(io, block)) << r.assembled;
+    ASSERT_FALSE(io.lines.empty());
+    EXPECT_EQ(io.lines[0], std::string(r.restarted) + date) << r.assembled;
+  }
+}
+
 TEST(MarkerLine, ConventionalAndUnsignedForms) {
   EXPECT_EQ(MarkerLine("-----BEGIN PGP MESSAGE-----", 5, true),
             "=====BEGIN CONVENTIONAL MESSAGE=====");

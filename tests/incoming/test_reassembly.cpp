@@ -109,14 +109,20 @@ TEST_F(Reassembly, ThreePartsJoinedIntoTheInbox) {
                      "X-Inner: 1", "", "", "line a", "", "line b", "", ""}));
   Part("B.ML0", "s@x", 2, 3, CrLf({"", "line c", "", ""}));
   Part("C.ML0", "s@x", 3, 3, "line d");  // no line end at the very end
+  Part("D.ML0", "other@x", 1, 2, "waits");
+  fx.dir.Write(
+      "Mail/Multi/ZVL2NEW.IDX",
+      CrLf({(multi / "A.ML0").string(), (multi / "b.ml0").string(), (multi / "D.ML0").string()}));
   AssemblePartialMessages();
   EXPECT_EQ(Assembled(),
             CrLf({"From NNTP-Server@news.x " + date, "Subject: ---Assembled [3 parts]---",
                   "From: a@b", "Content-Type: text/plain", "X-Inner: 1", "", "line a", "", "line b",
                   "line c", "line d"}));
-  EXPECT_EQ(Names(multi), "");
+  EXPECT_EQ(Names(multi), "D.ML0 ");
   EXPECT_EQ(Names(mail / "Trash/Multi"), "A.ML0 B.ML0 C.ML0 ");
-  EXPECT_FALSE(fs::exists(inbox / NewMessageListName));
+  // The joined message is new; the parts that went to the trash are no longer.
+  EXPECT_EQ(test::FileText(inbox / NewMessageListName), In(inbox).at(0).string() + "\r\n");
+  EXPECT_EQ(test::FileText(multi / NewMessageListName), (multi / "D.ML0").string() + "\r\n");
   EXPECT_EQ(St().StatusText2, "Assembling");
   EXPECT_EQ(ListMatching(fx.dir / "work", "*").size(), 0u);
 }
@@ -254,6 +260,15 @@ TEST_F(Reassembly, ReplyBlockFolderOnlyFromTheDecryptionPassesOwnLine) {
     EXPECT_EQ(t.find(AssembledSenderDomain), std::string::npos) << t;
   }
   EXPECT_EQ(ListMatching(nymFolder, "*.ML0").size(), 1u);
+}
+
+TEST_F(Reassembly, AnInboxThatCannotBeMadeIsLogged) {
+  St().LangText[LangId::MailFoldersUnusable] = "FOLDERS-FAILED";
+  fx.dir.Write("Mail/Inbox", "a file where the Inbox should be");
+  Part("A.ML0", "s@x", 1, 1, "one");
+  AssemblePartialMessages();
+  EXPECT_NE(St().ErrorLog.find("FOLDERS-FAILED"), std::string::npos) << St().ErrorLog;
+  EXPECT_EQ(Names(multi), "A.ML0 ");
 }
 
 TEST_F(Reassembly, EmptyPartsFolderEndsSilently) {

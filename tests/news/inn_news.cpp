@@ -281,7 +281,10 @@ TEST_F(FilingOnInn, MailboxModeAppendsAndSetsSpamApart) {
                         "-----END PGP MESSAGE-----\n"}));
   RunOnce();
   ASSERT_EQ(st.DecryptQueueCount, 1) << f.Log() << st.ErrorLog;
-  EXPECT_EQ(st.DecryptQueue[0], mbox.string());
+  // A copy of just the new article is queued, never the mailbox.
+  const std::string copy = test::FileText(st.DecryptQueue[0]);
+  EXPECT_NE(copy.find("Subject: sealed\r\n"), std::string::npos) << copy;
+  EXPECT_EQ(copy.find("Subject: first"), std::string::npos) << copy;
   EXPECT_EQ(ListMatching(news, "*").size(), 1u);  // the mailbox alone, never moved
 }
 

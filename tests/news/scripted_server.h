@@ -20,8 +20,10 @@ class ScriptedServer : public NntpSocket {
   std::map<std::string, std::string> groups;   // name -> "first last"
   std::map<std::string, std::string> answers;  // whole command -> the answer's bytes
   std::vector<std::string> commands;
+  std::vector<std::string> plainCommands;  // those sent before a TLS handshake
   std::string opened;
-  bool silent = false;  // not even a greeting
+  bool silent = false;     // not even a greeting
+  bool offersTls = false;  // lists STARTTLS (before the handshake) and agrees to it
   std::function<void(const std::string&)> onCommand;
 
   explicit ScriptedServer(ManualClock& clock) : clock_(clock), pump_([this] { Deliver(); }) {}
@@ -30,16 +32,20 @@ class ScriptedServer : public NntpSocket {
     opened = host + ":" + std::to_string(port);
     if (!silent) Queue("200 ready\r\n");
   }
-  void StartTls() override {}
-  bool Encrypted() const override { return false; }
+  void StartTls() override { Queue(kHandshake); }
+  bool Encrypted() const override { return encrypted_; }
   void Close() override { pending_.clear(); }
   void Write(const std::string& bytes) override {
     std::string cmd = bytes.substr(0, bytes.size() - 2);
     commands.push_back(cmd);
+    if (!encrypted_) plainCommands.push_back(cmd);
     if (onCommand) onCommand(cmd);
     if (answers.count(cmd)) return Queue(answers[cmd]);
     if (cmd == "MODE READER") return Queue("200 ok\r\n");
-    if (cmd == "CAPABILITIES") return Queue("101 caps\r\nREADER\r\n.\r\n");
+    if (cmd == "CAPABILITIES")
+      return Queue(std::string("101 caps\r\nREADER\r\n") +
+                   (offersTls && !encrypted_ ? "STARTTLS\r\n" : "") + ".\r\n");
+    if (cmd == "STARTTLS" && offersTls) return Queue("382 go ahead\r\n");
     if (cmd == "QUIT") return Queue("205 bye\r\n");
     if (cmd.rfind("GROUP ", 0) == 0) {
       auto it = groups.find(cmd.substr(6));
@@ -62,9 +68,15 @@ class ScriptedServer : public NntpSocket {
     std::string next = pending_.front();
     pending_.pop_front();
     if (next == kCloseConnection) return events_->OnSocketClosed();
+    if (next == kHandshake) {
+      encrypted_ = true;
+      return events_->OnSocketEncrypted();
+    }
     events_->OnSocketData(next);
   }
+  static constexpr const char* kHandshake = "<handshake>";
   ManualClock& clock_;
+  bool encrypted_ = false;
   NntpSocketEvents* events_ = nullptr;
   std::deque<std::string> pending_;
   test::FakeEventPump pump_;  // installed while the server lives; last, so it goes first

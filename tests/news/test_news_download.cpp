@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "core/cnf_cells.h"
 #include "core/message_file.h"
 #include "core/pdata_cells.h"
+#include "core/program_data.h"
 #include "core/util.h"
+#include "incoming/decrypt_pass.h"
+#include "incoming/inner_message_decrypter.h"
 #include "platform/files.h"
 #include "scripted_server.h"
 
@@ -40,14 +44,42 @@ struct DownloadFixture : test::RunFixture {
     st.Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex] = "1";
     Col(NewsCol::Newsgroups) = "g";
     server.groups["g"] = "1 3";
-    server.answers["XHDR Subject 1-3"] = "221 s\r\n1 s1\r\n2 s2\r\n3 s3\r\n.\r\n";
-    server.answers["XHDR Message-ID 1-3"] = "221 m\r\n1 <1@x>\r\n2 <2@x>\r\n3 <3@x>\r\n.\r\n";
-    server.answers["XHDR Lines 1-3"] = "221 l\r\n1 1\r\n2 1\r\n3 1\r\n.\r\n";
+    for (int from = 1; from <= 3; ++from) {  // a run that goes on from a stored position
+      std::string subject, id, lines, range = " " + std::to_string(from) + "-3";
+      for (int n = from; n <= 3; ++n) {
+        const std::string k = std::to_string(n);
+        subject += k + " s" + k + "\r\n";
+        id += k + " <" + k + "@x>\r\n";
+        lines += k + " 1\r\n";
+      }
+      server.answers["XHDR Subject" + range] = "221 s\r\n" + subject + ".\r\n";
+      server.answers["XHDR Message-ID" + range] = "221 m\r\n" + id + ".\r\n";
+      server.answers["XHDR Lines" + range] = "221 l\r\n" + lines + ".\r\n";
+    }
     for (int n = 1; n <= 3; ++n)
       server.answers["ARTICLE " + std::to_string(n)] = ArticleAnswer(
           n, Headers(n, "s" + std::to_string(n)), "body " + std::to_string(n) + "\r\n");
   }
   void RunFiling() { Run(filing); }
+  // What a new start of the program finds: the positions as the program data file holds them,
+  // and a news run of its own.
+  void Restart() {
+    GetNewsUnload();
+    auto& st = St();
+    const auto pdata = st.PData;
+    std::string cell;
+    if (fs::exists(st.DataDir / kProgramDataFileName)) {
+      LoadProgramData();
+      cell = st.PData[PD::NewsPositionFirst];
+    }
+    st.PData = pdata;
+    st.PData[PD::NewsPositionFirst] = cell;
+    st.incoming.ForceNewsRetrieval = true;
+    st.FileBeingRetrieved.clear();
+    restarted = std::make_unique<NewsRetrievalSeams>();
+    Run(*restarted);
+  }
+  std::unique_ptr<NewsRetrievalSeams> restarted;
   std::string Positions() const { return St().PData[PD::NewsPositionFirst]; }
   std::size_t Saved() const { return ListMatching(news, "*.ML0").size(); }
   std::string Index() const {
@@ -64,7 +96,8 @@ TEST(NewsDownload, FailedArticleAbortRetryIgnore) {
     const char* ids;
     const char* summary;
   } rows[] = {
-      {"AbortEndsTheProfileAndWritesNoIds", 1, 1, ":news.x,g,1", "", "news1:1 L465 1 L452"},
+      {"AbortEndsTheProfileKeepingTheIdsFiled", 1, 1, ":news.x,g,1", "<1@x>\r\n",
+       "news1:1 L465 1 L452"},
       {"RetryAsksAgain", 2, 3, ":news.x,g,3", "<1@x>\r\n<2@x>\r\n<3@x>\r\n", "news1:3 L465 3 L452"},
       {"IgnoreRecordsThePositionPastIt", 3, 2, ":news.x,g,3", "<1@x>\r\n<3@x>\r\n",
        "news1:2 L465 2 L452"},
@@ -82,11 +115,8 @@ TEST(NewsDownload, FailedArticleAbortRetryIgnore) {
     f.RunFiling();
     EXPECT_EQ(f.Saved(), r.saved) << r.name;
     EXPECT_EQ(f.Positions(), r.position) << r.name;
-    if (*r.ids == 0) {
-      EXPECT_EQ(f.Index(), "") << r.name;
-    } else {
-      EXPECT_NE(f.Index().find(r.ids), std::string::npos) << r.name << ": " << f.Index();
-    }
+    // One block, written id by id as the articles were filed.
+    EXPECT_EQ(f.Index().substr(f.Index().find("#\r\n") + 3), r.ids) << r.name << f.Index();
     EXPECT_TRUE(f.Logged(r.summary)) << r.name << f.Log();
     ASSERT_EQ(f.fx.ui.Count("TimedMsgBox"), 1) << r.name;
     const auto& box = f.fx.ui.asked.back().timed;
@@ -105,13 +135,13 @@ TEST(NewsDownload, FailedArticleAbortRetryIgnore) {
   }
 }
 
-TEST(NewsDownload, LostConnectionEndsTheProfileWithoutTheGroupsIds) {
+TEST(NewsDownload, LostConnectionEndsTheProfileKeepingWhatWasFiled) {
   DownloadFixture f;
   f.server.answers["ARTICLE 2"] = ScriptedServer::kCloseConnection;
   f.RunFiling();
   EXPECT_EQ(f.fx.ui.Count("TimedMsgBox"), 0);
   EXPECT_EQ(f.Saved(), 1u);
-  EXPECT_EQ(f.Index(), "");
+  EXPECT_EQ(f.Index().substr(f.Index().find("#\r\n") + 3), "<1@x>\r\n");
   EXPECT_EQ(f.Positions(), ":news.x,g,1");
   EXPECT_NE(St().ErrorLog.find("L459 news1 [L467 #2]"), std::string::npos) << St().ErrorLog;
   EXPECT_TRUE(f.Logged("news1:1 L465 1 L452"));
@@ -190,18 +220,115 @@ TEST(NewsDownload, MailboxModeAppendsAndSetsApartArticleByArticle) {
   EXPECT_FALSE(fs::exists(f.news / "ZVL2NEW.IDX"));
   EXPECT_EQ(st.DecryptQueueCount, 0);  // no article held armour
 
-  // A later article with armour queues the mailbox itself.
+  // A later article with armour queues a copy of just that article, never the mailbox.
   st.incoming.ForceNewsRetrieval = true;
   f.server.groups["g"] = "1 4";
   f.server.answers["XHDR Subject 4-4"] = "221 s\r\n4 s4\r\n.\r\n";
   f.server.answers["XHDR Message-ID 4-4"] = "221 m\r\n4 <4@x>\r\n.\r\n";
   f.server.answers["XHDR Lines 4-4"] = "221 l\r\n4 3\r\n.\r\n";
-  f.server.answers["ARTICLE 4"] = ArticleAnswer(
-      4, Headers(4, "s4"), "-----BEGIN PGP MESSAGE-----\r\nabc\r\n-----END PGP MESSAGE-----\r\n");
+  const std::string armour = "-----BEGIN PGP MESSAGE-----\r\nabc\r\n-----END PGP MESSAGE-----\r\n";
+  f.server.answers["ARTICLE 4"] = ArticleAnswer(4, Headers(4, "s4"), armour);
   f.RunFiling();
   ASSERT_EQ(st.DecryptQueueCount, 1) << f.Log() << st.ErrorLog;
-  EXPECT_EQ(st.DecryptQueue[0], mbox.string());
-  EXPECT_TRUE(fs::exists(mbox));
+  const std::string copy = test::FileText(st.DecryptQueue[0]);
+  EXPECT_EQ(copy.rfind("From NNTP-Server@news.x ", 0), 0u) << copy;
+  EXPECT_EQ(copy.substr(copy.find("\r\n") + 2), Headers(4, "s4") + "\r\n" + armour + "\r\n");
+  EXPECT_NE(test::FileText(mbox).find(armour), std::string::npos);
+}
+
+// Armoured articles appended to a mailbox, each decrypted by the pass into where its
+// decrypted text belongs: the spam folder, the Inbox, the duplicates folder, a reply block's
+// folder. The mailbox stays as the run left it.
+TEST(NewsDownload, MailboxArticlesAreDecryptedFromCopiesOfTheirOwn) {
+  DownloadFixture f;
+  auto& st = St();
+  const fs::path mbox = f.news / "news.mbox", nym = f.fx.dir / "nym";
+  f.Col(NewsCol::FolderMode) = "False";
+  f.Col(NewsCol::Target) = mbox.string();
+  auto& cnf = st.Cnf[CnfSec::Retrieval];
+  cnf[CnfRetrieval::HeaderFilters] = "buy now";
+  cnf[CnfRetrieval::DecryptNew] = "1";
+  cnf[CnfRetrieval::PgpMessagesOnly] = "1";
+  cnf[CnfRetrieval::TrashNymDuplicates] = " 1";
+  st.PData[PD::PgpBackEnd] = "0";
+  st.Nyms[0] = {"nym@example.org",
+                "---block\r\n\tTag:     TAGF  #1\r\n\tFolder:  " + nym.string() +
+                    "\r\npass\r\n---endblock\r\n",
+                "", ""};
+  test::InnerMessageDecrypter decrypter;
+  decrypter.inner["spam"] = "From: a@x\r\nSubject: buy now\r\n\r\nspam\r\n";
+  decrypter.inner["twice"] = "From: b@x\r\nMessage-ID: <d@x>\r\n\r\ntwice\r\n";
+  decrypter.inner["nym"] = "From: c@x\r\n\r\nnym\r\n";
+  auto armoured = [](const std::string& name) {
+    return "-----BEGIN PGP MESSAGE-----\r\n" + name + "\r\n-----END PGP MESSAGE-----\r\n";
+  };
+  f.server.groups["g"] = "1 4";
+  f.server.answers["XHDR Subject 1-4"] = "221 s\r\n1 s\r\n2 s\r\n3 s\r\n4 s\r\n.\r\n";
+  f.server.answers["XHDR Message-ID 1-4"] = "221 m\r\n.\r\n";
+  f.server.answers["XHDR Lines 1-4"] = "221 l\r\n1 3\r\n2 3\r\n3 3\r\n4 4\r\n.\r\n";
+  f.server.answers["ARTICLE 1"] = ArticleAnswer(1, Headers(1, "s"), armoured("spam"));
+  f.server.answers["ARTICLE 2"] = ArticleAnswer(2, Headers(2, "s"), armoured("twice"));
+  f.server.answers["ARTICLE 3"] = ArticleAnswer(3, Headers(3, "s"), armoured("twice"));
+  f.server.answers["ARTICLE 4"] =
+      ArticleAnswer(4, Headers(4, "s"), "ReplyBlockTag: TAGF\r\n" + armoured("nym"));
+  f.RunFiling();
+  ASSERT_EQ(st.DecryptQueueCount, 4) << f.Log() << st.ErrorLog;
+  const std::string box = test::FileText(mbox);
+
+  DecryptPendingMessages(&decrypter);
+  EXPECT_EQ(decrypter.calls, 4);
+  EXPECT_EQ(test::FileText(mbox), box);
+  EXPECT_EQ(ListMatching(f.news, "*").size(), 1u);  // the mailbox alone
+  auto only = [](const fs::path& folder, const std::string& text) {
+    const auto files = ListMatching(folder, "*.ML1");
+    ASSERT_EQ(files.size(), 1u) << folder;
+    EXPECT_NE(test::FileText(files[0]).find(text), std::string::npos) << folder;
+    EXPECT_TRUE(ListMatching(folder, "*.ML0").empty()) << folder;
+  };
+  only(f.mail / "Trash/Spam", "\r\nspam\r\n");
+  only(f.mail / "Inbox", "\r\ntwice\r\n");
+  only(f.mail / "Trash/Duplicates", "\r\ntwice\r\n");
+  only(nym, "\r\nnym\r\n");
+  EXPECT_TRUE(ListMatching(f.fx.dir / "work", "*").empty());
+}
+
+// A run killed when it asks for an article (all it did for the one before is on disk) and
+// started again files every article once, in folder and mailbox mode, with and without the
+// duplicate index.
+TEST(NewsDownload, ARunKilledPartWayGoesOnWhereItStopped) {
+  struct Killed {};
+  for (bool folder : {true, false})
+    for (bool dedup : {true, false})
+      for (const char* killAt : {"ARTICLE 2", "ARTICLE 3"}) {
+        DownloadFixture f;
+        const std::string name =
+            std::string(folder ? "folder " : "mailbox ") + (dedup ? "index " : "") + killAt;
+        const fs::path mbox = f.news / "news.mbox";
+        if (!folder) {
+          f.Col(NewsCol::FolderMode) = "False";
+          f.Col(NewsCol::Target) = mbox.string();
+        }
+        St().Cnf[CnfSec::Retrieval][CnfRetrieval::NewsDuplicateIndex] = dedup ? "1" : "0";
+        bool armed = true;
+        f.server.onCommand = [&](const std::string& cmd) {
+          if (armed && cmd == killAt) {
+            armed = false;
+            throw Killed{};
+          }
+        };
+        EXPECT_THROW(f.RunFiling(), Killed) << name;
+        f.Restart();
+        std::string all;
+        for (const auto& file : ListMatching(f.news, "*.ML0;*.mbox")) all += test::FileText(file);
+        for (const char* body : {"body 1", "body 2", "body 3"}) {
+          std::size_t count = 0;
+          for (std::size_t at = all.find(body); at != std::string::npos;
+               at = all.find(body, at + 1))
+            ++count;
+          EXPECT_EQ(count, 1u) << name << " " << body;
+        }
+        EXPECT_EQ(f.Positions(), ":news.x,g,3") << name;
+      }
 }
 
 }  // namespace

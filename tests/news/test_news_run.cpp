@@ -6,7 +6,9 @@
 
 #include "core/util.h"
 #include "news_fixture.h"
+#include "platform/timer.h"
 #include "scripted_server.h"
+#include "support/fake_main_window_view.h"
 
 namespace zvl {
 namespace {
@@ -68,8 +70,9 @@ TEST(NewsRun, ConnectionFailures) {
     EXPECT_GT(f.Kept(), 0);
     EXPECT_FALSE(f.Logged("L465"));  // no summary line on this path
   }
-  {  // a refused login: the failure line without a second line
+  for (bool tls : {false, true}) {  // a refused login: the failure line without a second line
     RunFixture f;
+    f.server.offersTls = tls;
     f.server.answers["MODE READER"] = "480 login first\r\n";
     f.server.answers["AUTHINFO USER u1"] = "381 and the password\r\n";
     f.server.answers["AUTHINFO PASS pw1"] = "481 refused\r\n";
@@ -80,6 +83,14 @@ TEST(NewsRun, ConnectionFailures) {
     EXPECT_FALSE(f.Logged("L290 news1 [news.x]\r\n"));
     EXPECT_FALSE(f.Logged("pw1"));
     EXPECT_GT(f.Kept(), 0);
+    // The login goes out only after the capabilities showed no TLS, or inside TLS.
+    std::vector<std::string> plain = {"MODE READER", "CAPABILITIES"};
+    if (tls)
+      plain.push_back("STARTTLS");
+    else
+      plain.insert(plain.end(), {"AUTHINFO USER u1", "AUTHINFO PASS pw1"});
+    EXPECT_EQ(f.server.plainCommands, plain) << tls;
+    EXPECT_EQ(f.server.Count("AUTHINFO PASS pw1"), 1) << tls;
   }
 }
 
@@ -152,14 +163,41 @@ TEST(NewsRun, AbortDuringTheHeaderWait) {
   EXPECT_EQ(f.control.State(), nntp::prcDisconnected);
 }
 
+TEST(NewsRun, TargetFolderTreeIsMade) {
+  RunFixture f;
+  f.Col(NewsCol::Target) = (f.fx.dir / "News" / "alt").string();
+  f.Run();
+  EXPECT_TRUE(std::filesystem::is_directory(f.fx.dir / "News" / "alt"));
+  EXPECT_EQ(f.server.opened, "news.x:119");
+  EXPECT_TRUE(f.Logged("news1:0 L465 0 L452")) << f.Log() << St().ErrorLog;
+}
+
 TEST(NewsRun, TargetFolderThatCannotBeMade) {
   RunFixture f;
   f.fx.dir.Write("file", "x");
   f.Col(NewsCol::Target) = (f.fx.dir / "file" / "news").string();
   f.Run();
-  EXPECT_TRUE(f.Logged("L58 L306 news1: L450 " + f.Col(NewsCol::Target))) << St().ErrorLog;
+  EXPECT_TRUE(f.Logged("L58 L870 news1: L450 " + f.Col(NewsCol::Target))) << St().ErrorLog;
   EXPECT_TRUE(f.server.opened.empty());
   EXPECT_GT(f.Kept(), 0);
+}
+
+// The end of a run adds its letter to what the viewer has pending, and the main window shows
+// the busy pointer from the connection to the end of the run.
+TEST(NewsRun, ViewerCommandAddedAndPointerBusyDuringTheRun) {
+  RunFixture f;
+  test::FakeMainWindowView view;
+  St().mainView = &view;
+  Timer viewerInbox(&f.fx.clock);
+  viewerInbox.Tag = "F";
+  St().ViewerLoaded = true;
+  St().mailstore.tmrUpdate = &viewerInbox;
+  St().NewMessageCount = 1;
+  f.server.onCommand = [&](const std::string&) { EXPECT_EQ(view.busy, std::vector<bool>{true}); };
+  f.Run();
+  EXPECT_EQ(viewerInbox.Tag, "FD");
+  EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
+  St().mailstore.tmrUpdate = nullptr;
 }
 
 }  // namespace

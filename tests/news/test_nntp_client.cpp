@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "fake_nntp.h"
 #include "news/nntp_reply.h"
@@ -35,7 +36,7 @@ TEST(NntpReply, StatusLines) {
 }
 
 TEST(NntpReply, LinesArriveInAnyPieces) {
-  NntpLineReader reader;
+  BoundedLineReader reader;
   std::vector<std::string> lines;
   std::string line;
   for (const char* piece : {"200 he", "llo\r", "\n..dot\r\nplain\nlast", "\r\n"}) {
@@ -112,11 +113,15 @@ TEST(NntpClient, LoginWhenTheServerAsks) {
 }
 
 TEST(NntpClient, RefusedLoginWhileConnectingEndsTheConnection) {
+  // A server without TLS that wants a login before MODE READER: the capabilities show that
+  // no TLS can be had, and only then does the login go out.
   Conversation c;
   c.client.Connect("news.example");
   c.socket.Send("200 ready\r\n");
-  c.socket.Take();
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
   c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nAUTHINFO USER\r\n.\r\n");
   EXPECT_EQ(c.socket.Take(), "AUTHINFO USER alice\r\n");
   c.socket.Send("381 more\r\n");
   c.socket.Take();
@@ -125,6 +130,67 @@ TEST(NntpClient, RefusedLoginWhileConnectingEndsTheConnection) {
             (std::vector<std::string>{"AuthenticateRequest", "AuthenticateResponse false"}));
   EXPECT_EQ(c.client.State(), nntp::prcDisconnected);
   EXPECT_FALSE(c.client.Busy());
+}
+
+TEST(NntpClient, NoLoginInClearWhileTlsIsOffered) {
+  // 480 to MODE READER (a server, or anyone on the path): TLS first, the login after it.
+  Conversation c;
+  c.client.Connect("news.example");
+  c.socket.Send("200 ready\r\n");
+  c.socket.Take();
+  c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nSTARTTLS\r\n.\r\n");
+  EXPECT_EQ(c.socket.Take(), "STARTTLS\r\n");
+  c.socket.Send("382 go ahead\r\n");
+  ASSERT_TRUE(c.socket.startTls);
+  c.socket.HandshakeDone();
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nVERSION 2\r\nMODE-READER\r\n.\r\n");
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
+  c.socket.Send("480 Authentication required\r\n");
+  EXPECT_EQ(c.socket.Take(), "AUTHINFO USER alice\r\n");
+  c.socket.Send("381 more\r\n");
+  EXPECT_EQ(c.socket.Take(), "AUTHINFO PASS s3cret\r\n");
+  c.socket.Send("281 ok\r\n");
+  EXPECT_EQ(c.socket.Take(), "MODE READER\r\n");
+  c.socket.Send("200 reading allowed\r\n");
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nREADER\r\n.\r\n");
+  EXPECT_EQ(c.client.State(), nntp::prcConnected);
+
+  // Even CAPABILITIES refused in the clear: STARTTLS is tried; only its refusal lets the
+  // login go out without TLS.
+  Conversation probe;
+  probe.client.Connect("news.example");
+  probe.socket.Send("200 ready\r\n200 ok\r\n");
+  probe.socket.Take();
+  probe.socket.Send("480 login first\r\n");
+  EXPECT_EQ(probe.socket.Take(), "STARTTLS\r\n");
+  probe.socket.Send("502 no TLS here\r\n");
+  EXPECT_EQ(probe.socket.Take(), "AUTHINFO USER alice\r\n");
+  probe.socket.Send("381 more\r\n");
+  probe.socket.Send("281 ok\r\n");
+  EXPECT_EQ(probe.socket.Take(), "AUTHINFO PASS s3cret\r\nCAPABILITIES\r\n");
+  probe.socket.Send("101 caps\r\nREADER\r\n.\r\n");
+  EXPECT_EQ(probe.client.State(), nntp::prcConnected);
+}
+
+TEST(NntpClient, BytesBeforeTheHandshakeAreDropped) {
+  // Whatever came in the clear after "382" (a whole line, and the start of one) never reaches
+  // the protected session.
+  Conversation c;
+  c.client.Connect("news.example");
+  c.socket.Send("200 ready\r\n200 ok\r\n101 caps\r\nSTARTTLS\r\n.\r\n");
+  c.socket.Take();
+  c.socket.Send("382 go ahead\r\n101 fake\r\nSTARTTLS\r\n");
+  c.socket.Send("480 prefix");
+  c.socket.HandshakeDone();
+  EXPECT_EQ(c.socket.Take(), "CAPABILITIES\r\n");
+  c.socket.Send("101 caps\r\nREADER\r\nHDR\r\n.\r\n");
+  EXPECT_EQ(c.client.State(), nntp::prcConnected);
+  EXPECT_EQ(c.client.Capabilities(), (std::vector<std::string>{"READER", "HDR"}));
+  EXPECT_TRUE(c.events.seen.empty());
 }
 
 TEST(NntpClient, HeaderScanUsesHdrOnlyWhereAdvertised) {
@@ -242,6 +308,87 @@ TEST(NntpClient, PasswordNeverInAnErrorText) {
   c.socket.Take();
   c.socket.Send("480 login again\r\n");
   for (const auto& e : c.events.seen) EXPECT_EQ(e.find("s3cret"), std::string::npos) << e;
+}
+
+// Servers that flood: a greeting line without end, a capability list without end, an article
+// header without end, an article body past the ceiling. Each fails once past its limit with a
+// clear error and the connection closed, and takes in nothing more.
+TEST(NntpClient, FloodedRepliesFailPastTheirLimits) {
+  const std::string line(1000, 'x');
+  struct Row {
+    const char* name;
+    std::function<void(Conversation&)> start;
+    std::string repeat;
+    std::string error;
+    std::size_t most;  // bytes sent at most before the failure
+  } rows[] = {
+      {"greeting", [](Conversation& c) { c.client.Connect("news.example"); }, line,
+       "Error 0 reply line too long", reply_limit::Line + line.size()},
+      {"capabilities",
+       [](Conversation& c) {
+         c.client.Connect("news.example");
+         c.socket.Send("200 ready\r\n200 ok\r\n101 caps\r\n");
+       },
+       line + "\r\n", "Error 0 The news server's answer is longer than 1048576 bytes",
+       reply_limit::Reply + line.size() + 2},
+      {"article header",
+       [](Conversation& c) {
+         c.Login();
+         c.client.GetArticleByArticleNumber("1");
+         c.socket.Send("220 1 <a@b>\r\nX-Long: a\r\n");
+       },
+       "\t" + line + "\r\n", "Error 0 The news server's answer is longer than 1048576 bytes",
+       reply_limit::Reply + line.size() + 3},
+      {"article body",
+       [](Conversation& c) {
+         c.Login();
+         c.client.maxDocumentBytes = 100000;
+         c.client.DocOutput().FileName = (c.fx.dir / "art.tmj").string();
+         c.client.GetArticleByArticleNumber("1");
+         c.socket.Send("220 1 <a@b>\r\nSubject: x\r\n\r\n");
+       },
+       line + "\r\n", "Error 0 The news server's answer is longer than 100000 bytes",
+       100000 + line.size() + 2},
+  };
+  for (const auto& r : rows) {
+    Conversation c;
+    r.start(c);
+    c.events.seen.clear();
+    std::size_t sent = 0;
+    for (int i = 0; i < 200000 && c.client.State() != nntp::prcDisconnected; ++i) {
+      c.socket.Send(r.repeat);
+      sent += r.repeat.size();
+    }
+    EXPECT_EQ(c.events.seen, std::vector<std::string>{r.error}) << r.name;
+    EXPECT_LE(sent, r.most) << r.name;
+    EXPECT_FALSE(c.socket.open) << r.name;
+  }
+}
+
+// A server that drips a byte a second keeps re-arming the idle time-out; the command's own
+// limit ends it all the same, while connecting and during an article.
+TEST(NntpClient, ADrippingServerEndsWithinTheCommandLimit) {
+  for (bool connecting : {true, false}) {
+    Conversation c;
+    if (connecting) {
+      c.client.Connect("news.example");
+    } else {
+      c.Login();
+      c.client.GetArticleByArticleNumber("1");
+      c.socket.Send("220 1 <a@b>\r\nSubject: x\r\n\r\n");
+    }
+    int seconds = 0;
+    while (c.events.seen.empty() && seconds < 1000) {
+      c.fx.clock.AdvanceMs(1000);
+      ++seconds;
+      if (c.client.State() != nntp::prcDisconnected) c.socket.Send("y");
+    }
+    EXPECT_EQ(c.events.seen, std::vector<std::string>{"Error 0 the server took too long to answer"})
+        << connecting;
+    EXPECT_LE(seconds, 300) << connecting;
+    EXPECT_GE(seconds, 299) << connecting;
+    EXPECT_EQ(c.client.State(), nntp::prcDisconnected);
+  }
 }
 
 }  // namespace

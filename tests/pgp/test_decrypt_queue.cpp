@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/main_window.h"
+#include "core/pdata_cells.h"
 #include "core/state.h"
+#include "core/util.h"
 #include "support/state_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
@@ -83,6 +86,33 @@ TEST_F(DecryptQueueTest, WaitsForTheLockAndLeavesTheStatusAloneWhileThePassRuns)
   St().DecryptRunning = false;
   RequestDecryptPass();
   EXPECT_EQ(St().JobRequested[6], 1);
+}
+
+// A mailbox's last message (escaped lines and all) is queued as a file of its own; the
+// mailbox itself is never queued. Messages far longer than a read block are found as well.
+TEST_F(DecryptQueueTest, MailboxMessageIsQueuedAsACopyOfItsOwn) {
+  St().PData[PD::WorkFolder] = fx.dir.path().string();
+  const std::string armour = "-----BEGIN PGP MESSAGE-----\r\nx\r\n-----END PGP MESSAGE-----\r\n";
+  for (std::size_t filler : {std::size_t{0}, std::size_t{65533}, std::size_t{200000}}) {
+    const std::string last = "From MAILER@x Mon Jan 01 10:00:00 2024\r\nSubject: b\r\n\r\n" +
+                             std::string(filler, 'f') + "\r\n>From the body\r\n" + armour;
+    const std::string mbox =
+        fx.dir
+            .Write("box.mbox",
+                   "From MAILER@x Sun Dec 31 10:00:00 2023\r\nSubject: a\r\n\r\n"
+                   "first\r\n\r\n\r\n" +
+                       last)
+            .string();
+    EmptyDecryptQueue();
+    AddMailboxMessageToDecryptQueue(mbox);
+    ASSERT_EQ(St().DecryptQueueCount, 1) << filler;
+    const std::string copy = St().DecryptQueue[0];
+    EXPECT_NE(copy, mbox);
+    std::string unescaped = last;
+    unescaped.replace(unescaped.find(">From"), 5, "From");
+    EXPECT_EQ(test::FileText(copy), unescaped) << filler;
+    DeleteFiles(copy);
+  }
 }
 
 }  // namespace

@@ -204,6 +204,26 @@ TEST_F(ProfileCheck, Newsgroups) {
   }
 }
 
+// A news folder the user names as a new tree is made, parents and all; a profile that cannot
+// be used is switched off, and the log says why (the box is gone when Get News does nothing).
+TEST_F(ProfileCheck, NewsFolderTreeIsMadeAndASwitchedOffProfileIsLogged) {
+  GoodNews(31);
+  Row(31)[10] = (fx.dir / "News" / "alt" / "anon").string();
+  GoodNews(32);
+  Row(32)[5] = "Blocked";
+  fx.dir.Write("file", "a file where a folder should be");
+  Row(32)[10] = (fx.dir / "file" / "news").string();
+  std::string w;
+  CheckNewsProfiles(w);
+  EXPECT_TRUE(fs::is_directory(fx.dir / "News" / "alt" / "anon"));
+  EXPECT_EQ(Row(31)[0], "1");
+  EXPECT_EQ(Row(32)[0], "");
+  EXPECT_NE(St().ErrorLog.find(T(50) + " " + T(58) + "|Blocked:\r\n" + kIndent + T(48) + ": " +
+                               Row(32)[10]),
+            std::string::npos)
+      << St().ErrorLog;
+}
+
 TEST_F(ProfileCheck, TheEncryptedSubjectLibraryIsAskedForOnce) {
   GoodNews(31);
   Row(31)[12] = "ESUB:secret";
