@@ -301,7 +301,10 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
       path = pr.target;
     st.FileBeingRetrieved = path;
     std::string error;
-    if (!MessageFile.Open(path, !pr.folderMode, error)) throw std::runtime_error(error);
+    // A new message file has its name only when whole; a mailbox's old length is noted first.
+    const bool opened =
+        pr.folderMode ? MessageFile.OpenNew(path, error) : MessageFile.Open(path, true, error);
+    if (!opened) throw std::runtime_error(error);
     std::string head = MessageFile.Existed() ? "\r\n\r\n" : "";
     head += PseudoSenderLine(Pop3SenderPrefix + pr.server, SafeNow()) + "\r\n";
     if (!MessageFile.WriteOwn(head, error)) throw std::runtime_error(error);
