@@ -580,6 +580,7 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  SizeLimitPassed = 790,
 };
 
 }  // namespace zvl::LangId

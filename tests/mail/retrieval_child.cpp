@@ -7,8 +7,9 @@
 // it. The file calls are caught at link time (--wrap), so the program's code is the real one.
 //
 // Usage: retrieval_child ROOT folder|mailbox STOP [spam] [slow]
-//   spam: messages whose subject holds "spam" go to Trash/Spam; slow: each pump sleeps a
-//   little, so a kill from outside at a random moment falls anywhere in the run.
+//   spam: messages whose subject holds "spam" go to Trash/Spam; slow: each file step takes a
+//   millisecond, so the steps fill most of the run and a kill from outside at a random
+//   moment falls among them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ namespace {
 std::string gClient;  // ROOT/client + "/"
 int gTrace = -1;
 long gStop = 0, gSteps = 0;
+bool gSlow = false;
 
 }  // namespace
 
@@ -62,6 +64,7 @@ void Step(const char* op, const std::string& path) {
   if (gClient.empty() || path.rfind(gClient, 0) != 0) return;
   if (++gSteps == gStop) _exit(3);
   Trace(std::string(op) + " " + path.substr(gClient.size()));
+  if (gSlow) ::usleep(1000);
 }
 
 void StepFd(const char* op, int fd) {
@@ -213,10 +216,10 @@ int main(int argc, char** argv) {
   const fs::path root = fs::absolute(argv[1]);
   const bool folderMode = std::string(argv[2]) == "folder";
   gStop = std::atol(argv[3]);
-  bool spam = false, slow = false;
+  bool spam = false;
   for (int i = 4; i < argc; ++i) {
     spam = spam || std::string(argv[i]) == "spam";
-    slow = slow || std::string(argv[i]) == "slow";
+    gSlow = gSlow || std::string(argv[i]) == "slow";
   }
   gTrace = __real_open((root / "trace").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   fs::create_directories(root / "client" / "in");
@@ -226,10 +229,7 @@ int main(int argc, char** argv) {
   zvl::ManualClock clock;
   zvl::St().clock = &clock;
   zvl::St().timers = &clock;
-  zvl::test::FakeEventPump pump([&] {
-    clock.AdvanceMs(10);
-    if (slow) ::usleep(200);
-  });
+  zvl::test::FakeEventPump pump([&] { clock.AdvanceMs(10); });
   Setup(root, folderMode, spam);
   FolderServer server(root / "server");
   zvl::PopClient client(server, &clock);

@@ -150,6 +150,18 @@ TEST_F(HostileServers, PopGreetingWithoutEndIsRefusedInBoundedMemory) {
   EXPECT_LT(server.BytesSent(), std::size_t{64} << 20);
 }
 
+TEST_F(HostileServers, SizeLimitCountsTheBytesThatArriveNotTheAnnouncedSize) {
+  UpToRetr("10").Send("+OK 10 octets\r\n").Flood("a line of the endless message\r\n", 256 << 20);
+  ASSERT_TRUE(server.Start());
+  St().UserProf[0][RetrievalCol::SizeLimitOn] = "1";
+  St().UserProf[0][RetrievalCol::SizeLimit] = "2";
+  St().LangText[LangId::SizeLimitPassed] = "L790";
+  Retrieve();
+  EXPECT_NE(Log().find("L451 mail1\r\n      L790"), std::string::npos) << Log();
+  EXPECT_TRUE(InboxEmpty());
+  EXPECT_LT(server.BytesSent(), std::size_t{64} << 20);
+}
+
 TEST_F(HostileServers, BigMessageIsFiledWithoutHoldingItInMemory) {
   stepMs = 0;  // a transfer at full speed: no time passes
   const std::string line(98, 'm');

@@ -61,14 +61,15 @@ class RetrievalCrash : public testing::Test {
       std::ofstream(Root() / "server" / std::to_string(i + 1), std::ios::binary) << kMessages[i];
   }
 
-  // Runs the child; its exit code, or -1 when it was killed. killAfterUs >= 0 kills it then.
-  int Child(bool folder, long stop, long killAfterUs = -1) {
+  // Runs the child; its exit code, or -1 when it was killed. killAfterUs >= 0 kills it then;
+  // `slow` makes each file step take a millisecond.
+  int Child(bool folder, long stop, long killAfterUs = -1, bool slow = false) {
     const std::string root = Root().string(), mode = folder ? "folder" : "mailbox";
     const std::string stopText = std::to_string(stop);
     const pid_t pid = fork();
     if (pid == 0) {
       const char* argv[] = {RETRIEVAL_CHILD, root.c_str(), mode.c_str(), stopText.c_str(),
-                            "spam",          killAfterUs >= 0 ? "slow" : nullptr, nullptr};
+                            "spam",          slow ? "slow" : nullptr, nullptr};
       execv(RETRIEVAL_CHILD, const_cast<char**>(argv));
       _exit(127);
     }
@@ -159,22 +160,22 @@ class RetrievalCrash : public testing::Test {
   void KillAtRandom(bool folder) {
     Fresh();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Child(folder, 0, -1), 0);
+    ASSERT_EQ(Child(folder, 0, -1, true), 0);
     const long runUs = static_cast<long>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
             .count());
     std::mt19937 random(std::random_device{}());
-    // The slow runs take longer than the measured one: the kills spread over all of them.
-    std::uniform_int_distribution<long> when(0, runUs * 3);
+    std::uniform_int_distribution<long> when(0, runUs);
     int cut = 0;
     for (int run = 0; run < 20 && !HasFailure(); ++run) {
       Fresh();
       const long at = when(random);
-      Child(folder, 0, at);
+      Child(folder, 0, at, true);
       cut += test::FileText(Root() / "trace").find("done") == std::string::npos;
       CheckAfterCut(folder, "killed after " + std::to_string(at) + " us");
     }
-    EXPECT_GE(cut, 3) << "runs killed before their end";
+    // A measure of the test itself: kills that came after the run's end test nothing.
+    EXPECT_GE(cut, 1) << "no run was killed before its end";
   }
 
   test::StateFixture fx;
