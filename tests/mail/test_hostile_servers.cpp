@@ -14,6 +14,7 @@
 #include "mail/pop3_client.h"
 #include "mail/qt_pop3_socket.h"
 #include "mail/qt_smtp_client.h"
+#include "mail/reply_limits.h"
 #include "mail/retrieve_mail.h"
 #include "platform/qt_timer_backend.h"
 #include "support/core_app.h"
@@ -211,6 +212,7 @@ TEST_F(HostileServers, TrickledPopGreetingEndsAtTheCommandLimit) {
   server.Trickle("+OK hello, slowly", 2, true);
   ASSERT_TRUE(server.Start());
   EXPECT_EQ(Connect(), pop3::ErrTimeout);
+  ASSERT_FALSE(popErrors.seen.empty());
   EXPECT_EQ(popErrors.seen.back().second, CommandDeadline::FailureText());
   EXPECT_GE(Elapsed(), reply_limit::CommandMs);
   EXPECT_LT(Elapsed(), reply_limit::CommandMs + 30000);
@@ -269,6 +271,7 @@ TEST_F(HostileServers, PopAnswerBeforePassNeverLogsIn) {
       .Send("+OK\r\n");
   ASSERT_TRUE(server.Start());
   EXPECT_EQ(Connect(), pop3::ErrProtocol);
+  ASSERT_FALSE(popErrors.seen.empty());
   EXPECT_NE(popErrors.seen.back().second.find("+OK logged in"), std::string::npos);
   EXPECT_FALSE(server.Got("PASS")) << "the password is never sent";
   EXPECT_FALSE(pop.Connected());
