@@ -1,6 +1,10 @@
 #include "mail/retrieve_mail.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -408,8 +412,13 @@ void MailRetrieval::FileMessage(Profile& pr, std::string& path, bool& partArrive
     std::string stem = SplitPath(path, 2);
     if (!SafeDir(folder + "/" + stem + ".*").empty()) stem = NewMessageStem(folder);
     const std::string moved = folder + "/" + stem + ".ML0";
-    std::filesystem::copy_file(path, moved);  // throws on failure: the message stays put
-    std::filesystem::remove(path);
+    // The copy is on the disk before the first file goes, and so before QUIT lets the server
+    // delete its own; a failure leaves the message where it was.
+    std::string error;
+    if (!CopyMessageFile(path, moved, error)) throw std::runtime_error(error);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      throw std::runtime_error(path + ": " + std::strerror(errno));
+    SyncFolder(SplitPath(path, 0));
     path = moved;
     st.FileBeingRetrieved = moved;
     if (partial && !spam) partArrived = true;

@@ -187,5 +187,29 @@ TEST_F(RetrievalCrash, MailboxModeStoppedBeforeEachFileStep) { StopBeforeEachSte
 TEST_F(RetrievalCrash, FolderModeKilledAtRandom) { KillAtRandom(true); }
 TEST_F(RetrievalCrash, MailboxModeKilledAtRandom) { KillAtRandom(false); }
 
+// A message the spam rule moves is copied whole to the disk, under a name of its own, before
+// its first file goes and before QUIT lets the server delete it.
+TEST_F(RetrievalCrash, SpamCopyIsOnTheDiskBeforeTheOriginalGoesAndBeforeQuit) {
+  Fresh();
+  ASSERT_EQ(Child(true, 0), 0);
+  std::vector<std::string> trace;
+  std::ifstream in(Root() / "trace");
+  for (std::string line; std::getline(in, line);) trace.push_back(line);
+  auto at = [&](const std::string& prefix, const std::string& part) {
+    for (std::size_t i = 0; i < trace.size(); ++i)
+      if (trace[i].rfind(prefix, 0) == 0 && trace[i].find(part) != std::string::npos) return i;
+    return trace.size();
+  };
+  const std::size_t flushed = at("fsync mail/Trash/Spam/", ".tmj");
+  const std::size_t named = at("rename mail/Trash/Spam/", ".ML0");
+  const std::size_t removed = at("unlink in/", ".ML0");
+  const std::size_t quit = at("server QUIT", "");
+  ASSERT_LT(flushed, trace.size()) << "the copy is flushed";
+  EXPECT_LT(flushed, named);
+  EXPECT_LT(named, removed);
+  EXPECT_LT(removed, quit);
+  EXPECT_EQ(Stored(true).size(), 3u);
+}
+
 }  // namespace
 }  // namespace zvl
