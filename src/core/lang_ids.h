@@ -581,6 +581,11 @@ enum Text : int {
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
   SizeLimitPassed = 790,
+  CertificateNotVerified = 791,
+  CertificateExpired = 792,
+  CertificateFingerprint = 793,
+  TrustCertificateForServer = 794,
+  CertificateTitle = 795,
 };
 
 }  // namespace zvl::LangId
