@@ -78,25 +78,25 @@ mode_t ModeArg(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, unsigned)) : 0;
 }
 
+int OpenStep(int (*real)(const char*, int, ...), const char* path, int flags, mode_t mode) {
+  if (flags & (O_WRONLY | O_RDWR | O_CREAT)) Step("open", path);
+  return real(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
-int __wrap_open(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
-  if (flags & (O_WRONLY | O_RDWR | O_CREAT)) Step("open", path);
-  return __real_open(path, flags, mode);
-}
-int __wrap_open64(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeArg(flags, ap);
-  va_end(ap);
-  if (flags & (O_WRONLY | O_RDWR | O_CREAT)) Step("open", path);
-  return __real_open64(path, flags, mode);
-}
+#define ZVL_WRAP_OPEN(name)                              \
+  int __wrap_##name(const char* path, int flags, ...) {  \
+    va_list ap;                                          \
+    va_start(ap, flags);                                 \
+    const mode_t mode = ModeArg(flags, ap);              \
+    va_end(ap);                                          \
+    return OpenStep(__real_##name, path, flags, mode);   \
+  }
+ZVL_WRAP_OPEN(open)
+ZVL_WRAP_OPEN(open64)
+#undef ZVL_WRAP_OPEN
 ssize_t __wrap_write(int fd, const void* buf, size_t n) {
   StepFd("write", fd);
   return __real_write(fd, buf, n);

@@ -25,9 +25,16 @@
 namespace zvl {
 namespace {
 
-// The process's peak resident memory in kB since the last ResetPeak; -1 where the system
-// does not let it be reset.
-bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+// The process's peak resident memory in kB since the last ResetPeak, which is false where it
+// cannot be measured: the system does not let the peak be reset, or the address sanitizer
+// holds freed memory back on purpose.
+bool ResetPeak() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+#endif
+}
 long PeakKb() {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
