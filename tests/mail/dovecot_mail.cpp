@@ -126,9 +126,9 @@ class MailOnDovecot : public testing::Test {
     return file.substr(file.find("\r\n") + 2);
   }
 
-  test::StateFixture fx;
-  SystemClock system;
+  SystemClock system;     // both outlive the state, whose window model's timers they run
   QtTimerBackend timers;
+  test::StateFixture fx;
   DovecotServer server;
   QtPopSocket socket{std::vector<std::string>{(fx.dir / "cert.pem").string()}};
   RecordingSocket recording{socket};

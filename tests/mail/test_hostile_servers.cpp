@@ -133,8 +133,8 @@ class HostileServers : public testing::Test {
     void OnSmtpError(int code, const std::string& text) override { seen.emplace_back(code, text); }
     void OnSmtpProgress() override {}
   } smtpErrors;
+  QtTimerBackend timers;  // outlives the state, whose window model's timers it runs
   test::StateFixture fx;
-  QtTimerBackend timers;
   long long stepMs = 10;
   test::HostileServer server;
   QtPopSocket popSocket;
