@@ -591,6 +591,12 @@ enum Text : int {
   MessageSent = 771,
   MixFilesHint = 772,
   ProfileWord = 870,  // "profile": "News profile news1: unable to create the folder ..."
+  SizeLimitPassed = 790,
+  CertificateNotVerified = 791,
+  CertificateExpired = 792,
+  CertificateFingerprint = 793,
+  TrustCertificateForServer = 794,
+  CertificateTitle = 795,
 };
 
 }  // namespace zvl::LangId

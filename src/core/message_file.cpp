@@ -114,6 +114,29 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
   return ok;
 }
 
+bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = from + ": " + std::strerror(errno);
+    return false;
+  }
+  MessageFileWriter out;
+  bool ok = out.OpenNew(to, error);
+  std::string block(65536, '\0');
+  while (ok) {
+    const ssize_t n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = from + ": " + std::strerror(errno);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = out.WriteOwn(block.substr(0, static_cast<std::size_t>(n)), error);
+  }
+  ::close(in);
+  return ok && out.Commit(error);
+}
+
 void AppendToNewMessageList(const std::string& path) {
   std::string ignored;
   AppendToFile(StripTrailingBackslash(SplitPath(path, 0)) + "/" + NewMessageListName, path + "\r\n",

@@ -39,6 +39,10 @@ std::string MboxUnescapeLine(const std::string& line);
 // system's description in `error`, on failure.
 bool AppendToFile(const std::string& path, const std::string& bytes, std::string& error);
 
+// Copies a message file to `to` (which must not exist) the way a new one is written: under a
+// name of its own until the copy is whole and on the disk. False, with the reason, on failure.
+bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error);
+
 // Appends a message file's full path and a line end to the new-message list ("ZVL2NEW.IDX") of
 // the folder that holds it. A failure is ignored: the message is then only not marked new.
 void AppendToNewMessageList(const std::string& path);

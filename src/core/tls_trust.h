@@ -1,6 +1,13 @@
 #pragma once
-// The trust store kept in the program data: the fingerprints the user trusted, separated by
-// blanks, in PData(TrustedCertificates); saved with the program data.
+// The trust store kept in the program data, PData(TrustedCertificates), saved with it: one
+// entry per trusted server, "host:port=fingerprint" (the host in lower case), entries
+// separated by blanks.
+//
+// An older program kept bare fingerprints, each trusted for whatever server showed it. Such an
+// entry is honoured once more, for the first server that shows its certificate, and from then
+// on belongs to that server alone: an upgrade neither drops the user's trust (the server they
+// trusted goes on working without a question) nor leaves a certificate trusted everywhere (any
+// other server showing it is asked about). The host-name check applies as always.
 #include "platform/tls.h"
 #include "platform/ui.h"
 
@@ -8,12 +15,13 @@ namespace zvl {
 
 class SettingsTrustStore : public TlsTrustStore {
  public:
-  bool IsTrusted(const std::string& fingerprint) const override;
-  void Trust(const std::string& fingerprint) override;
+  bool IsTrusted(const TlsPeerInfo& peer) override;
+  void Trust(const TlsPeerInfo& peer) override;
 };
 
-// The decision for an unverified certificate: trusted before, or trusted now by the user's
-// explicit Yes (then stored). A name mismatch is refused without asking.
+// The decision for an unverified certificate: trusted before for this server, or trusted now
+// by the user's explicit Yes (then stored for it). A name mismatch is refused without asking.
+// The question names an expired certificate as expired.
 bool AcceptUntrustedCertificate(const TlsPeerInfo& peer, TlsTrustStore& store, Ui* ui);
 
 }  // namespace zvl

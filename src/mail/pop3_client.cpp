@@ -59,6 +59,11 @@ void PopClient::Fail(int code, const std::string& text) {
   throw PopFailure(code, text);
 }
 
+void PopClient::Refuse(int code, const std::string& text) {
+  if (events_ && !quiet_) events_->OnPopError(code, text);
+  throw PopFailure(code, text);
+}
+
 void PopClient::Send(const std::string& line) {
   if (!open_ || closed_) Fail(pop3::ErrNotConnected, "not connected");
   // What is there already answers nothing we asked: a server that says "+OK" to PASS before
@@ -230,7 +235,7 @@ long PopClient::PopRetrieve(int message) {
   if (!connected_) Fail(pop3::ErrNotConnected, "not connected");
   DrainBlock();
   PopStatus st = Command("RETR " + std::to_string(message));
-  if (!st.ok) Fail(pop3::ErrServer, st.text);
+  if (!st.ok) Refuse(pop3::ErrServer, st.text);
   StartBlock(true, false);
   long size = LeadingNumber(st.text);
   return size > 0 ? size : 0;

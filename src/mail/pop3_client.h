@@ -107,6 +107,8 @@ class PopClient : public PopSocketEvents {
   template <class Cond>
   void WaitFor(Cond done);
   [[noreturn]] void Fail(int code, const std::string& text);
+  // A refusal that leaves the conversation standing (the next command may be sent).
+  [[noreturn]] void Refuse(int code, const std::string& text);
   void Drop();
   void Arm();
   void StartTlsUpgrade();

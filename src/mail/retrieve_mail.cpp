@@ -1,12 +1,17 @@
 #include "mail/retrieve_mail.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "core/cnf_cells.h"
 #include "core/header_filter.h"
+#include "core/main_window.h"
 #include "core/language.h"
 #include "core/main_window_log.h"
 #include "core/markers.h"
@@ -32,6 +37,7 @@ constexpr int kKeepDateFirstMail = 20;
 constexpr int kHeaderLines = 15;
 constexpr int kBlock = 1024;
 constexpr int kMaxFilterLines = 201;
+constexpr int kRetries = 2;
 const char kIndent[] = "      ";
 const char kArmour[] = "-----BEGIN PGP";
 
@@ -97,16 +103,33 @@ long MailRetrieval::GetMessageSize(int m) {
   return std::lround(SafeVal(reply.substr(blank + 1)));
 }
 
+// A step that failed without any description (a server's bare "-ERR") may work a moment
+// later; any other failure goes to the caller.
+template <class Step>
+auto MailRetrieval::Retried(Step step, int& retries) {
+  for (;;) {
+    try {
+      return step();
+    } catch (const PopFailure& f) {
+      if (retries >= kRetries || !PopErrorText.empty() || *f.what() != '\0') throw;
+      ++retries;
+      PumpEvents();
+    }
+  }
+}
+
 void MailRetrieval::FetchMessage(int m, int lines) {
   RetrievedHeader.clear();
   RetrievedBodyStart.clear();
   PopErrorText.clear();
+  int retries = 0;
   if (lines > 0) {
-    client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines));
+    Retried([&] { client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines)); },
+            retries);
     std::string text;
     bool more = true, connected = true;
     while (more && connected) {
-      text += client_.PopReadRaw(kBlock, more, connected);
+      text += Retried([&] { return client_.PopReadRaw(kBlock, more, connected); }, retries);
       PumpEvents();
     }
     const std::size_t blank = text.find("\r\n\r\n");
@@ -118,9 +141,18 @@ void MailRetrieval::FetchMessage(int m, int lines) {
     }
     return;
   }
-  client_.PopRetrieve(m);
+  const long size = Retried([&] { return client_.PopRetrieve(m); }, retries);
+  WriteBlocks(size);
+}
+
+// The message's blocks into the message file, the progress bar following the bytes received.
+// The size limit counts what arrives, not what LIST announced.
+void MailRetrieval::WriteBlocks(long size) {
+  auto* main = St().main.get();
+  St().mainLog->SetProgress(size > 0 ? size : -1, 0, true);
   bool connected = true;
   std::string error;
+  long total = 0;
   for (;;) {
     std::string block;
     try {
@@ -135,7 +167,13 @@ void MailRetrieval::FetchMessage(int m, int lines) {
     const std::string seen = tail_ + block;
     if (seen.find(kArmour) != std::string::npos) sawArmour_ = true;
     tail_ = seen.size() > 16 ? seen.substr(seen.size() - 16) : seen;
+    total += static_cast<long>(block.size());
+    if (sizeCap_ > 0 && total > sizeCap_) {
+      client_.PopCancel();  // the rest of the message is never read
+      throw std::runtime_error(Lang(LangId::SizeLimitPassed));
+    }
     if (!block.empty() && !MessageFile.WriteMessage(block, error)) throw std::runtime_error(error);
+    if (!main || main->barProgress.Max >= total) St().mainLog->SetProgress(-1, total, true);
     PumpEvents();
     if (static_cast<int>(block.size()) < kBlock || !connected || Aborted()) break;
   }
@@ -210,6 +248,7 @@ bool MailRetrieval::VisitProfile(int p, bool& partArrived) {
     st.stats.dialer->DialOrHangUp(true);
   if (!IsConnected()) return false;
 
+  ShowBusy(true);
   SetStatus(Lang(LangId::Connecting) + " " + pr.nickname + " [" + pr.server + "]...",
             st.StatusText2);
   PopErrorText.clear();
@@ -248,6 +287,7 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
   }
   for (int m = 1; m <= pr.n; ++m)
     if (!Message(pr, m, partArrived)) break;
+  st.mainLog->SetProgress(-1, -1, false);
   SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
   client_.PopQuit();
   LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " +
@@ -273,6 +313,7 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
       st.incoming.RetrievalAbort = false;
       MessageFailed = false;
       SetStatus(pr.nickname + ": " + Lang(LangId::ReadingHeaderMessage) + progress, st.StatusText2);
+      sizeCap_ = 0;
       FetchMessage(m, kHeaderLines);
       if (MessageFailed || Aborted()) {
         skip = true;
@@ -301,7 +342,10 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
       path = pr.target;
     st.FileBeingRetrieved = path;
     std::string error;
-    if (!MessageFile.Open(path, !pr.folderMode, error)) throw std::runtime_error(error);
+    // A new message file has its name only when whole; a mailbox's old length is noted first.
+    const bool opened =
+        pr.folderMode ? MessageFile.OpenNew(path, error) : MessageFile.Open(path, true, error);
+    if (!opened) throw std::runtime_error(error);
     std::string head = MessageFile.Existed() ? "\r\n\r\n" : "";
     head += PseudoSenderLine(Pop3SenderPrefix + pr.server, SafeNow()) + "\r\n";
     if (!MessageFile.WriteOwn(head, error)) throw std::runtime_error(error);
@@ -310,6 +354,7 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
     sawArmour_ = false;
     tail_.clear();
     SetStatus(pr.nickname + ": " + Lang(LangId::RetrievingMessage) + progress, st.StatusText2);
+    sizeCap_ = Num(p, RetrievalCol::SizeLimitOn) == 1 ? Num(p, RetrievalCol::SizeLimit) * 1024 : 0;
     FetchMessage(m, 0);
     if (MessageFailed || Aborted()) {
       MessageFile.Abandon();
@@ -367,8 +412,13 @@ void MailRetrieval::FileMessage(Profile& pr, std::string& path, bool& partArrive
     std::string stem = SplitPath(path, 2);
     if (!SafeDir(folder + "/" + stem + ".*").empty()) stem = NewMessageStem(folder);
     const std::string moved = folder + "/" + stem + ".ML0";
-    std::filesystem::copy_file(path, moved);  // throws on failure: the message stays put
-    std::filesystem::remove(path);
+    // The copy is on the disk before the first file goes, and so before QUIT lets the server
+    // delete its own; a failure leaves the message where it was.
+    std::string error;
+    if (!CopyMessageFile(path, moved, error)) throw std::runtime_error(error);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      throw std::runtime_error(path + ": " + std::strerror(errno));
+    SyncFolder(SplitPath(path, 0));
     path = moved;
     st.FileBeingRetrieved = moved;
     if (partial && !spam) partArrived = true;
@@ -389,9 +439,18 @@ void MailRetrieval::EndJob(bool partArrived) {
   }
   if (Aborted()) text = Lang(LangId::Aborted) + "  " + text;
   SetStatus(text, st.StatusText2);
+  st.mainLog->SetProgress(-1, -1, false);
   SaveProgramData();
   if (partArrived || (st.DecryptQueueCount > 0 && !st.DecryptRunning))
     RequestSchedulerJob(SchedJob::Decrypt);
+  ShowBusy(false);
+}
+
+// The arrow with hourglass from the first log-in to the end of the job, once.
+void MailRetrieval::ShowBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  St().mainView->SetBusy(busy);
 }
 
 void InstallMailRetrieval(MailRetrieval& retrieval) {

@@ -19,9 +19,11 @@ class MailRetrieval : public PopEvents {
   void RetrieveMail();
   // The size LIST gives for message m; 0 when the reply cannot be read.
   long GetMessageSize(int m);
-  // lines 0: the whole message into the open message file; lines > 0: the header and that
-  // many body lines into RetrievedHeader and RetrievedBodyStart. Throws PopFailure or
-  // std::runtime_error (a file error) on a failure.
+  // lines 0: the whole message into the open message file, the progress bar following it;
+  // lines > 0: the header and that many body lines into RetrievedHeader and
+  // RetrievedBodyStart. A step that fails without a word (a bare "-ERR") is tried again after
+  // a pump, at most twice in one call. Throws PopFailure or std::runtime_error (a file error,
+  // the size limit passed) on a failure.
   void FetchMessage(int m, int lines);
   // 0 retrieve, 1 do not retrieve, 2 delete on the server; `matched` the filter line.
   int TestHeaderFilters(int p, std::string& matched);
@@ -42,8 +44,14 @@ class MailRetrieval : public PopEvents {
   bool Message(Profile& pr, int m, bool& partArrived);  // false: leave the message loop
   void FileMessage(Profile& pr, std::string& path, bool& partArrived);
   void EndJob(bool partArrived);
+  template <class Step>
+  auto Retried(Step step, int& retries);
+  void WriteBlocks(long size);
+  void ShowBusy(bool busy);
 
   PopClient& client_;
+  long sizeCap_ = 0;        // the size limit of the message being fetched in bytes; 0: none
+  bool busy_ = false;       // the busy pointer is shown
   bool sawArmour_ = false;  // the message being written holds PGP armour
   std::string tail_;        // the end of the last block, for armour cut by a block border
 };

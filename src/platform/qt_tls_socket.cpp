@@ -104,6 +104,7 @@ void QtTlsSocket::OnSslErrors(const QList<QSslError>& errors) {
     peer.fingerprint = cert.digest(QCryptographicHash::Sha256).toHex().toStdString();
   for (const auto& e : errors) {
     if (e.error() == QSslError::HostNameMismatch) peer.nameMismatch = true;
+    if (e.error() == QSslError::CertificateExpired) peer.expired = true;
     if (!peer.errors.empty()) peer.errors += "; ";
     peer.errors += e.errorString().toStdString();
   }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/cnf_cells.h"
+#include "core/lang_ids.h"
 #include "core/main_window.h"
 #include "core/markers.h"
 #include "core/pdata_cells.h"
@@ -125,9 +126,9 @@ class MailOnDovecot : public testing::Test {
     return file.substr(file.find("\r\n") + 2);
   }
 
-  test::StateFixture fx;
-  SystemClock system;
+  SystemClock system;     // both outlive the state, whose window model's timers they run
   QtTimerBackend timers;
+  test::StateFixture fx;
   DovecotServer server;
   QtPopSocket socket{std::vector<std::string>{(fx.dir / "cert.pem").string()}};
   RecordingSocket recording{socket};
@@ -351,8 +352,10 @@ TEST_F(TlsOnDovecot, ImplicitTlsAndStlsLogIn) {
   c.PopQuit();
 }
 
-TEST_F(TlsOnDovecot, UntrustedCertificateFailsBeforePassUnlessTrustedOnce) {
+TEST_F(TlsOnDovecot, UntrustedCertificateFailsBeforePassUnlessTrustedForThatServer) {
   START_TLS_OR_SKIP();
+  for (int n = LangId::CertificateNotVerified; n <= LangId::CertificateTitle; ++n)
+    St().LangText[n] = "L" + std::to_string(n);
   QtPopSocket bare;  // no extra authority: the test certificate is unknown
   RecordingSocket rec{bare};
   PopClient c{rec, &timers};
@@ -366,12 +369,24 @@ TEST_F(TlsOnDovecot, UntrustedCertificateFailsBeforePassUnlessTrustedOnce) {
   fx.ui.msgBoxAnswers = {mb::Yes};
   EXPECT_EQ(Connect(c, server.tlsPort()), 0);
   ASSERT_EQ(fx.ui.asked.size(), 1u);
-  EXPECT_NE(fx.ui.asked[0].text.find("SHA-256"), std::string::npos);
+  EXPECT_NE(fx.ui.asked[0].text.find("L793"), std::string::npos) << "the fingerprint is shown";
+  EXPECT_NE(fx.ui.asked[0].text.find(":" + std::to_string(server.tlsPort())), std::string::npos);
+  EXPECT_EQ(fx.ui.asked[0].text.find("L792"), std::string::npos) << "not expired";
   c.PopQuit();
-  EXPECT_FALSE(St().PData[PD::TrustedCertificates].empty());
+  EXPECT_EQ(St().PData[PD::TrustedCertificates].rfind(
+                "localhost:" + std::to_string(server.tlsPort()) + "=", 0),
+            0u);
   EXPECT_EQ(Connect(c, server.tlsPort()), 0) << "trusted: no second question";
   EXPECT_EQ(fx.ui.asked.size(), 1u);
   c.PopQuit();
+
+  // The same certificate on another port is another server: asked about, refused here.
+  c.tlsMode = pop3::TlsMode::ByPort;
+  fx.ui.msgBoxAnswers = {mb::No};
+  rec.written.clear();
+  EXPECT_EQ(Connect(c, server.port()), pop3::ErrTls);
+  EXPECT_EQ(fx.ui.asked.size(), 2u);
+  EXPECT_EQ(rec.written.find("PASS"), std::string::npos);
 }
 
 TEST_F(TlsOnDovecot, WrongHostNameFailsBeforePassAndCannotBeTrusted) {

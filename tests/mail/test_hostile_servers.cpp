@@ -14,6 +14,7 @@
 #include "mail/pop3_client.h"
 #include "mail/qt_pop3_socket.h"
 #include "mail/qt_smtp_client.h"
+#include "mail/reply_limits.h"
 #include "mail/retrieve_mail.h"
 #include "platform/qt_timer_backend.h"
 #include "support/core_app.h"
@@ -24,9 +25,16 @@
 namespace zvl {
 namespace {
 
-// The process's peak resident memory in kB since the last ResetPeak; -1 where the system
-// does not let it be reset.
-bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+// The process's peak resident memory in kB since the last ResetPeak, which is false where it
+// cannot be measured: the system does not let the peak be reset, or the address sanitizer
+// holds freed memory back on purpose.
+bool ResetPeak() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+#endif
+}
 long PeakKb() {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);)
@@ -125,8 +133,8 @@ class HostileServers : public testing::Test {
     void OnSmtpError(int code, const std::string& text) override { seen.emplace_back(code, text); }
     void OnSmtpProgress() override {}
   } smtpErrors;
+  QtTimerBackend timers;  // outlives the state, whose window model's timers it runs
   test::StateFixture fx;
-  QtTimerBackend timers;
   long long stepMs = 10;
   test::HostileServer server;
   QtPopSocket popSocket;
@@ -147,6 +155,18 @@ TEST_F(HostileServers, PopGreetingWithoutEndIsRefusedInBoundedMemory) {
   if (peak && before > 0) {
     EXPECT_LT(PeakKb() - before, 32 * 1024) << "kB over the start";
   }
+  EXPECT_LT(server.BytesSent(), std::size_t{64} << 20);
+}
+
+TEST_F(HostileServers, SizeLimitCountsTheBytesThatArriveNotTheAnnouncedSize) {
+  UpToRetr("10").Send("+OK 10 octets\r\n").Flood("a line of the endless message\r\n", 256 << 20);
+  ASSERT_TRUE(server.Start());
+  St().UserProf[0][RetrievalCol::SizeLimitOn] = "1";
+  St().UserProf[0][RetrievalCol::SizeLimit] = "2";
+  St().LangText[LangId::SizeLimitPassed] = "L790";
+  Retrieve();
+  EXPECT_NE(Log().find("L451 mail1\r\n      L790"), std::string::npos) << Log();
+  EXPECT_TRUE(InboxEmpty());
   EXPECT_LT(server.BytesSent(), std::size_t{64} << 20);
 }
 
@@ -199,6 +219,7 @@ TEST_F(HostileServers, TrickledPopGreetingEndsAtTheCommandLimit) {
   server.Trickle("+OK hello, slowly", 2, true);
   ASSERT_TRUE(server.Start());
   EXPECT_EQ(Connect(), pop3::ErrTimeout);
+  ASSERT_FALSE(popErrors.seen.empty());
   EXPECT_EQ(popErrors.seen.back().second, CommandDeadline::FailureText());
   EXPECT_GE(Elapsed(), reply_limit::CommandMs);
   EXPECT_LT(Elapsed(), reply_limit::CommandMs + 30000);
@@ -257,6 +278,7 @@ TEST_F(HostileServers, PopAnswerBeforePassNeverLogsIn) {
       .Send("+OK\r\n");
   ASSERT_TRUE(server.Start());
   EXPECT_EQ(Connect(), pop3::ErrProtocol);
+  ASSERT_FALSE(popErrors.seen.empty());
   EXPECT_NE(popErrors.seen.back().second.find("+OK logged in"), std::string::npos);
   EXPECT_FALSE(server.Got("PASS")) << "the password is never sent";
   EXPECT_FALSE(pop.Connected());

@@ -2,15 +2,20 @@
 // and the message-file writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 
 #include "core/message_file.h"
+#include "core/pdata_cells.h"
 #include "core/state.h"
 #include "core/user_prof_cells.h"
 #include "mail/pop3_client.h"
 #include "mail/retrieve_mail.h"
+#include "support/fake_main_window_log.h"
+#include "support/fake_main_window_view.h"
 #include "support/state_fixture.h"
 #include "support/temp_dir.h"
 
@@ -131,6 +136,87 @@ TEST_F(PopConversation, RefusedLogInReportsTheServersTextAndTimeoutEndsAWait) {
   EXPECT_THROW(client.PopReadLine(1024, connected), PopFailure);
   EXPECT_EQ(errors.seen.back().first, pop3::ErrTimeout);
   EXPECT_FALSE(client.Connected());
+}
+
+// A whole retrieval over the scripted socket: one profile, folder mode.
+class RetrievalRun : public testing::Test {
+ protected:
+  RetrievalRun() {
+    auto& st = St();
+    st.mainView = &view;
+    for (int c = 0; c < 6; ++c) st.PData[PD::PopUpFirst + c] = "False";
+    st.LangText[451] = "L451";
+    auto& p = st.UserProf[0];
+    p[RetrievalCol::Enabled] = "1";
+    p[RetrievalCol::Name] = "mail1";
+    p[RetrievalCol::Server] = "pop.test";
+    p[RetrievalCol::FolderMode] = "True";
+    p[RetrievalCol::Target] = (fx.dir / "in").string();
+    st.mainwin.MailForced = true;
+  }
+  // The server's answers from the log-in to the one message's RETR (its answers follow).
+  void Answers(const std::vector<std::string>& retr) {
+    socket.answers = {"-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 2500\r\n", "+OK 1 2500\r\n"};
+    for (const auto& a : retr) socket.answers.push_back(a);
+    socket.answers.push_back("+OK bye\r\n");
+  }
+  void Run() {
+    St().mainwin.MailForced = true;
+    MailRetrieval retrieval(client);
+    retrieval.RetrieveMail();
+  }
+  int Retrs() const {
+    int n = 0;
+    for (std::size_t at = 0; (at = socket.written.find("RETR 1", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+  std::size_t Filed() const {
+    return fs::exists(fx.dir / "in") ? static_cast<std::size_t>(std::count_if(
+                                           fs::directory_iterator(fx.dir / "in"), {},
+                                           [](const auto& e) { return e.path().extension() == ".ML0"; }))
+                                     : 0u;
+  }
+  test::StateFixture fx;
+  test::FakeMainWindowLog log;
+  test::FakeMainWindowView view;
+  ScriptSocket socket;
+  PopClient client{socket, St().timers};
+  const std::string message = "Subject: x\r\n\r\n" + std::string(2500 - 16, 'b') + "\r\n";
+};
+
+TEST_F(RetrievalRun, ProgressBarFollowsTheBytesAndTheBusyPointerSpansTheJob) {
+  ASSERT_EQ(message.size(), 2500u);
+  Answers({"+OK 2500 octets\r\n" + message + ".\r\n"});
+  Run();
+  ASSERT_EQ(Filed(), 1u);
+  std::vector<std::tuple<long, long, bool>> seen;
+  for (const auto& p : log.progress) seen.emplace_back(p.max, p.value, p.visible);
+  const std::vector<std::tuple<long, long, bool>> want{
+      {2500, 0, true}, {-1, 1024, true}, {-1, 2048, true}, {-1, 2500, true},
+      {-1, -1, false}, {-1, -1, false}};  // hidden after the messages and at the job's end
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RetrievalRun, BareRefusalIsTriedTwiceMoreAndARefusalWithATextIsNot) {
+  Answers({"-ERR\r\n", "-ERR\r\n", "+OK 2500 octets\r\n" + message + ".\r\n"});
+  Run();
+  EXPECT_EQ(Retrs(), 3);
+  EXPECT_EQ(Filed(), 1u) << log.log;
+
+  socket.written.clear();
+  fs::remove_all(fx.dir / "in");
+  Answers({"-ERR\r\n", "-ERR\r\n", "-ERR\r\n"});
+  Run();
+  EXPECT_EQ(Retrs(), 3) << "two retries, no more";
+  EXPECT_EQ(Filed(), 0u);
+  EXPECT_NE(log.log.find("L451 mail1"), std::string::npos);
+
+  socket.written.clear();
+  Answers({"-ERR [IN-USE] mailbox locked\r\n"});
+  Run();
+  EXPECT_EQ(Retrs(), 1);
+  EXPECT_NE(log.log.find("mailbox locked"), std::string::npos);
 }
 
 // TestHeaderFilters over a fetched header and body start.
