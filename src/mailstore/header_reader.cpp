@@ -309,21 +309,6 @@ std::string SenderDisplayName(const std::string& v, const std::vector<std::strin
   return name;
 }
 
-std::string DecodeHeaderWords(const std::string& text) {
-  static const std::string kOpen = "=?ISO-8859-1?Q?";
-  const std::size_t p = FindNoCase(text, kOpen);
-  if (p == std::string::npos) return text;
-  const std::size_t q = text.find("?=", p + kOpen.size());
-  if (q == std::string::npos) return text;
-  std::string encoded = text.substr(p + kOpen.size(), q - p - kOpen.size());
-  for (char& c : encoded)
-    if (c == '_') c = ' ';
-  std::string decoded = LeftOf(DecodeQuotedPrintable(encoded), "\r");
-  std::erase_if(decoded, [](char c) { return c == '\0' || c == '\x1A'; });
-  if (decoded.empty()) return text;
-  return Trim(text.substr(0, p) + Latin1ToUtf8(decoded) + text.substr(q + 2));
-}
-
 HeaderReadResult ReadMessageHeaders(const HeaderReaderContext& ctx, const std::string& fileName,
                                     MailIndexEntry& e, bool display) {
   HeaderReadResult out;

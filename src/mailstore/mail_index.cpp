@@ -1,5 +1,6 @@
 #include "mailstore/mail_index.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -148,6 +149,18 @@ std::string SizeCellText(std::int32_t size) {
   return kb == 0 ? std::string() : std::to_string(kb);
 }
 
+namespace {
+
+// One line of the index for a text field: a line break inside it would shift every line after
+// it, so CR and LF go out as blanks.
+std::string IndexLine(std::string field) {
+  std::replace_if(
+      field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return field + "\r\n";
+}
+
+}  // namespace
+
 std::string FolderIndexText(const std::string& folder, const std::vector<MailIndexEntry>& slots) {
   long newCount = 0;
   for (const auto& e : slots)
@@ -160,13 +173,13 @@ std::string FolderIndexText(const std::string& folder, const std::vector<MailInd
   for (const char* line : kIndexHeading) out += std::string(line) + "\r\n";
   for (const auto& e : slots) {
     out += std::string(1, kEntryMarker) + "\r\n";
-    out += e.FileName + "\r\n";
+    out += IndexLine(e.FileName);
     out += std::string(e.IsNew ? "#TRUE#" : "#FALSE#") + "\r\n";
     out += Spaced(e.Kind) + "\r\n";
     out += IndexDate(e.SentDate) + "\r\n";
     out += IndexDate(e.ReceivedDate) + "\r\n";
-    out += e.Subject + "\r\n";
-    out += e.Sender + "\r\n";
+    out += IndexLine(e.Subject);
+    out += IndexLine(e.Sender);
     out += Spaced(e.Size) + "\r\n";
   }
   return out;

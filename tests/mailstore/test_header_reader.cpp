@@ -213,20 +213,5 @@ TEST(SenderDisplayName, NamesAndAliases) {
   EXPECT_EQ(SenderDisplayName("z@else.org", aliases), "z@else.org");  // blank-less line skipped
 }
 
-TEST(DecodeHeaderWords, FirstIsoQWordOnly) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {{"=?iso-8859-1?q?Caf=E9_au_lait?=", "Caf\xC3\xA9 au lait"},
-               {"Re: =?ISO-8859-1?Q?=E0?= and =?ISO-8859-1?Q?=E9?=",
-                "Re: \xC3\xA0 and =?ISO-8859-1?Q?=E9?="},
-               {"=?ISO-8859-1?B?Q2Fm6Q==?=", "=?ISO-8859-1?B?Q2Fm6Q==?="},
-               {"=?UTF-8?Q?Caf=C3=A9?=", "=?UTF-8?Q?Caf=C3=A9?="},
-               {"=?ISO-8859-1?Q?unterminated", "=?ISO-8859-1?Q?unterminated"},
-               {"x =?ISO-8859-1?Q?=0D?= y", "x =?ISO-8859-1?Q?=0D?= y"},
-               {"plain", "plain"}};
-  for (const auto& c : cases) EXPECT_EQ(DecodeHeaderWords(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace zvl

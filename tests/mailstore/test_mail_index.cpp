@@ -62,6 +62,23 @@ TEST(FolderIndex, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read[1].FileName, "");  // an empty name is read and matches no file
 }
 
+TEST(FolderIndex, LineBreaksInsideAFieldGoOutAsBlanks) {
+  MailIndexEntry a = Entry("a\nb.ML0", kind::Received, false);
+  a.Subject = "one\r\n#TRUE#";
+  a.Sender = "two\rthree";
+  a.Size = 7;
+  const std::string text = FolderIndexText("/m", {a, Entry("B.ML0", kind::Received, true)});
+  std::vector<MailIndexEntry> read;
+  std::string error;
+  ASSERT_EQ(ReadFolderIndex(text, "/M", read, error), IndexReadResult::Ok) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].FileName, "a b.ML0");
+  EXPECT_EQ(read[0].Subject, "one  #TRUE#");
+  EXPECT_EQ(read[0].Sender, "two three");
+  EXPECT_EQ(read[0].Size, 7);
+  EXPECT_TRUE(read[1].IsNew);
+}
+
 TEST(FolderIndex, ForeignAndDamaged) {
   std::vector<MailIndexEntry> read;
   std::string error;
