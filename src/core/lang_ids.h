@@ -580,6 +580,10 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  ConfigStoppedBookNotSaved = 850,
+  NymRegistryFull = 851,
+  NymBookOldLayout = 852,
+  OlderNymBook = 853,
 };
 
 }  // namespace zvl::LangId
