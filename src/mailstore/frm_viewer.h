@@ -154,5 +154,7 @@ class frmViewer : public QMainWindow, public ViewerHost {
 void ShowViewerWindow();
 int ViewerWindowState();
 void SetViewerWindowState(int state);
+// Closes the viewer when it is loaded; its unload runs first.
+void CloseViewerWindow();
 
 }  // namespace zvl

@@ -455,6 +455,10 @@ int ViewerWindowState() {
   return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
 }
 
+void CloseViewerWindow() {
+  if (frmViewer* w = frmViewer::Window()) w->close();
+}
+
 void SetViewerWindowState(int state) {
   if (frmViewer* w = frmViewer::Window())
     w->setWindowState(state == 2   ? Qt::WindowMaximized
