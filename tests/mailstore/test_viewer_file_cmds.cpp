@@ -61,6 +61,7 @@ struct ImportCase {
   std::vector<std::string> answers;     // Yes/No to "nothing found"
   std::multiset<std::string> messages;  // "H" stands for the import header
 };
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportTable : public FileCmdTest, public ::testing::WithParamInterface<ImportCase> {};
 
