@@ -247,10 +247,16 @@ std::string DecodePartToFile(const std::string& inPath, const std::string& outPa
 }
 
 std::string AttachmentFilter(const AttachmentEntry& entry) {
-  std::string ext = Upper(SplitPath(entry.Name, 3));
+  std::string ext = SplitPath(SafeAttachmentName(entry.Name), 3);
+  // The sender's extension goes into the filter only when it cannot break the filter's text.
+  if (!std::all_of(ext.begin(), ext.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    ext.clear();
   if (ext.empty() && Lower(entry.ContentType).find("text/html") != std::string::npos) ext = "HTM";
   std::string filter;
-  if (!ext.empty()) filter = ext + " Files (*." + ext + ")|*." + ext + "|";
+  // The pattern keeps the name's own case: a save dialog gives the name the extension of the
+  // chosen filter, and "blob.bin" must not come back as "blob.BIN".
+  if (!ext.empty()) filter = Upper(ext) + " Files (*." + ext + ")|*." + ext + "|";
   return filter + "All Files (*.*)|*.*";
 }
 
