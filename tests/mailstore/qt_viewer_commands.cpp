@@ -120,13 +120,14 @@ class ViewerCommandsTest : public QObject {
       emit moveTo->aboutToShow();
       QAction* item = nullptr;
       for (QAction* a : moveTo->actions())
-        if (a->text() == caption) item = a;
+        if (QString(a->text()).remove('&') == QString(caption).remove('&')) item = a;
       QVERIFY2(item, qPrintable(caption));
       w->lstMail->topLevelItem(0)->setSelected(true);
       item->trigger();
       const int moved = static_cast<int>(
           std::distance(fs::directory_iterator(st.root + "/" + folder), fs::directory_iterator()));
       QCOMPARE(moved, 1);
+      QCOMPARE(item->text(), caption);  // an "&" of the name shows as itself
     }
     QVERIFY(!fs::exists(st.root + "/RD"));
     QVERIFY(!fs::exists(st.root + "/A folder name that is longer t"));
