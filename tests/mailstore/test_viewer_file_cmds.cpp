@@ -181,12 +181,12 @@ TEST_P(RawSave, KeepsTheFilesBytesAndCharacterSet) {
   EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
 }
 
-const std::string kHead = "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: caf";
+const std::string kRawHead = "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: caf";
 const std::string kLatin1 =
-    kHead + "\xE9\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\nna\xEFve\nbody\r\n";
+    kRawHead + "\xE9\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\nna\xEFve\nbody\r\n";
 const std::string kUtf8 =
-    kHead + "\xC3\xA9\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nna\xC3\xAFve\r\n";
-const std::string kUnnamed = kHead + "\xE9\r\n\r\nna\xEFve\r\n";
+    kRawHead + "\xC3\xA9\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nna\xC3\xAFve\r\n";
+const std::string kUnnamed = kRawHead + "\xE9\r\n\r\nna\xEFve\r\n";
 const std::string kEdit = "new \xC3\xA9";  // the edit as the pane holds it: UTF-8
 
 std::string EditedCrLf(const std::string& file, const std::string& line) {
