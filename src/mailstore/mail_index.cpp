@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/codecs.h"
 #include "core/markers.h"
 #include "core/util_date.h"
 #include "core/util_text.h"
@@ -159,6 +160,13 @@ std::string IndexLine(std::string field) {
   return field + "\r\n";
 }
 
+// A text field as the list shows it: an index written before texts were kept as UTF-8 holds
+// ISO-8859-1.
+std::string ShownText(std::string_view field) {
+  std::string text(field);
+  return IsValidUtf8(text) ? text : Latin1ToUtf8(text);
+}
+
 }  // namespace
 
 std::string FolderIndexText(const std::string& folder, const std::vector<MailIndexEntry>& slots) {
@@ -245,8 +253,8 @@ IndexReadResult ReadFolderIndex(const std::string& bytes, const std::string& fol
     if (auto* s = field(4); s && !ReadIndexDate(*s, e.SentDate)) return fail(i + 4, "not a date");
     if (auto* s = field(5); s && !ReadIndexDate(*s, e.ReceivedDate))
       return fail(i + 5, "not a date");
-    if (auto* s = field(6)) e.Subject = *s;
-    if (auto* s = field(7)) e.Sender = *s;
+    if (auto* s = field(6)) e.Subject = ShownText(*s);
+    if (auto* s = field(7)) e.Sender = ShownText(*s);
     if (auto* s = field(8)) {
       if (!ReadWhole(*s, INT32_MIN, INT32_MAX, n)) return fail(i + 8, "not a size");
       e.Size = static_cast<std::int32_t>(n);

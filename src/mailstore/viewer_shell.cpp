@@ -60,7 +60,7 @@ ColumnShares SharesOfColumns(const std::array<int, 5>& widths, int room, bool fi
   if (room <= 0) return shares;
   double total = 0;
   for (std::size_t i = 0; i < 5; ++i) total += shares[i] = static_cast<double>(widths[i]) / room;
-  if (fill && total > 0 && total < 1)
+  if (fill && total > 0)
     for (double& share : shares) share /= total;
   return shares;
 }

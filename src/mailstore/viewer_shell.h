@@ -31,8 +31,9 @@ std::string ColumnCaption(int position, int sortKey, bool descending);
 // The five visible list columns keep their shares of the list's room as the window changes
 // size, so they widen with it.
 using ColumnShares = std::array<double, 5>;
-// The shares of `widths` (pixels) in `room` pixels; with `fill`, columns narrower together than
-// the room are widened to fill it (the first layout, so a new user's narrow columns do).
+// The shares of `widths` (pixels) in `room` pixels; with `fill` (the first layout of the shown
+// window) the columns are made to fill the room exactly, in the proportions they had, whatever
+// size the window had when they were stored.
 ColumnShares SharesOfColumns(const std::array<int, 5>& widths, int room, bool fill);
 // The widths (pixels) of the columns for `room` pixels; each at least kMinListColumn.
 constexpr int kMinListColumn = 12;

@@ -143,6 +143,21 @@ TEST_F(HeaderReader, DisplayModeTextsAndOpenFile) {
   EXPECT_EQ(e.Subject, "Caf\xC3\xA9");
 }
 
+// Unencoded 8-bit header values that are not UTF-8 are ISO-8859-1: the list and the short
+// header block show them as UTF-8, beside decoded words, never as broken bytes.
+TEST_F(HeaderReader, UnencodedLatin1ValuesAreShownAsUtf8) {
+  MailIndexEntry e;
+  const std::string content = "From POP3-Server@h" + kDate +
+                              "Subject: caf\xE9 au lait\r\nTo: Ren\xE9 <r@x>\r\n"
+                              "From: =?ISO-8859-1?Q?Andr=E9?= <a@x>\r\n\r\nbody\r\n";
+  auto r = Read("A.ML0", content, e, true);
+  EXPECT_EQ(e.Subject, "caf\xC3\xA9 au lait");
+  EXPECT_EQ(e.Sender, "Andr\xC3\xA9");
+  EXPECT_EQ(r.shortHeaderText,
+            "Subject: caf\xC3\xA9 au lait\r\nTo: Ren\xC3\xA9 <r@x>\r\n"
+            "From: Andr\xC3\xA9 <a@x>\r\n");
+}
+
 TEST_F(HeaderReader, PseudoSenderTags) {
   struct {
     std::string line, tag;

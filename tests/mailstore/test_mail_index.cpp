@@ -79,6 +79,17 @@ TEST(FolderIndex, LineBreaksInsideAFieldGoOutAsBlanks) {
   EXPECT_TRUE(read[1].IsNew);
 }
 
+TEST(FolderIndex, ALatin1TextOfAnOlderIndexIsReadAsUtf8) {
+  MailIndexEntry a = Entry("A.ML0", kind::Received, false);
+  a.Subject = "caf\xE9";
+  a.Sender = "Andr\xC3\xA9";
+  std::vector<MailIndexEntry> read;
+  std::string error;
+  ASSERT_EQ(ReadFolderIndex(FolderIndexText("/m", {a}), "/M", read, error), IndexReadResult::Ok);
+  EXPECT_EQ(read[0].Subject, "caf\xC3\xA9");
+  EXPECT_EQ(read[0].Sender, "Andr\xC3\xA9");
+}
+
 TEST(FolderIndex, ForeignAndDamaged) {
   std::vector<MailIndexEntry> read;
   std::string error;
