@@ -56,4 +56,8 @@ void QtProgramWindows::ShowConfig(const std::string& form, int tab, const std::s
 
 void QtProgramWindows::AbortConnections() { zvl::AbortConnections(); }
 
+void QtProgramWindows::Unload(Window window) {
+  if (window == Window::Viewer) CloseViewerWindow();
+}
+
 }  // namespace zvl

@@ -22,6 +22,7 @@ class QtProgramWindows final : public ProgramWindows {
   void SetWindowState(Window window, int state) override;
   void ShowConfig(const std::string& form, int tab, const std::string& tag) override;
   void AbortConnections() override;
+  void Unload(Window window) override;
 
  private:
   // The window when it exists (the viewer is reached through its own functions).

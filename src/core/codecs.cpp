@@ -334,6 +334,22 @@ OutgoingText ToOutgoingCharset(const std::string& text) {
   return {latin1, "ISO-8859-1"};
 }
 
+std::string Utf8ToLatin1(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  unsigned cp;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = Utf8Char(text, i, cp);
+    if (len == 0) {
+      out += text[i++];
+      continue;
+    }
+    out += cp > 0xFF ? '?' : static_cast<char>(cp);
+    i += len;
+  }
+  return out;
+}
+
 std::string EncodeHeaderWordQ(const std::string& value) {
   if (value.empty()) return "";
   const OutgoingText t = ToOutgoingCharset(value);

@@ -37,11 +37,22 @@ OutgoingText ToOutgoingCharset(const std::string& text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(const std::string& bytes);
 
+// UTF-8 text as ISO-8859-1 bytes: a character beyond that set becomes "?"; bytes that are not
+// UTF-8 are taken for ISO-8859-1 already and kept as they stand.
+std::string Utf8ToLatin1(const std::string& text);
+
 // A header value as RFC 2047 "Q" encoded words in the charset ToOutgoingCharset picks:
 // "?", "_", "=", control characters and bytes above 127 as "=XX", blanks as "_", no soft
 // breaks. A word is at most 75 characters; a longer value becomes several words separated by
 // one blank, never cutting a character in two.
 std::string EncodeHeaderWordQ(const std::string& value);
+
+// The first RFC 2047 encoded word of the ISO-8859-1 "Q" form decoded into UTF-8 text (prefix
+// matched without regard to case); the text unchanged when it has none, or the word decodes
+// to nothing. A header value is one line: the decoded word is cut at its first CR or LF, a TAB
+// becomes a blank and every other control character is dropped. Other character sets and the
+// "B" form stay as they stand.
+std::string DecodeHeaderWords(const std::string& text);
 
 // Quoted-printable decoding: "=" and two hexadecimal digits (either case) give that byte, "="
 // at the end of a line (before CR LF or LF) joins the line to the next, and every other byte,

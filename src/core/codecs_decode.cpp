@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/codecs.h"
+#include "core/util_text.h"
 
 namespace zvl {
 
@@ -204,6 +205,30 @@ std::string DecodeQuotedPrintable(const std::string& encoded) {
   out.reserve(encoded.size());
   QpPiece(encoded.data(), encoded.size(), true, out);
   return out;
+}
+
+namespace {
+
+// C0 controls, DEL and the C1 range of ISO-8859-1.
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+
+}  // namespace
+
+std::string DecodeHeaderWords(const std::string& text) {
+  static const std::string kOpen = "=?ISO-8859-1?Q?";
+  const std::size_t p = Lower(text).find(Lower(kOpen));
+  if (p == std::string::npos) return text;
+  const std::size_t q = text.find("?=", p + kOpen.size());
+  if (q == std::string::npos) return text;
+  std::string encoded = text.substr(p + kOpen.size(), q - p - kOpen.size());
+  std::replace(encoded.begin(), encoded.end(), '_', ' ');
+  std::string decoded = DecodeQuotedPrintable(encoded);
+  // A line break in the word would end a line of the folder index, and so could forge it.
+  decoded.resize(std::min(decoded.size(), decoded.find_first_of("\r\n")));
+  std::replace(decoded.begin(), decoded.end(), '\t', ' ');
+  std::erase_if(decoded, [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+  if (decoded.empty()) return text;
+  return Trim(text.substr(0, p) + Latin1ToUtf8(decoded) + text.substr(q + 2));
 }
 
 bool DecodeQuotedPrintableStream(std::istream& in, std::ostream& out) {

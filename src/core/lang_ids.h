@@ -597,6 +597,10 @@ enum Text : int {
   CertificateFingerprint = 793,
   TrustCertificateForServer = 794,
   CertificateTitle = 795,
+  ConfigStoppedBookNotSaved = 850,
+  NymRegistryFull = 851,
+  NymBookOldLayout = 852,
+  OlderNymBook = 853,
 };
 
 }  // namespace zvl::LangId

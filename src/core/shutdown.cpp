@@ -16,6 +16,7 @@
 #include "core/text_basics.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
+#include "core/window_menus.h"
 #include "platform/files.h"
 
 namespace zvl {
@@ -103,6 +104,11 @@ bool UnloadMain() {
   if (!m || m->Tag != "Loaded") return true;  // start-up never completed: nothing to keep
   CloseDocumentWindows();
   if (st.UnloadCancelled == 1) return false;
+  // The viewer's unload fills cells of the program data and writes the shown folder's index.
+  try {
+    Windows().Unload(Window::Viewer);
+  } catch (const std::exception&) {
+  }
   try {
     SaveMainWindow();
   } catch (const std::exception&) {

@@ -35,6 +35,11 @@ class ProgramWindows {
   // AbortConnections of the main window: cancels every transfer and the current pass.
   virtual void AbortConnections() = 0;
 
+  // Closes the window when it is loaded, running its own unload (the viewer saves the index of
+  // the folder it shows and stores its placement, columns and sort there). The program's unload
+  // calls it before it saves the program data. The default has no such window.
+  virtual void Unload(Window /*window*/) {}
+
   // Shows the window, then sets it to normal unless it is maximised: a minimised window comes
   // back, a maximised one stays maximised.
   void BringForward(Window window);

@@ -13,6 +13,7 @@
 #include "mailstore/mail_viewer.h"
 #include "mailstore/message_pane.h"
 #include "platform/ui.h"
+#include "platform/user_folder.h"
 
 namespace zvl {
 
@@ -47,6 +48,15 @@ void DropExecutableBits(const std::string& path) {
                   fs::perm_options::remove, ec);
 }
 
+// Where the save dialog starts: the folder the user last saved an attachment into, else the
+// home folder; never the program's own work folder (where an older version started it).
+std::string AttachmentSaveFolder() {
+  const std::string last = StripTrailingBackslash(St().PData[PD::AttachmentFolder]);
+  const std::string work = StripTrailingBackslash(St().PData[PD::WorkFolder]);
+  if (!last.empty() && last != work && IsDirectory(last)) return last;
+  return HomeFolder().string();
+}
+
 }  // namespace
 
 std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, bool open) {
@@ -59,9 +69,8 @@ std::string SaveAttachment(MailViewer& viewer, MessagePane& pane, int index, boo
     viewer.LoadMessageList(false);
     return "";
   }
-  if (pd[PD::AttachmentFolder].empty()) pd[PD::AttachmentFolder] = pd[PD::WorkFolder];
   const std::string target =
-      ShowSaveDialog(pd[PD::AttachmentFolder], SafeAttachmentName(entry.Name),
+      ShowSaveDialog(AttachmentSaveFolder(), SafeAttachmentName(entry.Name),
                      Lang(open ? LangId::SaveAttachmentAndOpen : LangId::SaveAttachmentAs),
                      kSaveFlags, AttachmentFilter(entry), 1);
   if (target.empty()) return "";

@@ -94,7 +94,7 @@ void MailViewer::AddFolderNodes(const std::string& folder, int parent, bool topL
     const std::string path = folder + "/" + name;
     const bool hasNew = FolderHasNewMessages(path);
     const int node = trvFolder.Add(parent, path, name);
-    if (topLevel && moveMenu.size() < kMoveMenuItems) AddMoveMenuItem(name);
+    if (topLevel && moveMenu.size() < kMoveMenuItems) AddMoveMenuItem(name, path);
     FolderNode& n = trvFolder.nodes[static_cast<std::size_t>(node)];
     n.hasNew = hasNew;
     n.image = FolderImage(n.key == currentKey, hasNew);
@@ -103,9 +103,12 @@ void MailViewer::AddFolderNodes(const std::string& folder, int parent, bool topL
 }
 
 // Move To items stay sorted by caption, compared by character code.
-void MailViewer::AddMoveMenuItem(const std::string& name) {
-  const std::string caption = "&" + FirstChars(name, kMoveCaptionLength);
-  moveMenu.insert(std::upper_bound(moveMenu.begin(), moveMenu.end(), caption, ByCode), caption);
+void MailViewer::AddMoveMenuItem(const std::string& name, const std::string& folder) {
+  MoveMenuItem item{"&" + FirstChars(name, kMoveCaptionLength), folder};
+  const auto at = std::upper_bound(
+      moveMenu.begin(), moveMenu.end(), item,
+      [](const MoveMenuItem& a, const MoveMenuItem& b) { return ByCode(a.caption, b.caption); });
+  moveMenu.insert(at, std::move(item));
 }
 
 void MailViewer::FillReplyList() {

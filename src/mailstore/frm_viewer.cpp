@@ -130,6 +130,11 @@ void frmViewer::ConnectControls() {
   connect(tabView, &QTabBar::currentChanged, this, &frmViewer::TabChanged);
   connect(lstMail->header(), &QHeaderView::sectionClicked, this,
           [this](int i) { ColumnClick(i + 1); });
+  // A column the user drags wider or narrower keeps its new share from then on.
+  connect(lstMail->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (!fittingColumns_ && columnSharesSet_ && section < 5)
+      columnShares_ = SharesOfColumns(ListColumnWidths(), ListRoom(), false);
+  });
   connect(lstMail, &QTreeWidget::itemSelectionChanged, this, &frmViewer::TakeSelection);
   connect(lstMail, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { mnuSelected->popup(lstMail->viewport()->mapToGlobal(p)); });

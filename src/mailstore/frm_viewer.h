@@ -106,6 +106,7 @@ class frmViewer : public QMainWindow, public ViewerHost {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -130,6 +131,10 @@ class frmViewer : public QMainWindow, public ViewerHost {
   void Load();
   void Unload();
   void LayOut();
+  // The five visible list columns keep their shares of the list's room (viewer_shell.h).
+  void FitListColumns();
+  int ListRoom() const;
+  std::array<int, 5> ListColumnWidths() const;
   void FillList();
   void SyncSelection();
   void SyncPane();
@@ -147,6 +152,9 @@ class frmViewer : public QMainWindow, public ViewerHost {
   unsigned long shownRevision_ = ~0UL;
   std::size_t savedSelStart_ = 0, savedSelLength_ = 0;
   bool restoreSelection_ = false;
+  ColumnShares columnShares_{};
+  bool columnSharesSet_ = false;  // taken at the first layout of the shown window
+  bool fittingColumns_ = false;   // the widths being set are the layout's, not the user's
 };
 
 // The viewer as the program's windows move it (SwitchToWindow(3), F5): shown, loaded first when
@@ -154,5 +162,7 @@ class frmViewer : public QMainWindow, public ViewerHost {
 void ShowViewerWindow();
 int ViewerWindowState();
 void SetViewerWindowState(int state);
+// Closes the viewer when it is loaded; its unload runs first.
+void CloseViewerWindow();
 
 }  // namespace zvl

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -342,10 +343,16 @@ bool frmViewer::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     return true;
   }
   if (key == Qt::Key_F1) {
-    ShowHelp(0, "", "");
+    ShowHelp(0, "#ViewMail", "2");  // as the Help menu's first item
     return true;
   }
   return false;
+}
+
+// Laid out again once shown: the list's columns take their shares of its real width.
+void frmViewer::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!isMinimized()) LayOut();
 }
 
 void frmViewer::resizeEvent(QResizeEvent* event) {
@@ -395,6 +402,33 @@ void frmViewer::LayOut() {
   cmdAttach[0]->setGeometry(px(l.saveRight - 2000), px(l.buttonsTop), px(2000), px(380));
   cmdAttach[1]->setGeometry(px(l.saveOpenLeft), px(l.buttonsTop), px(2000), px(380));
   for (int i = 0; i < 4; ++i) lstAttach->setColumnWidth(i, l.attachColumns[i]);
+  FitListColumns();
+}
+
+// The list's width for its columns: inside the frame, with room kept for the scroll bar.
+int frmViewer::ListRoom() const {
+  return lstMail->width() - 2 * lstMail->frameWidth() -
+         lstMail->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstMail);
+}
+
+std::array<int, 5> frmViewer::ListColumnWidths() const {
+  std::array<int, 5> widths{};
+  for (int i = 0; i < 5; ++i) widths[static_cast<std::size_t>(i)] = lstMail->columnWidth(i);
+  return widths;
+}
+
+void frmViewer::FitListColumns() {
+  // The shares are taken once the window shows at its real size; before that the list's room
+  // is only a placeholder.
+  if (!isVisible() || ListRoom() <= 0) return;
+  if (!columnSharesSet_) {
+    columnShares_ = SharesOfColumns(ListColumnWidths(), ListRoom(), true);
+    columnSharesSet_ = true;
+  }
+  const std::array<int, 5> widths = ColumnWidthsFor(columnShares_, ListRoom());
+  fittingColumns_ = true;
+  for (int i = 0; i < 5; ++i) lstMail->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+  fittingColumns_ = false;
 }
 
 void frmViewer::InboxTick() {
@@ -453,6 +487,10 @@ int ViewerWindowState() {
   frmViewer* w = frmViewer::Window();
   if (!w) return 0;
   return w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+}
+
+void CloseViewerWindow() {
+  if (frmViewer* w = frmViewer::Window()) w->close();
 }
 
 void SetViewerWindowState(int state) {

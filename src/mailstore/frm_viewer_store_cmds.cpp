@@ -121,10 +121,11 @@ void frmViewer::BuildMessageCommands(QMenu* file) {
   QMenu* moveTo = mnuSelected->addMenu("&Move To");
   connect(moveTo, &QMenu::aboutToShow, this, [this, moveTo] {
     moveTo->clear();
-    for (const auto& caption : viewer.moveMenu) {
-      connect(moveTo->addAction(Q(caption)), &QAction::triggered, this, [this, caption] {
-        MoveSelectedMessages(viewer.MailRoot + "/" + ReplaceAll(caption, "&", ""), 2);
-      });
+    for (const auto& item : viewer.moveMenu) {
+      // The caption's first "&" marks its access key; an "&" of the name shows as itself.
+      const std::string shown = "&" + ReplaceAll(item.caption.substr(1), "&", "&&");
+      connect(moveTo->addAction(Q(shown)), &QAction::triggered, this,
+              [this, folder = item.folder] { MoveSelectedMessages(folder, 2); });
     }
   });
   const char* removeItems[] = {"D&elete", "Delete &Original", "Delete De&crypted", "-",

@@ -12,6 +12,7 @@
 #include "core/util_date.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
+#include "mailstore/message_body.h"
 
 namespace zvl {
 
@@ -115,20 +116,23 @@ void ReadHeaderBlock(LineReader& r, std::string line, bool display, HeaderReadRe
                          ? value.size()
                          : value.find_first_not_of(' '));
       if (display) out.fullHeaderText += line + "\r\n";
+      // What the list and the short header block show is UTF-8: 8-bit bytes that are not
+      // (an unencoded ISO-8859-1 Subject, say) are read as ISO-8859-1.
+      const std::string shown = DisplayText(value);
       if (name == "subject")
-        h.subject = DecodeHeaderWords(value), h.hasSubject = true;
+        h.subject = DecodeHeaderWords(shown), h.hasSubject = true;
       else if (name == "to")
-        h.to = value;
+        h.to = shown;
       else if (name == "cc")
-        h.cc = value;
+        h.cc = shown;
       else if (name == "bcc")
-        h.bcc = value;
+        h.bcc = shown;
       else if (name == "newsgroups")
-        h.newsgroups = value;
+        h.newsgroups = shown;
       else if (name == "from")
-        h.from = DecodeHeaderWords(value), h.hasFrom = true;
+        h.from = DecodeHeaderWords(shown), h.hasFrom = true;
       else if (name == "date")
-        h.date = value;
+        h.date = shown;
       else if (name == "content-transfer-encoding")
         out.transferEncoding = value;
       else if (name == "content-disposition")
@@ -191,9 +195,9 @@ void FindNymNotice(LineReader& r, MailIndexEntry& e) {
     while (read < kNoticeLineLimit && r.Next(line)) {
       ++read;
       if (StartsWith(line, "To: "))
-        e.Sender = "To: " + line.substr(4);
+        e.Sender = "To: " + DisplayText(line.substr(4));
       else if (!subject && StartsWith(line, "Subject: "))
-        e.Subject = mark + ": " + line.substr(9), subject = true;
+        e.Subject = mark + ": " + DisplayText(line.substr(9)), subject = true;
     }
     if (!subject) e.Subject = mark;
     return;
@@ -307,21 +311,6 @@ std::string SenderDisplayName(const std::string& v, const std::vector<std::strin
       return Trim(alias.substr(blank + 1));
   }
   return name;
-}
-
-std::string DecodeHeaderWords(const std::string& text) {
-  static const std::string kOpen = "=?ISO-8859-1?Q?";
-  const std::size_t p = FindNoCase(text, kOpen);
-  if (p == std::string::npos) return text;
-  const std::size_t q = text.find("?=", p + kOpen.size());
-  if (q == std::string::npos) return text;
-  std::string encoded = text.substr(p + kOpen.size(), q - p - kOpen.size());
-  for (char& c : encoded)
-    if (c == '_') c = ' ';
-  std::string decoded = LeftOf(DecodeQuotedPrintable(encoded), "\r");
-  std::erase_if(decoded, [](char c) { return c == '\0' || c == '\x1A'; });
-  if (decoded.empty()) return text;
-  return Trim(text.substr(0, p) + Latin1ToUtf8(decoded) + text.substr(q + 2));
 }
 
 HeaderReadResult ReadMessageHeaders(const HeaderReaderContext& ctx, const std::string& fileName,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/codecs.h"
 #include "mailstore/mail_index.h"
 
 namespace zvl {
@@ -39,11 +40,6 @@ struct HeaderReaderContext {
 // `display`: build the header texts and keep the file open.
 HeaderReadResult ReadMessageHeaders(const HeaderReaderContext& context, const std::string& fileName,
                                     MailIndexEntry& entry, bool display);
-
-// The first RFC 2047 encoded word of the ISO-8859-1 "Q" form decoded into UTF-8 text (prefix
-// matched without regard to case); the text unchanged when it has none, or the word decodes
-// to nothing. Other character sets and the "B" form stay as they stand.
-std::string DecodeHeaderWords(const std::string& text);
 
 // The name a decoded From value is listed under: the quoted name, the name in parentheses,
 // the name before "<", the address for "Anonymous ..."; the From alias whose match word the

@@ -1,11 +1,13 @@
 #include "mailstore/mail_index.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "core/codecs.h"
 #include "core/markers.h"
 #include "core/util_date.h"
 #include "core/util_text.h"
@@ -148,6 +150,25 @@ std::string SizeCellText(std::int32_t size) {
   return kb == 0 ? std::string() : std::to_string(kb);
 }
 
+namespace {
+
+// One line of the index for a text field: a line break inside it would shift every line after
+// it, so CR and LF go out as blanks.
+std::string IndexLine(std::string field) {
+  std::replace_if(
+      field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return field + "\r\n";
+}
+
+// A text field as the list shows it: an index written before texts were kept as UTF-8 holds
+// ISO-8859-1.
+std::string ShownText(std::string_view field) {
+  std::string text(field);
+  return IsValidUtf8(text) ? text : Latin1ToUtf8(text);
+}
+
+}  // namespace
+
 std::string FolderIndexText(const std::string& folder, const std::vector<MailIndexEntry>& slots) {
   long newCount = 0;
   for (const auto& e : slots)
@@ -160,13 +181,13 @@ std::string FolderIndexText(const std::string& folder, const std::vector<MailInd
   for (const char* line : kIndexHeading) out += std::string(line) + "\r\n";
   for (const auto& e : slots) {
     out += std::string(1, kEntryMarker) + "\r\n";
-    out += e.FileName + "\r\n";
+    out += IndexLine(e.FileName);
     out += std::string(e.IsNew ? "#TRUE#" : "#FALSE#") + "\r\n";
     out += Spaced(e.Kind) + "\r\n";
     out += IndexDate(e.SentDate) + "\r\n";
     out += IndexDate(e.ReceivedDate) + "\r\n";
-    out += e.Subject + "\r\n";
-    out += e.Sender + "\r\n";
+    out += IndexLine(e.Subject);
+    out += IndexLine(e.Sender);
     out += Spaced(e.Size) + "\r\n";
   }
   return out;
@@ -232,8 +253,8 @@ IndexReadResult ReadFolderIndex(const std::string& bytes, const std::string& fol
     if (auto* s = field(4); s && !ReadIndexDate(*s, e.SentDate)) return fail(i + 4, "not a date");
     if (auto* s = field(5); s && !ReadIndexDate(*s, e.ReceivedDate))
       return fail(i + 5, "not a date");
-    if (auto* s = field(6)) e.Subject = *s;
-    if (auto* s = field(7)) e.Sender = *s;
+    if (auto* s = field(6)) e.Subject = ShownText(*s);
+    if (auto* s = field(7)) e.Sender = ShownText(*s);
     if (auto* s = field(8)) {
       if (!ReadWhole(*s, INT32_MIN, INT32_MAX, n)) return fail(i + 8, "not a size");
       e.Size = static_cast<std::int32_t>(n);

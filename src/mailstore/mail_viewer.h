@@ -60,7 +60,12 @@ class MailViewer {
   // --- the folder tree ---
   std::string MailRoot;
   FolderTree trvFolder;
-  std::vector<std::string> moveMenu;  // captions of mnuMove(0..14); size() is MoveMenuCount
+  // The items mnuMove(0..14): each caption with the folder it stands for, since the caption
+  // ("&" and the name cut to 30 characters) cannot be turned back into the folder's path.
+  struct MoveMenuItem {
+    std::string caption, folder;
+  };
+  std::vector<MoveMenuItem> moveMenu;  // size() is MoveMenuCount
   std::vector<std::string> cboReply;  // the Reply Via list
   bool trashFull = false;             // the picture of cmdTrash(0)
   std::string caption;                // the window's caption
@@ -82,7 +87,7 @@ class MailViewer {
  private:
   void LoadOnce(bool fullReload);
   void AddFolderNodes(const std::string& folder, int parent, bool topLevel);
-  void AddMoveMenuItem(const std::string& name);
+  void AddMoveMenuItem(const std::string& name, const std::string& folder);
   void FillReplyList();
   void SetNodeImages();
   void FailLoad(const std::string& folder, const std::string& error);

@@ -366,6 +366,8 @@ std::string SafeAttachmentName(const std::string& name) {
   std::string base = name;
   const std::size_t cut = base.find_last_of("/\\");
   if (cut != std::string::npos) base = base.substr(cut + 1);
+  // Control characters (a line break, an escape) have no place in a file name.
+  std::erase_if(base, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
   base = Trim(base);
   if (base.empty() || base == "." || base == "..") return "Attachment";
   return base;

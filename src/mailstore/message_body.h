@@ -46,7 +46,7 @@ std::string HeaderParameter(const std::string& value, const std::string& word);
 std::string DisplayText(const std::string& bytes, bool latin1 = false);
 
 // The name a save dialog may propose for a name the sender chose: only what follows the last
-// "/" or "\"; an empty, "." or ".." name becomes "Attachment".
+// "/" or "\", without control characters; an empty, "." or ".." name becomes "Attachment".
 std::string SafeAttachmentName(const std::string& name);
 
 }  // namespace zvl

@@ -1,11 +1,14 @@
 #include "mailstore/message_pane.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "core/codecs.h"
 #include "core/document_opener.h"
 #include "core/language.h"
 #include "core/message_box.h"
@@ -57,6 +60,18 @@ bool FindBlockNumber(const std::string& records, const std::string& tag, std::st
   return false;
 }
 
+// The character set a message file is written in: the one its Content-Type names, else the
+// one its bytes show (bytes that are not UTF-8 are ISO-8859-1, as the pane reads them).
+std::string StoredCharset(const std::string& contentType, const std::string& bytes) {
+  const std::string named = Lower(HeaderParameter(contentType, "charset"));
+  if (named == "utf-8" || named == "utf8") return "UTF-8";
+  if (named == "iso-8859-1" || named == "latin1" || named == "us-ascii") return "ISO-8859-1";
+  if (!IsValidUtf8(bytes)) return "ISO-8859-1";
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? "" : "UTF-8";
+}
+
 // Rendering proper: the headers, then the body, or the file itself.
 void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileName, int slot,
                 bool headers, bool raw, bool sameFile, std::string& pseudoSenderTag) {
@@ -72,7 +87,9 @@ void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileNa
   if (!r.file) {
     const MailIndexEntry& entry = viewer.MailIndex.at(static_cast<std::size_t>(slot));
     if (entry.Kind == kind::TextFile) {
-      pane.text = DisplayText(ReadWhole(path));
+      pane.rawBytes = ReadWhole(path);
+      pane.rawCharset = StoredCharset("", pane.rawBytes);
+      pane.text = DisplayText(pane.rawBytes);
       pane.caretAtEnd = Lower(fileName).find("acksend.txt") != std::string::npos;
       pane.readOnly = false;
     } else {
@@ -97,7 +114,11 @@ void RenderFile(MailViewer& viewer, MessagePane& pane, const std::string& fileNa
       RenderBody(*r.file, {r.contentType, r.transferEncoding, r.disposition}, options, found);
   r.file.reset();
   if (sameFile) pane.Attachments = std::move(found);
-  if (raw) pane.text = DisplayText(ReadWhole(path));
+  if (raw) {
+    pane.rawBytes = ReadWhole(path);
+    pane.rawCharset = StoredCharset(r.contentType, pane.rawBytes);
+    pane.text = DisplayText(pane.rawBytes);
+  }
 }
 
 bool ExistsNoCase(const std::string& folder, const std::string& name) {
@@ -108,6 +129,8 @@ bool ExistsNoCase(const std::string& folder, const std::string& name) {
 
 void MessagePane::Clear() {
   text.clear();
+  rawBytes.clear();
+  rawCharset.clear();
   tag.clear();
   Attachments.clear();
   ShownFile.clear();
@@ -159,6 +182,8 @@ void RenderMessage(MailViewer& viewer, MessagePane& pane, const std::string& fil
   pane.caretAtEnd = false;
   pane.textPageVisible = true;
   pane.documentOpened.clear();
+  pane.rawBytes.clear();
+  pane.rawCharset.clear();
   if (sameFile) {
     pane.Attachments.clear();
     pane.ShownFile = folder + "/" + fileName;
@@ -222,10 +247,16 @@ std::string DecodePartToFile(const std::string& inPath, const std::string& outPa
 }
 
 std::string AttachmentFilter(const AttachmentEntry& entry) {
-  std::string ext = Upper(SplitPath(entry.Name, 3));
+  std::string ext = SplitPath(SafeAttachmentName(entry.Name), 3);
+  // The sender's extension goes into the filter only when it cannot break the filter's text.
+  if (!std::all_of(ext.begin(), ext.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    ext.clear();
   if (ext.empty() && Lower(entry.ContentType).find("text/html") != std::string::npos) ext = "HTM";
   std::string filter;
-  if (!ext.empty()) filter = ext + " Files (*." + ext + ")|*." + ext + "|";
+  // The pattern keeps the name's own case: a save dialog gives the name the extension of the
+  // chosen filter, and "blob.bin" must not come back as "blob.BIN".
+  if (!ext.empty()) filter = Upper(ext) + " Files (*." + ext + ")|*." + ext + "|";
   return filter + "All Files (*.*)|*.*";
 }
 

@@ -25,6 +25,9 @@ struct MessagePane {
   std::size_t BodyStart = 1;  // 1-based byte position of the body in `text`
   std::string ReplyTag, ConventionalLayerCount, PublicKeyLayerCount, ReplyBlockNumber;
   std::string documentOpened;  // the last file handed to OpenDocument by a rendering
+  // While "Raw" shows a message file: the file as stored, and the character set an edit of the
+  // pane is written back in ("ISO-8859-1", "UTF-8", or "" for the program's usual choice).
+  std::string rawBytes, rawCharset;
 
   // Empties the pane: no text, no tag, no attachments, no shown file.
   void Clear();

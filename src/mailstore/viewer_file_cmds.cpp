@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "core/codecs.h"
 #include "core/language.h"
 #include "core/message_box.h"
 #include "core/message_file.h"
@@ -53,6 +54,23 @@ std::string AskSavePath(const std::string& remembered, int title, bool askReplac
                         kViewerSaveFlags + (askReplace ? kAskReplace : 0), filter, 1);
 }
 
+// Every line end (CR LF, a lone CR, a lone LF) as LF, the way the pane gives its text back.
+std::string LfLines(const std::string& text) {
+  return ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n");
+}
+
+// What "Raw" writes back: the file's own bytes while the pane still shows them (whatever the
+// pane did to the line ends); an edited text with CR LF line ends in the file's own character
+// set, so a Latin-1 message stays Latin-1.
+std::string RawPaneBytes(const MessagePane& pane) {
+  const std::string edited = LfLines(pane.text);
+  if (edited == LfLines(DisplayText(pane.rawBytes))) return pane.rawBytes;
+  const std::string crlf = ReplaceAll(edited, "\n", "\r\n");
+  if (pane.rawCharset == "UTF-8") return crlf;
+  if (pane.rawCharset == "ISO-8859-1") return Utf8ToLatin1(crlf);
+  return ToOutgoingCharset(crlf).bytes;
+}
+
 }  // namespace
 
 std::string ShownMessageFile(const MailViewer& viewer, const MessageDisplay& display) {
@@ -79,7 +97,7 @@ void SaveShownMessage(MailViewer& viewer, MessageDisplay& display, bool saveAs) 
       if (target.empty()) return;
     }
     if (display.chkRaw) {
-      WriteWhole(target, display.pane.text);
+      WriteWhole(target, RawPaneBytes(display.pane));
     } else {
       std::string bytes;
       if (!ReadFileBytes(source, bytes)) {

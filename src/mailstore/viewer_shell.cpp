@@ -55,6 +55,23 @@ std::string ColumnCaption(int position, int sortKey, bool descending) {
   return caption;
 }
 
+ColumnShares SharesOfColumns(const std::array<int, 5>& widths, int room, bool fill) {
+  ColumnShares shares{};
+  if (room <= 0) return shares;
+  double total = 0;
+  for (std::size_t i = 0; i < 5; ++i) total += shares[i] = static_cast<double>(widths[i]) / room;
+  if (fill && total > 0)
+    for (double& share : shares) share /= total;
+  return shares;
+}
+
+std::array<int, 5> ColumnWidthsFor(const ColumnShares& shares, int room) {
+  std::array<int, 5> widths{};
+  for (std::size_t i = 0; i < 5; ++i)
+    widths[i] = std::max(kMinListColumn, static_cast<int>(std::lround(shares[i] * room)));
+  return widths;
+}
+
 ViewerLayout LayOutViewer(long W, long H, const ViewChoice& view, long statWidth) {
   ViewerLayout l;
   long treeHeight =

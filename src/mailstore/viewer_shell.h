@@ -1,6 +1,7 @@
 #pragma once
 // The viewer window's own rules as plain logic: the three views, the sort columns, the inbox
 // letters and the layout in twips. The window applies what these give.
+#include <array>
 #include <string>
 
 namespace zvl {
@@ -26,6 +27,17 @@ int SortKeyOfColumn(int position);
 int ColumnOfSortKey(int key);
 // The caption of a visible column (1..5) when `sortKey`/`descending` is the list's order.
 std::string ColumnCaption(int position, int sortKey, bool descending);
+
+// The five visible list columns keep their shares of the list's room as the window changes
+// size, so they widen with it.
+using ColumnShares = std::array<double, 5>;
+// The shares of `widths` (pixels) in `room` pixels; with `fill` (the first layout of the shown
+// window) the columns are made to fill the room exactly, in the proportions they had, whatever
+// size the window had when they were stored.
+ColumnShares SharesOfColumns(const std::array<int, 5>& widths, int room, bool fill);
+// The widths (pixels) of the columns for `room` pixels; each at least kMinListColumn.
+constexpr int kMinListColumn = 12;
+std::array<int, 5> ColumnWidthsFor(const ColumnShares& shares, int room);
 
 struct Rect {
   long left = 0, top = 0, width = 0, height = 0;

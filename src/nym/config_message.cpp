@@ -174,7 +174,7 @@ ConfigStep BuildAndHandOff(ConfigRun& r) {
   if (r.book.NKData[NymOption::UpdateRegistry] == "True") {
     std::string status = r.e.lblStat;
     if (!UpdateNymRegistry(r.book, r.w.ReadControls(), r.e.chkUpRB != 0, status))
-      return r.Fail(Lang(LangId::UnexpectedError));
+      return r.Fail(Lang(LangId::NymRegistryFull));
     r.e.lblStat = status;
   }
   if (r.e.chkUpRB) NoteLastUpdate(r);
@@ -197,7 +197,9 @@ ConfigStep Build(ConfigRun& r) {
   r.Refresh();
   ConfigStep step = Checks(r);
   if (step != ConfigStep::Go) return step;
-  SaveNymBook(r.book, r.w, r.path);
+  // The registry records take this run's tags only from a saved book; an unsaved one would send
+  // reply blocks whose replies could never be decrypted.
+  if (!SaveNymBook(r.book, r.w, r.path)) return r.Fail(Lang(LangId::ConfigStoppedBookNotSaved));
   r.book.BlockTags.fill("");
   r.book.BlockChains.fill("");
   step = StartMessage(r);

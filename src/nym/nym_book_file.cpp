@@ -127,8 +127,8 @@ bool LoadNymBook(NymBook& book, NymBookView& view, const std::string& path) {
     return false;
   }
   if (oldLayout)
-    MsgBox(Lang(LangId::BookEndsBeforeText), mb::OKOnly | mb::Exclamation,
-           Lang(LangId::IncompleteMessageBook));
+    MsgBox(Lang(LangId::NymBookOldLayout), mb::OKOnly | mb::Exclamation,
+           Lang(LangId::OlderNymBook));
   book = std::move(read);
   NymBookFill fill = NymBookFillFor(book, view.ReadControls(), path);
   view.ShowBook(book, fill);

@@ -37,7 +37,9 @@ void NymEditor::PasteReplyBlock() {
 void NymEditor::CopyPassphrases() {
   EditorOK();
   SaveBlockControls();
-  std::string records = BuildBlockRecords(book, cboNym, cboMaxDate);
+  BlockRecordCount count;
+  std::string records = BuildBlockRecords(book, cboNym, cboMaxDate, &count);
+  lblStat = BlockRecordStatus(count);
   if (host) host->SetSecretClipboard(records);
 }
 

@@ -129,9 +129,10 @@ void NymWindowModel::HandleCommand(const std::string& letters) {
   LoadPath(path);
 }
 
+// A book that fails to load leaves the window on its old book, and so on the old path: a later
+// save must never write this book over the file that could not be read.
 void NymWindowModel::LoadPath(const std::string& path) {
-  St().NymBookPaths[WindowSlot] = path;
-  LoadNymBook(editor.book, *this, path);
+  if (LoadNymBook(editor.book, *this, path)) St().NymBookPaths[WindowSlot] = path;
 }
 
 bool NymWindowModel::SavePrompt() {

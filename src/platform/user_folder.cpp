@@ -18,13 +18,6 @@ namespace {
 
 constexpr char kFolderName[] = "zorvel";
 
-fs::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
 // Makes every missing folder of an absolute path with mode 0700; folders that exist keep
 // their modes.
 void MakePrivateFolders(const fs::path& folder) {
@@ -36,6 +29,13 @@ void MakePrivateFolders(const fs::path& folder) {
 }
 
 }  // namespace
+
+fs::path HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
 
 bool CanCreateFilesIn(const fs::path& folder) {
   std::error_code ec;

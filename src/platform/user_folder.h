@@ -11,6 +11,10 @@ namespace zvl {
 // read-only mounts; the attempt answers truly for all of them.
 bool CanCreateFilesIn(const std::filesystem::path& folder);
 
+// The user's home folder: $HOME, else the home folder of the user's account; empty when
+// neither is known.
+std::filesystem::path HomeFolder();
+
 // "zorvel" in the user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share. Only the name; nothing is made.
 std::filesystem::path UserDataFolder();

@@ -35,6 +35,28 @@ TEST(Latin1ToUtf8, EncodesHighBytes) {
   EXPECT_EQ(Latin1ToUtf8("plain"), "plain");
 }
 
+TEST(DecodeHeaderWords, FirstIsoQWordOnlyAndOneLineWithoutControls) {
+  struct {
+    const char* name;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"lower-case prefix", "=?iso-8859-1?q?Caf=E9_au_lait?=", "Caf\xC3\xA9 au lait"},
+      {"second word stays", "Re: =?ISO-8859-1?Q?=E0?= and =?ISO-8859-1?Q?=E9?=",
+       "Re: \xC3\xA0 and =?ISO-8859-1?Q?=E9?="},
+      {"base64 form stays", "=?ISO-8859-1?B?Q2Fm6Q==?=", "=?ISO-8859-1?B?Q2Fm6Q==?="},
+      {"other charset stays", "=?UTF-8?Q?Caf=C3=A9?=", "=?UTF-8?Q?Caf=C3=A9?="},
+      {"unterminated", "=?ISO-8859-1?Q?unterminated", "=?ISO-8859-1?Q?unterminated"},
+      {"nothing before CR", "x =?ISO-8859-1?Q?=0D?= y", "x =?ISO-8859-1?Q?=0D?= y"},
+      {"cut at LF", "=?ISO-8859-1?Q?hello=0A#TRUE#?=", "hello"},
+      {"cut at CR", "a =?ISO-8859-1?Q?b=0Dc?= d", "a b d"},
+      {"TAB is a blank", "=?ISO-8859-1?Q?x=09y?=", "x y"},
+      {"controls dropped", "=?ISO-8859-1?Q?a=00b=04c=1Ad=7Fe=85f?=", "abcdef"},
+      {"plain", "plain", "plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeHeaderWords(c.in), c.out) << c.name;
+}
+
 }  // namespace
 }  // namespace zvl
 

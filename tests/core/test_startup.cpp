@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/single_instance.h"
 #include "support/fake_document_windows.h"
+#include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -316,11 +317,38 @@ TEST_F(ShutdownTest, ARefusingBookWindowCancelsAndNothingIsWritten) {
   documents.onClose = [](int kind, int) {
     if (kind == 0) St().UnloadCancelled = 1;
   };
+  test::FakeProgramWindows windows;
+  St().Windows = &windows;
   const auto& asked = documents.closed;
   fs::remove(St().DataDir / "ZVLData.DAT");
   EXPECT_FALSE(UnloadMain());
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 2}, {1, 5}}));  // every window asked
   EXPECT_FALSE(fs::exists(St().DataDir / "ZVLData.DAT"));
+  EXPECT_EQ(windows.unloads[static_cast<std::size_t>(Window::Viewer)], 0) << "the viewer stays";
+  St().Windows = nullptr;
+}
+
+// The viewer's unload writes its folder index and fills cells of the program data: it must run
+// before the data file is written, after the book windows have agreed to close.
+TEST_F(ShutdownTest, TheViewerUnloadsAfterTheBookWindowsAndBeforeTheDataIsSaved) {
+  St().main->Tag = "Loaded";
+  St().BookPaths[2] = "/books/a.BK";
+  test::FakeDocumentWindows documents;
+  St().documentWindows = &documents;
+  std::vector<std::string> order;
+  documents.onClose = [&order](int, int) { order.push_back("book"); };
+  test::FakeProgramWindows windows;
+  St().Windows = &windows;
+  windows.onUnload = [&order](Window w) {
+    order.push_back(w == Window::Viewer ? "viewer" : "other");
+    St().PData[PD::ViewerColumnWidthFirst] = "4321";
+  };
+  ASSERT_TRUE(UnloadMain());
+  EXPECT_EQ(order, (std::vector<std::string>{"book", "viewer"}));
+  std::ifstream data(St().DataDir / "ZVLData.DAT", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\r\n4321\r\n"), std::string::npos);
+  St().Windows = nullptr;
 }
 
 TEST_F(ShutdownTest, BeforeTheFirstActivationNothingIsSaved) {

@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/cnf_cells.h"
@@ -21,6 +23,7 @@
 #include "platform/timer.h"
 #include "support/fake_desktop.h"
 #include "support/fake_program_windows.h"
+#include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
 
 using zvl::St;
@@ -141,6 +144,80 @@ class FrmViewerTest : public QObject {
     QVERIFY(!St().ViewerLoaded);
     QCOMPARE(St().PData[PD::ViewerWindowState], std::string("0"));
     QVERIFY(!St().PData[PD::ViewerWidth].empty());
+  }
+
+  // "&Save Message" with "Raw" on, through the text box, which gives its text back with LF.
+  void rawSaveKeepsTheFileAndWritesAnEditInItsOwnCharacterSet() {
+    Store st;
+    const std::string latin1 =
+        "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: caf\xE9\r\n"
+        "Content-Type: text/plain; charset=ISO-8859-1\r\n\r\nna\xEFve\r\n";
+    st.Put("Inbox/A.ML0", latin1);
+    St().PData[PD::ViewerOriginalHeaders] = St().PData[PD::ViewerOriginalRaw] = "1";
+    zvl::frmViewer* w = st.Open();
+    w->viewer.ShowListItem(st.Row(w, "A.ML0"));
+    QVERIFY(!w->rtbView->isReadOnly());
+    const std::string file = st.root + "/Inbox/A.ML0";
+    QTest::keyClick(w->lstMail, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(st.fx.dir.Read("Mail/Inbox/A.ML0"), latin1);
+    w->rtbView->moveCursor(QTextCursor::End);
+    w->rtbView->insertPlainText(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    w->mnuSave[0]->trigger();
+    QCOMPARE(st.fx.dir.Read("Mail/Inbox/A.ML0"), latin1 + "\xE9t\xE9");
+    QVERIFY(fs::exists(file));
+  }
+
+  void f1OpensTheManualAtTheViewersPage() {
+    Store st;
+    zvl::test::FakeStatsBrowser web(&st.fx.clock);
+    St().statsBrowser = &web;
+    st.fx.dir.Write("ZVLH2-en.htm", "<html></html>");
+    St().PData[PD::LanguageCode] = "en";
+    zvl::frmViewer* w = st.Open();
+    QTest::keyClick(w->lstMail, Qt::Key_F1);
+    QCOMPARE(web.tmrLoad.Tag, (st.fx.dir / "ZVLH2-en.htm").string() + "#ViewMail");
+  }
+
+  // The list's columns keep their shares of the list as the window grows and shrinks; a column
+  // the user resizes keeps its new share.
+  void listColumnsWidenWithTheWindow() {
+    Store st;
+    zvl::frmViewer* w = st.Open();
+    auto total = [w] {
+      int sum = 0;
+      for (int i = 0; i < 5; ++i) sum += w->lstMail->columnWidth(i);
+      return sum;
+    };
+    auto room = [w] {
+      return w->lstMail->width() - 2 * w->lstMail->frameWidth() -
+             w->lstMail->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w->lstMail);
+    };
+    QTRY_VERIFY(std::abs(total() - room()) <= 5);  // a new user's narrow columns fill the list
+    const int subject = w->lstMail->columnWidth(0);
+    w->resize(w->width() + 400, w->height());
+    QTRY_VERIFY(w->lstMail->columnWidth(0) > subject);
+    QVERIFY(std::abs(total() - room()) <= 5);
+    w->lstMail->setColumnWidth(1, w->lstMail->columnWidth(1) / 2);
+    const double senderShare = double(w->lstMail->columnWidth(1)) / room();
+    w->resize(w->width() - 300, w->height());
+    QTRY_VERIFY(std::abs(double(w->lstMail->columnWidth(1)) / room() - senderShare) < 0.02);
+  }
+
+  // The program's unload closes the viewer: its unload saves the shown folder's index with the
+  // marks taken from the new-message list, and its placement.
+  void closingThroughTheProgramRunsTheViewersUnload() {
+    Store st;
+    st.Put("Inbox/A.ML0", Msg("alpha", "Tue, 05 Dec 2023 14:07:09 +0000"));
+    st.Put("Inbox/ZVL2NEW.IDX", st.root + "/Inbox/A.ML0\r\n");
+    st.Open();
+    QVERIFY(!fs::exists(st.root + "/Inbox/ZVL2NEW.IDX"));
+    zvl::CloseViewerWindow();
+    QVERIFY(!St().ViewerLoaded);
+    const std::string index = st.fx.dir.Read("Mail/Inbox/ZVL2Mail.IDX");
+    QVERIFY(index.find("\r\n 1 \r\n") != std::string::npos);  // one new entry kept
+    QCOMPARE(St().PData[PD::ViewerWindowState], std::string("0"));
+    QVERIFY(!St().PData[PD::ViewerColumnWidthFirst].empty());
+    zvl::CloseViewerWindow();  // not loaded: nothing
   }
 
   void inboxRunsTheFirstLetterOnly() {

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QtTest>
 #include <filesystem>
 
@@ -98,6 +99,39 @@ class ViewerCommandsTest : public QObject {
     QCOMPARE(St().DecryptQueue[0], st.root + "/Inbox/A.ML0");
     QCOMPARE(St().JobRequested[6], 1);
     QVERIFY(w->cmdDecrypt->isHidden());
+  }
+
+  // A folder name with "&" or of more than 30 characters: the item moves into that folder, not
+  // into one rebuilt from the caption.
+  void moveToTakesEachFoldersOwnPath() {
+    Store st;
+    st.fx.dir.Write("Mail/Inbox/B.ML0", kMessage);
+    const std::string longName = "A folder name that is longer than thirty characters";
+    for (const std::string& f : {std::string("R&D"), longName})
+      fs::create_directories(st.root + "/" + f);
+    zvl::frmViewer* w = st.Open();
+    QMenu* moveTo = nullptr;
+    for (QMenu* m : w->findChildren<QMenu*>())
+      if (m->title() == "&Move To") moveTo = m;
+    QVERIFY(moveTo);
+    const std::pair<QString, std::string> items[] = {{"&R&&D", "R&D"},
+                                                     {"&A folder name that is longer t", longName}};
+    for (const auto& [caption, folder] : items) {
+      emit moveTo->aboutToShow();
+      QAction* item = nullptr;
+      for (QAction* a : moveTo->actions())
+        if (QString(a->text()).remove('&') == QString(caption).remove('&')) item = a;
+      QVERIFY2(item, qPrintable(caption));
+      w->lstMail->topLevelItem(0)->setSelected(true);
+      item->trigger();
+      const int moved = static_cast<int>(
+          std::distance(fs::directory_iterator(st.root + "/" + folder), fs::directory_iterator()));
+      QCOMPARE(moved, 1);
+      QCOMPARE(item->text(), caption);  // an "&" of the name shows as itself
+    }
+    QVERIFY(!fs::exists(st.root + "/RD"));
+    QVERIFY(!fs::exists(st.root + "/A folder name that is longer t"));
+    QCOMPARE(w->lstMail->topLevelItemCount(), 0);
   }
 
   void replyViaTypedNameAndEnterSendsTheReplyCommand() {

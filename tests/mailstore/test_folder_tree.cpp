@@ -53,9 +53,12 @@ TEST_F(FolderTreeTest, SixteenFoldersGiveFifteenMoveItemsSortedByCaption) {
   viewer.DefaultInbox();
   ASSERT_EQ(viewer.moveMenu.size(), 15u);
   // By name the long one comes first, then "fa".."fn"; "fo" and "Inbox" are left out.
-  EXPECT_EQ(viewer.moveMenu[0], "&A folder name that is longer t");
-  EXPECT_EQ(viewer.moveMenu[1], "&fa");
-  EXPECT_EQ(viewer.moveMenu[14], "&fn");
+  EXPECT_EQ(viewer.moveMenu[0].caption, "&A folder name that is longer t");
+  EXPECT_EQ(viewer.moveMenu[0].folder,
+            root + "/A folder name that is longer than thirty characters");
+  EXPECT_EQ(viewer.moveMenu[1].caption, "&fa");
+  EXPECT_EQ(viewer.moveMenu[1].folder, root + "/fa");
+  EXPECT_EQ(viewer.moveMenu[14].caption, "&fn");
   EXPECT_EQ(viewer.trvFolder.Find(Upper(root + "/fo")) >= 0, true);
 }
 

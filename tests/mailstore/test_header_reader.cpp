@@ -143,6 +143,21 @@ TEST_F(HeaderReader, DisplayModeTextsAndOpenFile) {
   EXPECT_EQ(e.Subject, "Caf\xC3\xA9");
 }
 
+// Unencoded 8-bit header values that are not UTF-8 are ISO-8859-1: the list and the short
+// header block show them as UTF-8, beside decoded words, never as broken bytes.
+TEST_F(HeaderReader, UnencodedLatin1ValuesAreShownAsUtf8) {
+  MailIndexEntry e;
+  const std::string content = "From POP3-Server@h" + kDate +
+                              "Subject: caf\xE9 au lait\r\nTo: Ren\xE9 <r@x>\r\n"
+                              "From: =?ISO-8859-1?Q?Andr=E9?= <a@x>\r\n\r\nbody\r\n";
+  auto r = Read("A.ML0", content, e, true);
+  EXPECT_EQ(e.Subject, "caf\xC3\xA9 au lait");
+  EXPECT_EQ(e.Sender, "Andr\xC3\xA9");
+  EXPECT_EQ(r.shortHeaderText,
+            "Subject: caf\xC3\xA9 au lait\r\nTo: Ren\xC3\xA9 <r@x>\r\n"
+            "From: Andr\xC3\xA9 <a@x>\r\n");
+}
+
 TEST_F(HeaderReader, PseudoSenderTags) {
   struct {
     std::string line, tag;
@@ -211,21 +226,6 @@ TEST(SenderDisplayName, NamesAndAliases) {
   EXPECT_EQ(SenderDisplayName("x@NYM.Example.net", aliases), "Nym  Server");
   EXPECT_EQ(SenderDisplayName("y@example.net", aliases), "Other");
   EXPECT_EQ(SenderDisplayName("z@else.org", aliases), "z@else.org");  // blank-less line skipped
-}
-
-TEST(DecodeHeaderWords, FirstIsoQWordOnly) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {{"=?iso-8859-1?q?Caf=E9_au_lait?=", "Caf\xC3\xA9 au lait"},
-               {"Re: =?ISO-8859-1?Q?=E0?= and =?ISO-8859-1?Q?=E9?=",
-                "Re: \xC3\xA0 and =?ISO-8859-1?Q?=E9?="},
-               {"=?ISO-8859-1?B?Q2Fm6Q==?=", "=?ISO-8859-1?B?Q2Fm6Q==?="},
-               {"=?UTF-8?Q?Caf=C3=A9?=", "=?UTF-8?Q?Caf=C3=A9?="},
-               {"=?ISO-8859-1?Q?unterminated", "=?ISO-8859-1?Q?unterminated"},
-               {"x =?ISO-8859-1?Q?=0D?= y", "x =?ISO-8859-1?Q?=0D?= y"},
-               {"plain", "plain"}};
-  for (const auto& c : cases) EXPECT_EQ(DecodeHeaderWords(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -62,6 +62,34 @@ TEST(FolderIndex, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read[1].FileName, "");  // an empty name is read and matches no file
 }
 
+TEST(FolderIndex, LineBreaksInsideAFieldGoOutAsBlanks) {
+  MailIndexEntry a = Entry("a\nb.ML0", kind::Received, false);
+  a.Subject = "one\r\n#TRUE#";
+  a.Sender = "two\rthree";
+  a.Size = 7;
+  const std::string text = FolderIndexText("/m", {a, Entry("B.ML0", kind::Received, true)});
+  std::vector<MailIndexEntry> read;
+  std::string error;
+  ASSERT_EQ(ReadFolderIndex(text, "/M", read, error), IndexReadResult::Ok) << error;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].FileName, "a b.ML0");
+  EXPECT_EQ(read[0].Subject, "one  #TRUE#");
+  EXPECT_EQ(read[0].Sender, "two three");
+  EXPECT_EQ(read[0].Size, 7);
+  EXPECT_TRUE(read[1].IsNew);
+}
+
+TEST(FolderIndex, ALatin1TextOfAnOlderIndexIsReadAsUtf8) {
+  MailIndexEntry a = Entry("A.ML0", kind::Received, false);
+  a.Subject = "caf\xE9";
+  a.Sender = "Andr\xC3\xA9";
+  std::vector<MailIndexEntry> read;
+  std::string error;
+  ASSERT_EQ(ReadFolderIndex(FolderIndexText("/m", {a}), "/M", read, error), IndexReadResult::Ok);
+  EXPECT_EQ(read[0].Subject, "caf\xC3\xA9");
+  EXPECT_EQ(read[0].Sender, "Andr\xC3\xA9");
+}
+
 TEST(FolderIndex, ForeignAndDamaged) {
   std::vector<MailIndexEntry> read;
   std::string error;

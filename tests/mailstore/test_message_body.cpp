@@ -172,10 +172,13 @@ TEST(RenderBody, RawKeepsTheTextOutAndStillListsAttachments) {
   EXPECT_EQ(r.attachments[0].Encoding, "x-uuencode");
 }
 
-TEST(SafeAttachmentName, KeepsOnlyTheLastPart) {
+TEST(SafeAttachmentName, KeepsOnlyTheLastPartWithoutControlCharacters) {
   const std::pair<std::string, std::string> cases[] = {
-      {"../../x.sh", "x.sh"}, {"C:\\a\\b.pdf", "b.pdf"}, {"..", "Attachment"},
-      {".", "Attachment"},    {"dir/", "Attachment"},    {"plain.txt", "plain.txt"},
+      {"../../x.sh", "x.sh"},   {"C:\\a\\b.pdf", "b.pdf"},
+      {"..", "Attachment"},     {".", "Attachment"},
+      {"dir/", "Attachment"},   {"plain.txt", "plain.txt"},
+      {"a\r\nb.txt", "ab.txt"}, {"\x1B[31mred\x7F.txt", "[31mred.txt"},
+      {"\t\n", "Attachment"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(SafeAttachmentName(in), out) << in;
 }

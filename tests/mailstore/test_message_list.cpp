@@ -149,6 +149,22 @@ TEST_F(MessageList, DamagedIndexFailsTheLoadOnce) {
   EXPECT_EQ(Keys(), std::vector<std::string>{"A.ML0"});
 }
 
+// A sender's encoded line feed must not reach the index, where it would forge the lines after
+// the subject and cost the folder its index and marks at every second visit.
+TEST_F(MessageList, AnEncodedLineFeedInTheSubjectKeepsTheIndexWhole) {
+  Put("Inbox/A.ML0", Message("=?ISO-8859-1?Q?hello=0A#TRUE#?="));
+  Put("Inbox/B.ML0", Message("next"));
+  Put("Inbox/ZVL2NEW.IDX", Inbox() + "/B.ML0\r\n");
+  for (int visit = 0; visit < 3; ++visit) {
+    Show(Inbox());
+    ASSERT_TRUE(viewer.SaveMailIndex(Inbox()));
+  }
+  EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"A.ML0", "B.ML0"}));
+  EXPECT_EQ(EntryOf("A.ML0").Subject, "hello");
+  EXPECT_TRUE(EntryOf("B.ML0").IsNew) << "the new mark survives in the index";
+}
+
 TEST_F(MessageList, FreeSlotsAreKeptWrittenAndReused) {
   for (const char* n : {"A.ML0", "B.ML0", "C.ML0"}) Put(std::string("Inbox/") + n, Message(n));
   Show(Inbox());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/codecs.h"
@@ -89,7 +90,7 @@ TEST_F(Pane, MixedMessageListsItsAttachmentsAndEachSavesByteForByte) {
             (std::vector<std::string>{"u.dat", "UUEncode", "x-uuencode", "1"}));
   EXPECT_EQ(AttachmentRow(pane.Attachments[1]),
             (std::vector<std::string>{"a.pdf", "application/pdf", "base64", "5"}));
-  EXPECT_EQ(AttachmentFilter(pane.Attachments[1]), "PDF Files (*.PDF)|*.PDF|All Files (*.*)|*.*");
+  EXPECT_EQ(AttachmentFilter(pane.Attachments[1]), "PDF Files (*.pdf)|*.pdf|All Files (*.*)|*.*");
   EXPECT_FALSE(viewer.MailIndex[static_cast<std::size_t>(slot)].IsNew);
 
   const std::pair<std::string, std::string> saves[] = {
@@ -103,6 +104,58 @@ TEST_F(Pane, MixedMessageListsItsAttachmentsAndEachSavesByteForByte) {
   // The sender's name "../../x.sh" is offered as "x.sh"; the folder is remembered.
   EXPECT_EQ(fx.ui.asked[fx.ui.asked.size() - 2].text, "x.sh");
   EXPECT_EQ(St().PData[PD::AttachmentFolder], fx.dir.path().string());
+}
+
+TEST(AttachmentFilter, OffersTheNamesOwnExtensionFirst) {
+  struct {
+    const char* name;
+    const char* type;
+    const char* filter;
+  } cases[] = {
+      // The pattern keeps the case, so the dialog leaves "blob.bin" as it is.
+      {"blob.bin", "application/octet-stream", "BIN Files (*.bin)|*.bin|All Files (*.*)|*.*"},
+      {"page", "text/html", "HTM Files (*.HTM)|*.HTM|All Files (*.*)|*.*"},
+      {"x.a|b", "application/octet-stream", "All Files (*.*)|*.*"},
+      {"noext", "application/octet-stream", "All Files (*.*)|*.*"},
+  };
+  for (const auto& c : cases) {
+    AttachmentEntry e;
+    e.Name = c.name;
+    e.ContentType = c.type;
+    EXPECT_EQ(AttachmentFilter(e), c.filter) << c.name;
+  }
+}
+
+// The dialog opens where the user last saved, else in the home folder, never in the program's
+// own work folder.
+TEST_F(Pane, SaveAsStartsInTheLastSaveFolderOrHome) {
+  Put("Inbox/A.ML0", kHead +
+                         "Content-Type: application/octet-stream; name=\"blob.bin\"\r\n"
+                         "Content-Transfer-Encoding: 7bit\r\n\r\ndata\r\n");
+  Show("A.ML0");
+  const fs::path home = fx.dir / "home", mine = fx.dir / "mine";
+  fs::create_directories(home);
+  fs::create_directories(mine);
+  const char* oldHome = std::getenv("HOME");
+  const std::string keptHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  auto startedIn = [this] { return fx.ui.asked.back().file.initialFolder; };
+  for (const std::string& stored :
+       {std::string(), St().PData[PD::WorkFolder], (fx.dir / "gone").string()}) {
+    St().PData[PD::AttachmentFolder] = stored;
+    EXPECT_EQ(SaveAttachment(viewer, pane, 0, false), "");  // cancelled
+    EXPECT_EQ(startedIn(), home.string()) << stored;
+    EXPECT_EQ(St().PData[PD::AttachmentFolder], stored) << "a cancel remembers nothing";
+  }
+  ASSERT_EQ(SaveAs(0, "mine/blob.bin"), (mine / "blob.bin").string());
+  EXPECT_EQ(fx.ui.asked.back().text, "blob.bin");
+  EXPECT_EQ(St().PData[PD::AttachmentFolder], mine.string());
+  EXPECT_EQ(SaveAttachment(viewer, pane, 0, false), "");
+  EXPECT_EQ(startedIn(), mine.string());
+  if (oldHome)
+    setenv("HOME", keptHome.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 TEST_F(Pane, SaveAndOpenAsksBeforeOpeningAScript) {

@@ -236,6 +236,7 @@ struct DeleteCase {
   int item;
   std::set<std::string> left;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 
 class DeleteVariants : public DeleteTest, public ::testing::WithParamInterface<DeleteCase> {};
 

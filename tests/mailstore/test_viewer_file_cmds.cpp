@@ -9,6 +9,7 @@
 #include "core/markers.h"
 #include "core/pdata_cells.h"
 #include "core/program_clock.h"
+#include "core/util_text.h"
 #include "mailstore/message_display.h"
 #include "mailstore/message_import.h"
 #include "mailstore/viewer_file_cmds.h"
@@ -60,6 +61,7 @@ struct ImportCase {
   std::vector<std::string> answers;     // Yes/No to "nothing found"
   std::multiset<std::string> messages;  // "H" stands for the import header
 };
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportTable : public FileCmdTest, public ::testing::WithParamInterface<ImportCase> {};
 
@@ -146,6 +148,70 @@ TEST_F(FileCmdTest, SaveSelectedWritesEachMessageWithThreeEmptyLinesAndAppendAdd
   EXPECT_EQ(test::FileText(out), a + c + "From b\r\nline b\r\n\r\n\r\n\r\n");
   EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
 }
+
+// "&Save Message" and "Save Message &As..." with "Raw" on: the pane's text comes back from the
+// window with LF line ends, as the text box gives it.
+struct RawSaveCase {
+  const char* name;
+  std::string file;    // the stored message
+  std::string edited;  // the pane's body line after the user's edit ("" for none)
+  bool saveAs;
+  std::string expected;  // the saved file
+};
+void PrintTo(const RawSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class RawSave : public FileCmdTest, public ::testing::WithParamInterface<RawSaveCase> {};
+
+TEST_P(RawSave, KeepsTheFilesBytesAndCharacterSet) {
+  const RawSaveCase& c = GetParam();
+  const std::string source = Put("Inbox/A.ML0", c.file);
+  viewer.LoadMessageList(true);
+  St().PData[PD::ViewerOriginalHeaders] = St().PData[PD::ViewerOriginalRaw] = "1";
+  MessageDisplay display{viewer};
+  display.ShowListItem(viewer.FindListItem("A.ML0"));
+  ASSERT_TRUE(display.chkRaw);
+  std::string shown = ReplaceAll(display.pane.text, "\r\n", "\n");
+  if (!c.edited.empty()) shown = shown.substr(0, shown.rfind("na")) + c.edited + "\n";
+  display.pane.text = shown;
+  const std::string target = c.saveAs ? (fx.dir.path() / "copy.txt").string() : source;
+  fx.ui.fileAnswers = {target};
+  SaveShownMessage(viewer, display, c.saveAs);
+  EXPECT_EQ(test::FileText(target), c.expected);
+  EXPECT_EQ(test::FileText(source), c.saveAs || c.edited.empty() ? c.file : c.expected);
+  EXPECT_EQ(fx.ui.Count("MsgBox"), 0);
+}
+
+const std::string kRawHead = "From POP3-Server@host Tue Dec 05 14:07:09 2023\r\nSubject: caf";
+const std::string kLatin1 =
+    kRawHead + "\xE9\r\nContent-Type: text/plain; charset=ISO-8859-1\r\n\r\nna\xEFve\nbody\r\n";
+const std::string kUtf8 =
+    kRawHead + "\xC3\xA9\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\nna\xC3\xAFve\r\n";
+const std::string kUnnamed = kRawHead + "\xE9\r\n\r\nna\xEFve\r\n";
+const std::string kEdit = "new \xC3\xA9";  // the edit as the pane holds it: UTF-8
+
+std::string EditedCrLf(const std::string& file, const std::string& line) {
+  const std::string before = ReplaceAll(file.substr(0, file.rfind("na")), "\r\n", "\n");
+  return ReplaceAll(before, "\n", "\r\n") + line + "\r\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, RawSave,
+    ::testing::Values(
+        RawSaveCase{"Latin1UnchangedSave", kLatin1, "", false, kLatin1},
+        RawSaveCase{"Latin1UnchangedSaveAs", kLatin1, "", true, kLatin1},
+        RawSaveCase{"Latin1EditedSave", kLatin1, kEdit, false, EditedCrLf(kLatin1, "new \xE9")},
+        RawSaveCase{"Latin1EditedSaveAs", kLatin1, kEdit, true, EditedCrLf(kLatin1, "new \xE9")},
+        RawSaveCase{"Utf8UnchangedSave", kUtf8, "", false, kUtf8},
+        RawSaveCase{"Utf8UnchangedSaveAs", kUtf8, "", true, kUtf8},
+        RawSaveCase{"Utf8EditedSave", kUtf8, kEdit, false, EditedCrLf(kUtf8, kEdit)},
+        RawSaveCase{"Utf8EditedSaveAs", kUtf8, kEdit, true, EditedCrLf(kUtf8, kEdit)},
+        // Without a charset parameter the bytes tell: these are not UTF-8.
+        RawSaveCase{"UnnamedLatin1Edited", kUnnamed, kEdit, false,
+                    EditedCrLf(kUnnamed, "new \xE9")},
+        // A character the message's character set cannot hold becomes "?".
+        RawSaveCase{"Latin1EditedBeyondItsSet", kLatin1, "euro \xE2\x82\xAC", false,
+                    EditedCrLf(kLatin1, "euro ?")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileCmdTest, ClipboardLoadSaveAndAppend) {
   clip.text = "kept";

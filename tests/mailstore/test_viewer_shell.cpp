@@ -43,6 +43,20 @@ TEST(ViewerShell, InboxLettersAndSortColumns) {
   EXPECT_EQ(ColumnCaption(1, 5, true), "      Subject");
 }
 
+TEST(ViewerShell, ListColumnsKeepTheirSharesOfTheRoom) {
+  // First layout: narrow columns widen to fill the list, in their proportions.
+  const ColumnShares first = SharesOfColumns({10, 10, 20, 20, 40}, 500, true);
+  EXPECT_EQ(ColumnWidthsFor(first, 500), (std::array<int, 5>{50, 50, 100, 100, 200}));
+  EXPECT_EQ(ColumnWidthsFor(first, 1000), (std::array<int, 5>{100, 100, 200, 200, 400}));
+  // Stored columns wider than the list are fitted to it at the first layout; columns the user
+  // then makes wider than the list stay wider. None falls below the minimum.
+  const ColumnShares stored = SharesOfColumns({300, 300, 100, 100, 0}, 400, true);
+  EXPECT_EQ(ColumnWidthsFor(stored, 800), (std::array<int, 5>{300, 300, 100, 100, kMinListColumn}));
+  const ColumnShares wide = SharesOfColumns({300, 300, 100, 100, 0}, 400, false);
+  EXPECT_EQ(ColumnWidthsFor(wide, 800), (std::array<int, 5>{600, 600, 200, 200, kMinListColumn}));
+  EXPECT_EQ(SharesOfColumns({10, 10, 10, 10, 10}, 0, true), ColumnShares{});
+}
+
 TEST(ViewerShell, TreeHeightFollowsTheViewWithAFloor) {
   const ViewChoice shortList{true, false, false}, longList{false, true, false},
       full{false, false, true};

@@ -34,8 +34,8 @@ struct RecordingNymBookView : NymBookView {
 class NymBookFixture : public StateFixture {
  public:
   NymBookFixture() {
-    for (int n : {4,   82,  85,  102, 103, 106, 107, 108, 118, 123, 124,
-                  128, 131, 132, 133, 134, 135, 139, 140, 256, 368, 468})
+    for (int n : {4,   82,  85,  102, 103, 106, 107, 108, 118, 123, 124, 128, 131,
+                  132, 133, 134, 135, 139, 140, 256, 368, 468, 850, 851, 852, 853})
       St().LangText[n] = "L" + std::to_string(n);
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }

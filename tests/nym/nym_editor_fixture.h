@@ -24,7 +24,7 @@ struct ScriptedNymHost : NymEditorHost {
 class NymEditorFixture : public StateFixture {
  public:
   NymEditorFixture() {
-    for (int n : {74, 75, 76, 95, 96, 127, 129, 130, 134, 136, 137, 255, 274, 398})
+    for (int n : {74, 75, 76, 95, 96, 127, 129, 130, 134, 135, 136, 137, 255, 274, 398})
       St().LangText[n] = "L" + std::to_string(n);
     editor.host = &host;
     editor.LoadBlockControls();

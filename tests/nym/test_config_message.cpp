@@ -294,10 +294,31 @@ TEST_F(ConfigMessage, AFullRegistryStopsWithTheErrorBoxAndNoHandOff) {
   Create();
   EXPECT_TRUE(created.empty());
   ASSERT_FALSE(ui.asked.empty());
-  EXPECT_EQ(ui.asked.back().text, "L0\r\n");
+  EXPECT_EQ(ui.asked.back().text, "L851\r\n");  // the cause is named
   EXPECT_EQ(ui.asked.back().title, "L241");
   EXPECT_EQ(w.editor.lblStat, "L207");
   EXPECT_TRUE(w.editor.book.log.empty());
+  EXPECT_TRUE(WorkFiles().empty());
+}
+
+// The registry records keep a run's tags only when the book was saved first: a run whose book
+// cannot be saved must send no reply block, or its replies could never be decrypted.
+TEST_F(ConfigMessage, ABookThatCannotBeSavedStopsTheRunBeforeAnyReplyBlockGoes) {
+  NymWindowModel& w = Window();
+  Block(4, "Anon-To:", "me@real.example", {}, {"Encrypt-Key: secret-0\r\n"});
+  w.editor.book.NKData[NymOption::UpdateRegistry] = "True";
+  fs::remove(Path("alice.NBK"));
+  fs::create_directory(Path("alice.NBK"));  // a folder cannot be replaced by the saved book
+  ui.msgBoxAnswers = {mb::OK, mb::OK};
+  Create();
+  EXPECT_EQ(HandedMessage(), "");
+  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(St().Nyms[0][0].empty()) << "the registry is not touched";
+  ASSERT_EQ(ui.Count("MsgBox"), 2);
+  EXPECT_EQ(ui.asked[0].text.substr(0, 3), "L82");
+  EXPECT_EQ(ui.asked[1].text, "L850\r\n");
+  EXPECT_EQ(ui.asked[1].title, "L241");
+  EXPECT_EQ(w.editor.lblStat, "L207");
   EXPECT_TRUE(WorkFiles().empty());
 }
 

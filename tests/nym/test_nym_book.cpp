@@ -266,7 +266,7 @@ TEST_F(NymBookTest, OldLayoutIsImported) {
   EXPECT_EQ(book.BlockData[0][4], "");  // blocks 0 and 31 are skipped
   for (const auto& block : book.BlockData) EXPECT_NE(block[4], "thirtyone@example.org");
   EXPECT_EQ(book.BlockData[3][5], "Subject: again\r\n");  // header names carry over
-  EXPECT_EQ(Shown(), std::vector<std::string>{"L102"});
+  EXPECT_EQ(Shown(), std::vector<std::string>{"L852"});
   EXPECT_EQ(view.shows, 1);
 }
 

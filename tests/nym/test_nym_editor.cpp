@@ -20,6 +20,8 @@ struct EditorProbe {
   std::vector<std::string> hops;        // Remailer(1, h) after storing
   std::vector<std::string> directives;  // AllDirect(1, h)
 };
+// A failing row reads as its name, not as the bytes of the probe.
+void PrintTo(const EditorProbe& p, std::ostream* os) { *os << p.name; }
 
 class EditorProbes : public ::testing::TestWithParam<EditorProbe>, public NymEditorFixture {};
 

@@ -50,6 +50,23 @@ TEST_F(NymWindow, LetterLLoadsTheBookNamedInTheInboxAfterTheLists) {
   EXPECT_TRUE(w->inbox.cboNymTag.empty());
 }
 
+TEST_F(NymWindow, ABookThatFailsToLoadLeavesTheWindowOnItsOldFile) {
+  auto w = Open(0, "a.NBK");
+  const std::string broken = "not a nym book\r\n";
+  std::ofstream(Path("b.NBK"), std::ios::binary) << broken;
+  w->editor.book.notes = "mine";
+  ui.fileAnswers = {Path("b.NBK")};
+  w->FileOpen();
+  w->inbox.cboNymTag = Path("b.NBK");
+  Send(*w, "L");
+  EXPECT_EQ(ui.Count("MsgBox"), 2) << "each failed load is told";
+  EXPECT_EQ(St().NymBookPaths[0], Path("a.NBK"));
+  EXPECT_EQ(w->editor.book.notes, "mine");
+  ASSERT_TRUE(w->FileSave());
+  EXPECT_EQ(FileText(Path("b.NBK")), broken);
+  EXPECT_NE(FileText(Path("a.NBK")).find("mine"), std::string::npos);
+}
+
 TEST_F(NymWindow, LettersWaitWhileBusyAndBeforeTheFirstActivation) {
   St().NymBookPaths[1] = Path("c.NBK");
   NymBook blank;

@@ -175,6 +175,7 @@ TEST_F(Passphrases, CopyPassphrasesGivesTheRegistryRecordsAsSecret) {
   NymBook copy = editor.book;
   EXPECT_EQ(host.secret, BuildBlockRecords(copy, "me@nym.example", ""));
   EXPECT_NE(host.secret.find("one"), std::string::npos);
+  EXPECT_EQ(editor.lblStat, "4 L134 3 L135");  // passphrases in active reply-blocks
 }
 
 }  // namespace

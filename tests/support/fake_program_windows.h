@@ -2,6 +2,7 @@
 // The program's windows for tests: records what the menus ask of them and keeps each window's
 // state (0 normal, 1 minimised, 2 maximised) as a test sets it.
 #include <array>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,8 @@ class FakeProgramWindows : public ProgramWindows {
   std::array<int, 3> states{};                                     // by Window
   std::vector<std::tuple<std::string, int, std::string>> configs;  // form, tab, tag
   int aborts = 0;
+  std::array<int, 3> unloads{};          // by Window
+  std::function<void(Window)> onUnload;  // runs as the window's own unload would
 
   int& Shows(Window w) { return shows[static_cast<std::size_t>(w)]; }
   int& State(Window w) { return states[static_cast<std::size_t>(w)]; }
@@ -27,6 +30,10 @@ class FakeProgramWindows : public ProgramWindows {
     configs.emplace_back(form, tab, tag);
   }
   void AbortConnections() override { ++aborts; }
+  void Unload(Window w) override {
+    ++unloads[static_cast<std::size_t>(w)];
+    if (onUnload) onUnload(w);
+  }
 };
 
 }  // namespace zvl::test

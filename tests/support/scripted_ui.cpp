@@ -46,7 +46,9 @@ bool ScriptedUi::InputBox(const std::string& prompt, const std::string& title, s
 }
 
 std::string ScriptedUi::ChooseFile(const FileChoiceRequest& request) {
-  asked.push_back(Record("ChooseFile", request.fileName, request.title, 0));
+  Asked a = Record("ChooseFile", request.fileName, request.title, 0);
+  a.file = request;
+  asked.push_back(a);
   return Take(fileAnswers, std::string());
 }
 

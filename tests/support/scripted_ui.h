@@ -25,6 +25,7 @@ class ScriptedUi : public Ui {
     TimedBoxRequest timed;
     MultiInputRequest input;  // AskInput
     FolderRequest folder;     // FolderWindow
+    FileChoiceRequest file;   // ChooseFile
   };
 
   // An answer of the multi-line input window; `height`/`width` 0 leave the request's size.
