@@ -580,6 +580,8 @@ enum Text : int {
   NewKey = 759,
   ChangedKey = 760,
   IncompleteQueueFileDeleted = 765,
+  SwitchSecureModeOff = 890,
+  DocumentTooLarge = 891,
 };
 
 }  // namespace zvl::LangId
