@@ -69,10 +69,13 @@ class FrmWebTest : public QObject {
     fx->pump.onPump = [] { QCoreApplication::processEvents(); };
     fx->pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
   }
-  // The program's browser with its own jobs, shown, its refresh reading from `source`. The
-  // window of the fixture goes: the program's is the one that counts.
-  frmWeb* ProgramBrowser(QtStatsBrowser& link, const std::string& source) {
+  // The program's browser with its own jobs, shown, on the real clock, its refresh reading
+  // from the server `stall`, which never answers. The window of the fixture goes: the
+  // program's is the one that counts.
+  frmWeb* ProgramBrowser(QtStatsBrowser& link, const test::TestServer& stall) {
     w.reset();
+    RealTime();
+    const std::string source = "http://127.0.0.1:" + std::to_string(stall.port()) + "/c.txt";
     auto& st = St();
     st.WebWindowLoaded = false;
     st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder];
@@ -267,12 +270,10 @@ class FrmWebTest : public QObject {
   // Closing the browser while a refresh works in it hides it; it goes when the refresh has
   // returned, never under the refresh's feet.
   void closingDuringARefreshWaitsForItsEnd() {
-    RealTime();
     test::TestServer stall;
     QVERIFY2(stall.StartRaw("stall"), stall.Log().c_str());
     QtStatsBrowser link(&fx->clock);
-    QPointer<frmWeb> browser =
-        ProgramBrowser(link, "http://127.0.0.1:" + std::to_string(stall.port()) + "/c.txt");
+    QPointer<frmWeb> browser = ProgramBrowser(link, stall);
     bool keptWhileRunning = false;
     QTimer::singleShot(200, [&] {
       browser->close();
@@ -293,12 +294,10 @@ class FrmWebTest : public QObject {
   // While a refresh runs, Ctrl+E does nothing and a command sent to the browser waits; it runs
   // once the refresh has ended.
   void aSecondRefreshNeverStartsInsideTheFirst() {
-    RealTime();
     test::TestServer stall;
     QVERIFY2(stall.StartRaw("stall"), stall.Log().c_str());
     QtStatsBrowser link(&fx->clock);
-    QPointer<frmWeb> browser =
-        ProgramBrowser(link, "http://127.0.0.1:" + std::to_string(stall.port()) + "/c.txt");
+    QPointer<frmWeb> browser = ProgramBrowser(link, stall);
     int headsMeanwhile = -1;
     bool firstUndisturbed = false;
     QTimer::singleShot(200, [&] {
