@@ -22,7 +22,7 @@ class QtFingerSocket : public QObject, public FingerSocket {
   ~QtFingerSocket() override;
 
   void SetEvents(FingerSocketEvents* events) override { events_ = events; }
-  // Looks hosts up through `resolver` from now on (tests).
+  // Looks hosts up through `resolver` from now on (tests); it must outlive this socket.
   void UseResolver(HostResolver& resolver) { resolver_ = &resolver; }
   int SocketConnect(const std::string& host, int port) override;
   void SocketTimeout(int ms) override;

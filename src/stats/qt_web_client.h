@@ -29,7 +29,7 @@ class QtWebClient : public QObject, public WebClient {
 
   // Certificates trusted besides the system's (a test's own CA, for instance).
   void AddTrustedCertificates(const QList<QSslCertificate>& certificates);
-  // Looks hosts up through `resolver` from now on (tests).
+  // Looks hosts up through `resolver` from now on (tests); it must outlive this client.
   void UseResolver(HostResolver& resolver) { resolver_ = &resolver; }
 
   void SetEvents(WebClientEvents* events) override { events_ = events; }

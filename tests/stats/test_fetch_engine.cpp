@@ -338,8 +338,8 @@ struct StallingResolver : HostResolver {
 // A host name is looked up while the program's events run on: a stalled name server holds
 // up no window, the stop action ends the wait, and the time limit ends it with its text.
 TEST(LoadDocument, StalledNameLookupKeepsTheProgramRunning) {
+  StallingResolver names;  // outlives the clients that use it
   FetchFixture f;
-  StallingResolver names;
   f.web.UseResolver(names);
   f.socket.UseResolver(names);
   for (std::string address : {"http://stats.example/rlist.txt", "finger:rlist@stats.example"}) {
