@@ -117,7 +117,7 @@ void frmCfRmlr::BuildMix(QWidget* page) {
     return l;
   };
   txtRmlr[5] = Box(page, 5, 0, false);
-  add("Program Folder: (Folder containing mixmaste.exe)", txtRmlr[5]);
+  add("Program Folder: (Folder containing mixmaste)", txtRmlr[5]);
   cboRmlr[1] = new QComboBox(page);
   cboRmlr[1]->setObjectName("cboRmlr1");
   cboRmlr[1]->addItems({"2.0.3", "2.0.4"});
@@ -177,7 +177,8 @@ void frmCfRmlr::BuildKeys(QWidget* page) {
   }
   buttons->addStretch(1);
   layout->addLayout(buttons);
-  connect(lstMix, &QListWidget::itemClicked, this, [this] { ShowKey(); });
+  // A remailer chosen by the mouse or the keyboard shows its key.
+  connect(lstMix, &QListWidget::currentRowChanged, this, [this] { ShowKey(); });
 }
 
 void frmCfRmlr::BuildCaps(QWidget* page) {
@@ -216,6 +217,8 @@ void frmCfRmlr::Show(const RemailerSettings& s) {
   }
   txtCaps->setPlainText(BoxText(s.caps));
   txtMachine->setPlainText(BoxText(s.machine));
+  shownCaps_ = txtCaps->toPlainText();
+  shownMachine_ = txtMachine->toPlainText();
 }
 
 RemailerSettings frmCfRmlr::Values() const {
@@ -229,6 +232,8 @@ RemailerSettings frmCfRmlr::Values() const {
     s.txt[i] = i == 3 || i == 4 ? CellText(txtList[i - 3]->toPlainText()) : U(txtRmlr[i]->text());
   s.caps = CellText(txtCaps->toPlainText());
   s.machine = CellText(txtMachine->toPlainText());
+  s.capsChanged = txtCaps->toPlainText() != shownCaps_;
+  s.machineChanged = txtMachine->toPlainText() != shownMachine_;
   return s;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <array>
 #include <string>
 
@@ -17,8 +18,9 @@ namespace zvl {
 // The remailer settings dialog: the AUTO and RANDOM limits and remailer lists on "Auto", the
 // Mixmaster set-up on "Mixmaster", the Mixmaster list and key ring on "Mix Keys" (acted on at
 // once), the capability strings and the machine and chain information on "Capabilities". OK
-// stores section 1 of Cnf, RString and PData(42) and runs the check for "Remailers"; after a
-// failed check the dialog shows the tables again, as the check left them.
+// stores section 1 of Cnf, RString and PData(42) (these two only when the user changed them, so
+// that a statistics refresh done while the dialog was open stays) and runs the check for
+// "Remailers"; after a failed check the dialog shows the tables again, as the check left them.
 class frmCfRmlr : public ConfigDialog {
   Q_OBJECT
  public:
@@ -69,6 +71,8 @@ class frmCfRmlr : public ConfigDialog {
   void EnableKeyButtons(bool list, bool remove);
   std::array<QLabel*, 4> advancedLabels_{};
   QLabel* listLabel_ = nullptr;
+  // The capability and machine boxes as last filled from the tables.
+  QString shownCaps_, shownMachine_;
 };
 
 }  // namespace zvl

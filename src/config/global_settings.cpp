@@ -146,7 +146,7 @@ SecureModeStep AskSecureModeSwitch(bool boxChecked) {
   if (on && !boxChecked) {
     const int answer = MsgBox(Lang(LangId::AskSwitchSecureModeOff),
                               mb::OKCancel | mb::Exclamation | mb::DefaultButton2,
-                              Lang(LangId::MissingRemailerKeys));
+                              Lang(LangId::SwitchSecureModeOff));
     return answer == mb::OK ? SecureModeStep::Go : SecureModeStep::Cancelled;
   }
   if (on || !boxChecked) return SecureModeStep::Go;

@@ -76,11 +76,13 @@ void StoreRemailerSettings(RemailerSettings& s) {
   s.txt[4] = NormaliseRemailerList(s.txt[4]);
   for (std::size_t i = 0; i < s.txt.size(); ++i)
     cnf[CnfRemailers::CpunkMinReliability + i] = s.txt[i];
-  for (auto& entry : st.RString) entry.clear();
-  std::size_t next = 0;
-  for (const std::string& line : BoxLines(s.caps))
-    if (line.rfind("$remailer", 0) == 0) st.RString[next++] = line;
-  st.PData[PD::BrokenChains] = s.machine;
+  if (s.capsChanged) {
+    for (auto& entry : st.RString) entry.clear();
+    std::size_t next = 0;
+    for (const std::string& line : BoxLines(s.caps))
+      if (line.rfind("$remailer", 0) == 0) st.RString[next++] = line;
+  }
+  if (s.machineChanged) st.PData[PD::BrokenChains] = s.machine;
 }
 
 void UseDefaultRemailerLimits(RemailerSettings& s) {

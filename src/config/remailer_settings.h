@@ -17,6 +17,10 @@ struct RemailerSettings {
   std::array<int, 2> refresh{};  // Cnf(3,1), Cnf(3,2)
   std::string caps;              // RString, one line each, CR LF after every line
   std::string machine;           // PData(42)
+  // Whether the user changed caps and machine in the dialog. A statistics refresh may rewrite
+  // both while the dialog is open; OK writes back only what the user changed, so it never
+  // puts the lists the dialog read at its opening over the new ones.
+  bool capsChanged = true, machineChanged = true;
 };
 
 // The number of entries of the two lists of the dialog.
@@ -31,7 +35,8 @@ RemailerSettings LoadRemailerSettings();
 std::string NormaliseRemailerList(const std::string& text);
 
 // Writes the settings into the tables; the two remailer lists are normalised in `s` first (the
-// dialog shows them so). RString is rebuilt from the lines that begin with "$remailer".
+// dialog shows them so). RString is rebuilt from the lines that begin with "$remailer" (when
+// capsChanged), PData(42) written when machineChanged.
 void StoreRemailerSettings(RemailerSettings& s);
 
 // "Use Defaults": the Cypherpunk limits and the history box; nothing else changes.

@@ -601,6 +601,8 @@ enum Text : int {
   NymRegistryFull = 851,
   NymBookOldLayout = 852,
   OlderNymBook = 853,
+  SwitchSecureModeOff = 890,
+  DocumentTooLarge = 891,
 };
 
 }  // namespace zvl::LangId

@@ -1,6 +1,7 @@
 #include "platform/qt_printer.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextDocument>
@@ -8,6 +9,13 @@
 namespace zvl {
 
 namespace {
+
+// A page to print never reads pictures or style sheets from this machine's files: a page from
+// the web could name any of them.
+class PrintedPage : public QTextDocument {
+ protected:
+  QVariant loadResource(int, const QUrl&) override { return QImage(); }
+};
 
 class QtPrinter : public Printer {
  public:
@@ -18,6 +26,14 @@ class QtPrinter : public Printer {
   }
 
   bool PrintText(const std::string& text, const std::string& title, std::string* error) override {
+    return Print(text, false, title, error);
+  }
+  bool PrintHtml(const std::string& html, const std::string& title, std::string* error) override {
+    return Print(html, true, title, error);
+  }
+
+ private:
+  bool Print(const std::string& text, bool html, const std::string& title, std::string* error) {
     QPrinter printer(QPrinter::HighResolution);
     if (!pdfFile_.empty()) {
       printer.setOutputFormat(QPrinter::PdfFormat);
@@ -26,8 +42,12 @@ class QtPrinter : public Printer {
       return Fail(error, "No printer is installed.");
     }
     printer.setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
-    QTextDocument document;
-    document.setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    PrintedPage document;
+    const QString content = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (html)
+      document.setHtml(content);
+    else
+      document.setPlainText(content);
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error)
       return Fail(error, "The printer reported an error.");
@@ -36,7 +56,6 @@ class QtPrinter : public Printer {
     return true;
   }
 
- private:
   static bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;

@@ -17,14 +17,6 @@ class StatsJobs {
   virtual void UpdateKeys(int index) = 0;  // 0 Cypherpunk, 1 Mixmaster
 };
 
-// The printer the browser's Print uses: the finger text as plain text, else the page as HTML.
-// The program registers it in St().stats.printer; unset, Print does nothing.
-class PagePrinter {
- public:
-  virtual ~PagePrinter() = default;
-  virtual void Print(const std::string& document, bool html) = 0;
-};
-
 // The documents to cache for Cnf(3,10): 1, 8, 16, 32 or 64 for 0 to 4, else 1.
 int CacheSizeFor(const std::string& setting);
 

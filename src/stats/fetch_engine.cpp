@@ -75,6 +75,7 @@ bool FetchEngine::Cancelled(const Request& r) const { return St().stats.WebCance
 std::string FetchEngine::LoadDocument(std::string& address, bool show, bool normalize,
                                       std::string& errorText) {
   errorText.clear();
+  lastProtected_ = false;
   address = Trim(address);
   if (address.empty()) {
     errorText = Lang(LangId::NotAddressBrowserCanLoad);
@@ -120,6 +121,7 @@ std::string FetchEngine::LoadClassified(std::string& address, bool show, bool no
     if (Exists(address) || Exists(LeftOf(address, "#")) || address[0] == '/' ||
         (address.size() > 1 && address[1] == ':')) {
       file = LoadLocal(address, show, normalize, errorText, deleteFile);
+      lastProtected_ = !file.empty();
       return file;
     }
     if (hasScheme && scheme != "finger") break;  // mailto:, ftp:, ... are never fetched
@@ -206,13 +208,7 @@ std::string FetchEngine::HttpGetToFile(std::string& address, bool isLocal, bool 
     return {};
   }
   web_.WebHostPort(port);
-  if (!viaProxy) {
-    web_.WebHostName(host);
-    if (web_.WebHostAddress().empty()) {
-      errorText = Lang(LangId::HostNameNotResolved);
-      return {};
-    }
-  }
+  if (!viaProxy && !Resolve(r, host, errorText)) return {};
   fetchBusy_ = true;
   std::size_t hostEnd = base.find('/', base.find("//") + 2);
   std::string tried = hostEnd == std::string::npos ? base + "/" : base;
@@ -230,12 +226,24 @@ std::string FetchEngine::HttpGetToFile(std::string& address, bool isLocal, bool 
   if (!r.FetchedFile.empty() && Exists(r.FetchedFile)) {
     result = r.FetchedFile;
     address = r.FinalAddress.empty() ? tried : r.FinalAddress;
+    lastProtected_ = !r.unprotected;
   } else {
     errorText = Lang(LangId::DocumentNotLoaded);
     if (!r.FetchErrorText.empty() && !Cancelled(r)) errorText += " (" + r.FetchErrorText + ")";
   }
   fetchBusy_ = false;
   return result;
+}
+
+// Looks the host up while events run, so a slow name server holds up no window.
+bool FetchEngine::Resolve(Request& r, const std::string& host, std::string& errorText) {
+  web_.WebHostName(host);
+  bool inTime = WaitWhile(r, kTransferLimit,
+                          [](FetchEngine& e, Request&) { return e.web_.WebHostResolving(); });
+  if (inTime && !Cancelled(r) && !web_.WebHostAddress().empty()) return true;
+  web_.WebStop();
+  errorText = Lang(Cancelled(r) ? LangId::DocumentNotLoaded : LangId::HostNameNotResolved);
+  return false;
 }
 
 bool FetchEngine::ChooseProxy(std::string& errorText) {
@@ -270,21 +278,23 @@ bool FetchEngine::WaitWhile(Request& r, double seconds, bool (*more)(FetchEngine
 
 bool FetchEngine::Attempt(Request& r, const std::string& tried, bool& failed) {
   bool cancelled = r.cancelled;
-  r.Clear();
+  r.Clear();  // each attempt is judged by its own steps
   r.cancelled = cancelled;
   if (web_.WebGet(tried) != 0 || r.FetchErrorCode != 0) {
     failed = true;
     return true;
   }
   PumpEvents();
+  // A transfer may already be over: a refused connection, an error page or a cut answer can
+  // come and go within that pump, and must not then be waited for until the time limit.
   auto waiting = [](FetchEngine& e, Request& q) {
-    return !e.web_.WebDocumentReady() && !q.TransferRunning;
+    return !e.web_.WebDocumentReady() && !q.TransferRunning && !q.TransferEnded;
   };
   if (!WaitWhile(r, kTransferLimit, waiting)) {
     failed = true;
     return true;
   }
-  if (!r.TransferRunning) {
+  if (!r.TransferRunning && !r.TransferEnded) {
     if (r.FetchedFile.empty() && !Cancelled(r)) r.FetchedFile = web_.WebDocumentFile();
     fetchBusy_ = false;
     surface_.SetStatusText("");
@@ -351,6 +361,7 @@ void FetchEngine::OnWebStatus(std::string& address, int& cancel) {
   std::string request = address;
   if (request.rfind("file:///", 0) == 0) request = "/" + request.substr(8);
   Current().RequestAddress = request;
+  if (!StartsWithNoCase(address, "https:")) Current().unprotected = true;
 }
 
 void FetchEngine::OnWebTransferStart() {
@@ -367,6 +378,7 @@ void FetchEngine::OnWebProgress(long done, long total) {
 
 void FetchEngine::OnWebTransferEnd() {
   Current().TransferRunning = false;
+  Current().TransferEnded = true;
   surface_.SetStatusText("");
   surface_.SetSavedStatus("");
   surface_.MouseOverView();

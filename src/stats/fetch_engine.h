@@ -33,6 +33,10 @@ class FetchEngine : public WebClientEvents {
   void Stop();
   void AddToHistory(const std::string& address) { history.Add(address); }
 
+  // Whether the document of the last LoadDocument came from a file of this machine, or over
+  // HTTPS at every step: the address asked and each redirection.
+  bool LastLoadProtected() const { return lastProtected_; }
+
   bool FetchBusy() const { return fetchBusy_; }
   void ClearFetchBusy() { fetchBusy_ = false; }
 
@@ -52,7 +56,9 @@ class FetchEngine : public WebClientEvents {
     std::string FetchedFile, FetchErrorText, RequestAddress, FinalAddress;
     int FetchErrorCode = 0;
     bool TransferRunning = false;
+    bool TransferEnded = false;  // a transfer of this attempt has come to its end
     bool cancelled = false;
+    bool unprotected = false;  // a step of this attempt was not HTTPS
     void Clear();
   };
   class Scope;
@@ -65,6 +71,7 @@ class FetchEngine : public WebClientEvents {
                         bool& deleteFile);
   std::string LoadFinger(std::string& address, bool show, std::string& errorText);
   bool ChooseProxy(std::string& errorText);
+  bool Resolve(Request& r, const std::string& host, std::string& errorText);
   // One attempt at `tried`: true when the attempts are over (a document, or no transfer);
   // false when a second attempt may follow. Throws nothing; `failed` is set on an error exit.
   bool Attempt(Request& r, const std::string& tried, bool& failed);
@@ -75,6 +82,7 @@ class FetchEngine : public WebClientEvents {
   BrowserSurface& surface_;
   FingerClient& finger_;
   bool fetchBusy_ = false;
+  bool lastProtected_ = false;
   std::string localRequest_;
   Request idle_;
   std::vector<Request*> active_;

@@ -1,10 +1,13 @@
 #include "stats/finger_client.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 #include "core/language.h"
 #include "core/state.h"
 #include "core/util.h"
+#include "stats/fetch_limits.h"
 #include "stats/temp_names.h"
 
 namespace zvl {
@@ -14,6 +17,8 @@ namespace {
 constexpr double kLimitSeconds = 90;
 constexpr int kConnectTimeout = 20000;
 constexpr int kAnswerTimeout = 60000;
+// Bytes taken from the socket at one time.
+constexpr int kReadChunk = 64 * 1024;
 
 bool IsConnected() { return St().pgp.connection->IsConnected(); }
 
@@ -46,6 +51,7 @@ std::string FingerClient::Query(const std::string& target, std::string& errorTex
   std::string host = at == std::string::npos ? target : target.substr(at + 1);
   stats.FingerReply.clear();
   stats.FingerFailed = false;
+  tooLarge_ = false;
   std::string status = Lang(LangId::Contacting) + " " + target + "...";
   surface_.SetStatusText(status);
   surface_.SetSavedStatus(status);
@@ -66,7 +72,10 @@ std::string FingerClient::Query(const std::string& target, std::string& errorTex
     if (!timedOut && !stats.FingerReply.empty() && !stats.WebCancel && !stats.FingerFailed)
       result = WriteAnswer(errorText);
   }
-  if (result.empty() && errorText.empty()) errorText = Lang(LangId::FingerQueryFailed);
+  if (result.empty() && errorText.empty())
+    errorText = tooLarge_ ? Lang(LangId::FingerQueryFailed) + " (" + DocumentTooLargeText() + ")"
+                          : Lang(LangId::FingerQueryFailed);
+  std::string().swap(stats.FingerReply);  // the answer is in its file now, or refused
   surface_.SetStatusText("");
   surface_.SetSavedStatus("");
   surface_.SetBusyPointer(false);
@@ -98,14 +107,18 @@ void FingerClient::OnSocketConnect() {
 }
 
 void FingerClient::OnSocketRead(int count) {
+  auto& stats = St().stats;
   std::string text;
-  if (socket_.SocketRead(count, text)) {
-    St().stats.FingerReply += text;
-    return;
+  if (socket_.SocketRead(std::min(count, kReadChunk), text)) {
+    if (static_cast<std::int64_t>(stats.FingerReply.size() + text.size()) <= kMaxDocumentBytes) {
+      stats.FingerReply += text;
+      return;
+    }
+    tooLarge_ = true;  // a flood: the answer is refused, and the server left talking to itself
   }
   socket_.SocketDisconnect();
-  St().stats.FingerFailed = true;
-  St().stats.FingerBusy = false;
+  stats.FingerFailed = true;
+  stats.FingerBusy = false;
 }
 
 void FingerClient::OnSocketClose() {

@@ -28,6 +28,7 @@ class FingerClient : public FingerSocketEvents {
   std::string WriteAnswer(std::string& errorText);
   FingerSocket& socket_;
   BrowserSurface& surface_;
+  bool tooLarge_ = false;  // the answer grew past kMaxDocumentBytes
 };
 
 // The cache folder Cnf(3,19), or the temporary folder PData(10) when it is not set.

@@ -5,8 +5,12 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 #include "core/language.h"
 #include "core/message_box.h"
@@ -19,6 +23,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "pgp/key_choice.h"
+#include "platform/printer.h"
 #include "stats/browser_rules.h"
 #include "stats/colour_map.h"
 #include "stats/qt_colours.h"
@@ -31,6 +36,18 @@ namespace {
 const char* const kSoftwarePages[] = {"ZVLH-en.htm", "ZVLB-en.htm", "ZVLT-en.htm", "ZVLR-en.htm"};
 const char* const kSoftwareCaptions[] = {"Zorvel &Manual", "Zorvel &Beginner's Guide",
                                          "Zorvel &Troubleshooting", "Zorvel &Remailer Reference"};
+
+// The keys of the window's menus and buttons: Ctrl+E, F, I, P, R, T; Alt+Backspace and the
+// arrows.
+bool IsMenuKey(int key, Qt::KeyboardModifiers held) {
+  static const int ctrl[] = {Qt::Key_E, Qt::Key_F, Qt::Key_I, Qt::Key_P, Qt::Key_R, Qt::Key_T};
+  static const int alt[] = {Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Right, Qt::Key_Down};
+  if (held == Qt::ControlModifier)
+    return std::find(std::begin(ctrl), std::end(ctrl), key) != std::end(ctrl);
+  if (held == Qt::AltModifier)
+    return std::find(std::begin(alt), std::end(alt), key) != std::end(alt);
+  return false;
+}
 
 // "Courier New" where the system has it, else its fixed-pitch font, in `points`.
 QFont FixedFont(double points) {
@@ -47,6 +64,11 @@ frmWeb::frmWeb(QWidget* parent) : QMainWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
+  // The window's keys work whichever part of it has the focus (the page view takes Alt+Left
+  // and Alt+Right for itself otherwise).
+  for (QWidget* child : findChildren<QWidget*>())
+    if (!qobject_cast<QMenu*>(child) && !qobject_cast<QMenuBar*>(child))
+      child->installEventFilter(this);
   web = std::make_unique<QtWebClient>(WebClient1);
   socket = std::make_unique<QtFingerSocket>();
   finger = std::make_unique<FingerClient>(*socket, *this);
@@ -67,7 +89,7 @@ frmWeb::~frmWeb() {
 void frmWeb::BuildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
-  WebClient1 = new QTextBrowser(central);
+  WebClient1 = new PageView(central);
   WebClient1->setObjectName("WebClient1");
   txtFinger = new QPlainTextEdit(central);
   txtFinger->setObjectName("txtFinger");
@@ -79,8 +101,6 @@ void frmWeb::BuildControls() {
   cboURL->setObjectName("cboURL");
   cboURL->setEditable(true);
   cboURL->setInsertPolicy(QComboBox::NoInsert);
-  cboURL->installEventFilter(this);
-  cboURL->lineEdit()->installEventFilter(this);
   const char* captions[] = {"<", ">", "S"};
   const char* tips[] = {"Back", "Forward", "Statistics page"};
   for (int i = 0; i < 3; ++i) {
@@ -132,14 +152,12 @@ void frmWeb::BuildMenus() {
   tools->setObjectName("mnuTools");
   connect(tools->addAction("&Show Stats\tCtrl+T"), &QAction::triggered, this,
           [this] { NextClicked(2); });
-  connect(tools->addAction("&Refresh Stats\tCtrl+E"), &QAction::triggered, this, [] {
-    if (St().stats.jobs) St().stats.jobs->RefreshStats();
-  });
+  connect(tools->addAction("&Refresh Stats\tCtrl+E"), &QAction::triggered, this,
+          [this] { RefreshClicked(); });
   const char* keys[] = {"Get &CPunk Keys", "Get &Mix Keys"};
   for (int i = 0; i < 2; ++i)
-    connect(tools->addAction(keys[i]), &QAction::triggered, this, [i] {
-      if (St().stats.jobs) St().stats.jobs->UpdateKeys(i);
-    });
+    connect(tools->addAction(keys[i]), &QAction::triggered, this,
+            [this, i] { UpdateKeysClicked(i); });
   tools->addSeparator();
   connect(tools->addAction("&View PGP Keyring"), &QAction::triggered, this,
           [] { ChooseKey(Lang(LangId::PgpKeyRing), ""); });
@@ -314,12 +332,41 @@ void frmWeb::ShowFinger() {
 }
 
 void frmWeb::Print() {
-  PagePrinter* printer = St().stats.printer;
+  Printer* printer = St().stats.printer;
   if (!printer) return;
-  if (txtFinger->isVisible())
-    printer->Print("\r\n" + U(txtFinger->toPlainText()), false);
+  const std::string title = U(cboURL->currentText());
+  std::string ignored;         // printing ignores errors
+  if (!txtFinger->isHidden())  // the finger answer is shown (also in a window not on screen)
+    printer->PrintText("\r\n" + U(txtFinger->toPlainText()), title, &ignored);
   else
-    printer->Print(U(WebClient1->toHtml()), true);
+    printer->PrintHtml(U(WebClient1->toHtml()), title, &ignored);
+}
+
+bool frmWeb::UserMayStartJob() const {
+  // Between the two key updates a refresh offers, the browser is enabled for a moment: the
+  // job counter, not the controls, tells that a job is still running.
+  return !JobRunning() && cboURL->isEnabled() && St().stats.jobs;
+}
+
+void frmWeb::RefreshClicked() {
+  if (UserMayStartJob()) St().stats.jobs->RefreshStats();
+}
+
+void frmWeb::UpdateKeysClicked(int index) {
+  if (UserMayStartJob()) St().stats.jobs->UpdateKeys(index);
+}
+
+void frmWeb::JobEnded() {
+  if (--jobs_ > 0) return;
+  if (closeWhenDone_) {
+    close();
+    return;
+  }
+  // A command sent while the job ran: its turn now, after the job has unwound.
+  if (!St().PendingWebCommand.empty())
+    QTimer::singleShot(0, this, [this] {
+      if (!JobRunning()) RunPendingCommand(St().stats.jobs);
+    });
 }
 
 void frmWeb::Abort() {
@@ -386,36 +433,40 @@ void frmWeb::FocusStop() {
 }
 
 bool frmWeb::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == cboURL || watched == cboURL->lineEdit()) && event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (HandleKey(key->key(), key->modifiers())) return true;
-    bool shift = key->modifiers() & Qt::ShiftModifier;
-    switch (key->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter: SendToLoadInbox(U(cboURL->currentText())); return true;
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown: return !shift;  // the list is not stepped through by keys
-      default: break;
-    }
+    if ((watched == cboURL || watched == cboURL->lineEdit()) && HandleUrlKey(key)) return true;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmWeb::HandleUrlKey(QKeyEvent* key) {
+  bool shift = key->modifiers() & Qt::ShiftModifier;
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: SendToLoadInbox(U(cboURL->currentText())); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return !shift;  // the list is not stepped through by keys
+    default: return false;
+  }
 }
 
 bool frmWeb::HandleKey(int key, Qt::KeyboardModifiers mods) {
   int shift = (mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ? 1 : 0;
   if (HandleWindowFunctionKey(key, shift)) return true;
   auto held = mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // While a job runs, the keys of the disabled menus and buttons do nothing.
+  if ((JobRunning() || !cboURL->isEnabled()) && IsMenuKey(key, held)) return true;
   if (held == Qt::NoModifier) {
     if (key == Qt::Key_F1) return ShowHelp(0, "#Stats", "2"), true;
     if (key == Qt::Key_F7) return ShowConfigDialog(4, 0), true;
     if (key == Qt::Key_Escape) return engine->Stop(), true;
   } else if (held == Qt::ControlModifier) {
     switch (key) {
-      case Qt::Key_E:
-        if (St().stats.jobs) St().stats.jobs->RefreshStats();
-        return true;
+      case Qt::Key_E: RefreshClicked(); return true;
       case Qt::Key_F: ShowFinger(); return true;
       case Qt::Key_I:
         mnuAuto[0]->setChecked(!mnuAuto[0]->isChecked());
@@ -444,7 +495,7 @@ void frmWeb::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmWeb::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !JobRunning() &&
       !St().PendingWebCommand.empty())
     RunPendingCommand(St().stats.jobs);
   QMainWindow::changeEvent(event);
@@ -517,6 +568,14 @@ void frmWeb::Unload() {
 }
 
 void frmWeb::closeEvent(QCloseEvent* event) {
+  if (JobRunning()) {
+    // The running job works with this window's engine: the window only hides, and goes once
+    // the job has returned.
+    closeWhenDone_ = true;
+    hide();
+    event->ignore();
+    return;
+  }
   web->WebStop();
   Unload();
   QMainWindow::closeEvent(event);

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTextBrowser>
 #include <array>
 #include <memory>
 
@@ -19,6 +18,7 @@
 #include "stats/fetch_engine.h"
 #include "stats/finger_client.h"
 #include "stats/qt_finger_socket.h"
+#include "stats/qt_page_view.h"
 #include "stats/qt_web_client.h"
 
 namespace zvl {
@@ -48,6 +48,25 @@ class frmWeb : public QMainWindow, public BrowserSurface {
   // AbortConnections' part: stop, images off, WebCancel, status texts cleared.
   void Abort();
 
+  // The statistics refresh or a key update works in this window from a JobScope's start to
+  // its end: the window is not deleted meanwhile (closing it hides it, and it goes once the
+  // job has returned), no second job starts by the user's keys or menus, and a command sent
+  // meanwhile waits for the end.
+  class JobScope {
+   public:
+    explicit JobScope(frmWeb& w) : w_(w) { ++w_.jobs_; }
+    ~JobScope() { w_.JobEnded(); }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+   private:
+    frmWeb& w_;
+  };
+  bool JobRunning() const { return jobs_ > 0; }
+  // The user's "&Refresh Stats" (Ctrl+E) and "Get &CPunk Keys" / "Get &Mix Keys".
+  void RefreshClicked();
+  void UpdateKeysClicked(int index);
+
   // BrowserSurface
   void SetStatusText(const std::string& text) override;
   std::string StatusText() const override;
@@ -66,7 +85,7 @@ class frmWeb : public QMainWindow, public BrowserSurface {
   void MouseOverView() override;
   void FocusStop() override;
 
-  QTextBrowser* WebClient1 = nullptr;
+  PageView* WebClient1 = nullptr;
   QPlainTextEdit* txtFinger = nullptr;
   QComboBox* cboURL = nullptr;
   QLabel* lblURL = nullptr;
@@ -99,8 +118,13 @@ class frmWeb : public QMainWindow, public BrowserSurface {
   void Unload();
   void SendToLoadInbox(const std::string& request);
   bool HandleKey(int key, Qt::KeyboardModifiers mods);
+  bool HandleUrlKey(QKeyEvent* key);
+  bool UserMayStartJob() const;
+  void JobEnded();
   std::string savedStatus_;
   bool unloaded_ = false;
+  int jobs_ = 0;
+  bool closeWhenDone_ = false;
 };
 
 }  // namespace zvl

@@ -36,8 +36,6 @@ void RemoveFile(std::string& path) {
   path.clear();
 }
 
-bool IsHttps(const std::string& address) { return Lower(address.substr(0, 6)) == "https:"; }
-
 // The question shown before keys from an unprotected source come in.
 std::string ConfirmationText(const std::string& address, const std::vector<ImportedKey>& keys) {
   std::string text = Lang(LangId::ConfirmKeys) + " " + address + kCrLf;
@@ -105,6 +103,8 @@ void KeyUpdate::Source(const std::string& line) {
   std::string error;
   SetStatus(Lang(LangId::Contacting) + " " + a, st.StatusText2);
   first_ = engine_.LoadDocument(a, false, true, error);
+  // Keys vouch for themselves only over HTTPS at every step; a local file is asked about too.
+  const bool firstProtected = engine_.LastLoadProtected() && Lower(a.substr(0, 6)) == "https:";
   if (kind_ == 1 && !first_.empty()) {
     SetStatus(Lang(LangId::Contacting) + " " + b, st.StatusText2);
     second_ = engine_.LoadDocument(b, false, true, error);
@@ -112,7 +112,7 @@ void KeyUpdate::Source(const std::string& line) {
   }
   if (!first_.empty() && (kind_ == 0 || !second_.empty())) {
     if (kind_ == 0)
-      ImportCpunk(first_, a);
+      ImportCpunk(first_, a, firstProtected);
     else
       ImportMix(first_, second_, a);
   } else {
@@ -121,8 +121,9 @@ void KeyUpdate::Source(const std::string& line) {
   Cleanup();
 }
 
-void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address) {
-  if (!IsHttps(address)) {
+void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address,
+                            bool protectedSource) {
+  if (!protectedSource) {
     std::vector<ImportedKey> keys;
     std::string error;
     if (!PreviewKeyImport(file, StripTrailingBackslash(St().PData[PD::WorkFolder]), keys, error)) {

@@ -4,9 +4,10 @@
 // go to the PGP key ring; Mixmaster list and key-ring pairs to the Mixmaster list and key ring,
 // after which remailers no fetched list names any more are offered for removal.
 //
-// Cypherpunk keys that did not come over HTTPS could have been changed on the way: the keys
-// such a file would add or change are shown with their fingerprints first, and imported only
-// when the user says Yes.
+// Cypherpunk keys that did not come over HTTPS at every step (a plain HTTP source that
+// redirects to HTTPS included) could have been changed on the way: the keys such a file would
+// add or change are shown with their fingerprints first, and imported only when the user says
+// Yes.
 #include <string>
 
 #include "stats/browser_surface.h"
@@ -24,7 +25,8 @@ class KeyUpdate {
  private:
   void Body(std::string answer);
   void Source(const std::string& line);
-  void ImportCpunk(const std::string& file, const std::string& address);
+  // `protectedSource`: the file came over HTTPS at every step, or from this machine.
+  void ImportCpunk(const std::string& file, const std::string& address, bool protectedSource);
   void ImportMix(const std::string& list, const std::string& keys, std::string title);
   void Failed(const std::string& line, const std::string& address, const std::string& error);
   void RemovalCheck();

@@ -23,25 +23,44 @@ QtFingerSocket::~QtFingerSocket() {
 
 int QtFingerSocket::SocketConnect(const std::string& host, int port) {
   SocketDisconnect();
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  std::string service = std::to_string(port);
-  if (host.empty() || getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return 1;
-  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int rc = fd < 0 ? -1 : ::connect(fd, found->ai_addr, found->ai_addrlen);
-  bool started = fd >= 0 && (rc == 0 || errno == EINPROGRESS);
-  freeaddrinfo(found);
-  if (!started) {
-    if (fd >= 0) ::close(fd);
-    return 1;
-  }
-  fd_ = fd;
-  connected_ = false;
-  writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
-  connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { Writable(); });
+  if (host.empty()) return 1;
+  port_ = port;
+  resolver_->Lookup(host,
+                    [this](const std::vector<std::string>& addresses) { Resolved(addresses); });
   return 0;
+}
+
+void QtFingerSocket::Resolved(const std::vector<std::string>& addresses) {
+  addresses_ = addresses;
+  if (!ConnectNext()) Error();
+}
+
+bool QtFingerSocket::ConnectNext() {
+  CloseSocket();
+  while (!addresses_.empty()) {
+    std::string address = addresses_.front();
+    addresses_.erase(addresses_.begin());
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // an address: nothing is looked up here
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(port_);
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0) continue;
+    int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int rc = fd < 0 ? -1 : ::connect(fd, found->ai_addr, found->ai_addrlen);
+    bool started = fd >= 0 && (rc == 0 || errno == EINPROGRESS);
+    freeaddrinfo(found);
+    if (!started) {
+      if (fd >= 0) ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    writeNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { Writable(); });
+    return true;
+  }
+  return false;
 }
 
 void QtFingerSocket::Writable() {
@@ -50,7 +69,10 @@ void QtFingerSocket::Writable() {
   int error = 0;
   socklen_t len = sizeof error;
   getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len);
-  if (error != 0) return Error();
+  if (error != 0) {
+    if (!ConnectNext()) Error();  // refused on this address: the next one
+    return;
+  }
   connected_ = true;
   readNotifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(readNotifier_, &QSocketNotifier::activated, this, [this] { Readable(); });
@@ -73,6 +95,7 @@ void QtFingerSocket::Readable() {
     return;
   }
   if (got == 0) {
+    timeout_.stop();
     DropNotifiers();
     if (events_) events_->OnSocketClose();
   } else {
@@ -81,6 +104,7 @@ void QtFingerSocket::Readable() {
 }
 
 void QtFingerSocket::Error() {
+  timeout_.stop();
   DropNotifiers();
   if (events_) events_->OnSocketError();
 }
@@ -115,7 +139,6 @@ bool QtFingerSocket::SocketRead(int count, std::string& text) {
 }
 
 void QtFingerSocket::DropNotifiers() {
-  timeout_.stop();
   for (QSocketNotifier** n : {&readNotifier_, &writeNotifier_}) {
     if (*n) {
       (*n)->setEnabled(false);
@@ -125,11 +148,18 @@ void QtFingerSocket::DropNotifiers() {
   }
 }
 
-void QtFingerSocket::SocketDisconnect() {
+void QtFingerSocket::CloseSocket() {
   DropNotifiers();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   connected_ = false;
+}
+
+void QtFingerSocket::SocketDisconnect() {
+  timeout_.stop();
+  resolver_->Cancel();
+  addresses_.clear();
+  CloseSocket();
 }
 
 }  // namespace zvl

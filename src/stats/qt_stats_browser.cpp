@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/state.h"
+#include "platform/qt_printer.h"
 #include "stats/browser_rules.h"
 #include "stats/frm_web.h"
 #include "stats/key_update.h"
@@ -48,11 +49,13 @@ class BrowserJobs : public StatsJobs {
  public:
   void RefreshStats() override {
     frmWeb* w = Loaded();
+    frmWeb::JobScope job(*w);
     WindowAfterRefresh after(w);
     StatsRefresh(*w->engine, *w->web, *w, &after).Run();
   }
   void UpdateKeys(int index) override {
     frmWeb* w = Loaded();
+    frmWeb::JobScope job(*w);
     KeyUpdate(*w->engine, *w->web, *w).Run(index);
   }
 };
@@ -87,7 +90,9 @@ void QtStatsBrowser::Unload() {
   frmWeb* w = BrowserWindow();
   if (!w || w->isVisible()) return;
   w->close();
-  delete w;  // at once: a command sent next must find the window unloaded
+  // At once, so that a command sent next finds the window unloaded; a job still running in
+  // it keeps it (closing marked it to go when the job has returned).
+  if (!w->JobRunning()) delete w;
 }
 
 void QtStatsBrowser::ShowPage(const std::string& request) {
@@ -112,8 +117,10 @@ void InstallStatsBrowser(QtStatsBrowser& browser) {
   static BrowserJobs jobs;
   static StatsPage page;
   static MixStatsList mixList;
+  static std::unique_ptr<Printer> printer = MakeQtPrinter();  // the system's default printer
   auto& stats = St().stats;
   if (!stats.jobs) stats.jobs = &jobs;
+  if (!stats.printer) stats.printer = printer.get();
   if (!stats.pageWriter) stats.pageWriter = &page;
   if (!stats.mixListWriter) stats.mixListWriter = &mixList;
 }

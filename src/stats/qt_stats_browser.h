@@ -27,7 +27,7 @@ class QtStatsBrowser : public StatsBrowser {
   StatsLoadInbox inbox_;
 };
 
-// Installs `browser` in St().statsBrowser, and the jobs and page writers that run inside the
+// Installs `browser` in St().statsBrowser, and the jobs, page writers and printer of the
 // browser window in St().stats where none are set.
 void InstallStatsBrowser(QtStatsBrowser& browser);
 // The browser window while it is loaded, else null.

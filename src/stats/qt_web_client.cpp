@@ -1,7 +1,6 @@
 #include "stats/qt_web_client.h"
 
 #include <QFile>
-#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -9,6 +8,7 @@
 #include <fstream>
 
 #include "core/util.h"
+#include "stats/fetch_limits.h"
 #include "stats/finger_client.h"
 #include "stats/qt_colours.h"
 #include "stats/temp_names.h"
@@ -16,6 +16,9 @@
 namespace zvl {
 
 namespace {
+
+// What Qt keeps of a transfer before the client has taken it: the socket is read no faster.
+constexpr qint64 kReadBuffer = 64 * 1024;
 
 bool Exists(const std::string& path) { return !path.empty() && !SafeDir(path).empty(); }
 
@@ -35,21 +38,26 @@ std::string ExtensionFor(const QUrl& url, const QString& contentType) {
 
 }  // namespace
 
-QtWebClient::QtWebClient(QTextBrowser* view, QObject* parent) : QObject(parent), view_(view) {
+QtWebClient::QtWebClient(PageView* view, QObject* parent)
+    : QObject(parent), view_(view), images_(manager_, view) {
   manager_.setProxy(QNetworkProxy::NoProxy);
-  if (view_) {
-    view_->setOpenLinks(false);
-    view_->setOpenExternalLinks(false);
-  }
 }
 
 QtWebClient::~QtWebClient() {
   events_ = nullptr;
+  resolver_->Cancel();
+  images_.Stop();
   if (reply_) reply_->abort();
 }
 
 void QtWebClient::AddTrustedCertificates(const QList<QSslCertificate>& certificates) {
   trusted_ += certificates;
+}
+
+QSslConfiguration QtWebClient::Tls() const {
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  if (!trusted_.isEmpty()) tls.addCaCertificates(trusted_);
+  return tls;
 }
 
 int QtWebClient::WebGet(const std::string& address) {
@@ -71,27 +79,43 @@ int QtWebClient::WebGet(const std::string& address) {
                        autoRedirect_ ? QNetworkRequest::NoLessSafeRedirectPolicy
                                      : QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  if (!trusted_.isEmpty()) tls.addCaCertificates(trusted_);
-  request.setSslConfiguration(tls);
+  request.setSslConfiguration(Tls());
   stopping_ = false;
+  body_.clear();
   reply_ = manager_.get(request);
-  QNetworkReply* reply = reply_;
+  Arrived(reply_);
+  if (events_) events_->OnWebTransferStart();
+  return 0;
+}
+
+// The reply's events: progress, each redirection (reported as a new request), the body as it
+// comes (refused past the limit) and the end.
+void QtWebClient::Arrived(QNetworkReply* reply) {
+  reply->setReadBufferSize(kReadBuffer);
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
     if (events_) events_->OnWebProgress(static_cast<long>(done), static_cast<long>(total));
   });
   connect(reply, &QNetworkReply::redirected, this, [this](const QUrl& to) {
+    body_.clear();  // the document comes from the new address
     std::string next = to.toString().toStdString();
     int stop = 0;
     if (events_) events_->OnWebStatus(next, stop);
     if (stop && reply_) reply_->abort();
   });
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    if (reply == reply_ &&
+        reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxDocumentBytes)
+      TooLarge();
+  });
+  connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    if (reply != reply_) return;
+    body_ += reply->readAll();
+    if (body_.size() > kMaxDocumentBytes) TooLarge();
+  });
   connect(reply, &QNetworkReply::finished, this, [this, reply] {
     if (reply == reply_) Finished();
     reply->deleteLater();
   });
-  if (events_) events_->OnWebTransferStart();
-  return 0;
 }
 
 int QtWebClient::LoadLocal(const std::string& address) {
@@ -122,7 +146,9 @@ void QtWebClient::Finished() {
     EndTransfer();
     return;
   }
-  QByteArray body = reply->readAll();
+  QByteArray body = body_ + reply->readAll();
+  body_.clear();
+  if (body.size() > kMaxDocumentBytes) return TooLarge();
   bool announced = reply->hasRawHeader("Content-Length");
   qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
   if (status >= 400) {
@@ -158,6 +184,15 @@ void QtWebClient::Finished() {
   EndTransfer();
 }
 
+// More than the limit: the transfer ends at once, and nothing of it is kept.
+void QtWebClient::TooLarge() {
+  QNetworkReply* reply = reply_;
+  body_.clear();
+  body_.squeeze();
+  Fail(1, DocumentTooLargeText());
+  if (reply) reply->abort();
+}
+
 void QtWebClient::Fail(int code, const std::string& text) {
   reply_.clear();
   if (events_) events_->OnWebError(code, text);
@@ -187,9 +222,10 @@ std::string QtWebClient::StoreDocument(const QByteArray& body, const QString& co
 
 void QtWebClient::Show(const QByteArray& body, bool html, const QUrl& base) {
   if (!view_) return;
+  view_->document()->clear();  // with the pictures of the page before
   view_->document()->setMetaInformation(QTextDocument::DocumentUrl, base.toString());
-  // Only local pages have their pictures loaded (from the same folder); remote ones stay out.
-  view_->document()->setBaseUrl(base.isLocalFile() ? base : QUrl());
+  view_->document()->setBaseUrl(base);
+  images_.NewPage(base, autoImages_, Tls());
   if (html)
     view_->setHtml(QString::fromUtf8(body));
   else
@@ -205,10 +241,17 @@ void QtWebClient::WebSetProxy(const std::string& host, int port, bool on) {
 }
 
 void QtWebClient::WebHostName(const std::string& host) {
-  QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
-  hostAddress_ = info.error() == QHostInfo::NoError && !info.addresses().isEmpty()
-                     ? info.addresses().first().toString().toStdString()
-                     : std::string();
+  hostAddress_.clear();
+  resolving_ = true;
+  resolver_->Lookup(host, [this](const std::vector<std::string>& addresses) {
+    resolving_ = false;
+    if (!addresses.empty()) hostAddress_ = addresses.front();
+  });
+}
+
+void QtWebClient::WebAutoImages(bool on) {
+  autoImages_ = on;
+  if (!on) images_.Stop();
 }
 
 void QtWebClient::WebCacheSize(int documents) {
@@ -232,6 +275,9 @@ void QtWebClient::SetColours(long fore, long back, long link) {
 }
 
 void QtWebClient::WebStop() {
+  resolver_->Cancel();
+  resolving_ = false;
+  images_.Stop();
   if (!reply_) return;
   stopping_ = true;
   QNetworkReply* reply = reply_;

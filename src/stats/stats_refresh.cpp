@@ -35,15 +35,6 @@ void RemoveFile(const std::string& path) {
   std::filesystem::remove(path, ec);
 }
 
-// A page that came over HTTPS or from a local file; plain HTTP and finger pages
-// are not.
-bool Authenticated(const std::string& source, const std::string& finalAddress) {
-  if (IsHttpAddress(source)) return Lower(finalAddress).compare(0, 6, "https:") == 0;
-  std::string path = LeftOf(Trim(source), "#");
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 void AddToErrorLog(const std::string& message) {
   auto& st = St();
   std::string log = st.ErrorLog + kCrLf + message;
@@ -57,13 +48,22 @@ void AddToErrorLog(const std::string& message) {
 }  // namespace
 
 std::string MoveSourceToEnd(const std::string& cell, const std::string& source) {
-  std::size_t at = cell.find(source);
-  if (at == std::string::npos) return cell;
-  std::size_t end = cell.find(kCrLf, at);
-  std::string rest = cell.substr(0, at) + (end == std::string::npos ? "" : cell.substr(end + 2));
-  if (!rest.empty() && (rest.size() < 2 || rest.compare(rest.size() - 2, 2, kCrLf) != 0))
-    rest += kCrLf;
-  return rest + source + kCrLf;
+  // The first line that is the source itself, not one that merely holds its text.
+  std::size_t at = 0;
+  while (at < cell.size()) {
+    std::size_t end = cell.find(kCrLf, at);
+    std::size_t stop = end == std::string::npos ? cell.size() : end;
+    if (cell.compare(at, stop - at, source) == 0) {
+      std::string rest =
+          cell.substr(0, at) + (end == std::string::npos ? "" : cell.substr(end + 2));
+      if (!rest.empty() && (rest.size() < 2 || rest.compare(rest.size() - 2, 2, kCrLf) != 0))
+        rest += kCrLf;
+      return rest + source + kCrLf;
+    }
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return cell;
 }
 
 StatsRefresh::StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& surface,
@@ -143,7 +143,9 @@ bool StatsRefresh::TrySource(int kind, std::size_t index, const std::string& sou
       if (!in) throw std::runtime_error("the page " + localFile_ + " cannot be opened");
       StreamPageLines lines(in);
       if (index == 0) {
-        CapabilityPage caps(run_, Authenticated(source, address));
+        // Only a page from a local file, or one that came over HTTPS at every step, vouches
+        // for itself; plain HTTP (also when it redirects to HTTPS) and finger do not.
+        CapabilityPage caps(run_, engine_.LastLoadProtected());
         scan = ScanStatsPage(lines, kind, &caps);
         caps.AfterPage();
       } else {
@@ -212,6 +214,7 @@ void StatsRefresh::Finish() {
   if (!st.SettingsCheckRunning) OfferKeys();
   st.StatsBusy = false;
   SetStatus("", st.StatusText2);
+  st.mainLog->RefreshFileLists();  // the explorer shows the new Stats files
 }
 
 void StatsRefresh::OfferKeys() {

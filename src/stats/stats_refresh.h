@@ -49,8 +49,8 @@ class StatsRefresh {
 // user is asked whether to go on. False when the user cancels.
 bool StatsConnection();
 
-// Cuts the first `source` line out of a stored source list and appends it at
-// the end.
+// Cuts the first line of a stored source list that is exactly `source` out and appends it at
+// the end; a list without such a line comes back unchanged.
 std::string MoveSourceToEnd(const std::string& cell, const std::string& source);
 
 }  // namespace zvl

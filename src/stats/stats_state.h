@@ -17,7 +17,8 @@ struct StatsState {
   bool FingerFailed = false;
   // The statistics refresh and key updates the browser's commands run; set by the program.
   class StatsJobs* jobs = nullptr;
-  class PagePrinter* printer = nullptr;
+  // Print of the browser (the platform's printer layer); unset, Print does nothing.
+  class Printer* printer = nullptr;
   // The refresh's neighbours (refresh_seams.h); unset, their steps do nothing.
   class StatsPageWriter* pageWriter = nullptr;
   class MixStatsListWriter* mixListWriter = nullptr;

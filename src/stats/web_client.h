@@ -34,7 +34,10 @@ class WebClient {
   virtual std::string WebDocumentFile() const = 0;
 
   virtual void WebSetProxy(const std::string& host, int port, bool on) = 0;
+  // Starts looking the host up; the program runs on meanwhile, WebHostResolving() is true
+  // until the answer is in WebHostAddress().
   virtual void WebHostName(const std::string& host) = 0;
+  virtual bool WebHostResolving() const = 0;
   virtual std::string WebHostAddress() const = 0;  // empty when the host cannot be resolved
   virtual void WebHostPort(int port) = 0;          // 0 for none; used by the next WebGet
   virtual void WebLocalMode(bool on) = 0;

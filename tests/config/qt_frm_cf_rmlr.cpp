@@ -79,6 +79,27 @@ class FrmCfRmlrTest : public QObject {
     QVERIFY(!St().SettingsApplying[4]);
   }
 
+  // A statistics refresh while the dialog is open rewrites the capability strings and the
+  // machine information: OK keeps them unless the user changed those boxes.
+  void okKeepsARefreshDoneWhileTheDialogWasOpen() {
+    St().RString[0] = "$remailer{\"old\"} = \"<old@ex.org> cpunk\";";
+    St().PData[zvl::PD::BrokenChains] = "old groups\r\n";
+    for (bool editMachine : {false, true}) {
+      QPointer<zvl::frmCfRmlr> w = Open();
+      St().RString[0] = "$remailer{\"new\"} = \"<new@ex.org> cpunk\";";  // the refresh
+      St().PData[zvl::PD::BrokenChains] = "new groups\r\n";
+      w->txtRmlr[0]->setText("97");
+      if (editMachine) w->txtMachine->setPlainText("my own groups");
+      w->Ok();
+      QTRY_VERIFY(w.isNull());
+      QCOMPARE(St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::CpunkMinReliability],
+               std::string("97"));
+      QCOMPARE(St().RString[0], std::string("$remailer{\"new\"} = \"<new@ex.org> cpunk\";"));
+      QCOMPARE(St().PData[zvl::PD::BrokenChains],
+               std::string(editMachine ? "my own groups" : "new groups\r\n"));
+    }
+  }
+
   void useDefaultsAndCancelStoreNothing() {
     St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixMaxLatency] = "9:00";
     QPointer<zvl::frmCfRmlr> w = Open();
@@ -141,8 +162,10 @@ class FrmCfRmlrTest : public QObject {
     QVERIFY(!w->cmdAdd[1]->isEnabled());
     QCOMPARE(Read(list), a2 + "\r\n" + a1 + "\r\n" + other + "\r\n");  // tidied on opening
 
-    w->lstMix->setCurrentRow(1);
-    emit w->lstMix->itemClicked(w->lstMix->item(1));
+    w->lstMix->setFocus();
+    QTest::keyClick(w->lstMix, Qt::Key_Down);  // chosen with the keyboard
+    QTest::keyClick(w->lstMix, Qt::Key_Down);
+    QCOMPARE(w->lstMix->currentRow(), 1);
     QVERIFY(w->txtMixKey->toPlainText().contains("AAAA1111\na1\n-----End Mix Key-----"));
     QVERIFY(w->cmdAdd[1]->isEnabled());
     QCOMPARE(w->lblPubring->text().toStdString(), ring.string());

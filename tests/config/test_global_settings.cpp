@@ -101,7 +101,7 @@ TEST(GlobalSettings, StoredFormsAndTheMainWindowsDialMarks) {
 class SecureModeSwitch : public ::testing::Test {
  protected:
   SecureModeSwitch() {
-    for (int n : {18, 139, 140, 326, 329}) St().LangText[n] = "T" + std::to_string(n);
+    for (int n : {18, 139, 140, 326, 329, 890}) St().LangText[n] = "T" + std::to_string(n);
   }
   test::StateFixture fx;
 };
@@ -132,6 +132,8 @@ TEST_F(SecureModeSwitch, SwitchingOffIsConfirmedAndForgetsThePassphrase) {
   fx.ui.msgBoxAnswers = {mb::Cancel, mb::OK};
   EXPECT_EQ(AskSecureModeSwitch(false), SecureModeStep::Cancelled);
   EXPECT_EQ(fx.ui.asked[0].style, mb::OKCancel | mb::Exclamation | mb::DefaultButton2);
+  EXPECT_EQ(fx.ui.asked[0].text, "T329");
+  EXPECT_EQ(fx.ui.asked[0].title, "T890");  // its own title, not the key check's
   EXPECT_EQ(AskSecureModeSwitch(false), SecureModeStep::Go);
   StoreSecureMode(false);
   EXPECT_EQ(St().PData[PD::SecureMode], "False");

@@ -1,15 +1,20 @@
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
 
 #include "core/state.h"
 #include "core/window_commands.h"
+#include "platform/recording_printer.h"
 #include "stats/browser_rules.h"
 #include "stats/colour_map.h"
 #include "stats/frm_web.h"
 #include "stats/qt_colours.h"
 #include "stats/qt_stats_browser.h"
+#include "stats/refresh_seams.h"
 #include "stats_pages.h"
 #include "support/fake_stats_browser.h"
 #include "support/state_fixture.h"
@@ -35,6 +40,16 @@ struct FetchJob : StatsJobs {
   void UpdateKeys(int) override {}
 };
 
+// Counts the statistics refreshes by the pages they begin.
+struct CountingPage : StatsPageWriter {
+  int heads = 0;
+  void WriteHead() override { ++heads; }
+  void WriteSourceList(int, const std::vector<std::string>&) override {}
+  void MakeRawCopy(int, const std::string&, const std::string&) override {}
+  void WriteEnd() override {}
+  void Abandon() noexcept override {}
+};
+
 }  // namespace
 
 class FrmWebTest : public QObject {
@@ -48,6 +63,38 @@ class FrmWebTest : public QObject {
   void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
   }
+  // Waits run on the real clock and Qt's event loop.
+  void RealTime() {
+    St().clock = &system;
+    fx->pump.onPump = [] { QCoreApplication::processEvents(); };
+    fx->pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
+  }
+  // The program's browser with its own jobs, shown, on the real clock, its refresh reading
+  // from the server `stall`, which never answers. The window of the fixture goes: the
+  // program's is the one that counts.
+  frmWeb* ProgramBrowser(QtStatsBrowser& link, const test::TestServer& stall) {
+    w.reset();
+    RealTime();
+    const std::string source = "http://127.0.0.1:" + std::to_string(stall.port()) + "/c.txt";
+    auto& st = St();
+    st.WebWindowLoaded = false;
+    st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder];
+    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = source;
+    st.PData[PD::PopUpStatsRefresh] = "False";
+    st.stats.jobs = nullptr;
+    st.stats.pageWriter = &page;
+    InstallStatsBrowser(link);
+    link.Show();
+    return StatsBrowserWindow();
+  }
+  void ForgetProgramBrowser() {
+    delete StatsBrowserWindow();
+    St().stats.jobs = nullptr;
+    St().stats.pageWriter = nullptr;
+    St().statsBrowser = &NullStatsBrowser();
+  }
+  SystemClock system;
+  CountingPage page;
 
  private slots:
   void init() {
@@ -59,6 +106,7 @@ class FrmWebTest : public QObject {
     st.PData[PD::WorkFolder] = fx->dir.path().string();
     w = std::make_unique<frmWeb>();
     w->LoadWindow();
+    page.heads = 0;
   }
   void cleanup() {
     w.reset();
@@ -137,6 +185,140 @@ class FrmWebTest : public QObject {
     w->mnuProxy[2]->trigger();  // stats retrieval alone leaves the label plain
     QCOMPARE(w->lblURL->palette().color(QPalette::WindowText), buttonText);
     QCOMPARE(St().PData[PD::WebProxyStats], std::string("True"));
+  }
+
+  void windowKeysWorkWhereverTheFocusIs() {
+    for (int i = 0; i < 5; ++i)
+      w->engine->AddToHistory(Page("k" + std::to_string(i) + ".htm").string());
+    for (QWidget* part :
+         std::initializer_list<QWidget*>{w->WebClient1, w->txtFinger, w->cmdNext[0]}) {
+      const int before = w->engine->history.HistoryPos;
+      Key(part, Qt::Key_Left, Qt::AltModifier);
+      QCOMPARE(w->engine->history.HistoryPos, before + 1);
+      Key(part, Qt::Key_Right, Qt::AltModifier);
+      QCOMPARE(w->engine->history.HistoryPos, before);
+      Key(part, Qt::Key_Left, Qt::AltModifier);
+    }
+  }
+
+  // Print (Ctrl+P) goes to the printer layer the program registers: the page as shown, or the
+  // finger answer as plain text after an empty line.
+  void printGoesToTheProgramsPrinter() {
+    St().stats.printer = nullptr;
+    {
+      QtStatsBrowser link(&fx->clock);
+      InstallStatsBrowser(link);
+      QVERIFY(St().stats.printer != nullptr);
+      ForgetProgramBrowser();
+    }
+    RecordingPrinter printer;
+    St().stats.printer = &printer;
+    w->NavigateTo(Page("p.htm", "<p>remailer statistics</p>").string());
+    Key(w->WebClient1, Qt::Key_P, Qt::ControlModifier);
+    w->ShowFingerText("rlist\r\nline");
+    Key(w->txtFinger, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(printer.printed.size(), std::size_t{2});
+    QVERIFY(printer.printed[0].html);
+    QVERIFY(printer.printed[0].text.find("remailer statistics") != std::string::npos);
+    QCOMPARE(printer.printed[1].text, std::string("\r\nrlist\nline"));
+    QVERIFY(!printer.printed[1].html);
+    St().stats.printer = nullptr;
+  }
+
+  // "&Auto-Load Images" checked: a web page's pictures are fetched (never a file of this
+  // machine); unchecked: none is asked for.
+  void autoLoadImagesFollowsItsCheckMark() {
+    RealTime();
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    std::filesystem::create_directories(fx->dir / "www");
+    QVERIFY(picture.save(QString::fromStdString((fx->dir / "www/pic.png").string())));
+    QVERIFY(picture.save(QString::fromStdString((fx->dir / "local.png").string())));
+    const std::string local = "file://" + (fx->dir / "local.png").string();
+    fx->dir.Write("www/page.htm", "<p>stats</p><img src=\"pic.png\"><img src=\"" + local + "\">");
+    test::TestServer server;
+    QVERIFY2(server.StartNginx(fx->dir / "www"), server.Log().c_str());
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    auto shown = [this](const std::string& name) {
+      return w->WebClient1->document()
+          ->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)))
+          .value<QImage>();
+    };
+    auto asked = [&server] {
+      std::string log = server.work().Read("access.log");
+      int n = 0;
+      for (auto at = log.find("/pic.png"); at != std::string::npos;
+           at = log.find("/pic.png", at + 1))
+        ++n;
+      return n;
+    };
+
+    w->mnuAuto[0]->setChecked(true);
+    w->NavigateTo(base + "/page.htm");
+    w->WebClient1->document()->size();  // the layout asks for the pictures
+    QTRY_COMPARE(shown(base + "/pic.png").size(), QSize(7, 5));
+    QVERIFY(shown(local).isNull());
+    QCOMPARE(asked(), 1);
+
+    w->mnuAuto[0]->setChecked(false);
+    w->NavigateTo(base + "/page.htm?again");
+    w->WebClient1->document()->size();
+    QVERIFY(shown(base + "/pic.png").isNull());
+    QCOMPARE(asked(), 1);
+  }
+
+  // Closing the browser while a refresh works in it hides it; it goes when the refresh has
+  // returned, never under the refresh's feet.
+  void closingDuringARefreshWaitsForItsEnd() {
+    test::TestServer stall;
+    QVERIFY2(stall.StartRaw("stall"), stall.Log().c_str());
+    QtStatsBrowser link(&fx->clock);
+    QPointer<frmWeb> browser = ProgramBrowser(link, stall);
+    bool keptWhileRunning = false;
+    QTimer::singleShot(200, [&] {
+      browser->close();
+      QTimer::singleShot(200, [&] {
+        keptWhileRunning = browser && !browser->isVisible() && browser->engine->FetchBusy();
+        link.Abort();
+      });
+    });
+    Key(browser->cboURL, Qt::Key_E, Qt::ControlModifier);  // the refresh, to its end
+    QVERIFY(keptWhileRunning);
+    QCOMPARE(page.heads, 1);
+    QTRY_VERIFY(browser.isNull());
+    QVERIFY(!St().StatsBusy);
+    QVERIFY(!St().WebWindowLoaded);
+    ForgetProgramBrowser();
+  }
+
+  // While a refresh runs, Ctrl+E does nothing and a command sent to the browser waits; it runs
+  // once the refresh has ended.
+  void aSecondRefreshNeverStartsInsideTheFirst() {
+    test::TestServer stall;
+    QVERIFY2(stall.StartRaw("stall"), stall.Log().c_str());
+    QtStatsBrowser link(&fx->clock);
+    QPointer<frmWeb> browser = ProgramBrowser(link, stall);
+    int headsMeanwhile = -1;
+    bool firstUndisturbed = false;
+    QTimer::singleShot(200, [&] {
+      QTimer::singleShot(300, [&] { link.Abort(); });  // ends whatever still waits
+      Key(browser, Qt::Key_E, Qt::ControlModifier);
+      Key(browser->WebClient1, Qt::Key_E, Qt::ControlModifier);
+      RunWebCommand(1, "", "");  // the main window's Tools menu
+      QEvent activation(QEvent::ActivationChange);
+      QApplication::sendEvent(browser, &activation);
+      headsMeanwhile = page.heads;
+      firstUndisturbed = browser->engine->FetchBusy() && !St().stats.WebCancel;
+      St().Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] =
+          fx->dir.Write("c.txt", test::OldCpunkPage()).string();
+    });
+    Key(browser->cboURL, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(headsMeanwhile, 1);
+    QVERIFY(firstUndisturbed);
+    QTRY_COMPARE(page.heads, 2);  // the command's own refresh, after the first
+    QTRY_VERIFY(St().PendingWebCommand.empty() && !St().StatsBusy);
+    QCOMPARE(St().RemStats[0][1].substr(0, 5), std::string("alpha"));
+    ForgetProgramBrowser();
   }
 
   void keysOfTheWindow() {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QTimer>
 #include <fstream>
 
 #include "fetch_fixture.h"
+#include "stats/fetch_limits.h"
+#include "stats/host_resolver.h"
 
 namespace zvl {
 namespace {
@@ -212,6 +215,153 @@ TEST(LoadDocument, ProxiesAreUsedWhereTheMarksSay) {
   std::string address = "http://127.0.0.1:" + std::to_string(site.port()) + "/a.htm", error;
   EXPECT_EQ(f.Load(address, error), "");
   EXPECT_EQ(error, "L364");
+}
+
+// A web client whose transfers end, with an error, as soon as events run: a refused
+// connection, an error page or a page cut short on a fast machine.
+class QuickEndingWeb : public WebClient {
+ public:
+  void SetEvents(WebClientEvents* events) override { events_ = events; }
+  int WebGet(const std::string& address) override {
+    std::string shown = address;
+    int cancel = 0;
+    events_->OnWebStatus(shown, cancel);
+    events_->OnWebTransferStart();
+    QTimer::singleShot(0, [this] {
+      events_->OnWebError(1, "cut short");
+      events_->OnWebTransferEnd();
+    });
+    return 0;
+  }
+  int WebState() const override { return 1; }
+  bool WebDocumentReady() const override { return false; }
+  bool WebBusy() const override { return false; }
+  std::string WebDocumentFile() const override { return {}; }
+  void WebSetProxy(const std::string&, int, bool) override {}
+  void WebHostName(const std::string&) override {}
+  bool WebHostResolving() const override { return false; }
+  std::string WebHostAddress() const override { return "192.0.2.1"; }
+  void WebHostPort(int) override {}
+  void WebLocalMode(bool) override {}
+  bool WebLocalMode() const override { return false; }
+  void WebNetworkMode(bool) override {}
+  void WebAutoImages(bool) override {}
+  void WebAutoRedirect(bool) override {}
+  void WebCacheFolder(const std::string&) override {}
+  void WebCacheSize(int) override {}
+  void SetColours(long, long, long) override {}
+  void WebStop() override {}
+  void WebReset() override {}
+  void Refresh() override {}
+
+ private:
+  WebClientEvents* events_ = nullptr;
+};
+
+// A transfer that is over before the engine begins to wait is noticed at once, not at the time
+// limit, and the fetch fails with its text.
+TEST(LoadDocument, TransferEndedAtOnceIsNotWaitedFor) {
+  FetchFixture f;
+  f.UseManualTime();
+  QuickEndingWeb web;
+  FetchEngine engine(web, f.surface, f.finger);
+  std::string address = "http://stats.example/rlist.txt", error;
+  auto start = f.fx.clock.Now();
+  EXPECT_EQ(engine.LoadDocument(address, false, true, error), "");
+  EXPECT_EQ(error, "L354 (cut short)");
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(f.fx.clock.Now() - start).count(), 5);
+  EXPECT_FALSE(engine.FetchBusy());
+}
+
+// The memory this process holds, in megabytes.
+long ResidentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
+}
+
+struct FloodCase {
+  const char* name;
+  const char* mode;  // of raw-server
+  bool finger;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class FloodTable : public testing::TestWithParam<FloodCase> {};
+
+// A server that never stops sending: the fetch fails with its text once the document passes
+// the limit, and the memory stays near it. (Should the limit not hold, the fetch is stopped
+// once the process has grown by far more, so that the test fails without filling the machine.)
+TEST_P(FloodTable, FailsAtTheLimitWithBoundedMemory) {
+  const FloodCase& c = GetParam();
+  FetchFixture f;
+  St().LangText[891] = "L891";
+  TestServer server;
+  ASSERT_TRUE(server.StartRaw(c.mode)) << server.Log();
+  std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/stats.txt";
+  if (c.finger) {
+    f.finger.port = server.port();
+    address = "finger:rlist@127.0.0.1";
+  }
+  const long before = ResidentMegabytes();
+  long peak = before;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    peak = std::max(peak, ResidentMegabytes());
+    if (peak - before > 300) f.engine.Stop();
+  });
+  watch.start(20);
+  std::string error;
+  EXPECT_EQ(f.engine.LoadDocument(address, false, true, error), "");
+  watch.stop();
+  EXPECT_EQ(error, std::string(c.finger ? "L357" : "L354") + " (L891 8)");
+  EXPECT_LT(peak - before, 100) << "megabytes held by the fetch";
+  EXPECT_TRUE(std::filesystem::is_empty(f.fx.dir / "cache"));
+  EXPECT_TRUE(std::filesystem::is_empty(f.fx.dir / "work"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FloodTable,
+                         testing::Values(FloodCase{"EndlessHttpBody", "flood", false},
+                                         FloodCase{"EndlessChunkedBody", "flood-chunked", false},
+                                         FloodCase{"EndlessFingerAnswer", "flood-bare", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name server that never answers.
+struct StallingResolver : HostResolver {
+  int lookups = 0, cancels = 0;
+  void Lookup(const std::string&, Done) override { ++lookups; }
+  void Cancel() override { ++cancels; }
+};
+
+// A host name is looked up while the program's events run on: a stalled name server holds
+// up no window, the stop action ends the wait, and the time limit ends it with its text.
+TEST(LoadDocument, StalledNameLookupKeepsTheProgramRunning) {
+  StallingResolver names;  // outlives the clients that use it
+  FetchFixture f;
+  f.web.UseResolver(names);
+  f.socket.UseResolver(names);
+  for (std::string address : {"http://stats.example/rlist.txt", "finger:rlist@stats.example"}) {
+    bool ran = false;
+    St().stats.WebCancel = false;  // as a link or the URL box clears it
+    QTimer::singleShot(50, [&] {
+      ran = true;  // a timer of the window runs during the lookup
+      f.engine.Stop();
+    });
+    std::string error;
+    EXPECT_EQ(f.engine.LoadDocument(address, false, true, error), "") << address;
+    EXPECT_TRUE(ran) << address;
+    EXPECT_EQ(error, address[0] == 'h' ? "L354" : "L357") << address;
+  }
+  EXPECT_EQ(names.lookups, 2);
+  EXPECT_GE(names.cancels, 2);
+
+  f.UseManualTime();
+  std::string address = "http://stats.example/rlist.txt", error;
+  EXPECT_EQ(f.engine.LoadDocument(address, false, true, error), "");
+  EXPECT_EQ(error, "L356");
+  EXPECT_FALSE(f.engine.FetchBusy());
 }
 
 }  // namespace

@@ -162,6 +162,32 @@ TEST_F(CpunkKeys, HttpsSourceImportsWithoutTheQuestion) {
   EXPECT_NE(Log().find("L740 " + FingerprintGroups(two)), std::string::npos) << Log();
 }
 
+// A plain HTTP source that redirects to HTTPS is not protected: its keys are shown first.
+TEST_F(CpunkKeys, RedirectFromPlainHttpToHttpsStillAsks) {
+  ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
+  auto cert = (f.fx.dir / "cert.pem").string();
+  TestServer https, plain;
+  ASSERT_TRUE(https.StartNginx(f.fx.dir / "www", "", cert, (f.fx.dir / "key.pem").string()))
+      << https.Log();
+  ASSERT_TRUE(plain.StartNginx(
+      f.fx.dir / "www",
+      "location = /keys.asc { return 301 " + Base(https, "https", "localhost") + "/keys.asc; }\n"))
+      << plain.Log();
+  f.web.AddTrustedCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+  St().Cnf[CnfSec::Stats][CnfStats::CpunkKeyPages] = Base(plain) + "/keys.asc\r\n";
+  TickSources(1);
+  f.fx.ui.msgBoxAnswers = {mb::No};
+  Update(0);
+  auto boxes = Asked("MsgBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  // The question names the address the keys finally came from.
+  EXPECT_NE(boxes[0].text.find("L758 " + Base(https, "https", "localhost") + "/keys.asc"),
+            std::string::npos)
+      << boxes[0].text;
+  EXPECT_FALSE(OnUserRing(one));
+  EXPECT_FALSE(OnUserRing(two));
+}
+
 TEST_F(KeyUpdateTest, CancelledChoiceSetsNoFlagAndFetchesNothing) {
   struct WatchingUi : ScriptedUi {
     bool busySeen = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSslCertificate>
 #include <QTimer>
 #include <filesystem>
 #include <stdexcept>
@@ -156,6 +157,38 @@ TEST_F(RefreshFixture, EndToEndOverHttpAndFinger) {
   EXPECT_EQ(f.engine.history.HistoryPos, -1);
   EXPECT_TRUE(f.surface.interactive);
   EXPECT_TRUE(std::filesystem::is_empty(f.fx.dir / "work"));  // the run's copies are gone
+  EXPECT_EQ(st.main->filRefresh, 1);                          // the explorer reads the new files
+}
+
+// A page vouches for a remailer's new address only when it came over HTTPS at every step: a
+// plain HTTP source that redirects to HTTPS does not, and the address stays.
+TEST_F(RefreshFixture, AddressChangesOnlyFromPagesProtectedAtEveryStep) {
+  auto& st = St();
+  st.PData[PD::PopUpCapabilityUpdate] = "False";  // no question: only a protected page counts
+  f.fx.dir.Write("www/cpunk.txt", test::OldCpunkPage());
+  ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
+  auto cert = (f.fx.dir / "cert.pem").string();
+  TestServer https, plain;
+  ASSERT_TRUE(https.StartNginx(f.fx.dir / "www", "", cert, (f.fx.dir / "key.pem").string()))
+      << https.Log();
+  const std::string secure = "https://localhost:" + std::to_string(https.port()) + "/cpunk.txt";
+  ASSERT_TRUE(
+      plain.StartNginx(f.fx.dir / "www", "location = /up.txt { return 301 " + secure + "; }\n"))
+      << plain.Log();
+  f.web.AddTrustedCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+  struct Case {
+    std::string source;
+    bool changes;
+  } cases[] = {{"http://127.0.0.1:" + std::to_string(plain.port()) + "/up.txt", false},
+               {secure, true}};
+  for (const Case& c : cases) {
+    FillTables();
+    st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = c.source;
+    Refresh();
+    EXPECT_EQ(st.RemStats[0][1].substr(0, 5), "alpha") << c.source;  // the page was read
+    EXPECT_EQ(st.RString[0].find("alpha@rem.example") != std::string::npos, c.changes)
+        << c.source << ": " << st.RString[0];
+  }
 }
 
 TEST_F(RefreshFixture, OnlySourceZeroFeedsCapabilitiesAndAnEmptyListIsLeftAlone) {
@@ -218,8 +251,9 @@ TEST_F(RefreshFixture, AllOrNothing) {
     EXPECT_EQ(st.KeepDate[3] > 0, c.completes) << c.name;
     EXPECT_EQ(page.calls.back(), c.completes ? "end" : "abandon") << c.name;
     EXPECT_FALSE(st.StatsBusy) << c.name;
-    if (c.stop)  // the Mixmaster kind is skipped, the page still finished
+    if (c.stop) {  // the Mixmaster kind is skipped, the page still finished
       EXPECT_EQ(page.calls, (std::vector<std::string>{"head", "sources0:1", "end"}));
+    }
   }
   EXPECT_NE(st.ErrorLog.find("L371\r\n      injected failure"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(f.fx.dir / "work"));
@@ -287,6 +321,12 @@ TEST(MoveSource, ToTheEndOfItsCell) {
   EXPECT_EQ(MoveSourceToEnd("a\r\nb", "a"), "b\r\na\r\n");
   EXPECT_EQ(MoveSourceToEnd("a\r\n", "a"), "a\r\n");
   EXPECT_EQ(MoveSourceToEnd("a\r\n", "z"), "a\r\n");
+  // Whole lines only: not a longer address that begins with the source, not a line that
+  // holds it.
+  const std::string keys = "http://a.example/keys.asc";
+  EXPECT_EQ(MoveSourceToEnd(keys + ".old\r\n" + keys + "\r\nz\r\n", keys),
+            keys + ".old\r\nz\r\n" + keys + "\r\n");
+  EXPECT_EQ(MoveSourceToEnd("x " + keys + " y\r\nz\r\n", keys), "x " + keys + " y\r\nz\r\n");
 }
 
 }  // namespace
