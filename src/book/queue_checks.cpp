@@ -200,7 +200,7 @@ StageOutcome ChainWarnings(const BookDocument& doc) {
         SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
         !Ask(LangId::LastHopRandom, mb::Question, LangId::RemailerCapabilityWarning))
       return StageOutcome::Silent;
-  } else if (SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1 &&
+  } else if (ZeroRemailerWarningsOn() &&
              !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation, LangId::RemailerWarning,
                   true)) {
     return StageOutcome::Silent;

@@ -2,6 +2,7 @@
 
 #include "core/document_opener.h"
 #include "core/main_window_view.h"
+#include "core/util_text.h"
 #include "platform/random.h"
 
 namespace zvl {
@@ -51,5 +52,10 @@ const std::filesystem::path& UserProgramFolder() {
 void PumpEvents() { St().pump->Pump(); }
 
 void WaitForEvents() { St().pump->Wait(); }
+
+bool ZeroRemailerWarningsOn() {
+  const std::string& cell = St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings];
+  return cell.empty() || SafeVal(cell) == 1;
+}
 
 }  // namespace zvl

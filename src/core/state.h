@@ -201,6 +201,10 @@ State& St();
 // Replaces the state by a fresh one (the system clock, no timers, no Ui). Tests call it first.
 void ResetState();
 
+// "Zero remailer warnings": on unless the user turned it off, so a setting never stored
+// (a fresh install) warns as the settings dialog shows it.
+bool ZeroRemailerWarningsOn();
+
 // The user's own program folder: where the queue, books, mail, statistics, the default data
 // folder, the helper's job tags and the Mixmaster files a run makes go. It is the program
 // folder itself when the user can write that (a build tree, a copy of the user's), else a

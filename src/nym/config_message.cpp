@@ -64,7 +64,7 @@ ConfigStep Checks(ConfigRun& r) {
   if (Trim(r.accountKey).empty()) return r.Fail(Lang(LangId::ChooseAccountKeyBeforehand));
   if (!AccountNameValid(r.e.txtName)) return r.Fail(Lang(LangId::NameHasForbiddenCharacters));
   if (r.e.chkUpRB) {
-    const bool zeroWarnings = SafeVal(St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings]) == 1;
+    const bool zeroWarnings = ZeroRemailerWarningsOn();
     for (int b = 1; b < kNymBlocks; ++b) {
       if (!Active(r.book, b)) continue;
       ++r.activeBlocks;

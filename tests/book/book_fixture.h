@@ -26,6 +26,8 @@ class BookFixture : public StateFixture {
       St().LangText[n] = "L" + std::to_string(n);
     St().Cnf[CnfSec::Remailers][CnfRemailers::MixFolder] =
         dir.path().string();  // Mixmaster set up unless a test says otherwise
+    // Chainless messages go without the zero remailer warning unless a test asks for it.
+    St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "0";
     doc.slot = 0;
     doc.listener = &listener;
   }

@@ -161,6 +161,9 @@ const QuestionRow kQuestionRows[] = {
      "L237"},
     {"NoHopsZeroRemailerWarning",
      [](QueueFixture&) { St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "1"; }, "L155"},
+    // A fresh install has stored nothing: the setting is on, as its dialog shows it.
+    {"NoHopsNothingStoredWarnsToo",
+     [](QueueFixture&) { St().Cnf[CnfSec::Books][CnfBooks::ZeroWarnings].clear(); }, "L155"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, QueueCheckQuestions, testing::ValuesIn(kQuestionRows),

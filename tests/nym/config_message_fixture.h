@@ -29,6 +29,8 @@ class ConfigMessageFixture : public NymBookFixture {
     work = Path("work");
     std::filesystem::create_directory(work);
     s.PData[PD::WorkFolder] = work;
+    // Blocks without remailers go without the zero remailer warning unless a test asks.
+    s.Cnf[CnfSec::Books][CnfBooks::ZeroWarnings] = "0";
     documents.onCreate = [this](int kind, int slot) {
       created.push_back(std::to_string(kind) + "/" + std::to_string(slot));
       if (kind == 0) OpenBookWindow(slot, St().BookPaths[static_cast<std::size_t>(slot)]);
