@@ -1,6 +1,7 @@
 #include "core/text_wrap.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "core/text_basics.h"
@@ -16,7 +17,77 @@ bool EndsWithCrLf(const std::string& s) {
   return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0;
 }
 
-bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
+// Lines are measured in characters, so a break never falls inside a UTF-8 sequence. A byte
+// that is not part of valid UTF-8 counts as one character of its own and comes back unchanged
+// (it is held as 0xDC00 + byte, a value valid UTF-8 never decodes to).
+using Chars = std::u32string;
+constexpr char32_t kRawByte = 0xDC00;
+
+Chars ToChars(const std::string& s) {
+  Chars out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = n > 0 && i + n <= s.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      ok = (t & 0xC0) == 0x80;
+      c = (c << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && c >= kLeast[n] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    if (!ok) {
+      out += kRawByte + b;
+      ++i;
+    } else {
+      out += c;
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string ToBytes(const Chars& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) {
+    if (c >= kRawByte && c <= kRawByte + 0xFF) {
+      out += static_cast<char>(c - kRawByte);
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool IsLeader(char32_t c) { return c < 0x80 && IsLeaderChar(static_cast<char>(c)); }
+bool IsLeaderRun(char32_t c) { return c < 0x80 && IsLeaderRunChar(static_cast<char>(c)); }
+
+bool StartsWith(const Chars& s, const char* head) {
+  for (std::size_t i = 0; head[i] != '\0'; ++i)
+    if (i >= s.size() || s[i] != static_cast<unsigned char>(head[i])) return false;
+  return true;
+}
+
+Chars TrimRightBlanks(Chars s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
 
 // How one call wraps: the widths all lines share.
 struct WrapWidths {
@@ -27,7 +98,7 @@ struct WrapWidths {
 
 WrapWidths MakeWidths(int width, const std::string& prefix) {
   WrapWidths w;
-  w.prefixLen = static_cast<int>(prefix.size());
+  w.prefixLen = static_cast<int>(ToChars(prefix).size());
   // A width that leaves no room after the prefix still moves one character per piece.
   w.wrapColumn = std::max(1, width - w.prefixLen);
   w.tolerance = width > 80 ? width : 80;
@@ -38,22 +109,22 @@ WrapWidths MakeWidths(int width, const std::string& prefix) {
 // other character, which must come within wrap column - 10 characters so that a continuation
 // keeps room for text. A longer run (or a width under 11) gives no leader: such a line is
 // wrapped as plain text rather than with a leader that would fill every piece.
-std::string LeaderOf(const std::string& line, int wrapColumn) {
+Chars LeaderOf(const Chars& line, int wrapColumn) {
   const int last = wrapColumn - 10;
   for (int i = 1; i <= last; ++i) {
     if (static_cast<std::size_t>(i) >= line.size()) return line;  // the line's CR LF ends it
-    if (!IsLeaderRunChar(line[static_cast<std::size_t>(i)]))
+    if (!IsLeaderRun(line[static_cast<std::size_t>(i)]))
       return line.substr(0, static_cast<std::size_t>(i));
   }
   return {};
 }
 
 // Writes one line of the text, broken into as many pieces as it needs.
-void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix, std::string& out) {
+void WrapLine(Chars line, const WrapWidths& w, const std::string& prefix, std::string& out) {
   for (;;) {
-    std::string leader;
+    Chars leader;
     int limit;
-    if (!line.empty() && IsLeaderChar(line[0])) {
+    if (!line.empty() && IsLeader(line[0])) {
       leader = LeaderOf(line, w.wrapColumn);
       limit = w.tolerance - w.prefixLen;
     } else if (w.prefixLen > 0) {
@@ -65,7 +136,7 @@ void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix, 
     }
     limit = std::max(limit, w.wrapColumn);  // a piece of wrap-column characters always fits
     if (static_cast<int>(line.size()) <= limit) {
-      out += prefix + line + kCrLf;
+      out += prefix + ToBytes(line) + kCrLf;
       return;
     }
     const std::size_t lead = leader.size();
@@ -73,7 +144,7 @@ void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix, 
     bool cut = false;
     for (std::size_t b = static_cast<std::size_t>(w.wrapColumn) + 1; b-- > lead;) {
       if (line[b] == ' ') {
-        out += prefix + TrimRight(line.substr(0, b)) + kCrLf;
+        out += prefix + ToBytes(TrimRightBlanks(line.substr(0, b))) + kCrLf;
         cont = b + 1;
         cut = true;
         break;
@@ -82,7 +153,7 @@ void WrapLine(std::string line, const WrapWidths& w, const std::string& prefix, 
     if (!cut) {
       // A hard cut; it must take more than the leader that the next piece gets again.
       cont = std::min(line.size(), std::max<std::size_t>(w.wrapColumn, lead + 1));
-      out += prefix + line.substr(0, cont) + kCrLf;
+      out += prefix + ToBytes(line.substr(0, cont)) + kCrLf;
     }
     while (cont < line.size() && line[cont] == ' ') ++cont;
     if (cont >= line.size()) return;  // the rest was blank
@@ -119,7 +190,7 @@ std::string WrapTextLines(const std::string& text, int width, const std::string&
   while (pos < work.size()) {
     std::size_t eol = work.find(kCrLf, pos);
     if (eol == std::string::npos) eol = work.size();  // cannot happen: the text ends in CR LF
-    WrapLine(work.substr(pos, eol - pos), w, prefix, out);
+    WrapLine(ToChars(work.substr(pos, eol - pos)), w, prefix, out);
     pos = eol + 2;
   }
   return out;
