@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <fstream>
 
 #include "core/cnf_cells.h"
 #include "core/main_window.h"
@@ -19,34 +18,12 @@
 #include "platform/qt_timer_backend.h"
 #include "support/core_app.h"
 #include "support/hostile_server.h"
+#include "support/process_memory.h"
 #include "support/state_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zvl {
 namespace {
-
-// The process's peak resident memory in kB since the last ResetPeak, which is false where it
-// cannot be measured: the system does not let the peak be reset, or the address sanitizer
-// holds freed memory back on purpose.
-bool ResetPeak() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#else
-  return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
-#endif
-}
-long PeakKb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-long RssKb() {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
 
 class HostileServers : public testing::Test {
  protected:
@@ -147,13 +124,13 @@ class HostileServers : public testing::Test {
 TEST_F(HostileServers, PopGreetingWithoutEndIsRefusedInBoundedMemory) {
   server.Flood(std::string(65536, 'x'));
   ASSERT_TRUE(server.Start());
-  const bool peak = ResetPeak();
-  const long before = RssKb();
+  const bool peak = test::ResetPeakMemory();
+  const long before = test::ProcStatusKb("VmRSS:");
   EXPECT_EQ(Connect(), pop3::ErrProtocol);
   ASSERT_FALSE(popErrors.seen.empty());
   EXPECT_EQ(popErrors.seen.back().second, "reply line too long");
   if (peak && before > 0) {
-    EXPECT_LT(PeakKb() - before, 32 * 1024) << "kB over the start";
+    EXPECT_LT(test::ProcStatusKb("VmHWM:") - before, 32 * 1024) << "kB over the start";
   }
   EXPECT_LT(server.BytesSent(), std::size_t{64} << 20);
 }
@@ -175,14 +152,14 @@ TEST_F(HostileServers, BigMessageIsFiledWithoutHoldingItInMemory) {
   const std::string line(98, 'm');
   UpToRetr("50000000").Send("+OK\r\n").Flood(line + "\r\n", 48u << 20).Send(".\r\n");
   ASSERT_TRUE(server.Start());
-  const bool peak = ResetPeak();
-  const long before = RssKb();
+  const bool peak = test::ResetPeakMemory();
+  const long before = test::ProcStatusKb("VmRSS:");
   Retrieve();
   ASSERT_FALSE(InboxEmpty()) << Log();
   const auto file = std::filesystem::directory_iterator(fx.dir / "in")->path();
   EXPECT_GE(std::filesystem::file_size(file), 48u << 20);
   if (peak && before > 0) {
-    EXPECT_LT(PeakKb() - before, 24 * 1024) << "kB over the start";
+    EXPECT_LT(test::ProcStatusKb("VmHWM:") - before, 24 * 1024) << "kB over the start";
   }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <fstream>
 
 #include "mail/reply_limits.h"
 #include "news/news_download.h"
@@ -12,16 +11,10 @@
 #include "news_fixture.h"
 #include "platform/qt_timer_backend.h"
 #include "support/hostile_server.h"
+#include "support/process_memory.h"
 
 namespace zvl {
 namespace {
-
-long Status(const char* field) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  return -1;
-}
 
 class HostileNews : public testing::Test {
  protected:
@@ -108,8 +101,8 @@ TEST_F(HostileNews, FloodsEndAtTheReplyLimitsInBoundedMemory) {
     r.script(flood);
     ASSERT_TRUE(flood.Start());
     f.Col(NewsCol::Server) = "127.0.0.1:" + std::to_string(flood.port());
-    const bool peak = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
-    const long before = Status("VmRSS:");
+    const bool peak = test::ResetPeakMemory();
+    const long before = test::ProcStatusKb("VmRSS:");
     QtNntpSocket socket;
     NntpClient control(socket, St().timers);
     control.timeoutMs = 5000;
@@ -123,7 +116,7 @@ TEST_F(HostileNews, FloodsEndAtTheReplyLimitsInBoundedMemory) {
         << r.name << St().ErrorLog;
     EXPECT_NE(St().ErrorLog.find(r.logged), std::string::npos) << r.name << St().ErrorLog;
     if (peak && before > 0) {
-      EXPECT_LT(Status("VmHWM:") - before, 32 * 1024) << r.name;
+      EXPECT_LT(test::ProcStatusKb("VmHWM:") - before, 32 * 1024) << r.name;
     }
     EXPECT_LT(flood.BytesSent(), std::size_t{64} << 20) << r.name;
     St().ErrorLog.clear();

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <QTimer>
-#include <fstream>
 
 #include "fetch_fixture.h"
 #include "stats/fetch_limits.h"
 #include "stats/host_resolver.h"
+#include "support/process_memory.h"
 
 namespace zvl {
 namespace {
@@ -274,12 +273,7 @@ TEST(LoadDocument, TransferEndedAtOnceIsNotWaitedFor) {
 }
 
 // The memory this process holds, in megabytes.
-long ResidentMegabytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE) / (1 << 20);
-}
+long ResidentMegabytes() { return test::ProcStatusKb("VmRSS:") / 1024; }
 
 struct FloodCase {
   const char* name;
