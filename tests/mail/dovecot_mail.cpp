@@ -73,6 +73,9 @@ class MailOnDovecot : public testing::Test {
       st.LangText[n] = "L" + std::to_string(n);
     for (int c = 0; c < 6; ++c) st.PData[PD::PopUpFirst + c] = "False";
     st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (fx.dir / "mail").string();
+    fs::create_directories(fx.dir / "work");  // where a mailbox's new message is copied to
+    st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = st.PData[PD::WorkFolder] =
+        (fx.dir / "work").string();
     LoadMainWindowModel();
     auto& p = st.UserProf[row];
     p[RetrievalCol::Enabled] = "1";
@@ -214,9 +217,12 @@ TEST_F(MailOnDovecot, MailboxModeEscapesFromLinesAndQueuesOnlyArmour) {
   std::string added = both.substr(text.size());
   EXPECT_EQ(added.rfind("\r\n\r\n" + Pseudo(), 0), 0u) << added;
   EXPECT_EQ(AfterFirstLine(added.substr(4)), armour);
+  // The decryption gets a copy of the new message alone, never the mailbox.
   ASSERT_EQ(st.DecryptQueueCount, 1);
-  EXPECT_EQ(st.DecryptQueue[0], box.string());
-  EXPECT_TRUE(fs::is_empty(fx.dir / "boxes" / "..") == false);
+  EXPECT_NE(st.DecryptQueue[0], box.string());
+  const std::string copy = test::FileText(st.DecryptQueue[0]);
+  EXPECT_EQ(copy.rfind(Pseudo(), 0), 0u) << copy;
+  EXPECT_EQ(AfterFirstLine(copy), armour);
 }
 
 TEST_F(MailOnDovecot, SizeLimitAndExclusionLeaveOrDeleteWithoutDownloading) {
