@@ -79,7 +79,6 @@ class frmBook : public QMainWindow, public BookWindowHost {
   void BuildMessageMenu(QMenu* message);
   void BuildRemailersMenu(QMenu* remailers);
   void BuildOptionsMenu(QMenu* options, QMenu* message);
-  void BuildHelpMenu(QMenu* help);
   void BuildChainPopup();
   void BuildMessageTab();
   void BuildExtraTab();

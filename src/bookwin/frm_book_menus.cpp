@@ -31,7 +31,11 @@ void frmBook::BuildMenus() {
   text_->AddToolsItems(tools);
   BuildOptionsMenu(bar->addMenu(tr("&Options")), message);
   AddWindowMenu(bar, this);
-  BuildHelpMenu(bar->addMenu(tr("&Help")));
+  // The manuals open at the page of the tab shown when the item is chosen.
+  const std::function<std::string()> anchor = [this] {
+    return BookHelpAnchor(tabBook->currentIndex());
+  };
+  AddHelpMenu(bar, this, anchor, "");
   BuildChainPopup();
 }
 
@@ -132,19 +136,6 @@ void frmBook::BuildOptionsMenu(QMenu* options, QMenu* message) {
   text_->AddOptionsItems(options);
   options->addSeparator();
   options->addAction(tr("&Configuration...\tF7"), this, [] { ShowConfigDialog(2, 0); });
-}
-
-void frmBook::BuildHelpMenu(QMenu* help) {
-  const auto& helps = HelpMenuCaptions();
-  for (int i = 0; i < static_cast<int>(helps.size()); ++i) {
-    const std::string& caption = helps[static_cast<std::size_t>(i)];
-    if (caption.empty()) continue;
-    if (caption == "-")
-      help->addSeparator();
-    else
-      help->addAction(Q(caption), this,
-                      [this, i] { ShowHelp(i, BookHelpAnchor(tabBook->currentIndex()), ""); });
-  }
 }
 
 // The pop-up menu of the chain list.

@@ -157,8 +157,11 @@ TEST(ReplyValues, AddressSubjectGroupsAndReferences) {
   EXPECT_EQ(MakeReplyValues(m).address, "c.d@e.org");
 
   for (auto [subject, reply] :
-       {std::pair{"RE: test", "RE: test"}, {"test", "Re: test"}, {"", "Re: "}, {"Re:x", "Re:x"}})
-    EXPECT_EQ(MakeReplyValues(QuotedMessage{.subject = subject}).subject, reply) << subject;
+       {std::pair{"RE: test", "RE: test"}, {"test", "Re: test"}, {"", "Re: "}, {"Re:x", "Re:x"}}) {
+    QuotedMessage quoted;
+    quoted.subject = subject;
+    EXPECT_EQ(MakeReplyValues(quoted).subject, reply) << subject;
+  }
 
   m.newsgroups = "alt.a";
   m.followupTo = "alt.b";

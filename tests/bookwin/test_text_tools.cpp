@@ -264,12 +264,12 @@ TEST_F(TextTools, SignatureAndFileOptions) {
   PasteSignature(doc);
   EXPECT_EQ(doc.rtbMessage, "ab-- \r\nglobalownef");
 
-  ui.inputWindowAnswers = {{true, "\r\n \r\n"}};
+  ui.inputWindowAnswers = {{true, "\r\n \r\n", {}, 0, 0}};
   doc.mnuSetSig = true;
   MnuSetSigClick(doc);
   EXPECT_EQ(doc.BKData[4], "");
   EXPECT_FALSE(doc.mnuSetSig);
-  ui.inputWindowAnswers = {{true, "Bob"}};
+  ui.inputWindowAnswers = {{true, "Bob", {}, 0, 0}};
   MnuSetSigClick(doc);
   EXPECT_EQ(doc.BKData[4], "Bob");
   EXPECT_TRUE(doc.mnuSetSig);

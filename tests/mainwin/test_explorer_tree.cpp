@@ -175,7 +175,9 @@ TEST_F(ExplorerTest, RemoveRefusesAFolderWithFilesAndReportsAFailure) {
     ClickFolderMenu(1);
     EXPECT_EQ(Exists(r.folder), !r.removed);
     EXPECT_EQ(MsgBoxes(), boxes + (r.box ? 1 : 0));
-    if (r.box) EXPECT_EQ(LastBoxText().rfind(r.box, 0), 0u) << LastBoxText();
+    if (r.box) {
+      EXPECT_EQ(LastBoxText().rfind(r.box, 0), 0u) << LastBoxText();
+    }
     EXPECT_EQ(M().trvFolderTag, P(r.now));
   }
 }

@@ -187,7 +187,9 @@ TEST(MainLayout, SwitchesPlaceTheListsAndNothingGoesNegative) {
           EXPECT_GE(r.width, 0);
           EXPECT_GE(r.height, 0);
         }
-        if (rt) EXPECT_GE(L.tree.width, 1);
+        if (rt) {
+          EXPECT_GE(L.tree.width, 1);
+        }
       }
   const auto q = LayoutQueue(1000, 500);
   EXPECT_GE(q.log.width, 0);

@@ -60,7 +60,9 @@ TEST_P(PgpDecrypt, ConventionalAndPublicKeyMessagesOpenIntoAPrivateFile) {
   out = PgpDecryptFile(signedMsg, test::PgpKeys::kAlicePass, code, sig);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(ReadFile(out), kText);
-  if (!Program()) EXPECT_EQ(ParseSignatureResult(sig).Status, "SIGNED_GOOD") << sig;
+  if (!Program()) {
+    EXPECT_EQ(ParseSignatureResult(sig).Status, "SIGNED_GOOD") << sig;
+  }
   fs::remove(out);
 
   // A key without passphrase, with the marker.
