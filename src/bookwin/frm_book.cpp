@@ -109,6 +109,9 @@ void frmBook::BuildMessageTab() {
   lblChains = Label(p, "Chains: 0");
   lblAttach = Label(p, "Attachments: ");
   cboRemailer = Combo(p, true);
+  // Every key release takes the box's text as the hop's name: a completion offered inline would
+  // be taken with it.
+  cboRemailer->setCompleter(nullptr);
   cboLatent = Combo(p, true);
   const char* chain[3] = {"&Add", "Remo&ve", "&Clear"};
   for (int i = 0; i < 3; ++i) cmdRemailer[i] = new QPushButton(tr(chain[i]), p);

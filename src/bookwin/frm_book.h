@@ -107,6 +107,7 @@ class frmBook : public QMainWindow, public BookWindowHost {
   void AttachButton(int index);
   bool FieldsEvent(QObject* watched, QEvent* event);
   bool SelectAllIn(QWidget* box);
+  bool InRemailerBox(const QObject* watched) const;
 
   std::unique_ptr<BookWindowModel> model_;
   BookTextTools* text_ = nullptr;      // the message text's menus and events

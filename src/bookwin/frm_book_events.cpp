@@ -144,7 +144,6 @@ void frmBook::Connect() {
     connect(cmdRemEdit[i], &QPushButton::clicked, this,
             chain([this, i] { CmdRemEditClick(*model_, i); }));
   }
-  cboRemailer->lineEdit()->installEventFilter(this);
   for (int i = 0; i < 2; ++i)
     connect(chkQue[i], &QPushButton::clicked, this, [this, i] { Queue(i, -1, false); });
   connect(chkQue[2], &QPushButton::toggled, this, [this](bool on) {
@@ -197,6 +196,14 @@ bool frmBook::SelectAllIn(QWidget* box) {
   return true;
 }
 
+// The remailer box's keys: the combo holds the focus and hands each key to its line edit by a
+// direct call that no event filter sees, so the window's application-wide filter meets them on
+// the combo; a key sent to the line edit itself is met there. The line edit gets no filter of its
+// own, which would see such a key a second time.
+bool frmBook::InRemailerBox(const QObject* watched) const {
+  return watched == cboRemailer || watched == cboRemailer->lineEdit();
+}
+
 bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   if (closed_ || !doc_) return QMainWindow::eventFilter(watched, event);
   if (FieldsEvent(watched, event)) return true;
@@ -219,7 +226,7 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
       selectAllHeld_ = true;  // its release is no typing either, whenever Ctrl goes up
       return true;
     }
-    if (watched == cboRemailer->lineEdit()) {
+    if (InRemailerBox(watched)) {
       if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) return true;
       if (!RemailerKeyAllowed(*model_) && !key->text().isEmpty()) return true;
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -236,7 +243,7 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event) {
   const bool selectAll = event->type() == QEvent::KeyRelease &&
                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_A &&
                          std::exchange(selectAllHeld_, false);
-  if (event->type() == QEvent::KeyRelease && watched == cboRemailer->lineEdit()) {
+  if (event->type() == QEvent::KeyRelease && InRemailerBox(watched)) {
     auto* key = static_cast<QKeyEvent*>(event);
     // A key held with Ctrl or Alt is a command, not typing.
     if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down && !key->text().isEmpty() &&

@@ -1,17 +1,20 @@
 // The message text of the book window offscreen: caret and selection counted in the book's
 // CR LF text in both boxes, a reply to the clipboard by Ctrl+Y, Find selecting in the widget,
-// the plain box's limit, and Ctrl+A acting on the box it is pressed in.
+// the plain box's limit, Ctrl+A acting on the box it is pressed in, and a remailer typed into
+// the remailer box key by key.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
 #include <QtTest>
 
+#include "bookwin/chain_editor.h"
 #include "bookwin/frm_book.h"
 #include "bookwin/qt_book_window.h"
 #include "bookwin/reply_quote.h"
@@ -154,6 +157,38 @@ class FrmBookTextTest : public QObject {
     QTest::keyClick(t.w->rtbMessage, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(t.w->rtbMessage->textCursor().selectedText(), QString("my draft"));
     if (const char* shot = std::getenv("ZVL_BOOK_SELECT_SHOT")) t.w->grab().save(shot);
+  }
+
+  // Keys reach the remailer box through its combo (the focus widget), as on a real desktop. In a
+  // Cypherpunk chain the typed name becomes one hop that stays selected while the box keeps the
+  // focus and the caret; in a Mixmaster chain typed characters and the arrows are swallowed.
+  void aRemailerTypedKeyByKeyBecomesOneHop() {
+    Window t("");
+    QVERIFY(t.w);
+    t.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.w));
+    QCOMPARE(t.doc().chainType, 0);
+    QLineEdit* box = t.w->cboRemailer->lineEdit();
+    t.w->cboRemailer->setFocus();
+    for (QChar c : QString("alpha")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QCOMPARE(t.w->lstRemailers->count(), 2);  // the hop and the end line
+    QCOMPARE(t.w->lstRemailers->item(0)->text().section(' ', 0, 0), QString("alpha"));
+    QCOMPARE(t.w->lstRemailers->currentRow(), 0);
+    QCOMPARE(box->text(), QString("alpha"));
+    QCOMPARE(box->cursorPosition(), 5);
+    QVERIFY(!box->hasSelectedText());
+    QVERIFY(t.w->cboRemailer->hasFocus());
+    if (const char* shot = std::getenv("ZVL_BOOK_TYPED_SHOT")) t.w->grab().save(shot);
+
+    St().Cnf[zvl::CnfSec::Remailers][zvl::CnfRemailers::MixFolder] = "mix";
+    zvl::MnuRTypeClick(t.w->model());  // the type switch clears the chain
+    t.w->ShowModel();
+    QCOMPARE(t.doc().chainType, 1);
+    t.w->cboRemailer->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "beta");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(t.w->lstRemailers->count(), 1);
   }
 
   void theMenusOfferTheTextCommands() {
