@@ -224,6 +224,28 @@ class NymBookWindowTest : public QObject {
     QCOMPARE(w->lblBlock->text(), QString("L255 2"));
   }
 
+  // A name typed key by key into the remailer box, as a desktop delivers the keys (to the
+  // combo, which holds the focus), becomes one hop of exactly that name.
+  void aRemailerTypedKeyByKeyBecomesOneHop() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+    w->chkUpRB->click();
+    w->chkActive->click();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto& e = w->model.editor;
+    w->lstRemailers->setCurrentRow(w->lstRemailers->count() - 1);  // the empty end line
+    QCOMPARE(w->cboRemailer->currentText(), QString());
+    w->cboRemailer->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "alpha");
+    QCOMPARE(static_cast<int>(e.lstRemailers.size()), 3);  // nym server, the hop, the end line
+    QCOMPARE(QString::fromStdString(e.lstRemailers[1]).section(' ', 0, 0), QString("alpha"));
+    QCOMPARE(w->cboRemailer->currentText(), QString("alpha"));
+  }
+
   // The window sees keys before its controls: Ctrl+Y in a text box copies the reply block,
   // characters feed the pool, Escape ends a waiting R.
   void keyPreviewRunsShortcutsAndFeedsThePool() {
