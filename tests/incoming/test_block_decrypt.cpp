@@ -64,6 +64,16 @@ class BlockDecryptTest : public test::PgpOpsTest {
     St().KeyPass[row][KeyPassCol::Passphrase] =
         ScrambleToStored(plain, ConfigScrambleKey()).substr(3);
   }
+  // Diagnostic mode on: the header of every preview the pass shows goes to `previews`.
+  std::vector<std::string> previews;
+  test::FakeHopPreviewWindow previewWindow{[this](const HopPreviewRequest& r) {
+    previews.push_back(r.headerText);
+    return 0;
+  }};
+  void KeepPreviews() {
+    pass.DiagnosticMode = true;
+    St().book.hopPreview = &previewWindow;
+  }
   void AddReplyBlock(const std::vector<std::string>& passphrases, double lastUsed) {
     ReplyBlockEntry e;
     e.Tag = "tag" + std::to_string(pass.Table.Entries.size());
@@ -128,13 +138,7 @@ TEST_P(KeyOrder, RecipientsRowFirstThenTheOtherRowsThenEmptyThenAskedOnce) {
     StoreKeyPass(r, uids[r], c.rowPassphrases[static_cast<std::size_t>(r)]);
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::PromptUnknownPassphrase] = c.prompt ? "1" : "0";
   fx.ui.passphraseAnswers = {c.typed};
-  std::vector<std::string> previews;
-  pass.DiagnosticMode = true;
-  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
-    previews.push_back(r.headerText);
-    return 0;
-  });
-  St().book.hopPreview = &window;
+  KeepPreviews();
   const std::string block = ToKey(keys.alice);
   const std::string out = Run(Received(block));
   EXPECT_EQ(fx.ui.Count("AskPassphrase"), c.asked);
@@ -215,13 +219,7 @@ TEST_F(BlockDecryptTest, ProgramBackEndTriesThePrimaryKeysRowFirst) {
   UseBackEnd(test::PgpBackEnd::Program);
   StoreKeyPass(0, "Other <o@x.org>", "x");
   StoreKeyPass(1, Description(keys.alice, "Alice <alice@z.org>"), test::PgpKeys::kAlicePass);
-  std::vector<std::string> previews;
-  pass.DiagnosticMode = true;
-  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
-    previews.push_back(r.headerText);
-    return 0;
-  });
-  St().book.hopPreview = &window;
+  KeepPreviews();
   const std::string out = Run(Received(ToKey(keys.alice)));
   EXPECT_NE(out.find(kInner), std::string::npos) << out;
   ASSERT_FALSE(previews.empty());
@@ -281,13 +279,7 @@ TEST_P(ReplyBlockLayers, ThreeLayersInThreeSweepsTheInnerTwoAtTheirFirstAttempt)
     pump();
     if (!secretShown) secretShown = ShownByAProcess(secrets);
   };
-  std::vector<std::string> previews;
-  pass.DiagnosticMode = true;
-  test::FakeHopPreviewWindow window([&](const HopPreviewRequest& r) {
-    previews.push_back(r.headerText);
-    return 0;
-  });
-  St().book.hopPreview = &window;
+  KeepPreviews();
   DecryptFileState file;
   const std::string out = Run(Received(text), &file);
   ASSERT_EQ(previews.size(), 4u) << out;
