@@ -162,9 +162,10 @@ void AddMixmasterOutputs(EntryWriter& writer, const std::string& source) {
 
 std::string QueueProfileLabel(int profile) {
   if (profile == kUnixProfile) return "UNIX";
-  const std::string nick = profile >= 0 && profile < kUnixProfile
-                               ? St().UserProf[static_cast<std::size_t>(15 + profile)][1]
-                               : std::string();
+  const std::string nick =
+      profile >= 0 && profile < kUnixProfile
+          ? St().UserProf[static_cast<std::size_t>(UserProfRow::SendFirst + profile)][SendCol::Name]
+          : std::string();
   return Trim(nick).empty() ? std::to_string(profile + 1) : nick;
 }
 
