@@ -1,6 +1,7 @@
 #include "mail/smtp_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/state.h"
 #include "core/tls_trust.h"
@@ -41,6 +42,7 @@ void SmtpSession::Drop() {
   extensions_.clear();
   reader_.Clear();
   data_.Reset();
+  held_.clear();
 }
 
 void SmtpSession::Fail(int code, std::string text) {
@@ -240,6 +242,7 @@ void SmtpSession::StartData() {
     Refuse(r);
   }
   data_.Reset();
+  held_.clear();
   phase_ = Phase::Data;
 }
 
@@ -254,7 +257,11 @@ void SmtpSession::SmtpWriteData(const std::string& text) {
                                  (socketError_.empty() ? std::string() : ": " + socketError_));
     };
     if (closed_) lost();
-    Send(data_.Encode(text), false);
+    // The newest piece waits for the next one or for the final ".": the end of the data and
+    // the "." then leave in one write, and no lone "." waits behind the data the server has
+    // not yet acknowledged (Nagle's algorithm against the server's delayed ACK).
+    std::string ready = std::exchange(held_, data_.Encode(text));
+    if (!ready.empty()) Send(ready, false);
     // No answer comes before the final ".": let the socket report a lost connection now.
     PumpEvents();
     if (cancelled_) Fail(smtp::ErrCancelled, "cancelled");
@@ -267,7 +274,8 @@ void SmtpSession::SmtpWriteData(const std::string& text) {
 int SmtpSession::SmtpEndMessage() {
   return Run([&] {
     StartData();
-    Send(data_.Finish(), false);
+    std::string last = std::exchange(held_, std::string());
+    Send(last + data_.Finish(), false);
     phase_ = Phase::Ready;
     SmtpReply r = ReadReply();
     if (r.code / 100 != 2) Refuse(r);

@@ -108,6 +108,7 @@ class SmtpSession : public SmtpClient, public TlsSocketEvents {
   CommandDeadline deadline_;
   bool paused_ = false;  // the socket was asked to stop reading
   SmtpDataWriter data_;
+  std::string held_;  // the wire form of the newest data piece, not yet written
   Phase phase_ = Phase::Closed;
   std::vector<std::string> extensions_;
   SmtpReply dataRefusal_;  // the server refused DATA: every later piece of the message fails

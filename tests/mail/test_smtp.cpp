@@ -122,6 +122,7 @@ class ScriptTlsSocket : public TlsSocket {
   bool Encrypted() const override { return openedTls || startedTls; }
   void Write(const std::string& bytes) override {
     written += bytes;
+    writes.push_back(bytes);
     pending_ += bytes;
     auto endsWith = [&](const std::string& e) {
       return pending_.size() >= e.size() &&
@@ -147,6 +148,7 @@ class ScriptTlsSocket : public TlsSocket {
   }
   std::deque<std::string> answers;
   std::string written;
+  std::vector<std::string> writes;  // each Write on its own
   std::string tlsError;
   bool openedTls = false, startedTls = false;
   int closes = 0;
@@ -208,6 +210,42 @@ TEST_F(SmtpConversation, SendsOneMessageWithStuffedDataAndQuits) {
             "RCPT TO:<other@c.test>\r\nDATA\r\nSubject: hi\r\n\r\n" +
                 k1024 + "..hidden\r\nlast\r\n.\r\nQUIT\r\n");
   EXPECT_FALSE(socket.startedTls) << "no STARTTLS offered on port 25: plain";
+}
+
+// The end of the data and the final "." leave in one write: a lone "." written after data the
+// server has not acknowledged yet waits for the server's delayed ACK (Nagle's algorithm), some
+// 40 ms per message. What goes on the wire stays byte for byte the same.
+TEST_F(SmtpConversation, TheEndOfTheDataAndTheFinalDotLeaveInOneWrite) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> pieces;  // after the header piece and the blank line
+    std::string wire;                 // the body's wire form up to the end, "." included
+    std::string lastWrite;
+  };
+  const std::vector<Row> rows = {
+      {"LineBreakAtTheEnd", {"one\r\n", "two\r\n"}, "one\r\ntwo\r\n.\r\n", "two\r\n.\r\n"},
+      {"NoLineBreakAtTheEnd", {"one\r\n", "tail"}, "one\r\ntail\r\n.\r\n", "tail\r\n.\r\n"},
+      {"LastLineASingleDot", {"one\r\n", ".\r\n"}, "one\r\n..\r\n.\r\n", "..\r\n.\r\n"},
+      {"SingleDotWithoutLineBreak", {"one\r\n."}, "one\r\n..\r\n.\r\n", "one\r\n..\r\n.\r\n"},
+      {"CrLfCutBeforeTheEnd", {"one\r", "\n"}, "one\r\n.\r\n", "\r\n.\r\n"},
+      {"BlankLineAtTheEnd", {"one\r\n", "\r\n"}, "one\r\n\r\n.\r\n", "\r\n.\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Connect();
+    Envelope();
+    socket.answers = {"354 go\r\n", kOk};
+    socket.written.clear();
+    socket.writes.clear();
+    client.SmtpWriteData("Subject: hi\r\n");
+    client.SmtpWriteData("\r\n");
+    for (const auto& piece : row.pieces) client.SmtpWriteData(piece);
+    EXPECT_EQ(client.SmtpEndMessage(), 0);
+    EXPECT_EQ(socket.written, "DATA\r\nSubject: hi\r\n\r\n" + row.wire);
+    ASSERT_FALSE(socket.writes.empty());
+    EXPECT_EQ(socket.writes.back(), row.lastWrite);
+    EXPECT_TRUE(events.errors.empty());
+  }
 }
 
 TEST_F(SmtpConversation, FallsBackToHeloWhenEhloIsUnknown) {
