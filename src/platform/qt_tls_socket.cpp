@@ -34,6 +34,10 @@ void QtTlsSocket::MakeSocket() {
   socket_->setSslConfiguration(conf);
   socket_->setPeerVerifyName(QString::fromStdString(host_));
   connect(socket_, &QSslSocket::connected, this, [this] {
+    // Every client on this socket writes whole commands and then waits for the answer: a
+    // short command held back by Nagle's algorithm until the server's delayed ACK of the
+    // bytes before it costs some 40 ms each time. (The option needs the connected socket.)
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (!implicitTls_ && events_) events_->OnSocketConnected();
   });
   connect(socket_, &QSslSocket::encrypted, this, [this] {
