@@ -6,10 +6,11 @@
 // QUIT; with STOP above 0 the process ends right before the STOP-th step, as a kill would end
 // it. The file calls are caught at link time (--wrap), so the program's code is the real one.
 //
-// Usage: retrieval_child ROOT folder|mailbox STOP [spam] [slow]
+// Usage: retrieval_child ROOT folder|mailbox STOP [spam] [slow] [uidl]
 //   spam: messages whose subject holds "spam" go to Trash/Spam; slow: each file step takes a
 //   millisecond, so the steps fill most of the run and a kill from outside at a random
-//   moment falls among them.
+//   moment falls among them; uidl: the server answers UIDL (the file's name is the id),
+//   else it refuses it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ std::string gClient;  // ROOT/client + "/"
 int gTrace = -1;
 long gStop = 0, gSteps = 0;
 bool gSlow = false;
+bool gUidl = false;
 
 }  // namespace
 
@@ -86,13 +88,13 @@ int OpenStep(int (*real)(const char*, int, ...), const char* path, int flags, mo
 }  // namespace
 
 extern "C" {
-#define ZVL_WRAP_OPEN(name)                              \
-  int __wrap_##name(const char* path, int flags, ...) {  \
-    va_list ap;                                          \
-    va_start(ap, flags);                                 \
-    const mode_t mode = ModeArg(flags, ap);              \
-    va_end(ap);                                          \
-    return OpenStep(__real_##name, path, flags, mode);   \
+#define ZVL_WRAP_OPEN(name)                             \
+  int __wrap_##name(const char* path, int flags, ...) { \
+    va_list ap;                                         \
+    va_start(ap, flags);                                \
+    const mode_t mode = ModeArg(flags, ap);             \
+    va_end(ap);                                         \
+    return OpenStep(__real_##name, path, flags, mode);  \
   }
 ZVL_WRAP_OPEN(open)
 ZVL_WRAP_OPEN(open64)
@@ -170,8 +172,13 @@ class FolderServer : public zvl::PopSocket {
     const std::string size = valid ? std::to_string(messages_[m - 1].text.size()) : "0";
     if (verb == "STAT") return "+OK " + std::to_string(messages_.size()) + " 0\r\n";
     if (verb == "LIST" && valid) return "+OK " + std::to_string(m) + " " + size + "\r\n";
-    if (verb == "RETR" && valid) return "+OK " + size + " octets\r\n" + Stuffed(messages_[m - 1].text);
+    if (verb == "RETR" && valid)
+      return "+OK " + size + " octets\r\n" + Stuffed(messages_[m - 1].text);
     if (verb == "TOP " && valid) return "+OK\r\n" + Stuffed(messages_[m - 1].text);
+    if (verb == "UIDL")
+      return gUidl && valid ? "+OK " + std::to_string(m) + " id-" +
+                                  messages_[m - 1].file.filename().string() + "\r\n"
+                            : "-ERR\r\n";
     if (verb == "DELE" && valid) {
       deleted_.insert(m);
       Trace("server DELE " + messages_[m - 1].file.filename().string());
@@ -204,8 +211,7 @@ void Setup(const fs::path& root, bool folderMode, bool spam) {
   p[RetrievalCol::Server] = "pop.test";
   p[RetrievalCol::DeleteOnServer] = "1";
   p[RetrievalCol::FolderMode] = folderMode ? "True" : "False";
-  p[RetrievalCol::Target] =
-      (root / "client" / (folderMode ? "in" : "box.mbx")).string();
+  p[RetrievalCol::Target] = (root / "client" / (folderMode ? "in" : "box.mbx")).string();
   st.mainwin.MailForced = true;
 }
 
@@ -220,6 +226,7 @@ int main(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     spam = spam || std::string(argv[i]) == "spam";
     gSlow = gSlow || std::string(argv[i]) == "slow";
+    gUidl = gUidl || std::string(argv[i]) == "uidl";
   }
   gTrace = __real_open((root / "trace").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   fs::create_directories(root / "client" / "in");
