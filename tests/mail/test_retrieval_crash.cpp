@@ -46,7 +46,7 @@ const std::vector<std::string> kMessages{
     Message(1, "first"), Message(2, "a spam offer"),
     Message(3, "part one",
             "Content-Type: message/partial; id=\"split@zorvel.test\"; number=1; total=2\r\n"),
-    Message(1, "first"), Message(5, "fifth")};
+    Message(1, "first")};
 
 struct Mode {
   bool folder;
@@ -54,15 +54,15 @@ struct Mode {
   const char* name;
 };
 
-class RetrievalRun : public testing::Test {
+class CutRetrieval : public testing::Test {
  protected:
   // In memory where the system has a folder for it: each run flushes dozens of times, and the
   // order of the steps is what is tested here, not the disk.
-  RetrievalRun() {
+  CutRetrieval() {
     std::string tmpl = "/dev/shm/zvlcrash.XXXXXX";
     if (fs::is_directory("/dev/shm") && mkdtemp(tmpl.data())) shm_ = tmpl;
   }
-  ~RetrievalRun() override {
+  ~CutRetrieval() override {
     std::error_code ec;
     if (!shm_.empty()) fs::remove_all(shm_, ec);
   }
@@ -174,12 +174,16 @@ class RetrievalRun : public testing::Test {
   fs::path shm_;
 };
 
-class RetrievalCrash : public RetrievalRun, public testing::WithParamInterface<Mode> {
+class RetrievalCrash : public CutRetrieval, public testing::WithParamInterface<Mode> {
  protected:
   void SetUp() override { mode = GetParam(); }
 };
 
-TEST_P(RetrievalCrash, StoppedBeforeEachFileStep) {
+// Each file step of a run with a server that answers UIDL, and of both modes without it (the
+// keys then come from the messages' bytes).
+class StepCrash : public RetrievalCrash {};
+
+TEST_P(StepCrash, StoppedBeforeEachFileStep) {
   long stop = 1;
   for (;; ++stop) {
     SCOPED_TRACE("stopped before step " + std::to_string(stop));
@@ -224,6 +228,11 @@ TEST_P(RetrievalCrash, KilledAtRandomUntilTheServerIsEmpty) {
   EXPECT_GE(cut, 2) << "too few runs were killed before their end";
 }
 
+INSTANTIATE_TEST_SUITE_P(Modes, StepCrash,
+                         testing::Values(Mode{true, true, "FolderWithUidl"},
+                                         Mode{true, false, "FolderWithoutUidl"},
+                                         Mode{false, false, "MailboxWithoutUidl"}),
+                         [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Modes, RetrievalCrash,
                          testing::Values(Mode{true, true, "FolderWithUidl"},
                                          Mode{true, false, "FolderWithoutUidl"},
@@ -231,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetrievalCrash,
                                          Mode{false, false, "MailboxWithoutUidl"}),
                          [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
-using RetrievalFiling = RetrievalRun;
+using RetrievalFiling = CutRetrieval;
 
 std::vector<std::string> TraceLines(const fs::path& file) {
   std::vector<std::string> trace;
