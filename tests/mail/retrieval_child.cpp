@@ -10,7 +10,8 @@
 //   spam: messages whose subject holds "spam" go to Trash/Spam; slow: each file step takes a
 //   millisecond, so the steps fill most of the run and a kill from outside at a random
 //   moment falls among them; uidl: the server answers UIDL (the file's name is the id),
-//   else it refuses it.
+//   else it refuses it; cross=DIR: the mail root (with its spam and parts folders) is DIR/mail,
+//   on another file system than ROOT, its steps traced as "x/...".
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string gClient;  // ROOT/client + "/"
+std::string gCross;   // the other file system's folder + "/", or empty
 int gTrace = -1;
 long gStop = 0, gSteps = 0;
 bool gSlow = false;
@@ -63,9 +65,12 @@ void Trace(const std::string& line) {
 }
 
 void Step(const char* op, const std::string& path) {
-  if (gClient.empty() || path.rfind(gClient, 0) != 0) return;
+  const bool client = !gClient.empty() && path.rfind(gClient, 0) == 0;
+  const bool cross = !gCross.empty() && path.rfind(gCross, 0) == 0;
+  if (!client && !cross) return;
   if (++gSteps == gStop) _exit(3);
-  Trace(std::string(op) + " " + path.substr(gClient.size()));
+  Trace(std::string(op) + " " +
+        (client ? path.substr(gClient.size()) : "x/" + path.substr(gCross.size())));
   if (gSlow) ::usleep(1000);
 }
 
@@ -195,14 +200,14 @@ class FolderServer : public zvl::PopSocket {
   std::set<int> deleted_;
 };
 
-void Setup(const fs::path& root, bool folderMode, bool spam) {
+void Setup(const fs::path& root, const fs::path& mailRoot, bool folderMode, bool spam) {
   using namespace zvl;
   auto& st = St();
   st.DataDir = root / "client" / "data";
   st.AppDir = root / "client";
   for (int n : {56, 287, 289, 290, 295, 297, 300, 306, 448, 450, 451, 452, 453, 454, 455, 456})
     st.LangText[static_cast<std::size_t>(n)] = "L" + std::to_string(n);
-  st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (root / "client" / "mail").string();
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = mailRoot.string();
   if (spam) st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "subject: *spam*";
   LoadMainWindowModel();
   auto& p = st.UserProf[0];
@@ -223,7 +228,13 @@ int main(int argc, char** argv) {
   const bool folderMode = std::string(argv[2]) == "folder";
   gStop = std::atol(argv[3]);
   bool spam = false;
+  fs::path mailRoot = root / "client" / "mail";
   for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("cross=", 0) == 0) {
+      gCross = fs::absolute(arg.substr(6)).string() + "/";
+      mailRoot = gCross + "mail";
+    }
     spam = spam || std::string(argv[i]) == "spam";
     gSlow = gSlow || std::string(argv[i]) == "slow";
     gUidl = gUidl || std::string(argv[i]) == "uidl";
@@ -237,7 +248,7 @@ int main(int argc, char** argv) {
   zvl::St().clock = &clock;
   zvl::St().timers = &clock;
   zvl::test::FakeEventPump pump([&] { clock.AdvanceMs(10); });
-  Setup(root, folderMode, spam);
+  Setup(root, mailRoot, folderMode, spam);
   FolderServer server(root / "server");
   zvl::PopClient client(server, &clock);
   zvl::MailRetrieval retrieval(client);

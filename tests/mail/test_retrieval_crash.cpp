@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ struct Mode {
   const char* name;
 };
 
+void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
+
 class CutRetrieval : public testing::Test {
  protected:
   // In memory where the system has a folder for it: each run flushes dozens of times, and the
@@ -72,6 +75,7 @@ class CutRetrieval : public testing::Test {
 
   void Fresh() {
     fs::remove_all(Root());
+    if (!cross_.empty()) fs::remove_all(cross_);
     fs::create_directories(Root() / "server");
     for (std::size_t i = 0; i < kMessages.size(); ++i)
       std::ofstream(Root() / "server" / std::to_string(i + 1), std::ios::binary) << kMessages[i];
@@ -84,9 +88,16 @@ class CutRetrieval : public testing::Test {
     const std::string stopText = std::to_string(stop);
     const pid_t pid = fork();
     if (pid == 0) {
-      const char* argv[] = {RETRIEVAL_CHILD,         root.c_str(), how.c_str(),
-                            stopText.c_str(),        "spam",       mode.uidl ? "uidl" : "-",
-                            slow ? "slow" : nullptr, nullptr};
+      const std::string cross = "cross=" + cross_.string();
+      const char* argv[] = {RETRIEVAL_CHILD,
+                            root.c_str(),
+                            how.c_str(),
+                            stopText.c_str(),
+                            "spam",
+                            mode.uidl ? "uidl" : "-",
+                            cross_.empty() ? "-" : cross.c_str(),
+                            slow ? "slow" : nullptr,
+                            nullptr};
       execv(RETRIEVAL_CHILD, const_cast<char**>(argv));
       _exit(127);
     }
@@ -129,15 +140,20 @@ class CutRetrieval : public testing::Test {
       }
       return found;
     }
-    if (!fs::exists(Client())) return found;  // killed before it made its folders
-    for (const auto& e : fs::recursive_directory_iterator(Client())) {
-      const std::string name = e.path().filename().string();
-      const bool programData = e.path().string().rfind((Client() / "data").string(), 0) == 0;
-      if (!e.is_regular_file() || programData || name == NewMessageListName ||
-          name == kMoveListName)
-        continue;
-      EXPECT_EQ(e.path().extension(), ".ML0") << e.path();
-      take(test::FileText(e.path()), e.path().string());
+    for (const fs::path& top : {Client(), cross_}) {
+      if (top.empty() || !fs::exists(top)) continue;  // killed before it made its folders
+      for (const auto& e : fs::recursive_directory_iterator(top)) {
+        const std::string name = e.path().filename().string();
+        const bool programData = e.path().string().rfind((Client() / "data").string(), 0) == 0;
+        // A copy across file systems that a kill cut is under a temporary name of its own,
+        // which the start's clean-up removes.
+        const bool cutCopy = top == cross_ && e.path().extension() == ".tmj";
+        if (!e.is_regular_file() || programData || cutCopy || name == NewMessageListName ||
+            name == kMoveListName)
+          continue;
+        EXPECT_EQ(e.path().extension(), ".ML0") << e.path();
+        take(test::FileText(e.path()), e.path().string());
+      }
     }
     return found;
   }
@@ -151,11 +167,26 @@ class CutRetrieval : public testing::Test {
       const auto have = std::count(stored.begin(), stored.end(), kMessages[i]);
       if (exactly)
         EXPECT_EQ(have, want) << "message " << i + 1;
-      else
+      else if (cross_.empty())  // a move across file systems is finished by the next run
         EXPECT_LE(have, want) << "message " << i + 1 << " filed twice";
       const bool onServer = fs::exists(Root() / "server" / std::to_string(i + 1));
       EXPECT_TRUE(onServer || have > 0) << "message " << i + 1 << " lost";
     }
+  }
+
+  void StopBeforeEachStep() {
+    long stop = 1;
+    for (;; ++stop) {
+      SCOPED_TRACE("stopped before step " + std::to_string(stop));
+      Fresh();
+      const int code = Child(stop);
+      ASSERT_TRUE(code == 3 || code == 0) << code;
+      Restart();
+      CheckStore(false);
+      FinishAndCheck();
+      if (HasFailure() || code == 0) break;
+    }
+    EXPECT_GT(stop, 60) << "the file steps were counted";
   }
 
   // An uncut run after the cut ones: the server ends empty, every message is filed once, and
@@ -172,6 +203,7 @@ class CutRetrieval : public testing::Test {
   Mode mode{true, true, "Folder"};
   test::StateFixture fx;
   fs::path shm_;
+  fs::path cross_;  // the mail root's file system when it is not the store's
 };
 
 class RetrievalCrash : public CutRetrieval, public testing::WithParamInterface<Mode> {
@@ -183,20 +215,7 @@ class RetrievalCrash : public CutRetrieval, public testing::WithParamInterface<M
 // keys then come from the messages' bytes).
 class StepCrash : public RetrievalCrash {};
 
-TEST_P(StepCrash, StoppedBeforeEachFileStep) {
-  long stop = 1;
-  for (;; ++stop) {
-    SCOPED_TRACE("stopped before step " + std::to_string(stop));
-    Fresh();
-    const int code = Child(stop);
-    ASSERT_TRUE(code == 3 || code == 0) << code;
-    Restart();
-    CheckStore(false);
-    FinishAndCheck();
-    if (HasFailure() || code == 0) break;
-  }
-  EXPECT_GT(stop, 60) << "the file steps were counted";
-}
+TEST_P(StepCrash, StoppedBeforeEachFileStep) { StopBeforeEachStep(); }
 
 // Runs killed at random moments, one after another with a start between them, until one runs
 // to its end; the record of what is filed carries over from each cut run to the next.
@@ -268,6 +287,22 @@ TEST_F(RetrievalFiling, SpamAndPartsMoveByOneRename) {
   }
   EXPECT_EQ(at("unlink in/", ""), trace.size()) << "a filed message was removed";
   CheckStore(true);
+}
+
+// With the mail root on another file system than the profile's folder, a spam hit and a part
+// change folders by the noted copy and removal: a kill between the two is finished by the next
+// run, so the message ends in one folder.
+TEST_F(RetrievalFiling, MovesAcrossFileSystemsStoppedBeforeEachStep) {
+  cross_ = fx.dir.path() / "other";
+  fs::create_directories(cross_);
+  if (shm_.empty() || fs::status(shm_).type() != fs::file_type::directory)
+    GTEST_SKIP() << "no second file system";
+  struct stat a {
+  }, b{};
+  if (::stat(shm_.c_str(), &a) != 0 || ::stat(cross_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "the temporary folders share a file system";
+  StopBeforeEachStep();
+  EXPECT_FALSE(fs::exists(cross_ / "mail" / kMoveListName));
 }
 
 // A kill right after a new mailbox was made leaves it empty; the next message begins it with
