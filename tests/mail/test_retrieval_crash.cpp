@@ -55,6 +55,13 @@ struct Mode {
   const char* name;
 };
 
+std::vector<std::string> TraceLines(const fs::path& file) {
+  std::vector<std::string> trace;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) trace.push_back(line);
+  return trace;
+}
+
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
 class CutRetrieval : public testing::Test {
@@ -165,17 +172,19 @@ class CutRetrieval : public testing::Test {
     for (std::size_t i = 0; i < kMessages.size(); ++i) {
       const auto want = std::count(kMessages.begin(), kMessages.end(), kMessages[i]);
       const auto have = std::count(stored.begin(), stored.end(), kMessages[i]);
-      if (exactly)
+      if (exactly) {
         EXPECT_EQ(have, want) << "message " << i + 1;
-      else if (cross_.empty())  // a move across file systems is finished by the next run
+      } else if (cross_.empty()) {  // a move across file systems is finished by the next run
         EXPECT_LE(have, want) << "message " << i + 1 << " filed twice";
+      }
       const bool onServer = fs::exists(Root() / "server" / std::to_string(i + 1));
       EXPECT_TRUE(onServer || have > 0) << "message " << i + 1 << " lost";
     }
   }
 
-  void StopBeforeEachStep() {
-    long stop = 1;
+  // Stops a run before each of the steps from `first` (to `last`: to the end) in turn.
+  void StopBeforeEachStep(long first = 1, long last = 0) {
+    long stop = first;
     for (;; ++stop) {
       SCOPED_TRACE("stopped before step " + std::to_string(stop));
       Fresh();
@@ -184,9 +193,9 @@ class CutRetrieval : public testing::Test {
       Restart();
       CheckStore(false);
       FinishAndCheck();
-      if (HasFailure() || code == 0) break;
+      if (HasFailure() || code == 0 || stop == last) break;
     }
-    EXPECT_GT(stop, 60) << "the file steps were counted";
+    EXPECT_GT(stop, first + 20) << "the file steps were counted";
   }
 
   // An uncut run after the cut ones: the server ends empty, every message is filed once, and
@@ -261,13 +270,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, RetrievalCrash,
 
 using RetrievalFiling = CutRetrieval;
 
-std::vector<std::string> TraceLines(const fs::path& file) {
-  std::vector<std::string> trace;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) trace.push_back(line);
-  return trace;
-}
-
 // A spam hit and a part of a split message change folders by one rename: no copy is made in
 // the new folder and no file is removed from the old one, so no moment holds them twice.
 TEST_F(RetrievalFiling, SpamAndPartsMoveByOneRename) {
@@ -301,7 +303,22 @@ TEST_F(RetrievalFiling, MovesAcrossFileSystemsStoppedBeforeEachStep) {
   }, b{};
   if (::stat(shm_.c_str(), &a) != 0 || ::stat(cross_.c_str(), &b) != 0 || a.st_dev == b.st_dev)
     GTEST_SKIP() << "the temporary folders share a file system";
-  StopBeforeEachStep();
+  // The steps from the first on the other file system to the removal after the last copy
+  // there (each step on a disk is slow).
+  Fresh();
+  ASSERT_EQ(Child(0), 0);
+  long step = 0, first = 0, last = 0;
+  bool noted = false;
+  for (const std::string& line : TraceLines(Root() / "trace")) {
+    if (line.rfind("server ", 0) == 0 || line == "done") continue;
+    ++step;
+    if (line.find(" x/") == std::string::npos) continue;
+    first = first == 0 ? step : first;
+    last = step + 2;
+    noted = noted || line.find(kMoveListName) != std::string::npos;
+  }
+  ASSERT_TRUE(noted) << "the moves were noted";
+  StopBeforeEachStep(first, last);
   EXPECT_FALSE(fs::exists(cross_ / "mail" / kMoveListName));
 }
 
