@@ -211,7 +211,8 @@ bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string&
 
 bool MessageFileWriter::OpenNew(const std::string& path, std::string& error) {
   Reset(path, false);
-  const std::string temp = StripTrailingBackslash(SplitPath(path, 0)) + "/" + SplitPath(path, 2) + ".tmj";
+  const std::string temp =
+      StripTrailingBackslash(SplitPath(path, 0)) + "/" + SplitPath(path, 2) + ".tmj";
   if (!note_.NoteNewFile(temp, error)) return false;
   fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) {
@@ -281,10 +282,17 @@ bool MessageFileWriter::GiveName(std::string& error) {
   return true;
 }
 
-bool MessageFileWriter::Commit(std::string& error) {
+bool MessageFileWriter::Commit(std::string& error,
+                               const std::function<bool(std::string&)>& beforeFinal) {
   if (fd_ < 0) return false;
   if (mailbox_ && !WriteAll(escaper_.Finish(), error)) return false;
   if (!Flush(error)) return false;
+  if (beforeFinal && !beforeFinal(error)) {
+    // The file is closed by now: an append is opened again to be cut back.
+    if (temp_.empty()) fd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    Abandon();
+    return false;
+  }
   if (!temp_.empty() && !GiveName(error)) {
     Abandon();
     return false;

@@ -5,6 +5,7 @@
 // under a name of the program's own and gets its name only when whole and on the disk, and a
 // mailbox's old length is noted before an append (write_note.h), so the next start cuts it
 // back when the append was never finished.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,20 @@ class MessageFileWriter {
   bool OpenNew(const std::string& path, std::string& error);
   bool IsOpen() const { return fd_ >= 0; }
   bool Existed() const { return existed_; }
+  // The mailbox held bytes before this append, so a separator goes before the new message. An
+  // empty one (left, say, by a kill right after it was made) holds none.
+  bool HeldBytes() const { return existed_ && oldSize_ > 0; }
+  // Where this append began (0 for a new file).
+  long long OldSize() const { return oldSize_; }
   // Our own lines (line breaks, the pseudo-sender line): never escaped.
   bool WriteOwn(const std::string& bytes, std::string& error);
   // The message's bytes: escaped in a mailbox, unchanged in a message file.
   bool WriteMessage(const std::string& bytes, std::string& error);
   // Writes what is held back, brings the file to the disk, closes it (and gives a new file its
-  // name, on the disk too).
-  bool Commit(std::string& error);
+  // name, on the disk too). `beforeFinal`, when given, runs once the bytes are on the disk and
+  // before the step that makes the write final (the rename; the removal of the length note);
+  // when it fails, the write is taken back.
+  bool Commit(std::string& error, const std::function<bool(std::string&)>& beforeFinal = {});
   void Abandon();
 
  private:

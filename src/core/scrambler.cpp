@@ -47,6 +47,17 @@ std::string Hmac(const std::string& key, const std::string& data) {
   return out;
 }
 
+}  // namespace
+
+std::string Sha256(const std::string& bytes) {
+  InitGcrypt();
+  std::string out(32, '\0');
+  gcry_md_hash_buffer(GCRY_MD_SHA256, out.data(), bytes.data(), bytes.size());
+  return out;
+}
+
+namespace {
+
 // XORs `bytes` with the ChaCha20 stream of the key and nonce; false on any library failure.
 bool ChaCha(const std::string& key, const std::string& nonce, std::string& bytes) {
   InitGcrypt();

@@ -27,6 +27,9 @@ std::string ScrambleSecret(const std::string& text, const std::string& key);
 std::string ScrambleToStored(const std::string& plain, const std::string& key);
 std::string StoredToPlain(const std::string& stored, const std::string& key);
 
+// The SHA-256 digest of `bytes` (32 bytes).
+std::string Sha256(const std::string& bytes);
+
 // A new random 32-byte key (for the Secure Mode passphrase, one per run).
 std::string NewScrambleKey();
 

@@ -254,19 +254,21 @@ void PopClient::PopDelete(int message) {
   if (!st.ok) Fail(pop3::ErrServer, st.text);
 }
 
-void PopClient::PopQuit() {
-  if (!open_) return;
+bool PopClient::PopQuit() {
+  if (!open_) return false;
   quiet_ = true;
+  bool done = false;
   try {
     if (connected_ && !closed_) {
       DrainBlock();
-      Command("QUIT");
+      done = Command("QUIT").ok;
     }
   } catch (const PopFailure&) {
     // Quitting ends the connection either way.
   }
   quiet_ = false;
   Drop();
+  return done;
 }
 
 void PopClient::PopCancel() {

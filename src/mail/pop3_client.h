@@ -79,7 +79,8 @@ class PopClient : public PopSocketEvents {
   std::string PopReadLine(int blockLength, bool& connected);
   void PopDelete(int message);
   // QUIT (the server carries out the deletions) and disconnect; harmless when not connected.
-  void PopQuit();
+  // True when the server answered QUIT with +OK: only then are the deletions done.
+  bool PopQuit();
   // Aborts whatever the control does; safe from an event pumped inside an operation.
   void PopCancel();
   bool Connected() const { return connected_; }

@@ -1,18 +1,15 @@
 #include "mail/retrieve_mail.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "core/cnf_cells.h"
 #include "core/header_filter.h"
-#include "core/main_window.h"
 #include "core/language.h"
+#include "core/main_window.h"
 #include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/pdata_cells.h"
@@ -22,10 +19,12 @@
 #include "core/user_prof_cells.h"
 #include "core/util_file.h"
 #include "core/util_text.h"
+#include "incoming/received_move.h"
 #include "incoming/viewer_command.h"
 #include "mainwin/scheduler.h"
 #include "nym/message_classify.h"
 #include "pgp/decrypt_queue.h"
+#include "platform/files.h"
 #include "stats/refresh_seams.h"
 
 namespace zvl {
@@ -40,6 +39,7 @@ constexpr int kMaxFilterLines = 201;
 constexpr int kRetries = 2;
 const char kIndent[] = "      ";
 const char kArmour[] = "-----BEGIN PGP";
+constexpr std::size_t kMaxUniqueId = 70;
 
 std::string& Cell(int p, std::size_t c) { return St().UserProf[static_cast<std::size_t>(p)][c]; }
 long Num(int p, std::size_t c) { return std::lround(SafeVal(Cell(p, c))); }
@@ -74,6 +74,7 @@ struct MailRetrieval::Profile {
   int p = 0;
   std::string nickname, server, folder, target;
   bool folderMode = true;
+  bool record = false;  // deletes on the server: what it files is recorded until QUIT
   long n = 0, retrieved = 0, deleted = 0;
 };
 
@@ -124,8 +125,9 @@ void MailRetrieval::FetchMessage(int m, int lines) {
   PopErrorText.clear();
   int retries = 0;
   if (lines > 0) {
-    Retried([&] { client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines)); },
-            retries);
+    Retried(
+        [&] { client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines)); },
+        retries);
     std::string text;
     bool more = true, connected = true;
     while (more && connected) {
@@ -173,6 +175,7 @@ void MailRetrieval::WriteBlocks(long size) {
       throw std::runtime_error(Lang(LangId::SizeLimitPassed));
     }
     if (!block.empty() && !MessageFile.WriteMessage(block, error)) throw std::runtime_error(error);
+    content_.Add(block);
     if (!main || main->barProgress.Max >= total) St().mainLog->SetProgress(-1, total, true);
     PumpEvents();
     if (static_cast<int>(block.size()) < kBlock || !connected || Aborted()) break;
@@ -209,6 +212,10 @@ int MailRetrieval::TestHeaderFilters(int p, std::string& matched) {
 void MailRetrieval::RetrieveMail() {
   auto& st = St();
   bool partArrived = false;
+  // A move into the spam or parts folder that a kill cut in two is finished first.
+  const std::string root =
+      StripTrailingBackslash(st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
+  if (!root.empty()) FinishInterruptedMoves(RealFileSystem(), root);
   for (int p = UserProfRow::RetrievalFirst; p <= UserProfRow::RetrievalLast; ++p) {
     st.incoming.RetrievalAbort = false;
     MessageFailed = false;
@@ -285,11 +292,21 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
              kLogRetrieval, true, true);
     pr.n = 0;
   }
+  pr.record = Num(pr.p, RetrievalCol::DeleteOnServer) == 1;
+  uidl_ = true;
+  std::string error;
+  if (pr.record && !record_.Load(pr.server, Cell(pr.p, RetrievalCol::UserName), error)) {
+    LogEvent(Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent + error,
+             kLogRetrieval, true, true);
+    pr.n = 0;
+    pr.record = false;
+  }
   for (int m = 1; m <= pr.n; ++m)
     if (!Message(pr, m, partArrived)) break;
   st.mainLog->SetProgress(-1, -1, false);
   SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
-  client_.PopQuit();
+  // The server has carried out the deletions: nothing of this run is on it any more.
+  if (client_.PopQuit() && pr.record) record_.Clear();
   LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " +
                Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
                Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
@@ -301,8 +318,13 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
   const int p = pr.p;
   const std::string failedLine =
       Lang(LangId::UnableRetrieveMail) + " " + pr.nickname + "\r\n" + kIndent;
-  std::string path;
+  std::string path, key;
   try {
+    if (pr.record) {
+      if (record_.Full()) return false;
+      key = UniqueId(m);
+      if (DeletedAsFiledBefore(pr, m, key)) return true;
+    }
     const long size = GetMessageSize(m);
     const std::string progress =
         Blank(m) + " " + Lang(LangId::Of) + Blank(pr.n) + "  (" + KiloBytes(size) + "k)";
@@ -346,13 +368,14 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
     const bool opened =
         pr.folderMode ? MessageFile.OpenNew(path, error) : MessageFile.Open(path, true, error);
     if (!opened) throw std::runtime_error(error);
-    std::string head = MessageFile.Existed() ? "\r\n\r\n" : "";
+    std::string head = MessageFile.HeldBytes() ? "\r\n\r\n" : "";
     head += PseudoSenderLine(Pop3SenderPrefix + pr.server, SafeNow()) + "\r\n";
     if (!MessageFile.WriteOwn(head, error)) throw std::runtime_error(error);
     MessageFailed = false;
     st.incoming.RetrievalAbort = false;
     sawArmour_ = false;
     tail_.clear();
+    content_.Reset();
     SetStatus(pr.nickname + ": " + Lang(LangId::RetrievingMessage) + progress, st.StatusText2);
     sizeCap_ = Num(p, RetrievalCol::SizeLimitOn) == 1 ? Num(p, RetrievalCol::SizeLimit) * 1024 : 0;
     FetchMessage(m, 0);
@@ -361,8 +384,15 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
       st.FileBeingRetrieved.clear();
       return false;
     }
-    // On the disk before QUIT lets the server delete its copy.
-    if (!MessageFile.Commit(error)) throw std::runtime_error(error);
+    if (pr.record && key.empty()) {
+      key = content_.Key();
+      if (DeletedAsFiledBefore(pr, m, key)) {
+        MessageFile.Abandon();
+        st.FileBeingRetrieved.clear();
+        return true;
+      }
+    }
+    CommitMessage(pr, path, key);
     PumpEvents();
   } catch (const std::exception& e) {
     MessageFile.Abandon();
@@ -375,6 +405,8 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
   ++pr.retrieved;
   try {
     if (Num(p, RetrievalCol::DeleteOnServer) == 1) {
+      std::string error;
+      if (pr.record && !record_.NoteFiled(key, error)) throw std::runtime_error(error);
       client_.PopDelete(m);
       ++pr.deleted;
     }
@@ -389,6 +421,51 @@ bool MailRetrieval::Message(Profile& pr, int m, bool& partArrived) {
   PumpEvents();
   st.FileBeingRetrieved.clear();
   return true;
+}
+
+std::string MailRetrieval::UniqueId(int m) {
+  if (!uidl_) return {};
+  try {
+    client_.PopSendCommand("UIDL " + std::to_string(m));
+  } catch (const PopFailure&) {
+    uidl_ = false;
+    return {};
+  }
+  const std::string reply = Trim(client_.PopReplyLine());
+  if (reply.rfind("-ERR", 0) == 0) {
+    uidl_ = false;  // a server without UIDL: the messages' own bytes make their keys
+    return {};
+  }
+  const std::size_t blank = reply.find(' ');
+  const std::string id = blank == std::string::npos ? "" : Trim(reply.substr(blank + 1));
+  if (SafeVal(reply.substr(0, blank)) != m || id.empty() || id.size() > kMaxUniqueId) return {};
+  for (unsigned char c : id)
+    if (c < 0x21 || c > 0x7e) return {};
+  return "U" + id;
+}
+
+bool MailRetrieval::DeletedAsFiledBefore(Profile& pr, int m, const std::string& key) {
+  if (key.empty() || !record_.TakeFiledBefore(key)) return false;
+  client_.PopDelete(m);
+  ++pr.deleted;
+  PumpEvents();
+  return true;
+}
+
+// On the disk before QUIT lets the server delete its copy. Where the record is kept, the
+// filing is noted as pending right before the step that makes it final, so a kill on either
+// side of that step is told apart at the next run.
+void MailRetrieval::CommitMessage(const Profile& pr, const std::string& path,
+                                  const std::string& key) {
+  std::string error;
+  const long long from = MessageFile.OldSize();
+  std::function<bool(std::string&)> note;
+  if (pr.record)
+    note = [&](std::string& why) {
+      return pr.folderMode ? record_.NoteNewFile(key, path, why)
+                           : record_.NoteAppend(key, path, from, why);
+    };
+  if (!MessageFile.Commit(error, note)) throw std::runtime_error(error);
 }
 
 void MailRetrieval::FileMessage(Profile& pr, std::string& path, bool& partArrived) {
@@ -412,13 +489,12 @@ void MailRetrieval::FileMessage(Profile& pr, std::string& path, bool& partArrive
     std::string stem = SplitPath(path, 2);
     if (!SafeDir(folder + "/" + stem + ".*").empty()) stem = NewMessageStem(folder);
     const std::string moved = folder + "/" + stem + ".ML0";
-    // The copy is on the disk before the first file goes, and so before QUIT lets the server
-    // delete its own; a failure leaves the message where it was.
-    std::string error;
-    if (!CopyMessageFile(path, moved, error)) throw std::runtime_error(error);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      throw std::runtime_error(path + ": " + std::strerror(errno));
+    // One rename, so a kill never leaves the message in both folders; across file systems a
+    // noted copy and removal, finished by the next run when a kill cuts it. A failure leaves
+    // the message where it was.
+    MoveReceivedFile(RealFileSystem(), root, path, moved);
     SyncFolder(SplitPath(path, 0));
+    SyncFolder(folder);
     path = moved;
     st.FileBeingRetrieved = moved;
     if (partial && !spam) partArrived = true;

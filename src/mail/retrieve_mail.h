@@ -8,6 +8,7 @@
 
 #include "core/message_file.h"
 #include "mail/pop3_client.h"
+#include "mail/retrieved_record.h"
 
 namespace zvl {
 
@@ -43,6 +44,11 @@ class MailRetrieval : public PopEvents {
   void Messages(Profile& pr, bool& partArrived);
   bool Message(Profile& pr, int m, bool& partArrived);  // false: leave the message loop
   void FileMessage(Profile& pr, std::string& path, bool& partArrived);
+  // The server's unique id of message m ("U" + UIDL's answer); empty when it gives none.
+  std::string UniqueId(int m);
+  // Deletes on the server a message a cut run filed already, when the record says so.
+  bool DeletedAsFiledBefore(Profile& pr, int m, const std::string& key);
+  void CommitMessage(const Profile& pr, const std::string& path, const std::string& key);
   void EndJob(bool partArrived);
   template <class Step>
   auto Retried(Step step, int& retries);
@@ -54,6 +60,9 @@ class MailRetrieval : public PopEvents {
   bool busy_ = false;       // the busy pointer is shown
   bool sawArmour_ = false;  // the message being written holds PGP armour
   std::string tail_;        // the end of the last block, for armour cut by a block border
+  RetrievedRecord record_;  // what this connection filed, while the server still holds it
+  ContentKey content_;      // the key of the message being written, where UIDL gives none
+  bool uidl_ = false;       // the server answers UIDL
 };
 
 // The handler names the program installs into St().mainwin.jobs.

@@ -66,15 +66,18 @@ std::string Classify(const std::string& path, NewsFilingResult& r, bool& isPgp, 
 
 // Writes a message whole or not at all: a new message file under a name of its own until it
 // is whole and on the disk; an append to a mailbox with its old length noted, the article's
-// lines after the pseudo-sender line escaped so none can pass for a message boundary.
+// lines after the pseudo-sender line escaped so none can pass for a message boundary. The
+// separator goes only into a mailbox that holds something already: an empty one (a kill can
+// leave one right after making it) must begin with the pseudo-sender line.
 void WriteMessage(const std::string& path, bool mailbox, const std::string& separator,
                   const std::string& text) {
   MessageFileWriter out;
   std::string error;
   const std::size_t firstLine = text.find(kCrLf) + 2;
-  const bool ok = (mailbox ? out.Open(path, true, error) : out.OpenNew(path, error)) &&
-                  out.WriteOwn(separator + text.substr(0, firstLine), error) &&
-                  out.WriteMessage(text.substr(firstLine), error) && out.Commit(error);
+  const bool ok =
+      (mailbox ? out.Open(path, true, error) : out.OpenNew(path, error)) &&
+      out.WriteOwn((out.HeldBytes() ? separator : "") + text.substr(0, firstLine), error) &&
+      out.WriteMessage(text.substr(firstLine), error) && out.Commit(error);
   if (!ok) Fail(path, error);
 }
 
@@ -114,9 +117,8 @@ void FileInMailbox(const NewsProfile& p, const std::string& text, NewsFilingResu
   if (apart) return;
   r.path = p.target;
   St().FileBeingRetrieved = p.target;
-  const bool exists = !SafeDir(p.target).empty();
   try {
-    WriteMessage(p.target, true, exists ? "\r\n\r\n" : "", text);
+    WriteMessage(p.target, true, "\r\n\r\n", text);
   } catch (...) {
     DeleteFiles(own);
     throw;

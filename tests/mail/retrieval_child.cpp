@@ -6,10 +6,12 @@
 // QUIT; with STOP above 0 the process ends right before the STOP-th step, as a kill would end
 // it. The file calls are caught at link time (--wrap), so the program's code is the real one.
 //
-// Usage: retrieval_child ROOT folder|mailbox STOP [spam] [slow]
+// Usage: retrieval_child ROOT folder|mailbox STOP [spam] [slow] [uidl]
 //   spam: messages whose subject holds "spam" go to Trash/Spam; slow: each file step takes a
 //   millisecond, so the steps fill most of the run and a kill from outside at a random
-//   moment falls among them.
+//   moment falls among them; uidl: the server answers UIDL (the file's name is the id),
+//   else it refuses it; cross=DIR: the mail root (with its spam and parts folders) is DIR/mail,
+//   on another file system than ROOT, its steps traced as "x/...".
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,9 +38,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string gClient;  // ROOT/client + "/"
+std::string gCross;   // the other file system's folder + "/", or empty
 int gTrace = -1;
 long gStop = 0, gSteps = 0;
 bool gSlow = false;
+bool gUidl = false;
 
 }  // namespace
 
@@ -61,9 +65,12 @@ void Trace(const std::string& line) {
 }
 
 void Step(const char* op, const std::string& path) {
-  if (gClient.empty() || path.rfind(gClient, 0) != 0) return;
+  const bool client = !gClient.empty() && path.rfind(gClient, 0) == 0;
+  const bool cross = !gCross.empty() && path.rfind(gCross, 0) == 0;
+  if (!client && !cross) return;
   if (++gSteps == gStop) _exit(3);
-  Trace(std::string(op) + " " + path.substr(gClient.size()));
+  Trace(std::string(op) + " " +
+        (client ? path.substr(gClient.size()) : "x/" + path.substr(gCross.size())));
   if (gSlow) ::usleep(1000);
 }
 
@@ -86,13 +93,13 @@ int OpenStep(int (*real)(const char*, int, ...), const char* path, int flags, mo
 }  // namespace
 
 extern "C" {
-#define ZVL_WRAP_OPEN(name)                              \
-  int __wrap_##name(const char* path, int flags, ...) {  \
-    va_list ap;                                          \
-    va_start(ap, flags);                                 \
-    const mode_t mode = ModeArg(flags, ap);              \
-    va_end(ap);                                          \
-    return OpenStep(__real_##name, path, flags, mode);   \
+#define ZVL_WRAP_OPEN(name)                             \
+  int __wrap_##name(const char* path, int flags, ...) { \
+    va_list ap;                                         \
+    va_start(ap, flags);                                \
+    const mode_t mode = ModeArg(flags, ap);             \
+    va_end(ap);                                         \
+    return OpenStep(__real_##name, path, flags, mode);  \
   }
 ZVL_WRAP_OPEN(open)
 ZVL_WRAP_OPEN(open64)
@@ -170,8 +177,13 @@ class FolderServer : public zvl::PopSocket {
     const std::string size = valid ? std::to_string(messages_[m - 1].text.size()) : "0";
     if (verb == "STAT") return "+OK " + std::to_string(messages_.size()) + " 0\r\n";
     if (verb == "LIST" && valid) return "+OK " + std::to_string(m) + " " + size + "\r\n";
-    if (verb == "RETR" && valid) return "+OK " + size + " octets\r\n" + Stuffed(messages_[m - 1].text);
+    if (verb == "RETR" && valid)
+      return "+OK " + size + " octets\r\n" + Stuffed(messages_[m - 1].text);
     if (verb == "TOP " && valid) return "+OK\r\n" + Stuffed(messages_[m - 1].text);
+    if (verb == "UIDL")
+      return gUidl && valid ? "+OK " + std::to_string(m) + " id-" +
+                                  messages_[m - 1].file.filename().string() + "\r\n"
+                            : "-ERR\r\n";
     if (verb == "DELE" && valid) {
       deleted_.insert(m);
       Trace("server DELE " + messages_[m - 1].file.filename().string());
@@ -188,14 +200,14 @@ class FolderServer : public zvl::PopSocket {
   std::set<int> deleted_;
 };
 
-void Setup(const fs::path& root, bool folderMode, bool spam) {
+void Setup(const fs::path& root, const fs::path& mailRoot, bool folderMode, bool spam) {
   using namespace zvl;
   auto& st = St();
   st.DataDir = root / "client" / "data";
   st.AppDir = root / "client";
   for (int n : {56, 287, 289, 290, 295, 297, 300, 306, 448, 450, 451, 452, 453, 454, 455, 456})
     st.LangText[static_cast<std::size_t>(n)] = "L" + std::to_string(n);
-  st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (root / "client" / "mail").string();
+  st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = mailRoot.string();
   if (spam) st.Cnf[CnfSec::Retrieval][CnfRetrieval::HeaderFilters] = "subject: *spam*";
   LoadMainWindowModel();
   auto& p = st.UserProf[0];
@@ -204,8 +216,7 @@ void Setup(const fs::path& root, bool folderMode, bool spam) {
   p[RetrievalCol::Server] = "pop.test";
   p[RetrievalCol::DeleteOnServer] = "1";
   p[RetrievalCol::FolderMode] = folderMode ? "True" : "False";
-  p[RetrievalCol::Target] =
-      (root / "client" / (folderMode ? "in" : "box.mbx")).string();
+  p[RetrievalCol::Target] = (root / "client" / (folderMode ? "in" : "box.mbx")).string();
   st.mainwin.MailForced = true;
 }
 
@@ -217,9 +228,16 @@ int main(int argc, char** argv) {
   const bool folderMode = std::string(argv[2]) == "folder";
   gStop = std::atol(argv[3]);
   bool spam = false;
+  fs::path mailRoot = root / "client" / "mail";
   for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("cross=", 0) == 0) {
+      gCross = fs::absolute(arg.substr(6)).string() + "/";
+      mailRoot = gCross + "mail";
+    }
     spam = spam || std::string(argv[i]) == "spam";
     gSlow = gSlow || std::string(argv[i]) == "slow";
+    gUidl = gUidl || std::string(argv[i]) == "uidl";
   }
   gTrace = __real_open((root / "trace").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   fs::create_directories(root / "client" / "in");
@@ -230,7 +248,7 @@ int main(int argc, char** argv) {
   zvl::St().clock = &clock;
   zvl::St().timers = &clock;
   zvl::test::FakeEventPump pump([&] { clock.AdvanceMs(10); });
-  Setup(root, folderMode, spam);
+  Setup(root, mailRoot, folderMode, spam);
   FolderServer server(root / "server");
   zvl::PopClient client(server, &clock);
   zvl::MailRetrieval retrieval(client);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <memory>
 
@@ -192,6 +194,20 @@ TEST(NewsDownload, FullRetrievalReadsEveryCandidateAndSavesTheMarkedOnes) {
   EXPECT_TRUE(f.Logged("news1:3 L465 1 L452")) << f.Log();
   EXPECT_EQ(f.Positions(), ":news.x,g,3");
   EXPECT_EQ(ListMatching(f.fx.dir / "work", "*").size(), 0u);  // no temporary file left
+}
+
+// A kill right after a new mailbox was made leaves it empty: the first article then begins
+// it with its pseudo-sender line, and the next follows two line breaks.
+TEST(NewsDownload, EmptyMailboxGetsNoSeparator) {
+  DownloadFixture f;
+  const fs::path mbox = f.news / "news.mbox";
+  f.Col(NewsCol::FolderMode) = "False";
+  f.Col(NewsCol::Target) = mbox.string();
+  std::ofstream(mbox).flush();
+  f.RunFiling();
+  const std::string text = test::FileText(mbox);
+  EXPECT_EQ(text.rfind("From NNTP-Server@news.x ", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\n\r\nFrom NNTP-Server@news.x "), std::string::npos) << text;
 }
 
 TEST(NewsDownload, MailboxModeAppendsAndSetsApartArticleByArticle) {
