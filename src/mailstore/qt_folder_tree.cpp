@@ -52,9 +52,6 @@ FolderTreeView::FolderTreeView(MailViewer& viewer, QWidget* parent)
     viewer_.RebuildIndex();
     ShowTree();
   });
-  connect(mnuNewFolder, &QAction::triggered, this, [this] { emit folderCommand(0); });
-  connect(mnuRenameFolder, &QAction::triggered, this, [this] { emit folderCommand(1); });
-  connect(mnuDeleteFolder, &QAction::triggered, this, [this] { emit folderCommand(2); });
   tmrOLE = new QTimer(this);
   tmrOLE->setObjectName("tmrOLE");
   tmrOLE->setSingleShot(true);
