@@ -107,8 +107,12 @@ void FolderTreeView::Clicked(QTreeWidgetItem* item) {
 }
 
 void FolderTreeView::mousePressEvent(QMouseEvent* event) {
-  QTreeWidget::mousePressEvent(event);
-  if (event->button() == Qt::RightButton) mnuFolder->popup(event->globalPosition().toPoint());
+  // The Folder menu acts on the folder shown: a right click leaves the highlight on it rather
+  // than moving it to the folder under the pointer, which the menu would not touch.
+  if (event->button() == Qt::RightButton)
+    mnuFolder->popup(event->globalPosition().toPoint());
+  else
+    QTreeWidget::mousePressEvent(event);
   viewer_.TreeMousePressed();
 }
 
