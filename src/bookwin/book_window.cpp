@@ -56,6 +56,9 @@ BookWindowModel::BookWindowModel(TimerBackend* timers, int slot)
       return;
     }
     HandleCommand(letters);
+    // What a command put into the book shows at once, not only at the window's next event
+    // (a reply quoted into an open window filled the book but left its fields empty).
+    if (host) host->ShowModel();
   };
   if (ValidSlot(slot)) St().BookWindows[static_cast<std::size_t>(slot)] = &inbox;
 }

@@ -66,6 +66,15 @@ std::string StripTrailingBackslash(const std::string& path) {
   return p;
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string PathInFolder(const std::string& folder, const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return JoinPath(folder, path);
+}
+
 std::string SplitPath(const std::string& path, int part) {
   auto slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -13,6 +13,13 @@ constexpr long Normal = 0, Hidden = 2, System = 4, Directory = 16;
 // removed. The root "/" stays "/".
 std::string StripTrailingBackslash(const std::string& path);
 
+// `folder` + "/" + `name`; the root "/" gives "/" + `name`.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// A path the user typed, taken where the user means it: an absolute path as it stands, a name
+// or a relative path ("a/b") inside `folder`, never in the folder the program was started from.
+// The empty text stays empty.
+std::string PathInFolder(const std::string& folder, const std::string& path);
+
 // One part of a path ("/" or "\" separators): 0 the folder with its trailing separator, 1 the
 // file name, 2 the name up to its last ".", 3 the text after its last "."; other parts: "".
 std::string SplitPath(const std::string& path, int part);

@@ -18,6 +18,7 @@
 #include "core/text_basics.h"
 #include "core/util.h"
 #include "incoming/decrypt_pass.h"
+#include "incoming/reply_block_table.h"
 #include "nym/reply_block_lookup.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
@@ -225,7 +226,8 @@ std::string Assembler::TargetFolder(const std::string& tag) const {
   if (at == std::string::npos) return inbox_;
   const std::size_t from = at + 7;
   const std::size_t end = record.find_first_of("\r\n", from);
-  const std::string folder = StripTrailingBackslash(Trim(record.substr(from, end - from)));
+  const std::string folder =
+      StripTrailingBackslash(ReplyBlockFolder(record.substr(from, end - from)));
   if (folder.empty() || !EnsureDirectory(folder)) return inbox_;
   return folder;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/cnf_cells.h"
 #include "core/language.h"
 #include "core/main_window_log.h"
 #include "core/state.h"
@@ -45,7 +46,7 @@ void ReadKeyLine(const std::string& line, ReplyBlockEntry& entry) {
   if (key == "tag") {
     entry.Tag = LeftOf(value, " ");
   } else if (key == "folder") {
-    entry.Destination = value;
+    entry.Destination = ReplyBlockFolder(value);
   } else if (key == "file") {
     entry.Destination = "file:" + value;
   } else if (key == "created" || key == "used") {
@@ -117,6 +118,12 @@ void SortByDateDescending(int first, int last, const std::vector<double>& dates,
       return dates[static_cast<std::size_t>(a)] > dates[static_cast<std::size_t>(b)];
     });
   PumpEvents();
+}
+
+std::string ReplyBlockFolder(const std::string& value) {
+  const std::string mail =
+      StripTrailingBackslash(St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder]);
+  return PathInFolder(mail, Trim(value));
 }
 
 std::string UsedStamp(double date) {

@@ -8,7 +8,8 @@ namespace zvl {
 
 struct ReplyBlockEntry {
   std::string Tag;          // the "Tag:" value up to its first blank; "" when none
-  std::string Destination;  // the "Folder:" value, "file:" + the "File:" value, or ""
+  std::string Destination;  // the "Folder:" folder (ReplyBlockFolder), "file:" + the "File:"
+                            // value, or ""
   double LastUsed = 0;      // the later of "Created:" and "Used:"; 0 when neither is a date
   std::vector<std::string> Passphrases;  // slot 0 first, exactly as written
 };
@@ -37,6 +38,11 @@ void SortByDateDescending(int first, int last, const std::vector<double>& dates,
 // caller clears NymTagCache and NymRegistryLock and saves the settings. An error is logged
 // (language text 532); stamps made before it stay.
 bool MarkReplyBlocksUsed(const ReplyBlockTable& table);
+
+// The folder a reply block's "Folder:" value names (trimmed): an absolute path as it stands, a
+// plain name ("Zorro") or a relative path inside the mail folder Cnf(4,0), where the nym book's
+// Decrypt To list offers them and the viewer shows them.
+std::string ReplyBlockFolder(const std::string& value);
 
 // The stamp form of a date: "07-Mar-2001 09:05".
 std::string UsedStamp(double date);

@@ -118,6 +118,9 @@ class frmViewer : public QMainWindow, public ViewerHost {
   void BuildFileCommands(QMenu* file);
   void BuildEditCommands();
   void BuildClipboardCommands(QMenu* tools);
+  // A menu entry that runs `action` on the window's selection, then shows the result.
+  template <typename Action>
+  QAction* ConnectCommand(QAction* entry, Action action);
   template <typename Action>
   QAction* AddCommand(QMenu* menu, const char* caption, Action action);
   void TakePaneText();

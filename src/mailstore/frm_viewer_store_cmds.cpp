@@ -106,8 +106,7 @@ void frmViewer::RunOnSelection(const std::function<void()>& command) {
 }
 
 template <typename Action>
-QAction* frmViewer::AddCommand(QMenu* menu, const char* caption, Action action) {
-  QAction* a = menu->addAction(caption);
+QAction* frmViewer::ConnectCommand(QAction* a, Action action) {
   connect(a, &QAction::triggered, this, [this, action] {
     RunOnSelection([this, action] {
       TakePaneText();
@@ -115,6 +114,11 @@ QAction* frmViewer::AddCommand(QMenu* menu, const char* caption, Action action) 
     });
   });
   return a;
+}
+
+template <typename Action>
+QAction* frmViewer::AddCommand(QMenu* menu, const char* caption, Action action) {
+  return ConnectCommand(menu->addAction(caption), action);
 }
 
 void frmViewer::BuildMessageCommands(QMenu* file) {
@@ -178,10 +182,10 @@ void frmViewer::BuildFileCommands(QMenu* file) {
   for (int i = 0; i < 4; ++i)
     mnuText[static_cast<std::size_t>(i)] = add(file, texts[i], [this, i] { TextCommand(i); });
   mnuPrint = add(file, "&Print\tCtrl+P", [this] { Print(); });
-  trvFolder->mnuFolder->addSeparator();
-  const char* folders[] = {"&New Folder", "&Rename Folder", "&Delete Folder"};
-  for (int i = 0; i < 3; ++i)
-    add(trvFolder->mnuFolder, folders[i], [this, i] { FolderCommand(viewer, i); });
+  // The tree's own entries, in the menu bar and on its right click alike.
+  QAction* folders[] = {trvFolder->mnuNewFolder, trvFolder->mnuRenameFolder,
+                        trvFolder->mnuDeleteFolder};
+  for (int i = 0; i < 3; ++i) ConnectCommand(folders[i], [this, i] { FolderCommand(viewer, i); });
   connect(file, &QMenu::aboutToShow, this, [this] {
     TakePaneText();
     const bool shown = !ShownMessageFile(viewer, display).empty();

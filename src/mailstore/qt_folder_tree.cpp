@@ -52,9 +52,6 @@ FolderTreeView::FolderTreeView(MailViewer& viewer, QWidget* parent)
     viewer_.RebuildIndex();
     ShowTree();
   });
-  connect(mnuNewFolder, &QAction::triggered, this, [this] { emit folderCommand(0); });
-  connect(mnuRenameFolder, &QAction::triggered, this, [this] { emit folderCommand(1); });
-  connect(mnuDeleteFolder, &QAction::triggered, this, [this] { emit folderCommand(2); });
   tmrOLE = new QTimer(this);
   tmrOLE->setObjectName("tmrOLE");
   tmrOLE->setSingleShot(true);
@@ -110,8 +107,12 @@ void FolderTreeView::Clicked(QTreeWidgetItem* item) {
 }
 
 void FolderTreeView::mousePressEvent(QMouseEvent* event) {
-  QTreeWidget::mousePressEvent(event);
-  if (event->button() == Qt::RightButton) mnuFolder->popup(event->globalPosition().toPoint());
+  // The Folder menu acts on the folder shown: a right click leaves the highlight on it rather
+  // than moving it to the folder under the pointer, which the menu would not touch.
+  if (event->button() == Qt::RightButton)
+    mnuFolder->popup(event->globalPosition().toPoint());
+  else
+    QTreeWidget::mousePressEvent(event);
   viewer_.TreeMousePressed();
 }
 

@@ -24,16 +24,14 @@ class FolderTreeView : public QTreeWidget {
   QTreeWidgetItem* ItemOf(int node) const;
   int NodeOf(const QTreeWidgetItem* item) const;
 
-  QMenu* mnuFolder;  // "F&older", shown on a right click
+  // "F&older": the viewer's Folder menu, also shown on a right click. The viewer runs
+  // "&New Folder", "&Rename Folder" and "&Delete Folder" (they need its list and pane).
+  QMenu* mnuFolder;
   QAction* mnuRefresh[2];
   QAction* mnuNewFolder;
   QAction* mnuRenameFolder;
   QAction* mnuDeleteFolder;
   QTimer* tmrOLE;  // paces the drop target's walk near the edges, one node per 300 ms
-
- signals:
-  // "&New Folder" (0), "&Rename Folder" (1), "&Delete Folder" (2): the viewer's Folder menu.
-  void folderCommand(int which);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

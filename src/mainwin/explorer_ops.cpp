@@ -28,10 +28,6 @@ namespace {
 constexpr std::size_t kRecentLimit = 75;
 constexpr std::size_t kClipboardLimit = 1001;
 
-std::string ChildPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 std::string FolderOf(const std::string& path) {
   std::string f = SplitPath(path, 0);
   return f.size() > 1 ? f.substr(0, f.size() - 1) : f;
@@ -52,7 +48,7 @@ std::vector<std::string> SelectedFiles() {
   auto* m = Main();
   if (!m) return out;
   for (const auto& list : m->filSelected)
-    for (const auto& name : list) out.push_back(ChildPath(m->trvFolderTag, name));
+    for (const auto& name : list) out.push_back(JoinPath(m->trvFolderTag, name));
   return out;
 }
 
@@ -111,7 +107,7 @@ void MoveOrCopy(bool copy, bool again) {
              Lang(LangId::SameFolder));
       return;
     }
-    TransferFile(file, ChildPath(target, SplitPath(file, 1)), copy);
+    TransferFile(file, JoinPath(target, SplitPath(file, 1)), copy);
   }
   RefreshLists();
 }
@@ -127,7 +123,7 @@ void RenameFiles() {
     const std::string ext = SplitPath(file, 3);
     if (SplitPath(SplitPath(answer, 1), 3).empty() && !ext.empty()) answer += "." + ext;
     // A name, or a path relative to the file's folder, stays beside the file's folder.
-    if (answer[0] != '/') answer = ChildPath(FolderOf(file), answer);
+    answer = PathInFolder(FolderOf(file), answer);
     std::string error;
     if (!ExplorerFiles().Rename(file, answer, error)) ErrorBox(error);
   }
@@ -146,9 +142,9 @@ void SetFiles(const std::string& file, std::string& book, std::vector<std::strin
   for (const auto& name : names) {
     if (name.empty() || name[0] == '.') continue;
     std::string lower = Lower(name);
-    if (lower == stem + ".bk") book = ChildPath(folder, name);
+    if (lower == stem + ".bk") book = JoinPath(folder, name);
     if (lower.size() > stem.size() + 2 && lower.compare(0, stem.size() + 2, stem + "._") == 0)
-      replays.push_back(ChildPath(folder, name));
+      replays.push_back(JoinPath(folder, name));
   }
 }
 
@@ -214,7 +210,7 @@ void PasteFiles() {
   }
   for (const auto& source : sources) {
     if (!FileExists(source)) continue;
-    TransferFile(source, ChildPath(target, SplitPath(source, 1)), w.FileClipboardMode == 1);
+    TransferFile(source, JoinPath(target, SplitPath(source, 1)), w.FileClipboardMode == 1);
   }
   RefreshLists();
 }
@@ -248,9 +244,9 @@ std::vector<std::string> ListExplorerFiles(const std::string& folder, const std:
 }
 
 std::string SelectionText(const std::string& folder, const std::vector<std::string>& names) {
-  if (names.size() == 1) return ChildPath(folder, names[0]);
+  if (names.size() == 1) return JoinPath(folder, names[0]);
   std::string text;
-  for (const auto& n : names) text += "\"" + ChildPath(folder, n) + "\" ";
+  for (const auto& n : names) text += "\"" + JoinPath(folder, n) + "\" ";
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -293,8 +289,8 @@ void ClickRecent() {
   const std::string current = m->trvFolderTag;
   // A text that is not an absolute path or an address is taken inside the current folder.
   const bool relative = text[0] != '/' && text.find(':') == std::string::npos;
-  if (!IsDirectory(text) && relative && IsDirectory(ChildPath(current, text)))
-    text = ChildPath(current, text);
+  if (!IsDirectory(text) && relative && IsDirectory(JoinPath(current, text)))
+    text = JoinPath(current, text);
   if (!IsDirectory(text)) {
     std::string entry = text;
     AddRecentEntry(entry);
@@ -302,11 +298,11 @@ void ClickRecent() {
       RunWebCommand(0, text, "");
       return;
     }
-    if (relative) text = ChildPath(current, text);
+    if (relative) text = JoinPath(current, text);
     OpenDocument(text, false);
     return;
   }
-  if (text[0] != '/') text = ChildPath(current, text);
+  text = PathInFolder(current, text);
   std::string folder = fs::path(text).lexically_normal().string();
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   ExplorerFillFolderTree(folder, false);
@@ -322,7 +318,7 @@ void OpenListFile(int list) {
   if (!m || list < 0 || list > 1) return;
   const std::string& name = m->filCurrent[static_cast<std::size_t>(list)];
   if (name.empty()) return;
-  std::string path = ChildPath(m->trvFolderTag, name);
+  std::string path = JoinPath(m->trvFolderTag, name);
   if (OpenDocument(path, false)) {
     AddRecentEntry(path);
   } else {
@@ -397,10 +393,10 @@ void ClickSendTo(int index) {
   for (std::size_t k = 0; k < 2 && name.empty(); ++k)
     if (m->filCurrentSelected[k]) name = m->filCurrent[k];
   if (name.empty()) return;
-  const std::string file = ChildPath(m->trvFolderTag, name);
+  const std::string file = JoinPath(m->trvFolderTag, name);
   // A folder (or a link to one) takes a copy of the file.
   if (fs::is_directory(entry, ec)) {
-    const std::string target = ChildPath(StripTrailingBackslash(entry), name);
+    const std::string target = JoinPath(StripTrailingBackslash(entry), name);
     bool replace = false;
     if (FileExists(target)) {
       if (!AskOverwrite(target, file)) return;

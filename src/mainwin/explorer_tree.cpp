@@ -37,10 +37,6 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // True when `path` is `folder` or lies inside it.
 bool Holds(const std::string& folder, const std::string& path) {
   if (folder == "/") return !path.empty() && path[0] == '/';
@@ -340,7 +336,7 @@ bool RenameFolderNode(int index, const std::string& text) {
   if (!ValidNode(index) || text.empty()) return false;
   const std::string tag = Node(index).tag;
   // A name or a relative path ("a/b") stands in the folder's parent.
-  const std::string target = text[0] == '/' ? text : JoinPath(ParentOf(tag), text);
+  const std::string target = PathInFolder(ParentOf(tag), text);
   std::string error;
   if (!ExplorerFiles().Rename(tag, target, error)) return false;
   // The node keeps its key and path: the next visit of the old path falls back to its parent
@@ -360,7 +356,7 @@ void ClickFolderMenu(int index) {
     name = Trim(name);
     if (name.empty()) return;
     // A name or a relative path ("a/b") is made inside the current folder.
-    if (name[0] != '/') name = JoinPath(current, name);
+    name = PathInFolder(current, name);
     EnsureDirectory(name);
     ExplorerFillFolderTree(name, true);
   } else if (index == 1) {

@@ -288,8 +288,11 @@ bool frmNBook::eventFilter(QObject* watched, QEvent* event) {
              HandleControlKey(watched, static_cast<QKeyEvent*>(event));
     case QEvent::MouseMove: {
       const QPoint at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      const bool waiting = model.editor.PassphraseWait != 0;
       model.editor.GatherMouse(at.x(), at.y());
-      if (model.editor.PassphraseWait != 0 || !model.editor.keyPreview) Sync();
+      // A wait that this move ended (R's passphrase drawn into its hop) shows at once, as does
+      // the pool's end of collecting: the user sees where the passphrase went.
+      if (waiting || model.editor.PassphraseWait != 0 || !model.editor.keyPreview) Sync();
       return false;
     }
     case QEvent::MouseButtonRelease: {

@@ -79,6 +79,43 @@ class FrmBookTextTest : public QObject {
     if (const char* shot = std::getenv("ZVL_BOOK_REPLY_SHOT")) t.w->grab().save(shot);
   }
 
+  // Reply Via into a book window that is already open: the template and then the reply
+  // reach the window through its inbox, and the window shows them as soon as the command ran.
+  void aReplyHandedToAnOpenWindowShowsAtOnce() {
+    Window t("old text");
+    QVERIFY(t.w);
+    auto& books = St().Cnf[zvl::CnfSec::Books];
+    books[zvl::CnfBooks::QuotePrompt] = "False";
+    books[zvl::CnfBooks::QuoteAlways] = "True";
+    books[zvl::CnfBooks::QuoteChars] = "> ";
+    books[zvl::CnfBooks::MailReplyHeading] = "$name wrote:";
+    QTRY_COMPARE(t.w->rtbMessage->toPlainText(), QString("old text"));
+    const std::string answer = t.fx.SaveBookFile("Answer.TBK", "");
+    const std::string message = t.fx.dir
+                                    .Write("reply.txt",
+                                           "From: Ann <ann@example.org>\r\nSubject: test\r\n"
+                                           "Message-ID: <m1@example.org>\r\n\r\nHi all.\r\n")
+                                    .string();
+    zvl::DocumentInbox& inbox = t.w->model().inbox;
+    inbox.cboNymTag = answer;
+    inbox.txtSubjectTag = message;
+    inbox.cboNCTag = "0";
+    inbox.tmrReload.Tag += "LY";
+    inbox.tmrReload.SetEnabled(true);
+    t.fx.clock.AdvanceMs(1000);  // the inbox's tick
+    QVERIFY(inbox.tmrReload.Tag.empty());
+    QCOMPARE(t.doc().txtSubject, std::string("Re: test"));
+    QCOMPARE(t.w->txtSubject->text(), QString("Re: test"));
+    QCOMPARE(t.w->cboTo[0]->currentText(), QString("ann@example.org"));
+    QVERIFY(!t.doc().txtHeaders[0].empty());
+    const QString headers = QString::fromStdString(t.doc().txtHeaders[0]).replace("\r\n", "\n");
+    bool headersShown = false;
+    for (const QPlainTextEdit* box : t.w->findChildren<QPlainTextEdit*>())
+      headersShown = headersShown || box->toPlainText() == headers;
+    QVERIFY(headersShown);
+    QCOMPARE(t.w->rtbMessage->toPlainText(), QString("Ann wrote:\n> Hi all.\n\n"));
+  }
+
   void findSelectsTheMatchInTheWidgetAndWrapsRound() {
     Window t("one\r\ntwo\r\nTWO");
     QVERIFY(t.w);

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "core/state.h"
@@ -19,5 +20,21 @@ inline std::string CrLf(std::initializer_list<std::string> lines) {
   for (const auto& l : lines) out += l + "\r\n";
   return out;
 }
+
+// Runs a test from another working folder, so a path taken relative to it shows up there.
+class InWorkingFolder {
+ public:
+  explicit InWorkingFolder(const std::filesystem::path& folder)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+  }
+  ~InWorkingFolder() { std::filesystem::current_path(old_); }
+  InWorkingFolder(const InWorkingFolder&) = delete;
+  InWorkingFolder& operator=(const InWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
 
 }  // namespace zvl::test

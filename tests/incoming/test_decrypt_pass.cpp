@@ -153,6 +153,27 @@ TEST_F(DecryptPassTest, FilesBesideByReplyBlockIntoMailboxAsPartSpamAndTemporary
   EXPECT_EQ(St().incoming.FileBeingDecrypted, "");
 }
 
+// A reply block's folder typed as a plain name ("Decrypt To" Zorro) or a relative path lies in
+// the mail folder, wherever the program was started from.
+TEST_F(DecryptPassTest, AReplyBlockFolderGivenByNameIsInTheMailFolder) {
+  const test::InWorkingFolder elsewhere(fx.dir / "started-here");
+  St().Nyms[0] = {
+      "nym@example.org",
+      CrLf({"---block", "\tTag:     TAGZ  #1", "\tFolder:  Zorro", "pass", "---endblock",
+            "---block", "\tTag:     TAGS  #2", "\tFolder:  Zorro/Sub/ ", "pass", "---endblock"}),
+      "", ""};
+  fs::create_directories(mail / "Zorro");
+  const std::string a = Queue("Mail/Inbox/A.ML0", CrLf({"ReplyBlockTag: TAGZ", "Subject: a"}));
+  Queue("Mail/Inbox/B.ML0", CrLf({"ReplyBlockTag: TAGS", "Subject: b"}));
+  Run();
+  EXPECT_EQ(Body(mail / "Zorro/A.ML1"), CrLf({"Subject: a"}));
+  EXPECT_TRUE(Exists(mail / "Zorro/A.ML0"));
+  EXPECT_FALSE(Exists(a));
+  EXPECT_EQ(test::FileText(mail / "Zorro/ZVL2NEW.IDX"), (mail / "Zorro/A.ML1").string() + "\r\n");
+  EXPECT_TRUE(Exists(mail / "Zorro/Sub/B.ML1"));
+  EXPECT_FALSE(Exists(fx.dir / "started-here/Zorro"));
+}
+
 TEST_F(DecryptPassTest, RepeatedNymMessagesGoToDuplicates) {
   St().Cnf[CnfSec::Retrieval][CnfRetrieval::TrashNymDuplicates] = " 1";
   decrypter.inner["one"] = CrLf({"From: a@example.org", "Message-ID: <m1@x>", "", "hi"});

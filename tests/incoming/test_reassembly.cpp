@@ -262,6 +262,21 @@ TEST_F(Reassembly, ReplyBlockFolderOnlyFromTheDecryptionPassesOwnLine) {
   EXPECT_EQ(ListMatching(nymFolder, "*.ML0").size(), 1u);
 }
 
+// The same folder given by name ("Decrypt To" Zorro) lies in the mail folder, not in the
+// folder the program was started from.
+TEST_F(Reassembly, AReplyBlockFolderGivenByNameIsInTheMailFolder) {
+  const test::InWorkingFolder elsewhere(fx.dir / "started-here");
+  St().Nyms[0] = {
+      "nym@example.org",
+      CrLf({"---block", "\tTag:     TAG1  #1", "\tFolder:  Zorro", "pass", "---endblock"}), "", ""};
+  const std::string pseudo = "From TAG1.1&0@ZVL2.Decrypt " + date;
+  Part("A.ML1", "r", 1, 2, "one\r\n", pseudo);
+  Part("B.ML0", "r", 2, 2, "two\r\n");
+  AssemblePartialMessages();
+  EXPECT_EQ(ListMatching(mail / "Zorro", "*.ML0").size(), 1u) << Names(inbox);
+  EXPECT_FALSE(fs::exists(fx.dir / "started-here/Zorro"));
+}
+
 TEST_F(Reassembly, AnInboxThatCannotBeMadeIsLogged) {
   St().LangText[LangId::MailFoldersUnusable] = "FOLDERS-FAILED";
   fx.dir.Write("Mail/Inbox", "a file where the Inbox should be");

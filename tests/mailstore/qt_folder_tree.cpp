@@ -85,18 +85,29 @@ class FolderTreeViewTest : public QObject {
     QCOMPARE(St().mailstore.CurrentMailFolder, root + "/archive");
   }
 
+  // The menu is for the folder shown: a right click on another folder leaves the highlight on
+  // the folder the menu's commands act on.
   void rightClickShowsTheFolderMenuAndClearsTheCount() {
     zvl::test::StateFixture fx;
     St().Cnf[zvl::CnfSec::Retrieval][zvl::CnfRetrieval::MailFolder] = (fx.dir / "Mail").string();
+    for (const char* f : {"Mail/Inbox", "Mail/Zorro"}) fs::create_directories(fx.dir / f);
     zvl::MailViewer viewer;
     zvl::FolderTreeView tree(viewer);
     viewer.DefaultInbox();
     tree.ShowTree();
     tree.show();
+    const QString shown = tree.currentItem()->text(0);
+    QCOMPARE(shown, QString("Inbox"));
     St().NewMessageCount = 2;
-    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    const auto other = tree.findItems("Zorro", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(other.size(), 1);
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {},
+                      tree.visualItemRect(other.first()).center());
     QTRY_VERIFY(tree.mnuFolder->isVisible());
     QCOMPARE(St().NewMessageCount, 0L);
+    QCOMPARE(tree.currentItem()->text(0), shown);
+    QVERIFY(!other.first()->isSelected());
+    QCOMPARE(St().mailstore.CurrentMailFolder, (fx.dir / "Mail/Inbox").string());
     tree.mnuFolder->hide();
   }
 

@@ -17,6 +17,7 @@
 #include "core/window_commands.h"
 #include "core/window_menus.h"
 #include "mailstore/frm_viewer.h"
+#include "mailstore/qt_folder_tree.h"
 #include "support/fake_program_windows.h"
 #include "support/state_fixture.h"
 
@@ -132,6 +133,45 @@ class ViewerCommandsTest : public QObject {
     QVERIFY(!fs::exists(st.root + "/RD"));
     QVERIFY(!fs::exists(st.root + "/A folder name that is longer t"));
     QCOMPARE(w->lstMail->topLevelItemCount(), 0);
+  }
+
+  // The Folder menu of the menu bar is the tree's right-click menu; it holds each folder
+  // command once, and each of them works.
+  void folderMenuHoldsEachFolderCommandOnceAndRunsIt() {
+    Store st;
+    zvl::frmViewer* w = st.Open();
+    QMenu* folder = nullptr;
+    for (QAction* top : w->menuBar()->actions())
+      if (top->text() == "F&older") folder = top->menu();
+    QCOMPARE(folder, w->trvFolder->mnuFolder);
+    QStringList captions;
+    for (QAction* a : folder->actions())
+      if (!a->isSeparator()) captions << a->text();
+    QCOMPARE(captions, QStringList({"Re&fresh", "&Rebuild Index", "&New Folder", "&Rename Folder",
+                                    "&Delete Folder"}));
+    auto shown = [w](const QString& name) {
+      return !w->trvFolder->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+    };
+    st.fx.ui.inputAnswers = {{true, "Made"}, {true, "Renamed"}};
+    w->trvFolder->mnuNewFolder->trigger();
+    QVERIFY(fs::is_directory(st.root + "/Made"));
+    QVERIFY(shown("Made"));
+    auto clickFolder = [w](const QString& name) {
+      auto found = w->trvFolder->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+      QVERIFY(!found.isEmpty());
+      emit w->trvFolder->itemClicked(found.first(), 0);
+    };
+    clickFolder("Made");
+    QCOMPARE(St().mailstore.CurrentMailFolder, st.root + "/Made");
+    w->trvFolder->mnuRenameFolder->trigger();
+    QVERIFY(fs::is_directory(st.root + "/Renamed"));
+    QVERIFY(!fs::exists(st.root + "/Made"));
+    QVERIFY(shown("Renamed") && !shown("Made"));
+    clickFolder("Renamed");
+    w->trvFolder->mnuDeleteFolder->trigger();
+    QVERIFY(!fs::exists(st.root + "/Renamed"));
+    QVERIFY(!shown("Renamed"));
+    QCOMPARE(St().mailstore.CurrentMailFolder, st.root + "/Inbox");
   }
 
   void replyViaTypedNameAndEnterSendsTheReplyCommand() {

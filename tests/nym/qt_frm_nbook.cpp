@@ -8,8 +8,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -273,6 +276,49 @@ class NymBookWindowTest : public QObject {
     QCOMPARE(e.PassphraseWait, 1);
     QTest::keyClick(w->txtName, Qt::Key_Escape);
     QCOMPARE(e.PassphraseWait, 0);
+  }
+
+  // R with a short pool, filled by mouse moves alone: the passphrase shows in the box of the
+  // hop R was pressed for as soon as it is drawn, the wait ends on screen, and choosing the next
+  // hop then leaves it with the first.
+  void theRButtonsPassphraseShowsWhenTheMouseFillsThePool() {
+    Setup s;
+    zvl::frmNBook* w = s.Open();
+    w->show();
+    auto& e = w->model.editor;
+    w->tabNym->setCurrentIndex(zvl::NymTab::ReplyBlocks);
+    w->chkUpRB->click();
+    w->chkActive->click();
+    e.ChooseRemailer("alpha");
+    e.ChooseRemailer("bravo");
+    w->Sync();
+    w->lstRemailers->setCurrentRow(1);
+    QCOMPARE(e.lstRemailersIndex, 1);
+    e.pool = zvl::EntropyPool();
+    w->cmdRandom->click();
+    QCOMPARE(e.PassphraseWait, 1);
+    QCOMPARE(w->lblStat->text(), QString("L127"));
+    QVERIFY(!w->ProgressBar1->isHidden());
+    // Moves with changing steps and gaps, so each one is a sample.
+    QPoint at = w->fraRB->mapToGlobal(QPoint(5, 5));
+    for (int i = 0; i < 200 && e.PassphraseWait == 1; ++i) {
+      s.fx.clock.AdvanceMs(i % 2 ? 7 : 13);
+      at += QPoint(i % 2 ? 3 : 5, i % 2 ? 2 : 4);
+      QMouseEvent move(QEvent::MouseMove, w->fraRB->mapFromGlobal(at), at, Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(w->fraRB, &move);
+    }
+    QCOMPARE(e.PassphraseWait, 0);
+    const QString drawn = w->txtPass->text();
+    QCOMPARE(drawn.size(), 25);
+    QCOMPARE(drawn.toStdString(), e.txtPass);
+    QCOMPARE(w->lblStat->text(), QString());
+    QVERIFY(w->ProgressBar1->isHidden());
+    w->lstRemailers->setCurrentRow(2);
+    QCOMPARE(e.lstRemailersIndex, 2);
+    QVERIFY(w->txtPass->text().isEmpty());
+    QVERIFY(e.HopDirectives[2].find(drawn.toStdString()) == std::string::npos);
+    QVERIFY(e.HopDirectives[1].find("Encrypt-Key: " + drawn.toStdString()) != std::string::npos);
   }
 
   void copyAppendAddsTheSelectionToTheClipboard() {
