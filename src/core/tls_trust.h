@@ -16,12 +16,15 @@ namespace zvl {
 class SettingsTrustStore : public TlsTrustStore {
  public:
   bool IsTrusted(const TlsPeerInfo& peer) override;
+  std::string TrustedFingerprint(const TlsPeerInfo& peer) override;
   void Trust(const TlsPeerInfo& peer) override;
 };
 
 // The decision for an unverified certificate: trusted before for this server, or trusted now
-// by the user's explicit Yes (then stored for it). A name mismatch is refused without asking.
-// The question names an expired certificate as expired.
+// by the user's explicit Yes (then stored for it, in place of any it had). A name mismatch is
+// refused without asking. The question names an expired certificate as expired; a server
+// that shows another certificate than the one trusted for it gets a question of its own,
+// naming the change and both fingerprints. No is the default of both.
 bool AcceptUntrustedCertificate(const TlsPeerInfo& peer, TlsTrustStore& store, Ui* ui);
 
 }  // namespace zvl

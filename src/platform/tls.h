@@ -22,6 +22,12 @@ class TlsTrustStore {
   virtual ~TlsTrustStore() = default;
   // Whether the user trusted this certificate for this server.
   virtual bool IsTrusted(const TlsPeerInfo& peer) = 0;
+  // The fingerprint the user trusted for this server (host and port), whatever certificate it
+  // shows now; empty when none was trusted for it. A server that shows another one has
+  // changed its certificate since.
+  virtual std::string TrustedFingerprint(const TlsPeerInfo& peer) = 0;
+  // Trusts this certificate for this server in place of any it had before: one certificate
+  // per server, so a replaced one is not let through any more.
   virtual void Trust(const TlsPeerInfo& peer) = 0;
 };
 

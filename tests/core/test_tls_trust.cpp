@@ -1,5 +1,6 @@
 // The stored trust in certificates: per server (host and port), the older form of bare
-// fingerprints taken over, and the question the user is asked.
+// fingerprints taken over, and the questions the user is asked: a first contact, and a server
+// whose certificate changed since the user trusted one for it.
 #include <gtest/gtest.h>
 
 #include "core/lang_ids.h"
@@ -26,6 +27,8 @@ class TlsTrust : public testing::Test {
  protected:
   TlsTrust() {
     for (int n = LangId::CertificateNotVerified; n <= LangId::CertificateTitle; ++n)
+      St().LangText[n] = "L" + std::to_string(n);
+    for (int n = LangId::CertificateChanged; n <= LangId::TrustChangedCertificate; ++n)
       St().LangText[n] = "L" + std::to_string(n);
   }
   std::string& Cell() { return St().PData[PD::TrustedCertificates]; }
@@ -55,6 +58,50 @@ TEST_F(TlsTrust, YesTrustsTheCertificateForThatServerOnly) {
   EXPECT_EQ(Cell(), "mail.example:995=" + kFp + " mail.example:465=" + kFp);
 }
 
+TEST_F(TlsTrust, ChangedCertificateGetsItsOwnQuestionAndYesReplacesTheOldTrust) {
+  const std::string fpNew(64, 'b');
+  const std::string other = "news.example:563=" + fpNew;
+  Cell() = "mail.example:995=" + kFp + " " + other;
+  TlsPeerInfo changed = Peer("Mail.Example", 995, fpNew);
+
+  EXPECT_FALSE(Accept(changed, mb::No));
+  ASSERT_EQ(fx.ui.asked.size(), 1u);
+  const auto& q = fx.ui.asked[0];
+  EXPECT_EQ(q.text, "L910 Mail.Example:995\r\n" + changed.errors + "\r\n\r\nL911\r\n" + kFp +
+                        "\r\n\r\nL912\r\n" + fpNew + "\r\n\r\nL913\r\n\r\nL914");
+  EXPECT_EQ(q.style, mb::YesNo | mb::Exclamation | mb::DefaultButton2) << "No is the default";
+  EXPECT_EQ(q.title, "L795");
+  EXPECT_EQ(Cell(), "mail.example:995=" + kFp + " " + other) << "No keeps the old trust";
+  EXPECT_TRUE(Accept(Peer("mail.example", 995), mb::No)) << "the old certificate still passes";
+
+  EXPECT_TRUE(Accept(changed, mb::Yes));
+  EXPECT_EQ(Cell(), other + " mail.example:995=" + fpNew) << "Yes replaces the old trust";
+  EXPECT_TRUE(Accept(changed, mb::No));
+  EXPECT_EQ(fx.ui.asked.size(), 2u) << "the new one is trusted: not asked again";
+  EXPECT_FALSE(Accept(Peer("mail.example", 995), mb::No)) << "the replaced one is not let through";
+  EXPECT_NE(fx.ui.asked.back().text.find("L911\r\n" + fpNew + "\r\n\r\nL912\r\n" + kFp),
+            std::string::npos)
+      << "a change back is a change again";
+
+  changed.expired = true;  // an expired new certificate is named as such in this question too
+  changed.fingerprint = std::string(64, 'd');
+  EXPECT_FALSE(Accept(changed, mb::No));
+  EXPECT_EQ(fx.ui.asked.back().text.rfind("L910 Mail.Example:995\r\nL792\r\n", 0), 0u);
+  changed.nameMismatch = true;  // another host's certificate is refused unasked, as always
+  EXPECT_FALSE(Accept(changed, mb::Yes));
+  EXPECT_EQ(fx.ui.asked.size(), 4u);
+}
+
+TEST_F(TlsTrust, FirstContactKeepsItsQuestionNextToOtherServersTrust) {
+  Cell() = "mail.example:995=" + kFp + " mail.example:9950=" + kFp;
+  const TlsPeerInfo p = Peer("mail.example", 99, std::string(64, 'b'));  // a prefix of neither
+  EXPECT_FALSE(Accept(p, mb::No));
+  ASSERT_EQ(fx.ui.asked.size(), 1u);
+  EXPECT_EQ(fx.ui.asked[0].text, "L791 mail.example:99\r\n" + p.errors + "\r\n\r\nL793\r\n" +
+                                     p.fingerprint + "\r\n\r\nL794");
+  EXPECT_EQ(fx.ui.asked[0].style, mb::YesNo | mb::Exclamation | mb::DefaultButton2);
+}
+
 TEST_F(TlsTrust, OlderBareFingerprintGoesToTheFirstServerThatShowsIt) {
   const std::string other(64, 'c');
   Cell() = other + " " + kFp;
@@ -64,6 +111,11 @@ TEST_F(TlsTrust, OlderBareFingerprintGoesToTheFirstServerThatShowsIt) {
   EXPECT_FALSE(Accept(Peer("evil.example", 995), mb::No)) << "and not handed to every server";
   EXPECT_EQ(fx.ui.asked.size(), 1u);
   EXPECT_TRUE(Accept(Peer("pop.example", 995), mb::No));
+
+  // A server that holds an entry takes an older bare one it shows in place of its own.
+  Cell() = "pop.example:995=" + other + " " + kFp;
+  EXPECT_TRUE(Accept(Peer("pop.example", 995), mb::No));
+  EXPECT_EQ(Cell(), "pop.example:995=" + kFp);
 }
 
 TEST_F(TlsTrust, QuestionNamesTheServerAndAnExpiredCertificate) {

@@ -129,7 +129,7 @@ class MailOnDovecot : public testing::Test {
     return file.substr(file.find("\r\n") + 2);
   }
 
-  SystemClock system;     // both outlive the state, whose window model's timers they run
+  SystemClock system;  // both outlive the state, whose window model's timers they run
   QtTimerBackend timers;
   test::StateFixture fx;
   DovecotServer server;
@@ -393,6 +393,62 @@ TEST_F(TlsOnDovecot, UntrustedCertificateFailsBeforePassUnlessTrustedForThatServ
   EXPECT_EQ(Connect(c, server.port()), pop3::ErrTls);
   EXPECT_EQ(fx.ui.asked.size(), 2u);
   EXPECT_EQ(rec.written.find("PASS"), std::string::npos);
+}
+
+TEST_F(TlsOnDovecot, ChangedCertificateIsAskedAboutAsChangedAndYesReplacesTheOldTrust) {
+  START_TLS_OR_SKIP();
+  for (int n = LangId::CertificateNotVerified; n <= LangId::CertificateTitle; ++n)
+    St().LangText[n] = "L" + std::to_string(n);
+  for (int n = LangId::CertificateChanged; n <= LangId::TrustChangedCertificate; ++n)
+    St().LangText[n] = "L" + std::to_string(n);
+  const fs::path renewed = fx.dir / "renewed";  // another key and certificate for localhost
+  fs::create_directories(renewed);
+  ASSERT_TRUE(test::MakeTestCertificates(renewed));
+  QtPopSocket bare;  // no extra authority: both certificates are for the user to judge
+  RecordingSocket rec{bare};
+  PopClient c{rec, &timers};
+  c.tlsMode = pop3::TlsMode::Implicit;
+  SettingsTrustStore store;
+  c.trustStore = &store;
+  c.ui = &fx.ui;
+  const std::string serverKey = "localhost:" + std::to_string(server.tlsPort()) + "=";
+  const std::string& cell = St().PData[PD::TrustedCertificates];
+
+  fx.ui.msgBoxAnswers = {mb::Yes};  // the first contact, trusted
+  ASSERT_EQ(Connect(c, server.tlsPort()), 0) << server.Log();
+  c.PopQuit();
+  ASSERT_EQ(fx.ui.asked.size(), 1u);
+  EXPECT_EQ(fx.ui.asked[0].text.rfind("L791 ", 0), 0u);
+  ASSERT_EQ(cell.rfind(serverKey, 0), 0u) << cell;
+  const std::string trusted = cell.substr(serverKey.size());
+
+  ASSERT_TRUE(
+      server.ChangeCertificate((renewed / "cert.pem").string(), (renewed / "key.pem").string()))
+      << server.Log();
+  fx.ui.msgBoxAnswers = {mb::No};
+  rec.written.clear();
+  EXPECT_EQ(Connect(c, server.tlsPort()), pop3::ErrTls);
+  EXPECT_EQ(rec.written.find("PASS"), std::string::npos) << "refused before the password";
+  ASSERT_EQ(fx.ui.asked.size(), 2u);
+  const auto& q = fx.ui.asked[1];
+  EXPECT_EQ(q.text.rfind("L910 localhost:" + std::to_string(server.tlsPort()) + "\r\n", 0), 0u)
+      << q.text;
+  EXPECT_NE(q.text.find("L911\r\n" + trusted + "\r\n"), std::string::npos) << q.text;
+  const std::size_t now = q.text.find("L912\r\n");
+  ASSERT_NE(now, std::string::npos) << q.text;
+  const std::string shown = q.text.substr(now + 6, trusted.size());
+  EXPECT_NE(shown, trusted);
+  EXPECT_NE(q.text.find("L913"), std::string::npos);
+  EXPECT_TRUE(q.style & mb::DefaultButton2) << "No is the default";
+  EXPECT_EQ(cell, serverKey + trusted) << "No keeps the old trust";
+
+  fx.ui.msgBoxAnswers = {mb::Yes};
+  EXPECT_EQ(Connect(c, server.tlsPort()), 0) << server.Log();
+  c.PopQuit();
+  EXPECT_EQ(cell, serverKey + shown) << "Yes replaces the old trust";
+  EXPECT_EQ(Connect(c, server.tlsPort()), 0);
+  c.PopQuit();
+  EXPECT_EQ(fx.ui.asked.size(), 3u) << "the new certificate is trusted: no further question";
 }
 
 TEST_F(TlsOnDovecot, WrongHostNameFailsBeforePassAndCannotBeTrusted) {

@@ -215,6 +215,8 @@ bool DovecotServer::Start(std::string& why, const std::string& password, const s
     argv.push_back(cert);
     argv.push_back(key);
   }
+  cert_ = cert;
+  key_ = key;
   bool ok = process_.Start(argv, port, work_ / "server.log");
   for (int i = 0; ok && !cert.empty() && !IsListening(tlsPort_) && i < 400; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -287,7 +289,39 @@ int Inn(const std::string& args) {
   return std::system(cmd.c_str());
 }
 
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) out += buf;
+    ::pclose(f);
+  }
+  return out;
+}
+
 }  // namespace
+
+bool DovecotServer::ChangeCertificate(const std::string& cert, const std::string& key) {
+  if (cert_.empty()) return false;
+  std::error_code ec;
+  const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy_file(cert, cert_, overwrite, ec);
+  if (!ec) std::filesystem::copy_file(key, key_, overwrite, ec);
+  const std::string fingerprint = " | openssl x509 -noout -fingerprint -sha256 2>/dev/null";
+  const std::string wanted = CommandOutput("cat " + Quote(cert) + fingerprint);
+  const std::string conf = (work_.path() / "dovecot.conf").string();
+  if (ec || wanted.empty() ||
+      std::system(("doveadm -c " + Quote(conf) + " reload >/dev/null 2>&1").c_str()) != 0)
+    return false;
+  // The reload is done when a new connection gets the new certificate.
+  const std::string served = "openssl s_client -connect 127.0.0.1:" + std::to_string(tlsPort_) +
+                             " </dev/null 2>/dev/null" + fingerprint;
+  for (int i = 0; i < 200; ++i) {
+    if (CommandOutput(served) == wanted) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 InnServer::~InnServer() {
   if (tls_) Inn("notls");

@@ -112,6 +112,10 @@ class DovecotServer {
              const std::string& key = {});
   int port() const { return process_.port(); }
   int tlsPort() const { return tlsPort_; }
+  // Serves another certificate from now on, as a renewal or an impostor on the same address
+  // would: the files given to Start are overwritten with these and the server reloads. True
+  // once the TLS port shows the new certificate.
+  bool ChangeCertificate(const std::string& cert, const std::string& key);
   // Puts a message (bytes as stored; Dovecot serves LF line ends as CR LF) into the mailbox.
   bool AddMessage(const std::string& bytes);
   // The messages still in the mailbox.
@@ -123,6 +127,7 @@ class DovecotServer {
   ServerProcess process_;
   int tlsPort_ = 0;
   int added_ = 0;
+  std::string cert_, key_;
 };
 
 // Why the SMTP servers of TestServer cannot run here ("" when they can).
