@@ -114,14 +114,16 @@ bool AppendToFile(const std::string& path, const std::string& bytes, std::string
   return ok;
 }
 
-bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error) {
+bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error,
+                     bool replace, const std::string& decryptAgain) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error = from + ": " + std::strerror(errno);
     return false;
   }
   MessageFileWriter out;
-  bool ok = out.OpenNew(to, error);
+  if (!decryptAgain.empty()) out.DecryptAgainIfCut(decryptAgain);
+  bool ok = out.OpenNew(to, error, replace);
   std::string block(65536, '\0');
   while (ok) {
     const ssize_t n = ::read(in, block.data(), block.size());
@@ -186,6 +188,7 @@ void MessageFileWriter::Reset(const std::string& path, bool mailbox) {
   path_ = path;
   temp_.clear();
   mailbox_ = mailbox;
+  replace_ = false;
   existed_ = false;
   oldSize_ = 0;
   escaper_ = MboxEscaper();
@@ -209,8 +212,9 @@ bool MessageFileWriter::Open(const std::string& path, bool mailbox, std::string&
   return true;
 }
 
-bool MessageFileWriter::OpenNew(const std::string& path, std::string& error) {
+bool MessageFileWriter::OpenNew(const std::string& path, std::string& error, bool replace) {
   Reset(path, false);
+  replace_ = replace;
   const std::string temp =
       StripTrailingBackslash(SplitPath(path, 0)) + "/" + SplitPath(path, 2) + ".tmj";
   if (!note_.NoteNewFile(temp, error)) return false;
@@ -266,9 +270,14 @@ bool MessageFileWriter::Flush(std::string& error) {
   return true;
 }
 
-// The temporary copy takes its final name, never over a file of that name.
+// The temporary copy takes its final name, never over a file of that name unless asked to.
 bool MessageFileWriter::GiveName(std::string& error) {
-  if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+  if (replace_) {
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
     // A file system without the no-replace rename: the name was drawn free a moment ago.
     const bool unsupported = errno == EINVAL || errno == ENOSYS;
     if (!unsupported || ::access(path_.c_str(), F_OK) == 0 ||

@@ -40,9 +40,12 @@ std::string MboxUnescapeLine(const std::string& line);
 // system's description in `error`, on failure.
 bool AppendToFile(const std::string& path, const std::string& bytes, std::string& error);
 
-// Copies a message file to `to` (which must not exist) the way a new one is written: under a
-// name of its own until the copy is whole and on the disk. False, with the reason, on failure.
-bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error);
+// Copies a message file to `to` the way a new one is written: under a name of its own, noted,
+// until the copy is whole and on the disk. An existing `to` is an error, or, with `replace`,
+// replaced by the whole copy. `decryptAgain`: see MessageFileWriter::DecryptAgainIfCut. False,
+// with the reason, on failure.
+bool CopyMessageFile(const std::string& from, const std::string& to, std::string& error,
+                     bool replace = false, const std::string& decryptAgain = {});
 
 // Appends a message file's full path and a line end to the new-message list ("ZVL2NEW.IDX") of
 // the folder that holds it. A failure is ignored: the message is then only not marked new.
@@ -76,8 +79,12 @@ class MessageFileWriter {
   // noted on the disk first.
   bool Open(const std::string& path, bool mailbox, std::string& error);
   // A new message file: written as "<stem>.tmj" beside `path` (mode 0600), and renamed to
-  // `path` by Commit once whole and on the disk. An existing `path` is never replaced.
-  bool OpenNew(const std::string& path, std::string& error);
+  // `path` by Commit once whole and on the disk. An existing `path` is never replaced, unless
+  // `replace` asks for it.
+  bool OpenNew(const std::string& path, std::string& error, bool replace = false);
+  // The write files what was decrypted from the received file `received`: should a crash cut
+  // it, the next start decrypts `received` again (write_note.h). Called before Open/OpenNew.
+  void DecryptAgainIfCut(const std::string& received) { note_.DecryptAgain(received); }
   bool IsOpen() const { return fd_ >= 0; }
   bool Existed() const { return existed_; }
   // The mailbox held bytes before this append, so a separator goes before the new message. An
@@ -105,6 +112,7 @@ class MessageFileWriter {
   std::string path_;
   std::string temp_;  // OpenNew: the name it is written under
   bool mailbox_ = false;
+  bool replace_ = false;  // OpenNew: the name may be taken over
   bool existed_ = false;
   long long oldSize_ = 0;
   MboxEscaper escaper_;

@@ -24,6 +24,20 @@ inline bool OwnNameForm(const std::string& name, std::size_t base, std::size_t d
   return ext(Lower(name.substr(dot + 1)));
 }
 
+// A temporary file of the program's own: six characters of A-Z and 0-9 and ".tmj" (a work
+// copy, or the copy a data file is written as before it replaces the old one).
+inline bool OwnTemporaryName(const std::string& name) {
+  return OwnNameForm(name, 6, 0, [](const std::string& e) { return e == "tmj"; });
+}
+
+// A file the program makes in the work folder: a temporary file, the DOS helper's output file
+// (four characters and ".tmj") or the key-ring listing.
+inline bool WorkFolderFileName(const std::string& name) {
+  return OwnTemporaryName(name) ||
+         OwnNameForm(name, 4, 0, [](const std::string& e) { return e == "tmj"; }) ||
+         Lower(name) == "keyring.tmj";
+}
+
 // A file of a queue entry: a 4-character base, the 4-digit entry number and the extension
 // `ext` ("q0", "q1", "t0" or "t1", any case).
 inline bool QueueEntryFileName(const std::string& name, const std::string& ext) {

@@ -15,10 +15,6 @@ bool CommitMarkerName(const std::string& n) {
   return OwnNameForm(n, 4, 0, [](const std::string& e) { return e == "qc"; });
 }
 
-bool TemporaryName(const std::string& n) {  // a write's copy before its rename ("<6>.tmj")
-  return OwnNameForm(n, 6, 0, [](const std::string& e) { return e == "tmj"; });
-}
-
 void Remove(FileSystem& files, const fs::path& folder, const std::string& name) {
   std::string ignored;
   files.RemoveFile(folder / name, ignored);
@@ -57,7 +53,8 @@ void RecoverQueueFolder(const std::string& folder, FileSystem& files) {
   for (const auto& n : names) {
     const bool loneBody =
         QueueEntryFileName(n, "q1") && !present.count(Lower(n.substr(0, 8)) + ".q0");
-    if (QueueEntryFileName(n, "t0") || QueueEntryFileName(n, "t1") || loneBody || TemporaryName(n))
+    if (QueueEntryFileName(n, "t0") || QueueEntryFileName(n, "t1") || loneBody ||
+        OwnTemporaryName(n))
       Remove(files, dir, n);
   }
 }

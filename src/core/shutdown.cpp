@@ -55,10 +55,6 @@ bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; 
 bool HeldQueueFile(const std::string& n) {  // base, 4-digit number, ".T0" / ".T1"
   return QueueEntryFileName(n, "t0") || QueueEntryFileName(n, "t1");
 }
-bool WorkFile(const std::string& n) {  // TempFileName (6) or the DOS output file (4)
-  auto tmj = [](const std::string& e) { return e == "tmj"; };
-  return OwnNameForm(n, 6, 0, tmj) || OwnNameForm(n, 4, 0, tmj) || Lower(n) == "keyring.tmj";
-}
 bool TagFile(const std::string& n) {
   return OwnNameForm(n, 5, 0, [](const std::string& e) { return e == "tag"; });
 }
@@ -91,7 +87,7 @@ void DeleteLeftoverFiles() {
   // Only files of the program's own name forms: a folder setting may point at a folder that
   // also holds the user's files.
   DeleteOwn(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder], HeldQueueFile);
-  DeleteOwn(st.PData[PD::WorkFolder], WorkFile);
+  DeleteOwn(st.PData[PD::WorkFolder], WorkFolderFileName);
   DeleteOwn(UserProgramFolder().string(), TagFile);
   DeleteStatsCacheFiles(st.Cnf[CnfSec::Stats][CnfStats::CacheFolder]);
 }

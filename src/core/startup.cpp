@@ -9,6 +9,7 @@
 #include "core/config_file.h"
 #include "core/lang_ids.h"
 #include "core/language.h"
+#include "core/leftover_temporaries.h"
 #include "core/mail_date.h"
 #include "core/main_window.h"
 #include "core/message_box.h"
@@ -181,6 +182,8 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
   }
   // Before the queue is first listed: what an end in the middle of queue work left goes.
   Step([&] { RecoverQueueFolder(st.Cnf[CnfSec::Global][CnfGlobal::QueueFolder]); });
+  // And what it left under a temporary name in the work folder, the mail store and here.
+  Step([&] { RemoveLeftoverTemporaries(); });
   // An upgraded configuration may have reset the queue list's widths.
   Step([&] {
     for (std::size_t k = 0; k < 8 && k < m.lstQColumns.size(); ++k)

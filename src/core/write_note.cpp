@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/decrypt_queue_store.h"
 #include "core/message_file.h"
 #include "core/state.h"
 #include "core/util_file.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 constexpr char kNoteExtension[] = ".NOT";
 constexpr char kNewFile[] = "new";
 constexpr char kAppend[] = "append";
+constexpr char kDecryptAgain[] = "decrypt";
 
 // A cut append: when the file is still the noted one, what was added goes (the whole file,
 // when the append made it: oldLength -1).
@@ -51,6 +53,14 @@ void Undo(const fs::path& note) {
     const long long length = std::strtoll(lines[2].c_str(), &end, 10);
     if (end && *end == '\0' && length >= -1) CutBack(lines[1], length, lines[3]);
   }
+  // The write filed a decrypted message: the received file is decrypted again, whatever of
+  // the write was undone (one whose note was all that was left is only filed once more, under
+  // the same name or cut and appended again).
+  for (std::size_t k = 2; k + 1 < lines.size(); ++k) {
+    std::error_code ec;
+    if (lines[k] == kDecryptAgain && fs::is_regular_file(lines[k + 1], ec))
+      StoreInDecryptQueue(lines[k + 1]);
+  }
 }
 
 }  // namespace
@@ -74,8 +84,9 @@ void SyncFolder(const fs::path& folder) {
   ::close(fd);
 }
 
-bool WriteNote::Write(const std::string& text, std::string& error) {
+bool WriteNote::Write(std::string text, std::string& error) {
   Remove();
+  if (!decryptAgain_.empty()) text += std::string(kDecryptAgain) + "\r\n" + decryptAgain_ + "\r\n";
   const fs::path folder = WriteNoteFolder();
   if (folder.empty()) return true;  // no data folder (a bare test state): nothing to note in
   std::error_code ec;
@@ -97,8 +108,8 @@ bool WriteNote::NoteNewFile(const std::string& tempPath, std::string& error) {
 
 bool WriteNote::NoteAppend(const std::string& path, long long oldLength, const std::string& id,
                            std::string& error) {
-  return Write(std::string(kAppend) + "\r\n" + path + "\r\n" + std::to_string(oldLength) +
-                   "\r\n" + id + "\r\n",
+  return Write(std::string(kAppend) + "\r\n" + path + "\r\n" + std::to_string(oldLength) + "\r\n" +
+                   id + "\r\n",
                error);
 }
 

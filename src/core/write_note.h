@@ -23,6 +23,10 @@ class WriteNote {
   // -1: the append made it.
   bool NoteAppend(const std::string& path, long long oldLength, const std::string& id,
                   std::string& error);
+  // The write files what was decrypted from the received message `received`: a write undone at
+  // the next start puts `received` in the decrypt queue again, so it is decrypted and filed
+  // once more rather than left undecrypted with nothing to say so. Set before the Note call.
+  void DecryptAgain(const std::string& received) { decryptAgain_ = received; }
   // The write is whole and on the disk, or undone: the note goes, durably.
   void Remove();
   // Lets go of the note without removing it: the next start acts on it.
@@ -30,8 +34,9 @@ class WriteNote {
   bool Active() const { return !file_.empty(); }
 
  private:
-  bool Write(const std::string& text, std::string& error);
+  bool Write(std::string text, std::string& error);
   std::filesystem::path file_;
+  std::string decryptAgain_;
 };
 
 // The folder of the notes: the data folder's "Notes" (none without a data folder).
@@ -40,7 +45,8 @@ std::filesystem::path WriteNoteFolder();
 std::string FileIdentity(int fd);
 // Brings a folder's entries (a rename, a new or removed name) to the disk.
 void SyncFolder(const std::filesystem::path& folder);
-// At start-up: undoes every write a note is left of, then removes the notes.
+// At start-up: undoes every write a note is left of (and queues again for decryption the
+// received files such a write was filing), then removes the notes.
 void FinishInterruptedWrites();
 
 }  // namespace zvl

@@ -36,8 +36,10 @@ bool IsTemporary(const std::string& path) { return Lower(SplitPath(path, 3)) == 
 double RetrievalNumber(std::size_t item) { return SafeVal(St().Cnf[CnfSec::Retrieval][item]); }
 
 // Appends the text to a mailbox file, escaped so that no line after the pseudo-sender line can
-// pass for a message boundary, followed by two empty lines.
-void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
+// pass for a message boundary, followed by two empty lines. Should a crash cut the append
+// (which the next start takes back), that start queues the received file again.
+void AppendToMailbox(const std::string& mailbox, const std::string& textFile,
+                     const std::string& received) {
   std::string bytes;
   if (!ReadFileBytes(textFile, bytes)) throw std::runtime_error("cannot read " + textFile);
   // The first line is the pseudo-sender line; every other line is the message's, escaped by
@@ -50,6 +52,7 @@ void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
     atFirst = false;
   }
   MessageFileWriter out;
+  out.DecryptAgainIfCut(received);
   std::string error;
   if (!out.Open(mailbox, true, error) || !out.WriteOwn(first, error) ||
       !out.WriteMessage(rest, error) || !out.WriteOwn(std::string(kCrLf) + kCrLf, error) ||
@@ -57,9 +60,13 @@ void AppendToMailbox(const std::string& mailbox, const std::string& textFile) {
     throw std::runtime_error(mailbox + ": " + error);
 }
 
-void CopyOrThrow(FileSystem& files, const std::string& from, const std::string& to) {
+// The decrypted copy is written under a noted name of its own (the folder may be any the
+// reply block names), so a crash leaves no decrypted text under a name no window shows: the
+// next start removes the copy and queues the received file again.
+void CopyOrThrow(const std::string& from, const std::string& to, const std::string& received) {
   std::string error;
-  if (!files.CopyFile(from, to, true, error)) throw std::runtime_error(to + ": " + error);
+  if (!CopyMessageFile(from, to, error, true, received))
+    throw std::runtime_error(to + ": " + error);
 }
 
 // Step 2: a tagged message goes where its reply block says; its entry is stamped later.
@@ -122,12 +129,12 @@ void FileDecryptedMessage(DecryptPass& pass, const DecryptFileState& file) {
   }
   if (!EnsureDirectory(folder)) folder = pass.InboxFolder;
   if (!mailbox.empty()) {
-    AppendToMailbox(mailbox, file.CurrentFile);
+    AppendToMailbox(mailbox, file.CurrentFile, queued);
     return;
   }
   const std::string result = folder + "/" + SplitPath(queued, 2) + ".ML1";
   FileSystem& files = *pass.Files;
-  CopyOrThrow(files, file.CurrentFile, result);
+  CopyOrThrow(file.CurrentFile, result, queued);
   std::string ignored;
   AppendToFile(folder + "/" + NewMessageListName, result + kCrLf, ignored);
   if (Lower(Folder(result)) != Lower(Folder(queued)) && !IsTemporary(queued))

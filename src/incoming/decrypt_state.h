@@ -92,7 +92,7 @@ struct DecryptPass {
   long BlocksDecrypted = 0;
   double AttemptScore = 0;
   BlockDecrypter* Decrypter = nullptr;  // never null while files are worked on
-  FileSystem* Files = nullptr;          // where filing copies and moves (never null either)
+  FileSystem* Files = nullptr;          // where filing moves and removes (never null either)
 };
 
 }  // namespace zvl

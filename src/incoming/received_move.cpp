@@ -30,9 +30,11 @@ bool WriteMoves(FileSystem& files, const std::string& list, const std::vector<st
   return WriteFileAtomic(list, bytes, &error, 0600);
 }
 
+// The copy is noted while it is under its own name, so a crash leaves no copy of the message
+// under a name no window shows (the next start removes it; the move is noted to be done again).
 bool CopyThenRemove(FileSystem& files, const std::string& from, const std::string& to,
                     std::string& error) {
-  return files.CopyFile(from, to, true, error) && files.RemoveFile(from, error);
+  return CopyMessageFile(from, to, error, true) && files.RemoveFile(from, error);
 }
 
 }  // namespace

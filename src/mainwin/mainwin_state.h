@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,9 +94,16 @@ struct MainWinState {
 
   // Control files that could not be read, each reported once a run.
   std::set<std::string> QueueUnreadableShown;
-  // Pairs (paths without extension) of messages that went out but could not be deleted: the
-  // queue scan never lists them again and retries their deletion.
-  std::set<std::string> SentPairsLeft;
+  // Pairs (paths without extension) of messages that went out but could not be deleted, each
+  // with the identity of its control file and its profile label: the queue scan never lists
+  // them again and retries their deletion. Kept on the disk too (sent_pairs.h), read at the
+  // first scan of a run.
+  struct SentPairMark {
+    std::string identity;
+    std::string label;
+  };
+  std::map<std::string, SentPairMark> SentPairsLeft;
+  bool SentPairsLoaded = false;
 
   // The explorer's file operations and the deletion of sent pairs go through this; null means
   // the real file system.

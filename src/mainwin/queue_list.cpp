@@ -22,6 +22,7 @@
 #include "core/util_text.h"
 #include "mainwin/explorer_tree.h"
 #include "mainwin/queue_pair.h"
+#include "mainwin/sent_pairs.h"
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/ui.h"
@@ -219,11 +220,7 @@ void RefreshQueue() {
   for (const auto& e : st.mainwin.QueueList)
     if (!e.FileName.empty()) listed.insert(Lower(e.FileName));
   // A sent pair that could not be deleted is never listed again; its deletion is retried.
-  auto& sent = st.mainwin.SentPairsLeft;
-  for (auto it = sent.begin(); it != sent.end();) {
-    listed.insert(Lower(*it));
-    it = DeleteQueuePair(*it, ExplorerFiles()) ? sent.erase(it) : std::next(it);
-  }
+  for (const auto& pair : SentPairsToSkip(ExplorerFiles())) listed.insert(Lower(pair));
   const FolderIndex index = folder.empty() ? FolderIndex() : IndexFolder(folder);
   for (const auto& [lowerName, control] : index) {
     if (!WildcardMatch("*.Q0", lowerName)) continue;

@@ -16,6 +16,7 @@
 #include "mainwin/explorer_tree.h"
 #include "mainwin/queue_list.h"
 #include "mainwin/queue_pair.h"
+#include "mainwin/sent_pairs.h"
 #include "mainwin/transmit.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -149,12 +150,11 @@ void CloseConnection(ProfileRun& run) {
 
 void ReleaseLock() { St().mainwin.QueueLock = false; }
 
-// A sent message whose pair could not be deleted: the queue scan leaves the pair out (and
-// tries the deletion again), so it is never sent twice, and the user is told to remove it.
+// A sent message whose pair could not be deleted: marked, on the disk, so that the queue scan
+// leaves the pair out (and tries the deletion again) in this run and every later one; it is
+// never sent twice, and the user is told to remove it.
 void KeepSentPair(const ProfileRun& run, const std::string& fileName) {
-  St().mainwin.SentPairsLeft.insert(fileName);
-  LogEvent(run.label + ": " + Lang(LangId::SentPairNotDeleted) + " " + fileName + ".Q0",
-           kQueueCategory, true, true);
+  MarkSentPairLeft(run.label, fileName);
 }
 
 // One entry through TransmitQueuedMessage; its pair goes when it went out.
@@ -284,8 +284,8 @@ std::string ServeProfile(int p, int& total) {
   st.mainwin.smtp.reset();
   if (auto* m = Main()) m->SendProfileInUse = -1;
   if (run.count > 0)
-    LogEvent(run.label + ":" + SentCount(SignPosition(run.count), run.count), kQueueCategory,
-             false, false);
+    LogEvent(run.label + ":" + SentCount(SignPosition(run.count), run.count), kQueueCategory, false,
+             false);
   return failure;
 }
 

@@ -90,13 +90,6 @@ std::vector<std::string> ProfileHeaders(int p, std::string& skip) {
 class Sink {
  public:
   explicit Sink(int p) : unix_(p == kUnixSendRow) {}
-  ~Sink() {
-    if (!temp_.empty()) {
-      out_.Abandon();
-      std::error_code ec;
-      fs::remove(temp_, ec);
-    }
-  }
   bool Unix() const { return unix_; }
 
   void Open() {
@@ -104,13 +97,16 @@ class Sink {
     std::string error;
     folderMode_ = prof[UnixCol::FolderMode] == "True";
     target_ = prof[UnixCol::Output];
-    std::string path = target_;
+    // Folder mode: a new message file, written under a noted name of its own and given its
+    // name when whole, so neither a failure nor a crash leaves anything in the folder.
+    bool opened = false;
     if (folderMode_) {
-      temp_ = CreateTempFile(StripTrailingBackslash(target_)).string();
-      if (temp_.empty()) throw TransmitFailure(target_ + ": the folder cannot be written");
-      path = temp_;
+      const std::string folder = StripTrailingBackslash(target_);
+      opened = out_.OpenNew(folder + "/" + NewMessageStem(folder, "ZVL", 4) + ".ML0", error);
+    } else {
+      opened = out_.Open(target_, true, error);
     }
-    if (!out_.Open(path, !folderMode_, error)) throw TransmitFailure(target_ + ": " + error);
+    if (!opened) throw TransmitFailure(target_ + ": " + error);
   }
   void Own(const std::string& bytes) {
     std::string error;
@@ -138,20 +134,13 @@ class Sink {
       return;
     }
     if (!out_.Commit(error)) throw TransmitFailure(target_ + ": " + error);
-    const std::string folder = StripTrailingBackslash(target_);
-    const std::string name = folder + "/" + NewMessageStem(folder, "ZVL", 4) + ".ML0";
-    std::error_code ec;
-    fs::rename(temp_, name, ec);
-    if (ec) throw TransmitFailure(name + ": " + ec.message());
-    temp_.clear();
   }
 
  private:
   bool unix_;
   bool folderMode_ = false;
   std::string target_;
-  std::string temp_;  // folder mode: the copy being written, renamed into place when whole
-  MessageFileWriter out_;
+  MessageFileWriter out_;  // an uncommitted write is taken back when the sink goes
 };
 
 void ShowProgress(long value, long max) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/decrypt_queue_store.h"
 #include "core/language.h"
 #include "core/main_window_log.h"
 #include "core/message_file.h"
@@ -17,8 +18,6 @@ namespace zvl {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kGrowth = 20;
 
 // Holds the spin flag for one change; waits for it first, letting events run.
 class QueueLock {
@@ -38,15 +37,8 @@ void AddToDecryptQueue(const std::string& path) {
   auto& st = St();
   {
     QueueLock lock;
-    for (int i = 0; i < st.DecryptQueueCount; ++i)
-      if (st.DecryptQueue[static_cast<std::size_t>(i)] == path) return;
-    if (st.DecryptQueueCapacity == 0 || st.DecryptQueueCapacity < st.DecryptQueueCount) {
-      st.DecryptQueueCapacity += kGrowth;
-      st.DecryptQueue.resize(static_cast<std::size_t>(st.DecryptQueueCapacity) + 1);
-    }
-    st.DecryptQueue[static_cast<std::size_t>(st.DecryptQueueCount)] = path;
+    if (!StoreInDecryptQueue(path)) return;
   }
-  st.DecryptQueueCount += 1;
   if (!st.DecryptRunning)
     SetStatus(st.StatusText,
               Trim(std::to_string(st.DecryptQueueCount)) + " " + Lang(LangId::FilesWaitDecryption));

@@ -10,9 +10,11 @@
 #include "core/config_file.h"
 #include "core/language.h"
 #include "core/main_window.h"
+#include "core/program_data.h"
 #include "core/shutdown.h"
 #include "core/startup.h"
 #include "core/state.h"
+#include "core/write_note.h"
 #include "platform/single_instance.h"
 #include "support/fake_document_windows.h"
 #include "support/fake_program_windows.h"
@@ -211,6 +213,69 @@ TEST_F(StartupTest, AStartClearsWhatAnEndInTheMiddleOfQueueWorkLeft) {
   ASSERT_EQ(Start(), StartResult::Loaded);
   for (const auto& n : left) EXPECT_FALSE(fs::exists(queue / n)) << n;
   for (const auto& n : kept) EXPECT_TRUE(fs::exists(queue / n)) << n;
+}
+
+// A start after a kill also removes what the program left under a temporary name of its own in
+// the folders it owns: the work folder (the article copies of a news run, the DOS helper's
+// output, the key listing), every folder of the mail store and the data folder. Other names
+// stay there, and nothing is touched in a folder the program does not own.
+TEST_F(StartupTest, AStartRemovesTheTemporariesAKilledRunLeftInItsFolders) {
+  Ship("ZVLData.NEW");
+  Ship("ZVLConf.NEW");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  const fs::path root = fx.dir.path();
+  for (const char* d : {"work", "Mail/Inbox", "Mail/Trash/Spam", "elsewhere"})
+    fs::create_directories(root / d);
+  St().PData[PD::WorkFolder] = (root / "work").string();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = (root / "work").string();
+  St().Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (root / "Mail").string();
+  ASSERT_EQ(WriteConfigFile(St().DataDir / kConfigFileName), "");
+  ASSERT_EQ(SaveProgramData(), "");
+  const fs::path data = St().DataDir;
+  const std::vector<fs::path> left = {
+      root / "work/AB12CD.tmj", root / "work/QX7Z.tmj",         root / "work/KeyRing.tmj",
+      root / "Mail/K3Y9ZZ.tmj", root / "Mail/Inbox/XY12ZW.tmj", root / "Mail/Trash/Spam/QQ11QQ.tmj",
+      data / "ZZ99ZZ.tmj"};
+  const std::vector<fs::path> kept = {
+      root / "work/notes.tmj",        root / "work/ab12cd.tmj",
+      root / "work/AB12CD.txt",       root / "Mail/Inbox/ZVLAB12.ML0",
+      root / "Mail/Inbox/my-own.tmj", root / "elsewhere/AB12CD.tmj"};
+  for (const auto& p : left) std::ofstream(p) << "x";
+  for (const auto& p : kept) std::ofstream(p) << "x";
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  for (const auto& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+// A filing of a decrypted message that a kill cut short is taken back at the start and its
+// received file queued for decryption again, even when that file is a copy in the work folder
+// (a message of a mailbox): the start's removal of work-folder temporaries leaves it alone.
+TEST_F(StartupTest, AStartQueuesAgainTheReceivedFileOfACutFiling) {
+  Ship("ZVLData.NEW");
+  Ship("ZVLConf.NEW");
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  const fs::path work = fx.dir.path() / "work", nym = fx.dir.path() / "Nym";
+  fs::create_directories(work);
+  fs::create_directories(nym);
+  St().PData[PD::WorkFolder] = work.string();
+  St().Cnf[CnfSec::Global][CnfGlobal::WorkFolder] = work.string();
+  ASSERT_EQ(WriteConfigFile(St().DataDir / kConfigFileName), "");
+  ASSERT_EQ(SaveProgramData(), "");
+  const fs::path received = work / "RC12EV.tmj", copy = nym / "RC12EV.tmj";
+  std::ofstream(received) << "encrypted";
+  std::ofstream(copy) << "decrypted, half";
+  {
+    WriteNote note;  // as the filing's copy notes itself, and a kill leaves the note
+    note.DecryptAgain(received.string());
+    std::string error;
+    ASSERT_TRUE(note.NoteNewFile(copy.string(), error)) << error;
+    note.Keep();
+  }
+  ASSERT_EQ(Start(), StartResult::Loaded);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(fs::exists(received));
+  ASSERT_EQ(St().DecryptQueueCount, 1);
+  EXPECT_EQ(St().DecryptQueue[0], received.string());
 }
 
 class ShutdownTest : public StartupTest {

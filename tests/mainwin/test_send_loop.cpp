@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwin/sent_pairs.h"
 #include "platform/faulty_files.h"
 #include "send_fixture.h"
 
@@ -162,7 +163,7 @@ TEST_F(SendLoop, FailedConnectionRestsTheProfileUntilSendIsSwitchedAgain) {
   EXPECT_NE(St().ErrorLog.find("A: L290 A [a.example:26]\r\n      421 busy"), std::string::npos)
       << St().ErrorLog;
   EXPECT_EQ(Main().barStat, "A: L290 A [a.example:26]  421 busy");  // not "Connecting to ..."
-  EXPECT_EQ(Entry(slot).Status, "L286");  // the entry keeps its status
+  EXPECT_EQ(Entry(slot).Status, "L286");                            // the entry keeps its status
   server.connectResult = 0;
   server.connectError.clear();
   Advance(9 * 60 * 1000);
@@ -283,6 +284,45 @@ TEST_F(SendLoop, ASentPairThatCannotBeDeletedIsNeverSentAgain) {
   RefreshQueue();
   EXPECT_FALSE(Queued("STAY0001"));
   EXPECT_TRUE(St().mainwin.SentPairsLeft.empty());
+  St().mainwin.files = nullptr;
+}
+
+// The mark of a sent pair that stays outlives the run: over three starts the message goes out
+// once, each start says again in the log that the pair is still there, and once the user has
+// deleted the pair its mark goes, so a new pair of the same name is sent.
+TEST_F(SendLoop, ASentPairThatCannotBeDeletedIsNotSentAgainAfterRestarts) {
+  St().LangText[LangId::SentPairNotDeleted] = "L770";
+  St().DataDir = fx.dir.path() / "data";
+  fs::create_directories(St().DataDir);
+  FaultyFileSystem files;
+  files.Fail("RemoveFile", "STAY0001");
+  St().mainwin.files = &files;
+  const std::string pair = Entry(Subject("STAY0001", "A")).FileName;
+  auto restart = [&] {  // what a new run starts with: no memory of the last one
+    St().mainwin.SentPairsLeft.clear();
+    St().mainwin.SentPairsLoaded = false;
+    for (auto& e : St().mainwin.QueueList) e = QueueEntry{};
+    St().ErrorLog.clear();
+    RefreshQueue();
+  };
+  SendQueue();
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    restart();
+    EXPECT_EQ(Slot("STAY0001"), -1);
+    EXPECT_NE(St().ErrorLog.find("A: L770 " + pair + ".Q0"), std::string::npos);
+    SendQueue();
+    EXPECT_EQ(server.accepted.size(), 1u);
+    EXPECT_TRUE(Queued("STAY0001"));
+  }
+  files.Heal();
+  fs::remove(queue / "STAY0001.Q0");
+  fs::remove(queue / "STAY0001.Q1");
+  restart();
+  EXPECT_FALSE(fs::exists(St().DataDir / kSentPairListName));
+  Subject("STAY0001", "A");
+  SendQueue();
+  EXPECT_EQ(server.accepted.size(), 2u);
   St().mainwin.files = nullptr;
 }
 

@@ -72,14 +72,14 @@ TEST_F(UnixDelivery, FolderModeNeverTakesANameInUse) {
   St().UserProf[UserProfRow::UnixSend][UnixCol::FolderMode] = "True";
   St().UserProf[UserProfRow::UnixSend][UnixCol::Output] = folder.string();
   Pair("FOLD0001", "UNIX", "body\r\n");
-  // The work copy's name, then "AAAA" (in use with another extension), then a free one.
+  // "AAAA" (in use with another extension) twice, then a free one.
   random.units = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 0, 0, 0};
   SendQueue();
 
   std::vector<std::string> names;
   for (const auto& f : fs::directory_iterator(folder)) names.push_back(f.path().filename());
   std::partition(names.begin(), names.end(), [](const auto& n) { return n != "ZVLAAAA.txt"; });
-  ASSERT_EQ(names.size(), 2u);  // no work copy left behind
+  ASSERT_EQ(names.size(), 2u);  // no copy left under its own name
   EXPECT_TRUE(std::regex_match(names[0], std::regex("ZVL[A-Z0-9]{4}\\.ML0"))) << names[0];
   EXPECT_NE(names[0], "ZVLAAAA.ML0");
   EXPECT_EQ(names[1], "ZVLAAAA.txt");
