@@ -164,7 +164,8 @@ void KeyUpdate::ImportMix(const std::string& list, const std::string& keys, cons
   for (const auto& r : notes.refused) {
     const std::string text = Lang(LangId::MixKeysRefused) + " " + r.listLine;
     LogEvent(text + ": " + r.reason + " (" + a + ")", kLogGeneral, false, false);
-    refused_ += std::string(kCrLf) + kCrLf + text + kCrLf + kIndent + r.reason;
+    refused_ += std::string(kCrLf) + kCrLf + Lang(LangId::MixKeysRefused) + kCrLf + r.listLine +
+                kCrLf + kIndent + r.reason;
   }
   if (n == 0) return;
   std::string text;

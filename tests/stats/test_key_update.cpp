@@ -392,7 +392,7 @@ TEST_F(MixKeyPages, DamagedKeyNeverReplacesAWorkingKey) {
   EXPECT_EQ(timed[0].timed.message.rfind("L906 ", 0), 0u);
   boxes = Asked("MsgBox");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "1 L900\r\n\r\nL901 " + changed.line + "\r\n      L902");
+  EXPECT_EQ(boxes[0].text, "1 L900\r\n\r\nL901\r\n" + changed.line + "\r\n      L902");
   EXPECT_EQ(boxes[0].title, "Zorvel");
   EXPECT_EQ(boxes[0].style, mb::OKOnly | mb::Exclamation);
   EXPECT_NE(Log().find("L901 " + changed.line + ": L902 (" + listAddress + ")"), std::string::npos)
@@ -402,6 +402,29 @@ TEST_F(MixKeyPages, DamagedKeyNeverReplacesAWorkingKey) {
   EXPECT_EQ(f.fx.dir.Read("mix/pubring.mix").rfind(ring, 0), 0u);
   std::string out;
   EXPECT_TRUE(test::MixmasteBuildsChain(f.fx.dir / "mix", 4, out)) << out;
+}
+
+// Both files over HTTPS at every step: the question comes without the warning.
+TEST_F(MixKeyPages, FilesOverHttpsAskWithoutTheWarning) {
+  ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
+  const auto cert = (f.fx.dir / "cert.pem").string();
+  TestServer nginx;
+  ASSERT_TRUE(nginx.StartNginx(f.fx.dir / "www", "", cert, (f.fx.dir / "key.pem").string()))
+      << nginx.Log();
+  f.web.AddTrustedCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+  const test::MixPageKey key = test::MakeMixPageKey("r1");
+  Serve({Whole(key)});
+  const std::string base = Base(nginx, "https", "localhost");
+  St().Cnf[CnfSec::Stats][CnfStats::MixKeyPages] =
+      base + "/type2.lis ; " + base + "/pubring.mix\r\n";
+  TickSources(1);
+  f.fx.ui.timedAnswers = {{1, true, 0, false}};
+  f.fx.ui.msgBoxAnswers = {mb::OK};
+  Update(1);
+  auto timed = Asked("TimedMsgBox");
+  ASSERT_EQ(timed.size(), 1u);
+  EXPECT_EQ(timed[0].timed.message, "L182\r\r" + key.line);
+  EXPECT_EQ(Asked("MsgBox").at(0).text, "1 L900");
 }
 
 }  // namespace
