@@ -608,6 +608,15 @@ enum Text : int {
   OlderNymBook = 853,
   SwitchSecureModeOff = 890,
   DocumentTooLarge = 891,
+  OneMixmasterKeyStored = 900,  // the report's "1 Mixmaster key was stored."
+  MixKeysRefused = 901,
+  MixKeyNotBase64 = 902,
+  MixKeyWrongLength = 903,
+  MixKeyNotMixKey = 904,
+  MixKeyIdMismatch = 905,
+  MixFilesUnprotected = 906,
+  NoKeyImportedFrom = 907,
+  FileHoldsNoKey = 908,
 };
 
 }  // namespace zvl::LangId

@@ -408,6 +408,17 @@ void LogImportedKeys(const std::vector<ImportedKey>& keys) {
 
 namespace zvl {
 
+bool KeyFileHoldsKeys(const std::string& keyFile, std::string& reason) {
+  reason.clear();
+  std::vector<gpg::Key> keys;
+  if (gpgme_error_t err = gpg::ListFile(keyFile, keys)) {
+    reason = gpgme_strerror(err);
+    return false;
+  }
+  if (keys.empty()) reason = Lang(LangId::FileHoldsNoKey);
+  return !keys.empty();
+}
+
 bool PreviewKeyImport(const std::string& keyFile, const std::string& folder,
                       std::vector<ImportedKey>& keys, std::string& error) {
   keys.clear();

@@ -71,6 +71,10 @@ void LogImportedKeys(const std::vector<ImportedKey>& keys);
 bool PreviewKeyImport(const std::string& keyFile, const std::string& folder,
                       std::vector<ImportedKey>& keys, std::string& error);
 
+// Whether a key file holds a PGP key at all; else `reason` says why: GnuPG's error text, or
+// language text 908 when GnuPG read the file and found no key in it. Nothing is imported.
+bool KeyFileHoldsKeys(const std::string& keyFile, std::string& reason);
+
 // A fingerprint in groups of four hexadecimal digits separated by blanks.
 std::string FingerprintGroups(const std::string& fpr);
 

@@ -5,12 +5,14 @@
 #include <set>
 #include <vector>
 
+#include "core/language.h"
 #include "core/message_box.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util.h"
 #include "pgp/mix_list.h"
 #include "pgp/mix_text.h"
+#include "type2_key.h"
 
 namespace zvl {
 
@@ -202,29 +204,45 @@ struct ImportContext {
   bool manual = false;
   bool yesToAll = false;
   std::string title;
+  MixImportNotes* notes = nullptr;
 };
 
+// An unchanged remailer: listed locally under its name with the same address and key id, and
+// that key id's block is in the local key ring. Otherwise `localLine` is its local list line,
+// or "" for a remailer the local list does not have.
+bool Unchanged(const ImportContext& ctx, const MixListEntry& entry, std::string& localLine) {
+  localLine.clear();
+  std::size_t at = Lower(ctx.localList).find("\r\n" + entry.name + " ");
+  if (at == std::string::npos) return false;
+  std::size_t start = at + 2;
+  localLine = ctx.localList.substr(start, ctx.localList.find("\r\n", start) - start);
+  MixListEntry local;
+  ParseMixListLine(localLine, local);
+  bool inRing = ctx.localRing.find(std::string(kMixKeyBegin) + "\r\n" + entry.keyId + "\r\n") !=
+                std::string::npos;
+  return inRing && Lower(local.address) == Lower(entry.address) &&
+         Lower(local.keyId) == Lower(entry.keyId);
+}
+
 // Asks whether to store a new or changed remailer in an automatic import; false to skip it.
-bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEntry& entry) {
+// A key the Mixmaster client could not use is never offered: the remailer keeps what it has.
+bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEntry& entry,
+                 const std::vector<std::string>& keyLines) {
   if (ctx.manual) return true;
   auto& s = St();
-  std::string message;
-  std::size_t at = Lower(ctx.localList).find("\r\n" + entry.name + " ");
-  if (at != std::string::npos) {
-    std::size_t start = at + 2;
-    std::string localLine = ctx.localList.substr(start, ctx.localList.find("\r\n", start) - start);
-    MixListEntry local;
-    ParseMixListLine(localLine, local);
-    bool inRing = ctx.localRing.find(std::string(kMixKeyBegin) + "\r\n" + entry.keyId + "\r\n") !=
-                  std::string::npos;
-    if (inRing && Lower(local.address) == Lower(entry.address) &&
-        Lower(local.keyId) == Lower(entry.keyId))
-      return false;
-    message = s.LangText[LangId::ListEntryKeyMixmasterRemailer] + "\r\r" + localLine + "\r\r" +
-              s.LangText[LangId::NewEntry] + "\r\r" + newLine;
-  } else {
-    message = s.LangText[LangId::AddNewMixmasterRemailerKey] + "\r\r" + newLine;
+  std::string localLine;
+  if (Unchanged(ctx, entry, localLine)) return false;
+  std::string reason;
+  if (!CheckMixKey(entry.keyId, keyLines, reason)) {
+    if (ctx.notes) ctx.notes->refused.push_back({newLine, reason});
+    return false;
   }
+  std::string message = ctx.notes && !ctx.notes->warning.empty() ? ctx.notes->warning + "\r\r" : "";
+  if (!localLine.empty())
+    message += s.LangText[LangId::ListEntryKeyMixmasterRemailer] + "\r\r" + localLine + "\r\r" +
+               s.LangText[LangId::NewEntry] + "\r\r" + newLine;
+  else
+    message += s.LangText[LangId::AddNewMixmasterRemailerKey] + "\r\r" + newLine;
   if (ctx.yesToAll) return true;
   int check = 0;
   bool answered = false;
@@ -237,12 +255,14 @@ bool AcceptEntry(ImportContext& ctx, const std::string& newLine, const MixListEn
 }  // namespace
 
 int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::path& localListPath,
-                  const fs::path& localKeyRingPath, bool manual, std::string& title) {
+                  const fs::path& localKeyRingPath, bool manual, std::string& title,
+                  MixImportNotes* notes) {
   auto& s = St();
   if (title.empty()) title = s.LangText[LangId::MixmasterKeyImport];
   ImportContext ctx;
   ctx.manual = manual;
   ctx.title = title;
+  ctx.notes = notes;
   std::string error;
   std::vector<std::string> keys, listLines;
   if (!ReadLocalText(localListPath, ctx.localList, error) ||
@@ -267,13 +287,15 @@ int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::
     if (!FindListLineFor(listLines, keyId, newLine, entry)) continue;
     std::string keyText = newLine + "\r\n\r\n" + kMixKeyBegin + "\r\n" + keyId + "\r\n";
     bool complete = false;
+    std::vector<std::string> keyLines;
     while (i < keys.size() && !complete) {
       const std::string& line = keys[i++];
       if (line.empty()) break;
       keyText += line + "\r\n";
       complete = line == kMixKeyEnd;
+      if (!complete) keyLines.push_back(line);
     }
-    if (!complete || !AcceptEntry(ctx, newLine, entry)) continue;
+    if (!complete || !AcceptEntry(ctx, newLine, entry, keyLines)) continue;
     if (AddMixKey(keyText, localListPath, localKeyRingPath, false)) {
       ++stored;
       if (manual)
@@ -281,6 +303,30 @@ int ImportMixKeys(const fs::path& listFile, const fs::path& keysFile, const fs::
     }
   }
   return stored;
+}
+
+bool CheckMixKey(const std::string& keyId, const std::vector<std::string>& keyLines,
+                 std::string& reason) {
+  mixmaste::RsaKey key;
+  int text = LangId::MixKeyNotMixKey;
+  switch (mixmaste::CheckKey(keyId, keyLines, key)) {
+    case mixmaste::KeyProblem::None:
+      reason.clear();
+      return true;
+    case mixmaste::KeyProblem::Undecodable:
+      text = LangId::MixKeyNotBase64;
+      break;
+    case mixmaste::KeyProblem::WrongLength:
+      text = LangId::MixKeyWrongLength;
+      break;
+    case mixmaste::KeyProblem::IdMismatch:
+      text = LangId::MixKeyIdMismatch;
+      break;
+    case mixmaste::KeyProblem::NotMixKey:
+      break;
+  }
+  reason = Lang(text);
+  return false;
 }
 
 }  // namespace zvl

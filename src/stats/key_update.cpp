@@ -28,6 +28,7 @@ namespace {
 constexpr char kIndent[] = "      ";
 constexpr long kMaxSourceIndex = 30;
 constexpr long kMaxListIndex = 300;
+constexpr int kLogGeneral = 4;  // the log's category of key imports
 
 void RemoveFile(std::string& path) {
   if (path.empty()) return;
@@ -88,6 +89,7 @@ void KeyUpdate::Body(std::string answer) {
   long last = SplitLines(answer, lines, kMaxSourceIndex, false);
   count_ = 0;
   fetchedLists_.clear();
+  refused_.clear();
   for (long i = 0; i <= last; ++i) Source(lines[static_cast<std::size_t>(i)]);
   if (kind_ == 1 && !fetchedLists_.empty()) RemovalCheck();
   Report();
@@ -104,17 +106,19 @@ void KeyUpdate::Source(const std::string& line) {
   SetStatus(Lang(LangId::Contacting) + " " + a, st.StatusText2);
   first_ = engine_.LoadDocument(a, false, true, error);
   // Keys vouch for themselves only over HTTPS at every step; a local file is asked about too.
-  const bool firstProtected = engine_.LastLoadProtected() && Lower(a.substr(0, 6)) == "https:";
+  bool fetchedProtected = engine_.LastLoadProtected() && Lower(a.substr(0, 6)) == "https:";
   if (kind_ == 1 && !first_.empty()) {
     SetStatus(Lang(LangId::Contacting) + " " + b, st.StatusText2);
     second_ = engine_.LoadDocument(b, false, true, error);
+    fetchedProtected =
+        fetchedProtected && engine_.LastLoadProtected() && Lower(b.substr(0, 6)) == "https:";
     SetStatus("", st.StatusText2);
   }
   if (!first_.empty() && (kind_ == 0 || !second_.empty())) {
     if (kind_ == 0)
-      ImportCpunk(first_, a, firstProtected);
+      ImportCpunk(first_, a, fetchedProtected);
     else
-      ImportMix(first_, second_, a);
+      ImportMix(first_, second_, a, b, fetchedProtected);
   } else {
     Failed(line, first_.empty() ? a : b, error);
   }
@@ -123,11 +127,15 @@ void KeyUpdate::Source(const std::string& line) {
 
 void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address,
                             bool protectedSource) {
+  std::string reason;
+  if (!KeyFileHoldsKeys(file, reason)) {
+    KeyFileDamaged(address, reason);
+    return;
+  }
   if (!protectedSource) {
     std::vector<ImportedKey> keys;
-    std::string error;
-    if (!PreviewKeyImport(file, StripTrailingBackslash(St().PData[PD::WorkFolder]), keys, error)) {
-      Failed("", address, error);
+    if (!PreviewKeyImport(file, StripTrailingBackslash(St().PData[PD::WorkFolder]), keys, reason)) {
+      KeyFileDamaged(address, reason);
       return;
     }
     if (!keys.empty() &&
@@ -139,8 +147,26 @@ void KeyUpdate::ImportCpunk(const std::string& file, const std::string& address,
   ++count_;
 }
 
-void KeyUpdate::ImportMix(const std::string& list, const std::string& keys, std::string title) {
-  int n = ImportMixKeys(list, keys, MixListPath(), MixKeyRingPath(), false, title);
+// A fetched key file that GnuPG could not read, or that held no key: said in a box and the
+// log, so that a damaged page is not taken for a good import.
+void KeyUpdate::KeyFileDamaged(const std::string& address, const std::string& reason) {
+  const std::string text = Lang(LangId::NoKeyImportedFrom) + " " + address;
+  LogEvent(text + ": " + reason, kLogGeneral, false, false);
+  MsgBox(text + kCrLf + kIndent + reason, mb::OKOnly | mb::Exclamation, Lang(LangId::ImportKeys));
+}
+
+void KeyUpdate::ImportMix(const std::string& list, const std::string& keys, const std::string& a,
+                          const std::string& b, bool protectedSource) {
+  MixImportNotes notes;
+  if (!protectedSource) notes.warning = Lang(LangId::MixFilesUnprotected) + " " + a + " ; " + b;
+  std::string title = a;
+  int n = ImportMixKeys(list, keys, MixListPath(), MixKeyRingPath(), false, title, &notes);
+  for (const auto& r : notes.refused) {
+    const std::string text = Lang(LangId::MixKeysRefused) + " " + r.listLine;
+    LogEvent(text + ": " + r.reason + " (" + a + ")", kLogGeneral, false, false);
+    refused_ += std::string(kCrLf) + kCrLf + Lang(LangId::MixKeysRefused) + kCrLf + r.listLine +
+                kCrLf + kIndent + r.reason;
+  }
   if (n == 0) return;
   std::string text;
   if (!ReadFileBytes(list, text)) throw std::runtime_error("cannot read " + list);
@@ -185,11 +211,15 @@ void KeyUpdate::RemovalCheck() {
 }
 
 void KeyUpdate::Report() {
-  if (kind_ == 1)
-    MsgBox(std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored),
-           mb::OKOnly | mb::Information, "");
-  else if (count_ != 0)
+  if (kind_ == 1) {
+    const std::string stored =
+        count_ == 1 ? "1 " + Lang(LangId::OneMixmasterKeyStored)
+                    : std::to_string(count_) + " " + Lang(LangId::MixmasterKeysStored);
+    MsgBox(stored + refused_, mb::OKOnly | (refused_.empty() ? mb::Information : mb::Exclamation),
+           "Zorvel");
+  } else if (count_ != 0) {
     MsgBox(Lang(LangId::KeyImportEnded), mb::OKOnly | mb::Information, Lang(LangId::ImportKeys));
+  }
 }
 
 void KeyUpdate::Finish() {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/state.h"
 #include "pgp/mix_keys.h"
 #include "pgp/mix_list.h"
 #include "platform/files.h"
+#include "support/mix_key_page.h"
 #include "support/state_fixture.h"
 
 namespace zvl {
@@ -67,13 +70,22 @@ class MixKeyFiles : public ::testing::TestWithParam<const char*> {
     s.LangText[LangId::ThisMixmasterKeyStored] = "T183";
     s.LangText[LangId::ListEntryKeyMixmasterRemailer] = "T388";
   }
-  std::string E(const std::string& text) const { return Eol(text, eol); }
+  // The text with the line end under test and the real keys in place of the fake ones.
+  std::string E(const std::string& text) const {
+    std::string t = Eol(text, "\n");
+    for (const auto& [from, to] : real) {
+      for (std::size_t at = 0; (at = t.find(from, at)) != std::string::npos; at += to.size())
+        t.replace(at, from.size(), to);
+    }
+    return Eol(t, eol);
+  }
   std::string ListNow() const { return fx.dir.Read("mix/type2.lis"); }
   std::string RingNow() const { return fx.dir.Read("mix/pubring.mix"); }
 
   test::StateFixture fx;
   std::string eol;
   fs::path list, ring;
+  std::vector<std::pair<std::string, std::string>> real;  // fake text -> real key text
 };
 
 const std::string kCleanList =
@@ -234,12 +246,31 @@ TEST_F(MixKeyFailures, UnwritableKeyRingIsReportedAndListStaysAsItWas) {
 
 // Imports: the local files are the fixture's alpha, beta and gamma; the fetched files list alpha
 // (unchanged), delta and epsilon (new) and zeta, whose block is incomplete.
+// An automatic import offers only keys the Mixmaster client can use, so alpha, delta and
+// epsilon carry real keys here (made once): their fake key ids and key lines are replaced in
+// the fixtures and in every expected text.
 class MixKeyImport : public MixKeyFiles {
  protected:
+  static const std::vector<test::MixPageKey>& Keys() {
+    static const std::vector<test::MixPageKey> keys = {
+        test::MakeMixPageKey("alpha"), test::MakeMixPageKey("delta"),
+        test::MakeMixPageKey("epsilon"), test::MakeMixPageKey("alpha", "2.0.5", "MN")};
+    return keys;
+  }
+  static std::string Body(const test::MixPageKey& k) {
+    std::string out;
+    for (const auto& l : k.body) out += (out.empty() ? "" : "\n") + l;
+    return out;
+  }
   void SetUp() override {
     MixKeyFiles::SetUp();
-    remoteList = fx.dir.Write("fetched/type2.lis", Eol(Fixture("remote-type2.lis"), eol));
-    remoteKeys = fx.dir.Write("fetched/pubring.mix", Eol(Fixture("remote-keys.mix"), eol));
+    real = {{"AAAA1111", Keys()[0].id}, {"a1a1a1a1a1a1a1a1\na2a2a2a2", Body(Keys()[0])},
+            {"DDDD4444", Keys()[1].id}, {"d1d1d1d1d1d1d1d1", Body(Keys()[1])},
+            {"EEEE5555", Keys()[2].id}, {"e1e1e1e1e1e1e1e1", Body(Keys()[2])}};
+    fx.dir.Write("mix/type2.lis", E(Fixture("type2.lis")));
+    fx.dir.Write("mix/pubring.mix", E(Fixture("pubring.mix")));
+    remoteList = fx.dir.Write("fetched/type2.lis", E(Fixture("remote-type2.lis")));
+    remoteKeys = fx.dir.Write("fetched/pubring.mix", E(Fixture("remote-keys.mix")));
   }
   int Import(bool manual, std::string& title) {
     return ImportMixKeys(remoteList, remoteKeys, list, ring, manual, title);
@@ -260,14 +291,14 @@ TEST_P(MixKeyImport, AutomaticAsksAboutNewRemailersOnly) {
   EXPECT_EQ(title, "T181");
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 2);
   const auto& box = fx.ui.asked[0].timed;
-  EXPECT_EQ(box.message, "T182\r\r" + kDeltaLine);
+  EXPECT_EQ(box.message, "T182\r\r" + E(kDeltaLine));
   EXPECT_EQ(box.title, "T181");
   EXPECT_EQ(box.caption1, "&Yes");
   EXPECT_EQ(box.caption2, "&No");
   EXPECT_EQ(box.caption3, "Yes To &All");
   EXPECT_EQ(box.defaultButton, 2);
   EXPECT_EQ(box.seconds, 0);
-  EXPECT_EQ(fx.ui.asked[1].timed.message, "T182\r\repsilon epsilon@ex.org EEEE5555 2.0.5");
+  EXPECT_EQ(fx.ui.asked[1].timed.message, E("T182\r\repsilon epsilon@ex.org EEEE5555 2.0.5"));
   EXPECT_EQ(ListNow(), E(kCleanList + "epsilon epsilon@ex.org EEEE5555 2.0.5\n"));
   EXPECT_EQ(RingNow(), E(kAlphaEntry + kBetaEntry + kGammaEntry + kEpsilonEntry));
 }
@@ -287,9 +318,8 @@ TEST_P(MixKeyImport, ChangedAddressAsksAboutAChangedRemailer) {
   std::string title;
   EXPECT_EQ(Import(false, title), 0);
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 3);
-  EXPECT_EQ(
-      fx.ui.asked[0].timed.message,
-      "T388\r\ralpha old@ex.org AAAA1111 2.0.4 MN\r\rT180\r\ralpha alpha@ex.org AAAA1111 2.0.4 MN");
+  EXPECT_EQ(fx.ui.asked[0].timed.message, E("T388\r\ralpha old@ex.org AAAA1111 2.0.4 MN\r\rT180\r\r"
+                                            "alpha alpha@ex.org AAAA1111 2.0.4 MN"));
   EXPECT_EQ(ListNow(), E("alpha old@ex.org AAAA1111 2.0.4 MN\n"));
 }
 
@@ -298,7 +328,7 @@ TEST_P(MixKeyImport, ManualStoresEveryCompleteBlockAndConfirmsEach) {
   EXPECT_EQ(Import(true, title), 3);
   EXPECT_EQ(fx.ui.Count("TimedMsgBox"), 0);
   ASSERT_EQ(fx.ui.Count("MsgBox"), 3);
-  EXPECT_EQ(fx.ui.asked[1].text, "T183\r\r" + KeyText(kDeltaEntry));
+  EXPECT_EQ(fx.ui.asked[1].text, "T183\r\r" + KeyText(Eol(E(kDeltaEntry), "\n")));
   EXPECT_EQ(fx.ui.asked[1].title, "Import");
   EXPECT_EQ(fx.ui.asked[1].style, mb::OKOnly);
   EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\nepsilon epsilon@ex.org EEEE5555 2.0.5\n"));
@@ -311,6 +341,97 @@ TEST_P(MixKeyImport, BlockPairsOnlyWithTheLineCarryingExactlyItsKeyId) {
   std::string title;
   EXPECT_EQ(Import(true, title), 1);
   EXPECT_EQ(ListNow(), E(kCleanList + kDeltaLine + "\n"));
+}
+
+// A damaged key page never replaces a working key. The page gives alpha a new key id, as when
+// its operator changes keys, with a block the Mixmaster client could not use: it is neither
+// offered nor stored, both files stay byte for byte, the refusal names alpha with the reason,
+// and mixmaste still builds a chain through alpha. The whole new key is offered and stored.
+TEST_P(MixKeyImport, DamagedKeyIsRefusedAndTheWorkingKeyKept) {
+  const test::MixPageKey& changed = Keys()[3];
+  struct Case {
+    const char* name;
+    std::function<void(std::string& id, std::vector<std::string>& body)> damage;
+    int reason;
+  };
+  const auto garbage = [](std::vector<std::string>& b) {
+    for (std::size_t i = 2; i < 5; ++i) b[i] = "#garbage# %% not a key line %%";
+  };
+  const auto cutShort = [](std::vector<std::string>& b) {
+    b.pop_back();
+    b.back().resize(b.back().size() / 2);
+  };
+  const std::vector<Case> cases = {
+      {"BodyLinesReplacedByGarbage", [&](auto&, auto& b) { garbage(b); }, LangId::MixKeyNotBase64},
+      {"BodyLinesReplacedByOtherBase64",
+       [](auto&, auto& b) {
+         for (std::size_t i = 2; i < 5; ++i) b[i] = std::string(b[i].size(), 'A');
+       },
+       LangId::MixKeyIdMismatch},
+      {"CutShortNearItsEnd", [&](auto&, auto& b) { cutShort(b); }, LangId::MixKeyWrongLength},
+      {"GarbageAndCutShort",
+       [&](auto&, auto& b) {
+         garbage(b);
+         cutShort(b);
+       },
+       LangId::MixKeyNotBase64},
+      {"KeyIdNotItsKeysDigest", [&](auto& id, auto&) { id = Keys()[1].id; },
+       LangId::MixKeyIdMismatch},
+      {"StatedLengthOfAnotherKind", [](auto&, auto& b) { b[0] = "257"; },
+       LangId::MixKeyWrongLength},
+  };
+  auto& s = St();
+  for (int n : {902, 903, 904, 905}) s.LangText[n] = "T" + std::to_string(n);
+  const std::string listBefore = ListNow(), ringBefore = RingNow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string id = changed.id, line = changed.line;
+    std::vector<std::string> body = changed.body;
+    c.damage(id, body);
+    line.replace(line.find(changed.id), changed.id.size(), id);
+    fx.dir.Write("fetched/type2.lis", E(line + "\n"));
+    fx.dir.Write("fetched/pubring.mix", E("Keys\n\n" + test::MixBlockText(id, body)));
+    fx.ui.asked.clear();
+    MixImportNotes notes;
+    std::string title;
+    EXPECT_EQ(ImportMixKeys(remoteList, remoteKeys, list, ring, false, title, &notes), 0);
+    EXPECT_EQ(fx.ui.asked.size(), 0u);
+    ASSERT_EQ(notes.refused.size(), 1u);
+    EXPECT_EQ(notes.refused[0].listLine, line);
+    EXPECT_EQ(notes.refused[0].reason, "T" + std::to_string(c.reason));
+    EXPECT_EQ(ListNow(), listBefore);
+    EXPECT_EQ(RingNow(), ringBefore);
+    std::string out;
+    EXPECT_TRUE(test::MixmasteBuildsChain(list.parent_path(), 1, out)) << out;
+  }
+
+  fx.dir.Write("fetched/type2.lis", E(changed.line + "\n"));
+  fx.dir.Write("fetched/pubring.mix", E(test::MixBlockText(changed.id, changed.body)));
+  fx.ui.asked.clear();
+  fx.ui.timedAnswers = {Button(1)};
+  MixImportNotes notes;
+  std::string title;
+  EXPECT_EQ(ImportMixKeys(remoteList, remoteKeys, list, ring, false, title, &notes), 1);
+  EXPECT_TRUE(notes.refused.empty());
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
+  EXPECT_EQ(fx.ui.asked[0].timed.message.substr(0, 6), "T388\r\r");
+  EXPECT_NE(ListNow().find(changed.line), std::string::npos);
+  EXPECT_NE(RingNow().find(changed.id), std::string::npos);
+  EXPECT_EQ(RingNow().find(Keys()[0].id), std::string::npos);
+  std::string out;
+  EXPECT_TRUE(test::MixmasteBuildsChain(list.parent_path(), 1, out)) << out;
+}
+
+// The warning of an unprotected source stands above every question of the import.
+TEST_P(MixKeyImport, WarningStandsAboveEveryQuestion) {
+  fx.ui.timedAnswers = {Button(2), Button(2)};
+  MixImportNotes notes;
+  notes.warning = "Unprotected: x ; y";
+  std::string title;
+  EXPECT_EQ(ImportMixKeys(remoteList, remoteKeys, list, ring, false, title, &notes), 0);
+  ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 2);
+  EXPECT_EQ(fx.ui.asked[0].timed.message, "Unprotected: x ; y\r\rT182\r\r" + E(kDeltaLine));
+  EXPECT_EQ(fx.ui.asked[1].timed.message.rfind("Unprotected: x ; y\r\rT182\r\r", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, MixKeyImport, ::testing::Values("\r\n", "\n"),

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "stats/key_update.h"
 #include "support/gnupg_home.h"
+#include "support/mix_key_page.h"
 
 namespace zvl {
 namespace {
@@ -18,6 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedUi;
 using test::TestServer;
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += (out.empty() ? "" : "\r\n") + l;
+  return out;
+}
 
 std::string MixFixture(const std::string& name) {
   std::string bytes;
@@ -30,8 +37,8 @@ class KeyUpdateTest : public testing::Test {
  protected:
   KeyUpdateTest() {
     auto& st = St();
-    for (int n : {0, 4, 181, 355, 372, 382, 386, 387, 389, 390, 391, 535, 536, 546, 740, 741, 758,
-                  759, 760})
+    for (int n : {0,   4,   180, 181, 182, 355, 372, 382, 386, 387, 388, 389, 390, 391, 535, 536,
+                  546, 740, 741, 758, 759, 760, 900, 901, 902, 903, 904, 905, 906, 907, 908})
       st.LangText[n] = "L" + std::to_string(n);
     st.PData[PD::PgpBackEnd] = "1";
     LoadMainWindowModel();
@@ -188,6 +195,29 @@ TEST_F(CpunkKeys, RedirectFromPlainHttpToHttpsStillAsks) {
   EXPECT_FALSE(OnUserRing(two));
 }
 
+// A damaged key page (armour cut short, a line of garbage) brings no key: the box and the log
+// say so with the page's address and GnuPG's reason, and no "import has ended" follows.
+TEST_F(CpunkKeys, DamagedPageSaysNoKeyCameIn) {
+  const std::string armour = remailers.Gpg({"--armor", "--export", one}).out;
+  f.fx.dir.Write("www/bad.asc", armour.substr(0, armour.size() * 3 / 5) + "\n%%garbage%%\n");
+  TestServer http;
+  ASSERT_TRUE(http.StartHttp(f.fx.dir / "www")) << http.Log();
+  const std::string address = Base(http) + "/bad.asc";
+  St().Cnf[CnfSec::Stats][CnfStats::CpunkKeyPages] = address + "\r\n";
+  TickSources(1);
+  f.fx.ui.msgBoxAnswers = {mb::OK};
+  Update(0);
+  auto boxes = Asked("MsgBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string head = "L907 " + address + "\r\n      ";
+  ASSERT_EQ(boxes[0].text.rfind(head, 0), 0u) << boxes[0].text;
+  const std::string reason = boxes[0].text.substr(head.size());
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(boxes[0].style, mb::OKOnly | mb::Exclamation);
+  EXPECT_NE(Log().find("L907 " + address + ": " + reason), std::string::npos) << Log();
+  EXPECT_FALSE(OnUserRing(one));
+}
+
 TEST_F(KeyUpdateTest, CancelledChoiceSetsNoFlagAndFetchesNothing) {
   struct WatchingUi : ScriptedUi {
     bool busySeen = false;
@@ -214,8 +244,20 @@ TEST_F(KeyUpdateTest, CancelledChoiceSetsNoFlagAndFetchesNothing) {
 // remailers no fetched list names offered for removal until Cancel.
 TEST_F(KeyUpdateTest, MixmasterPairsMergeAndOfferRemovals) {
   auto& st = St();
-  f.fx.dir.Write("www/type2.lis", MixFixture("remote-type2.lis"));
-  f.fx.dir.Write("www/keys.mix", MixFixture("remote-keys.mix"));
+  // Only keys the Mixmaster program can use are offered: delta and epsilon get real ones.
+  const test::MixPageKey delta = test::MakeMixPageKey("delta"),
+                         epsilon = test::MakeMixPageKey("epsilon");
+  const auto real = [&](std::string text) {
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"DDDD4444", delta.id},
+             {"d1d1d1d1d1d1d1d1", JoinLines(delta.body)},
+             {"EEEE5555", epsilon.id},
+             {"e1e1e1e1e1e1e1e1", JoinLines(epsilon.body)}})
+      if (text.find(from) != std::string::npos) text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  f.fx.dir.Write("www/type2.lis", real(MixFixture("remote-type2.lis")));
+  f.fx.dir.Write("www/keys.mix", real(MixFixture("remote-keys.mix")));
   f.fx.dir.Write("mix/type2.lis",
                  MixFixture("type2.lis") + "theta theta@ex.org 99999999 2.0.4\r\n");
   f.fx.dir.Write("mix/pubring.mix", MixFixture("pubring.mix"));
@@ -247,7 +289,8 @@ TEST_F(KeyUpdateTest, MixmasterPairsMergeAndOfferRemovals) {
   EXPECT_EQ(boxes[0].text, "L390 beta L391\r\rbeta beta@ex.org BBBB2222 2.0.4 M");
   EXPECT_EQ(boxes[0].title, "L181");
   EXPECT_EQ(boxes[1].text.substr(0, 16), "L390 gamma L391\r");
-  EXPECT_EQ(boxes[2].text, "1 L387");  // theta is never offered: Cancel ended the offers
+  EXPECT_EQ(boxes[2].text, "1 L900");  // theta is never offered: Cancel ended the offers
+  EXPECT_EQ(boxes[2].title, "Zorvel");
 
   std::string list = f.fx.dir.Read("mix/type2.lis");
   EXPECT_NE(list.find("delta delta@ex.org"), std::string::npos) << list;
@@ -255,7 +298,7 @@ TEST_F(KeyUpdateTest, MixmasterPairsMergeAndOfferRemovals) {
   EXPECT_EQ(list.find("beta"), std::string::npos);
   EXPECT_NE(list.find("gamma"), std::string::npos);
   EXPECT_NE(list.find("theta"), std::string::npos);
-  EXPECT_NE(f.fx.dir.Read("mix/pubring.mix").find("DDDD4444"), std::string::npos);
+  EXPECT_NE(f.fx.dir.Read("mix/pubring.mix").find(delta.id), std::string::npos);
   EXPECT_EQ(st.Cnf[CnfSec::Stats][CnfStats::MixKeyPages],
             good + "\r\n" + single + "\r\n" + half + "\r\n" + failing + "\r\n");
 
@@ -269,6 +312,119 @@ TEST_F(KeyUpdateTest, MixmasterPairsMergeAndOfferRemovals) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "0 L387");
   EXPECT_EQ(Asked("TimedMsgBox").size(), 1u);
+}
+
+// Mixmaster pages served over plain HTTP into a Mixmaster folder of the test's own.
+class MixKeyPages : public KeyUpdateTest {
+ protected:
+  MixKeyPages() {
+    auto& cnf = St().Cnf[CnfSec::Remailers];
+    cnf[CnfRemailers::MixFolder] = (f.fx.dir / "mix").string();
+    cnf[CnfRemailers::MixListFile] = "type2.lis";
+    cnf[CnfRemailers::MixKeyRingFile] = "pubring.mix";
+    fs::create_directories(f.fx.dir / "mix");
+    EXPECT_TRUE(http.StartHttp(f.fx.dir / "www")) << http.Log();
+    listAddress = Base(http) + "/type2.lis";
+    ringAddress = Base(http) + "/pubring.mix";
+    St().Cnf[CnfSec::Stats][CnfStats::MixKeyPages] = listAddress + " ; " + ringAddress + "\r\n";
+  }
+  // The page: each remailer's list line, and its key block with that line above it.
+  void Serve(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string list, ring;
+    for (const auto& [line, block] : entries) {
+      list += line + "\n";
+      ring += line + "\n\n" + block + "\n";
+    }
+    f.fx.dir.Write("www/type2.lis", list);
+    f.fx.dir.Write("www/pubring.mix", ring);
+  }
+  static std::pair<std::string, std::string> Whole(const test::MixPageKey& k) {
+    return {k.line, test::MixBlockText(k.id, k.body)};
+  }
+
+  TestServer http;
+  std::string listAddress, ringAddress;
+};
+
+// Four remailers come in from a good page. Then the page gives the fourth a new key id whose
+// block has three body lines of garbage and is cut short near its end, and brings a fifth. The
+// damaged key is never offered: the fourth keeps its entry and key and mixmaste still builds a
+// chain through it, while the report and the log name it and say why. Every question says the
+// files did not come over HTTPS.
+TEST_F(MixKeyPages, DamagedKeyNeverReplacesAWorkingKey) {
+  std::vector<test::MixPageKey> keys;
+  for (const char* name : {"r1", "r2", "r3", "r4", "r5"})
+    keys.push_back(test::MakeMixPageKey(name));
+  Serve({Whole(keys[0]), Whole(keys[1]), Whole(keys[2]), Whole(keys[3])});
+  TickSources(1);
+  f.fx.ui.timedAnswers = {{3, true, 0, false}};  // Yes To All
+  f.fx.ui.msgBoxAnswers = {mb::OK};
+  Update(1);
+  auto timed = Asked("TimedMsgBox");
+  ASSERT_EQ(timed.size(), 1u);
+  EXPECT_EQ(timed[0].timed.message,
+            "L906 " + listAddress + " ; " + ringAddress + "\r\rL182\r\r" + keys[0].line);
+  auto boxes = Asked("MsgBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "4 L387");
+  EXPECT_EQ(boxes[0].title, "Zorvel");
+  EXPECT_EQ(boxes[0].style, mb::OKOnly | mb::Information);
+  const std::string list = f.fx.dir.Read("mix/type2.lis"), ring = f.fx.dir.Read("mix/pubring.mix");
+
+  const test::MixPageKey changed = test::MakeMixPageKey("r4", "2.0.5");
+  std::vector<std::string> body = changed.body;
+  for (std::size_t i = 2; i < 5; ++i) body[i] = "%% garbage %%";
+  body.pop_back();
+  body.back().resize(body.back().size() / 2);
+  Serve({Whole(keys[0]),
+         Whole(keys[1]),
+         Whole(keys[2]),
+         {changed.line, test::MixBlockText(changed.id, body)},
+         Whole(keys[4])});
+  f.fx.ui.asked.clear();
+  TickSources(1);
+  f.fx.ui.timedAnswers = {{1, true, 0, false}};  // r5: Yes
+  f.fx.ui.msgBoxAnswers = {mb::OK};
+  Update(1);
+  timed = Asked("TimedMsgBox");
+  ASSERT_EQ(timed.size(), 1u);
+  EXPECT_NE(timed[0].timed.message.find(keys[4].line), std::string::npos);
+  EXPECT_EQ(timed[0].timed.message.rfind("L906 ", 0), 0u);
+  boxes = Asked("MsgBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "1 L900\r\n\r\nL901\r\n" + changed.line + "\r\n      L902");
+  EXPECT_EQ(boxes[0].title, "Zorvel");
+  EXPECT_EQ(boxes[0].style, mb::OKOnly | mb::Exclamation);
+  EXPECT_NE(Log().find("L901 " + changed.line + ": L902 (" + listAddress + ")"), std::string::npos)
+      << Log();
+  EXPECT_EQ(f.fx.dir.Read("mix/type2.lis"), list + keys[4].line + "\r\n");
+  EXPECT_EQ(f.fx.dir.Read("mix/pubring.mix").find(changed.id), std::string::npos);
+  EXPECT_EQ(f.fx.dir.Read("mix/pubring.mix").rfind(ring, 0), 0u);
+  std::string out;
+  EXPECT_TRUE(test::MixmasteBuildsChain(f.fx.dir / "mix", 4, out)) << out;
+}
+
+// Both files over HTTPS at every step: the question comes without the warning.
+TEST_F(MixKeyPages, FilesOverHttpsAskWithoutTheWarning) {
+  ASSERT_TRUE(test::MakeTestCertificates(f.fx.dir.path()));
+  const auto cert = (f.fx.dir / "cert.pem").string();
+  TestServer nginx;
+  ASSERT_TRUE(nginx.StartNginx(f.fx.dir / "www", "", cert, (f.fx.dir / "key.pem").string()))
+      << nginx.Log();
+  f.web.AddTrustedCertificates(QSslCertificate::fromPath(QString::fromStdString(cert)));
+  const test::MixPageKey key = test::MakeMixPageKey("r1");
+  Serve({Whole(key)});
+  const std::string base = Base(nginx, "https", "localhost");
+  St().Cnf[CnfSec::Stats][CnfStats::MixKeyPages] =
+      base + "/type2.lis ; " + base + "/pubring.mix\r\n";
+  TickSources(1);
+  f.fx.ui.timedAnswers = {{1, true, 0, false}};
+  f.fx.ui.msgBoxAnswers = {mb::OK};
+  Update(1);
+  auto timed = Asked("TimedMsgBox");
+  ASSERT_EQ(timed.size(), 1u);
+  EXPECT_EQ(timed[0].timed.message, "L182\r\r" + key.line);
+  EXPECT_EQ(Asked("MsgBox").at(0).text, "1 L900");
 }
 
 }  // namespace

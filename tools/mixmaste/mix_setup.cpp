@@ -190,30 +190,6 @@ std::string WithoutTags(const std::string& line) {
 
 }  // namespace
 
-bool ParseKey(const std::string& keyId, const std::vector<std::string>& lines, RsaKey& out,
-              std::string& error) {
-  constexpr std::size_t kBlockBytes = 2 + 2 * kRsaBytes;
-  std::string text, bytes;
-  for (std::size_t i = 1; i < lines.size(); ++i) text += lines[i];
-  if (lines.empty() || Trim(lines[0]) != std::to_string(kBlockBytes) ||
-      !Base64Decode(text, bytes) || bytes.size() != kBlockBytes) {
-    error = "the key " + keyId + " is not a 1024-bit Mixmaster key";
-    return false;
-  }
-  const unsigned bitsLength = (unsigned char)bytes[0] | (unsigned char)bytes[1] << 8;
-  out.modulus = bytes.substr(2, kRsaBytes);
-  out.exponent = bytes.substr(2 + kRsaBytes, kRsaBytes);
-  if (bitsLength != 1024 || !((unsigned char)out.modulus[0] & 0x80)) {
-    error = "the key " + keyId + " is not a 1024-bit Mixmaster key";
-    return false;
-  }
-  if (Hex(Md5(out.modulus + out.exponent)) != Lower(keyId)) {
-    error = "the key " + keyId + " does not match its key id";
-    return false;
-  }
-  return true;
-}
-
 double LatencyHours(const std::string& text) {
   if (text.empty() || text.find(':') == std::string::npos ||
       text.find_first_not_of("0123456789:") != std::string::npos)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mix_crypto.h"
+#include "type2_key.h"
 
 namespace mixmaste {
 
@@ -41,13 +42,6 @@ bool ReadList(const fs::path& path, std::vector<Remailer>& out, std::string& err
 // the first line inside being the key id. Only complete blocks count. Key id -> key lines.
 bool ReadKeyRing(const fs::path& path, std::map<std::string, std::vector<std::string>>& out,
                  std::string& error);
-
-// The key of a key ring block (the lines after its key id): "258", then Base64 of the bit
-// length 1024 as two little-endian bytes, the modulus and the exponent, 128 bytes each. False
-// with `error` when the block is not such a key or `keyId` is not the MD5 of modulus and
-// exponent (in hex digits, either case).
-bool ParseKey(const std::string& keyId, const std::vector<std::string>& lines, RsaKey& out,
-              std::string& error);
 
 // A remailer's figures from the reliability list (RELLIST): latency in hours, uptime in percent.
 struct Reliability {
