@@ -603,6 +603,11 @@ enum Text : int {
   OlderNymBook = 853,
   SwitchSecureModeOff = 890,
   DocumentTooLarge = 891,
+  // The singular forms, for a count of one.
+  MessageWord = 955,        // of Messages
+  MessageRetrieved = 956,   // of MessagesRetrieved
+  ArticleDownloaded = 957,  // of ArticlesDownloaded
+  ReplyBlockWillNotExpire = 958,
 };
 
 }  // namespace zvl::LangId

@@ -11,8 +11,8 @@
 
 #include "core/cnf_cells.h"
 #include "core/header_filter.h"
-#include "core/main_window.h"
 #include "core/language.h"
+#include "core/main_window.h"
 #include "core/main_window_log.h"
 #include "core/markers.h"
 #include "core/pdata_cells.h"
@@ -124,8 +124,9 @@ void MailRetrieval::FetchMessage(int m, int lines) {
   PopErrorText.clear();
   int retries = 0;
   if (lines > 0) {
-    Retried([&] { client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines)); },
-            retries);
+    Retried(
+        [&] { client_.PopSendCommand("TOP " + std::to_string(m) + " " + std::to_string(lines)); },
+        retries);
     std::string text;
     bool more = true, connected = true;
     while (more && connected) {
@@ -290,8 +291,9 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
   st.mainLog->SetProgress(-1, -1, false);
   SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
   client_.PopQuit();
-  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " +
-               Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
+  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " +
+               Lang(pr.retrieved == 1 ? LangId::MessageRetrieved : LangId::MessagesRetrieved) +
+               " " + Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
                Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
            kLogRetrieval, false, false);
 }
