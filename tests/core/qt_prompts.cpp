@@ -132,17 +132,21 @@ class PromptWindowsTest : public QObject {
     zvl::FolderRequest r;
     r.prompt = ShippedText(420).toStdString();
     r.accept = [](const std::string&) { return true; };
+    QString label, cancel;
+    bool openAfterOk = false;
     During<frmFolder>(this, [&](frmFolder* w) {
-      QCOMPARE(w->lblFolder->text().toStdString(), r.prompt);
+      label = w->lblFolder->text();
+      cancel = w->cmdFolder[1]->text().remove('&');
       w->cboFolder->setEditText("");
       w->cmdFolder[0]->click();
-      QVERIFY(w->isVisible());  // OK on the empty field: nothing happens
-      const QString cancel = w->cmdFolder[1]->text().remove('&');
-      QVERIFY2(w->lblFolder->text().contains(cancel), qPrintable(w->lblFolder->text()));
-      QVERIFY(!w->lblFolder->text().contains("leave it empty"));
+      openAfterOk = w->isVisible();
       w->cmdFolder[1]->click();
     });
     QCOMPARE(frmFolder::Run(r), std::string());
+    QVERIFY(openAfterOk);  // OK on the empty field: nothing happens
+    QCOMPARE(label.toStdString(), r.prompt);
+    QVERIFY2(label.contains(cancel), qPrintable(label));
+    QVERIFY(!label.contains("leave it empty"));
   }
 
   // Keys typed into the combo box arrive at the combo box itself (its line edit hands the
