@@ -3,7 +3,8 @@
 # The program folder is installed whole to P/lib/zorvel: ZVL2, its tools, the library and the
 # data files, read from there and never written. P/bin/ZVL2 is a link to the program there,
 # which finds its folder through the link. Each user's files go to the user's own folder
-# (~/.local/share/zorvel) because the installed program folder is read-only to users.
+# (~/.local/share/zorvel): the program folder carries the mark "zorvel-installed", which tells
+# the program it was installed, so even root, who could write there, gets a folder of its own.
 
 set(ZVL_INSTALL_APPDIR lib/zorvel)
 # Installing and packaging take what was built (make build / make test); they build nothing
@@ -17,6 +18,10 @@ list(FILTER zvl_data_files EXCLUDE REGEX "/CMakeLists\\.txt$")
 install(FILES ${zvl_data_files} DESTINATION ${ZVL_INSTALL_APPDIR})
 # The message book template; the first run copies it into each user's own Books folder.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/Books DESTINATION ${ZVL_INSTALL_APPDIR})
+# The mark of an installed program folder (kInstalledMarkName); a build tree never has it.
+file(WRITE ${CMAKE_BINARY_DIR}/zorvel-installed
+     "This folder was installed: Zorvel keeps each user's files in the user's own folder.\n")
+install(FILES ${CMAKE_BINARY_DIR}/zorvel-installed DESTINATION ${ZVL_INSTALL_APPDIR})
 
 install(CODE "
   set(zvl_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")

@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "core/main_window.h"
 #include "core/message_box.h"
+#include "core/program_title.h"
 #include "core/prompts.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTitle[] = "Zorvel v2";
+constexpr const char* kTitle = kProgramTitle;
 constexpr char kPgpLibraryChoice[] = "GnuPG &library";
 constexpr char kPgpProgramChoice[] = "&pgp program";
 constexpr char kDefaultTemplateName[] = "Default.TBK";
@@ -123,7 +124,7 @@ void AskMixmasterFolder() {
 
 void AskVerifyConnection() {
   const bool yes =
-      MsgBox(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question, "Zorvel") == mb::Yes;
+      MsgBox(Lang(LangId::AskVerifyConnection), mb::YesNo | mb::Question, kTitle) == mb::Yes;
   if (auto* m = St().main.get()) {
     m->mnuDialOpt[0] = yes;
     m->Changed();
@@ -191,7 +192,7 @@ void FirstRunSetup() {
   Quietly([] {
     if (!UserFolderWritable())
       MsgBox(Lang(LangId::UserFolderNotWritable) + "\r\r" + UserProgramFolder().string(),
-             mb::OKOnly | mb::Information, "Zorvel");
+             mb::OKOnly | mb::Information, kTitle);
   });
   Quietly(AskPgpBackEnd);
   Quietly(AskMixmasterFolder);
@@ -199,10 +200,10 @@ void FirstRunSetup() {
   Quietly(AskStatisticsInterval);
   Quietly(SaveSettings);
   Quietly([] {
-    if (MsgBox(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question, "Zorvel") == mb::OK)
+    if (MsgBox(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question, kTitle) == mb::OK)
       FetchStatisticsAndKeys();
     else
-      MsgBox(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information, "Zorvel");
+      MsgBox(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information, kTitle);
   });
 }
 

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/message_box.h"
+#include "core/program_title.h"
 #include "core/qt_window_edge.h"
 #include "core/qt_window_place.h"
 #include "core/state.h"
@@ -89,7 +90,7 @@ frmAbout::frmAbout(QWidget* parent)
 void frmAbout::StartSysInfo() {
   const std::vector<SystemInfoRow> rows = SystemInformation();
   if (rows.empty()) {
-    MsgBox("System Information Is Unavailable At This Time", 0, "Zorvel");
+    MsgBox("System Information Is Unavailable At This Time", 0, kProgramTitle);
     return;
   }
   auto* box = new QDialog(this);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "core/program_title.h"
 #include "core/qt_window_edge.h"
 #include "core/state.h"
 #include "core/util_text.h"
@@ -59,7 +60,7 @@ frmMsgTime::frmMsgTime(const TimedBoxRequest& request, QWidget* parent)
   cmdTime[d]->setDefault(true);
   labelWidthTwips_ = TimedBoxLabelWidth(r.message);
   lblMsg->setText(Shown(r.message));
-  setWindowTitle(Q(r.title));
+  setWindowTitle(Q(BoxTitle(r.title)));
   LayOut();
 
   model_->SetView(this);

@@ -617,6 +617,11 @@ enum Text : int {
   MixFilesUnprotected = 906,
   NoKeyImportedFrom = 907,
   FileHoldsNoKey = 908,
+  // The singular forms, for a count of one.
+  MessageWord = 955,        // of Messages
+  MessageRetrieved = 956,   // of MessagesRetrieved
+  ArticleDownloaded = 957,  // of ArticlesDownloaded
+  ReplyBlockWillNotExpire = 958,
 };
 
 }  // namespace zvl::LangId

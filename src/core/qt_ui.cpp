@@ -9,6 +9,7 @@
 #include "core/frm_folder.h"
 #include "core/frm_msg_time.h"
 #include "core/frm_multi_box.h"
+#include "core/program_title.h"
 #include "core/qt_window_edge.h"
 
 namespace zvl {
@@ -61,7 +62,7 @@ int QtUi::MsgBox(const std::string& text, int style, const std::string& title) {
   ButtonSet set = ButtonsFor(style);
   // Texts break lines with CR LF or a lone CR, as the language file writes them.
   QString shown = Q(text).replace("\r\n", "\n").replace('\r', '\n');
-  QMessageBox box(IconFor(style), Q(title), shown, set.buttons);
+  QMessageBox box(IconFor(style), Q(BoxTitle(title)), shown, set.buttons);
   int def = (style & 0x300) >> 8;
   if (def < 3 && set.order[def] != QMessageBox::NoButton) box.setDefaultButton(set.order[def]);
   return AnswerOf(static_cast<QMessageBox::StandardButton>(box.exec()));
@@ -73,7 +74,8 @@ TimedBoxAnswer QtUi::TimedMsgBox(const TimedBoxRequest& request) {
 
 bool QtUi::InputBox(const std::string& prompt, const std::string& title, std::string& value) {
   bool ok = false;
-  QString r = QInputDialog::getText(nullptr, Q(title), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+  QString r = QInputDialog::getText(nullptr, Q(BoxTitle(title)), Q(prompt), QLineEdit::Normal,
+                                    Q(value), &ok);
   if (ok) value = U(r);
   return ok;
 }

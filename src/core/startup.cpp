@@ -16,6 +16,7 @@
 #include "core/message_file.h"
 #include "core/program_clock.h"
 #include "core/program_data.h"
+#include "core/program_title.h"
 #include "core/queue_recovery.h"
 #include "core/scrambler.h"
 #include "core/state.h"
@@ -37,7 +38,7 @@ void Step(const std::function<void()>& step) {
     step();
   } catch (const std::exception& e) {
     MsgBox(std::string("An error occured during load") + "\r" + e.what(), mb::OKOnly | mb::Critical,
-           "Zorvel");
+           kProgramTitle);
   }
 }
 
@@ -155,7 +156,7 @@ StartResult RunStartup(const fs::path& appDir, const std::string& commandLine) {
     m.keyPreview = true;
     st.BinaryChars = MakeBinaryChars();
     st.AppDir = StripTrailingBackslash(appDir.string());
-    // Nothing is ever written into a program folder the user cannot write.
+    // Nothing is ever written into an installed program folder, nor one the user cannot write.
     if (st.UserDir.empty()) st.UserDir = FindUserProgramFolder(st.AppDir);
     st.TimeZoneOffset = GetTimeZoneOffset();
     st.ClockDelta = -1.0;

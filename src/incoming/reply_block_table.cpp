@@ -70,9 +70,13 @@ ReplyBlockEntry ReadBlock(const std::string& blockText) {
   return entry;
 }
 
-// Reads the blocks of one registry text into the table.
+// Reads the blocks of one registry text into the table. A text of blanks and empty lines (the
+// prior text after an update from an empty current set) holds no records and is left as it
+// is: marked, it would end the account's prior records with a lone "---block" line that
+// pruning then counts as a set.
 void ReadRecordText(std::string& cell, ReplyBlockTable& table) {
-  if (!cell.empty() && Lower(cell).find("---block") == std::string::npos)
+  if (cell.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  if (Lower(cell).find("---block") == std::string::npos)
     cell = std::string("---block") + kCrLf + cell;
   const std::string low = Lower(cell);
   std::size_t start = low.find("---block");

@@ -307,8 +307,9 @@ void MailRetrieval::Messages(Profile& pr, bool& partArrived) {
   SetStatus(Lang(LangId::Disconnecting) + " " + pr.nickname + "...", st.StatusText2);
   // The server has carried out the deletions: nothing of this run is on it any more.
   if (client_.PopQuit() && pr.record) record_.Clear();
-  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " + Lang(LangId::MessagesRetrieved) + " " +
-               Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
+  LogEvent(pr.nickname + ":" + Blank(pr.retrieved) + " " +
+               Lang(pr.retrieved == 1 ? LangId::MessageRetrieved : LangId::MessagesRetrieved) +
+               " " + Blank(pr.deleted) + " " + Lang(LangId::DeletedServer) + " " +
                Blank(pr.n - pr.deleted) + " " + Lang(LangId::LeftServer),
            kLogRetrieval, false, false);
 }

@@ -215,8 +215,8 @@ void MailViewer::UpdateFolderSummary() {
         trvFolder.selected >= 0 ? trvFolder.nodes[static_cast<std::size_t>(trvFolder.selected)].text
                                 : "";
     caption = Lang(LangId::ViewerTitle) + " - [" + nodeText + " " + std::to_string(rows) + " " +
-              Lang(LangId::Messages) + "," + std::to_string(newRows) + " " + Lang(LangId::New) +
-              "]";
+              Lang(rows == 1 ? LangId::MessageWord : LangId::Messages) + "," +
+              std::to_string(newRows) + " " + Lang(LangId::New) + "]";
     if (ShownItemIndex != 0)
       positionLabel = std::to_string(ShownItemIndex) + "/" + std::to_string(rows);
     else

@@ -231,10 +231,12 @@ void ProfileRun::EndOfProfile() {
     double start = SafeNow();
     while ((c.State() == nntp::prcConnected || c.Busy()) && SafeNow() - start < kQuitLimit)
       WaitForEvents();
-    LogEvent(p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " +
-                 Lang(LangId::ArticlesDownloaded) + " " + std::to_string(p_.SavedCount) + " " +
-                 Lang(LangId::MessagesRetrieved),
-             kCatNews, false, false);
+    LogEvent(
+        p_.nickname + ":" + std::to_string(p_.FetchedCount) + " " +
+            Lang(p_.FetchedCount == 1 ? LangId::ArticleDownloaded : LangId::ArticlesDownloaded) +
+            " " + std::to_string(p_.SavedCount) + " " +
+            Lang(p_.SavedCount == 1 ? LangId::MessageRetrieved : LangId::MessagesRetrieved),
+        kCatNews, false, false);
   } catch (...) {
   }
   St().KeepDate[4 + p_.row] = SafeNow();

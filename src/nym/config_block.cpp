@@ -235,9 +235,10 @@ ConfigStep ConfigRun::BuildBlock(int b) {
   preview = c.preview;
   limits = c.limits;
   if (out.empty()) return c.errorText.empty() ? ConfigStep::Stop : Fail(c.errorText);
+  // A text of its own, not the queue's: nothing is queued here, the block is only used.
   if (limits.enabled && !limits.applied &&
       !Ask(Lang(LangId::ReplyBlock) + " " + std::to_string(b) + ":\r" +
-               Lang(LangId::NoRemailerChainTakesExpiration),
+               Lang(LangId::ReplyBlockWillNotExpire),
            mb::OKCancel | mb::Exclamation, Lang(LangId::RemailerWarning), mb::OK)) {
     DeleteFiles(out);
     return ConfigStep::Stop;

@@ -3,6 +3,7 @@
 #include "core/cnf_cells.h"
 #include "core/language.h"
 #include "core/message_box.h"
+#include "core/program_title.h"
 #include "core/state.h"
 #include "core/timed_msgbox.h"
 #include "core/util_text.h"
@@ -135,7 +136,7 @@ void NymEditor::OptionClick(int index) {
   if (index == NymOption::UpdateRegistry && !checked) {
     int checkValue = 0;
     bool answered = false;
-    int button = TimedMsgBox(Lang(LangId::AskRegistryUpdateOff), 0, "Zorvel v2", 0, 2, 0, "&OK",
+    int button = TimedMsgBox(Lang(LangId::AskRegistryUpdateOff), 0, kProgramTitle, 0, 2, 0, "&OK",
                              "&Cancel", "&Help", "", checkValue, answered);
     if (button == 3) ShowHelp(0, "#UpdateReg", "");
     if (button != 1) return;

@@ -55,8 +55,14 @@ fs::path UserDataFolder() {
   return home / ".local" / "share" / kFolderName;
 }
 
+bool IsInstalledProgramFolder(const fs::path& programFolder) {
+  std::error_code ec;
+  return !programFolder.empty() && fs::exists(programFolder / kInstalledMarkName, ec);
+}
+
 fs::path FindUserProgramFolder(const fs::path& programFolder) {
-  if (CanCreateFilesIn(programFolder)) return programFolder;
+  if (!IsInstalledProgramFolder(programFolder) && CanCreateFilesIn(programFolder))
+    return programFolder;
   fs::path own = UserDataFolder();
   if (own.empty()) return programFolder;
   MakePrivateFolders(own);

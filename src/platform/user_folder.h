@@ -19,10 +19,19 @@ std::filesystem::path HomeFolder();
 // ~/.local/share. Only the name; nothing is made.
 std::filesystem::path UserDataFolder();
 
-// The user's own program folder, for everything a run writes beside the program: the
-// program folder itself when the user can make files in it, else UserDataFolder(), made with
-// mode 0700 (missing parents too) when it does not exist. The folder returned is not
-// necessarily writable: neither may be, and the caller then says so.
+// The file an install puts in the program folder it makes (cmake/Install.cmake). Its presence,
+// not whether the folder can be written, tells an installed program folder: root can write
+// every folder, and an installed program must still keep each user's files apart.
+inline constexpr char kInstalledMarkName[] = "zorvel-installed";
+
+// True when `programFolder` holds the install's mark.
+bool IsInstalledProgramFolder(const std::filesystem::path& programFolder);
+
+// The user's own program folder, for everything a run writes beside the program: for a
+// program folder that was not installed (a build tree, a private copy) the folder itself when
+// the user can make files in it; otherwise UserDataFolder(), made with mode 0700 (missing
+// parents too) when it does not exist. The folder returned is not necessarily writable:
+// neither may be, and the caller then says so.
 std::filesystem::path FindUserProgramFolder(const std::filesystem::path& programFolder);
 
 }  // namespace zvl

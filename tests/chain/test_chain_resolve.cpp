@@ -2,6 +2,7 @@
 
 #include "chain/chain_fixture.h"
 #include "chain/chain_resolve.h"
+#include "core/config_file.h"
 #include "platform/scripted_random.h"
 #include "support/fake_clipboard.h"
 
@@ -58,6 +59,25 @@ TEST_F(ResolveChainTest, MinimumDistanceKeepsAutoHopsApart) {
   hops = {"auto", "auto", "auto"};
   EXPECT_EQ(Resolve(hops, Forwarding(3)), -1);
   EXPECT_EQ(hops, (Hops{"alpha", "alpha", "alpha"}));
+}
+
+// A new installation starts from the shipped initial configuration: with its distances AUTO
+// never puts one remailer on two neighbouring hops, even when every draw favours the same one.
+TEST_F(ResolveChainTest, TheShippedSettingsNeverRepeatARemailerBackToBack) {
+  const auto cnf = St().Cnf;
+  ASSERT_EQ(ReadConfigFile(std::filesystem::path(ZVL_SOURCE_DIR) / "data" / "ZVLConf.NEW"), "");
+  const auto shipped = St().Cnf[CnfSec::Remailers];
+  St().Cnf = cnf;
+  for (auto cell : {CnfRemailers::CpunkMinDistance, CnfRemailers::MixDistance})
+    St().Cnf[CnfSec::Remailers][cell] = shipped[cell];
+  MixList("mixa mixa@ex.org K1 2.0\r\nmixb mixb@ex.org K2 2.0\r\n");
+  for (int chainType : {0, 1}) {
+    Hops hops(4, "auto");
+    const Hops directives = chainType == 0 ? Forwarding(4) : Hops(4, "");
+    ASSERT_EQ(Resolve(hops, directives, chainType), -1) << chainType;
+    for (std::size_t i = 1; i < hops.size(); ++i)
+      EXPECT_NE(hops[i], hops[i - 1]) << "chain type " << chainType << ", hop " << i + 1;
+  }
 }
 
 TEST_F(ResolveChainTest, FourthDrawPicksTheEntry) {

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 #include <functional>
@@ -245,6 +247,44 @@ class FrmMsgTimeTest : public QObject {
     QCOMPARE(b, 2);
     QCOMPARE(check, 1);
     QCOMPARE(answered, true);
+  }
+
+  // Every kind of box asked without a title of its own shows the program's title; the window
+  // system would otherwise name the box after the program file.
+  void boxesWithoutATitleShowTheProgramsTitle() {
+    zvl::QtUi ui;
+    zvl::St().ui = &ui;
+    QStringList titles;
+    auto closeNext = [&] {
+      QTimer::singleShot(0, this, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        QVERIFY(w);
+        titles << w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+          box->done(QMessageBox::Ok);
+        else if (auto* input = qobject_cast<QInputDialog*>(w))
+          input->reject();
+      });
+    };
+    closeNext();
+    ui.MsgBox("Text", zvl::mb::OKOnly, "");
+    closeNext();
+    std::string value;
+    ui.InputBox("Prompt", "", value);
+    RunWith(
+        [&] {
+          TimedBoxRequest r = Request(0, 1, 0);
+          r.title.clear();
+          return frmMsgTime::Run(r);
+        },
+        [&](frmMsgTime* box) {
+          titles << box->windowTitle();
+          box->Model().Click(0);
+        });
+    QCOMPARE(titles, QStringList({"Zorvel", "Zorvel", "Zorvel"}));
+    closeNext();
+    ui.MsgBox("Text", zvl::mb::OKOnly, "Own");
+    QCOMPARE(titles.last(), QString("Own"));
   }
 
   void fileFilters() {

@@ -8,7 +8,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "core/frm_folder.h"
 #include "core/frm_multi_box.h"
@@ -32,6 +35,19 @@ void During(QObject* ctx, const std::function<void(W*)>& act) {
     QVERIFY(w);
     act(w);
   });
+}
+
+// Text `number` of the shipped English language file.
+QString ShippedText(int number) {
+  std::ifstream in(std::filesystem::path(ZVL_SOURCE_DIR) / "data" / "ZVLL-en.DAT");
+  const std::string marker = "---" + std::to_string(number);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != marker || !std::getline(in, line)) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return QString::fromStdString(line);
+  }
+  return {};
 }
 
 }  // namespace
@@ -110,6 +126,29 @@ class PromptWindowsTest : public QObject {
     QCOMPARE(frmFolder::Run(r), std::string());
   }
 
+  // The first run's question for the Mixmaster folder: OK on an empty field does nothing, so
+  // the words must send a user without Mixmaster to the button that does leave it empty.
+  void mixmasterFolderPromptNamesTheButtonThatLeavesItEmpty() {
+    zvl::FolderRequest r;
+    r.prompt = ShippedText(420).toStdString();
+    r.accept = [](const std::string&) { return true; };
+    QString label, cancel;
+    bool openAfterOk = false;
+    During<frmFolder>(this, [&](frmFolder* w) {
+      label = w->lblFolder->text();
+      cancel = w->cmdFolder[1]->text().remove('&');
+      w->cboFolder->setEditText("");
+      w->cmdFolder[0]->click();
+      openAfterOk = w->isVisible();
+      w->cmdFolder[1]->click();
+    });
+    QCOMPARE(frmFolder::Run(r), std::string());
+    QVERIFY(openAfterOk);  // OK on the empty field: nothing happens
+    QCOMPARE(label.toStdString(), r.prompt);
+    QVERIFY2(label.contains(cancel), qPrintable(label));
+    QVERIFY(!label.contains("leave it empty"));
+  }
+
   // Keys typed into the combo box arrive at the combo box itself (its line edit hands the
   // focus on to it): Enter with a typed path moves the lists, a second Enter accepts it. A
   // long prompt wraps inside the window instead of being cut off.
@@ -118,7 +157,7 @@ class PromptWindowsTest : public QObject {
     QDir(dir.path()).mkpath("Deep/Sub");
     zvl::FolderRequest r;
     r.current = "/";
-    r.prompt = "Folder of the Mixmaster program (leave it empty if you do not use Mixmaster):";
+    r.prompt = "Folder of the Mixmaster program (press Cancel if you do not use Mixmaster):";
     During<frmFolder>(this, [&](frmFolder* w) {
       QVERIFY(w->lblFolder->wordWrap());
       QVERIFY(w->lblFolder->height() >= w->lblFolder->heightForWidth(w->lblFolder->width()));

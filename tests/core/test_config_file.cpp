@@ -453,6 +453,9 @@ TEST_F(ConfigFile, ShippedInitialCopiesLoadWithoutError) {
   EXPECT_FALSE(St().ConfigSaveBlocked);
   EXPECT_EQ(St().AddrCount, 1);
   EXPECT_EQ(St().Cnf[CnfSec::Books][CnfBooks::MailReplyHeading], "On $date, $from wrote:");
+  // A quoted reply is marked as one, and a follow-up names the group it answers in.
+  EXPECT_EQ(St().Cnf[CnfSec::Books][CnfBooks::QuoteChars], "> ");
+  EXPECT_EQ(St().Cnf[CnfSec::Books][CnfBooks::NewsReplyHeading], "In $newsgroup, $from wrote:");
   EXPECT_NE(St().Cnf[CnfSec::Books][CnfBooks::DirectiveChoices].find("Encrypt-Subject: \r\n"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(f.dir / kScrambleKeyFileName)) << "no secret, no key needed";

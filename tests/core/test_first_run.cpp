@@ -157,7 +157,7 @@ TEST_F(FirstRunTest, MakesTheFoldersAndStoresEveryAnswer) {
   // The questions, with their texts and titles.
   ASSERT_EQ(fx.ui.Count("TimedMsgBox"), 1);
   const auto& pgp = fx.ui.asked[static_cast<std::size_t>(AskedIndex(Lang(LangId::AskWhichPgp)))];
-  EXPECT_EQ(pgp.title, "Zorvel v2");
+  EXPECT_EQ(pgp.title, "Zorvel");
   EXPECT_EQ(pgp.timed.caption1, "GnuPG &library");
   EXPECT_EQ(pgp.timed.caption2, "&pgp program");
   EXPECT_EQ(pgp.timed.seconds, 0);
@@ -242,7 +242,7 @@ TEST_F(FirstRunTest, StatisticsIntervalAnswers) {
     EXPECT_EQ(St().Cnf[CnfSec::Stats][CnfStats::RefreshHours], c.hours) << c.answer;
     const int box = AskedIndex(Lang(LangId::AskStatsInterval));
     ASSERT_GE(box, 0);
-    EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(box)].title, "Zorvel v2");
+    EXPECT_EQ(fx.ui.asked[static_cast<std::size_t>(box)].title, "Zorvel");
   }
 }
 

@@ -56,6 +56,20 @@ TEST_F(ReplyBlockTableTest, ReadsTagsDestinationsDatesAndPassphrases) {
   EXPECT_EQ(St().Nyms[1][1], CrLf({"---block", "  Tag: DDDD", "secret"}));
 }
 
+// An update from an empty current set leaves a prior text of one empty line. Reading the
+// registry leaves it so: a "---block" put before it would reach the next update as a lone
+// marker at the end of the prior records, and pruning would count it as a set.
+TEST_F(ReplyBlockTableTest, ABlankRecordTextHoldsNoBlockAndIsLeftAsItIs) {
+  SetRow(0, Block("AAAA", "N/A", "N/A"), "\r\n");
+  SetRow(1, "", " \t\r\n\r\n");
+  ReplyBlockTable table;
+  ASSERT_TRUE(LoadReplyBlockTable(table));
+  ASSERT_EQ(table.Entries.size(), 1u);
+  EXPECT_EQ(table.Entries[0].Tag, "AAAA");
+  EXPECT_EQ(St().Nyms[0][2], "\r\n");
+  EXPECT_EQ(St().Nyms[1][2], " \t\r\n\r\n");
+}
+
 TEST(SortByDateDescending, LaterDatesFirstUndatedLast) {
   const std::vector<double> dates{0, 36000, 37000, 36500, 0, 37000.5};
   std::vector<int> order{0, 1, 2, 3, 4, 5};

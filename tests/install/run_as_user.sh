@@ -14,14 +14,15 @@ make_home() {
   chown -R "$NOBODY_UID:$NOBODY_GID" "$home"
 }
 
-# start_and_wait_for_first_run PROGRAM HOME: starts PROGRAM as nobody and waits until its
-# first run has made the data file, the books, mail and queue folders and the book template
-# in $HOME/data/zorvel (the first run then waits for its first question, which nobody
-# answers), then ends it.
+# start_and_wait_for_first_run PROGRAM HOME [root]: starts PROGRAM as nobody (as root with
+# "root") and waits until its first run has made the data file, the books, mail and queue
+# folders and the book template in $HOME/data/zorvel (the first run then waits for its first
+# question, which nobody answers), then ends it.
 start_and_wait_for_first_run() {
   local program=$1 home=$2 own=$2/data/zorvel
-  setpriv --reuid="$NOBODY_UID" --regid="$NOBODY_GID" --clear-groups \
-    env -i HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+  local as=(setpriv --reuid="$NOBODY_UID" --regid="$NOBODY_GID" --clear-groups)
+  [ "${3:-}" = root ] && as=()
+  "${as[@]}" env -i HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" PATH=/usr/bin:/bin \
     QT_QPA_PLATFORM=offscreen "$program" >"$home/out.txt" 2>&1 &
   local pid=$! deadline=$((SECONDS + 90))

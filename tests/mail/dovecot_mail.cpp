@@ -69,7 +69,8 @@ class MailOnDovecot : public testing::Test {
       if (onPump) onPump();
     };
     fx.pump.onWait = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20); };
-    for (int n : {56, 287, 289, 290, 295, 297, 300, 306, 448, 450, 451, 452, 453, 454, 455, 456})
+    for (int n :
+         {56, 287, 289, 290, 295, 297, 300, 306, 448, 450, 451, 452, 453, 454, 455, 456, 956})
       st.LangText[n] = "L" + std::to_string(n);
     for (int c = 0; c < 6; ++c) st.PData[PD::PopUpFirst + c] = "False";
     st.Cnf[CnfSec::Retrieval][CnfRetrieval::MailFolder] = (fx.dir / "mail").string();
@@ -235,7 +236,7 @@ TEST_F(MailOnDovecot, SizeLimitAndExclusionLeaveOrDeleteWithoutDownloading) {
   Col(RetrievalCol::ExcludeLines) = "\r\nsubject: *free*";
   Col(RetrievalCol::ExcludeAction) = "1";
   Run();
-  EXPECT_TRUE(Logged("mail1: 1 L452  0 L453  3 L454")) << Log();
+  EXPECT_TRUE(Logged("mail1: 1 L956  0 L453  3 L454")) << Log();
   EXPECT_FALSE(Logged("L448"));
   EXPECT_EQ(server.MessageCount(), 3);
   ASSERT_EQ(Listed().size(), 1u);
@@ -244,7 +245,7 @@ TEST_F(MailOnDovecot, SizeLimitAndExclusionLeaveOrDeleteWithoutDownloading) {
   Col(RetrievalCol::ExcludeAction) = "2";
   St().main->txtLog.clear();
   Run();
-  EXPECT_TRUE(Logged("mail1: 1 L452  1 L453  2 L454")) << Log();
+  EXPECT_TRUE(Logged("mail1: 1 L956  1 L453  2 L454")) << Log();
   const std::string deleted = "mail1: L448 (subject: *free*)";
   ASSERT_TRUE(Logged(deleted));
   EXPECT_EQ(Log().find(deleted), Log().rfind(deleted)) << "one line for the deleted message";

@@ -102,6 +102,12 @@ TEST_F(FolderTreeTest, CaptionCountsRowsAndNewOnes) {
   EXPECT_EQ(viewer.positionLabel, "2/2");
 }
 
+TEST_F(FolderTreeTest, CaptionCountsOneMessageInTheSingular) {
+  Put("Inbox/A.ML0", Message("a"));
+  viewer.DefaultInbox();
+  EXPECT_EQ(viewer.caption, "Viewer - [Inbox 1 message,0 new]");
+}
+
 TEST_F(FolderTreeTest, ClickSavesTheIndexAndMarksSurviveDefaultInbox) {
   Put("Inbox/A.ML0", Message("a"));
   Put("Inbox/ZVL2NEW.IDX", Inbox() + "/A.ML0\r\n");

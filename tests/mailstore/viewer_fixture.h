@@ -36,6 +36,7 @@ class ViewerFixture {
     s.Cnf[CnfSec::Retrieval][CnfRetrieval::BooksFolder] = (fx.dir / "Books").string();
     s.Cnf[CnfSec::Retrieval][CnfRetrieval::MailDateFormat] = "yyyy-mm-dd hh:nn";
     s.LangText[LangId::Messages] = "messages";
+    s.LangText[LangId::MessageWord] = "message";
     s.LangText[LangId::NewMessages] = "new messages";
     s.LangText[LangId::MessageListFailed] = "List failed";
     s.LangText[LangId::ViewerTitle] = "Viewer";

@@ -39,7 +39,8 @@ struct NewsFixture {
   NewsFixture() {
     auto& st = St();
     st.AppDir = ZVL_BIN_DIR;  // the encrypted-subject library
-    for (int n : {58, 287, 289, 290, 300, 450, 452, 456, 457, 459, 460, 462, 463, 465, 870})
+    for (int n :
+         {58, 287, 289, 290, 300, 450, 452, 456, 457, 459, 460, 462, 463, 465, 870, 956, 957})
       st.LangText[n] = "L" + std::to_string(n);
     for (int c = 0; c < 6; ++c) st.PData[PD::PopUpFirst + c] = "False";
     st.PData[PD::WorkFolder] = (fx.dir / "work").string();

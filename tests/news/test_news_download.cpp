@@ -99,7 +99,7 @@ TEST(NewsDownload, FailedArticleAbortRetryIgnore) {
     const char* summary;
   } rows[] = {
       {"AbortEndsTheProfileKeepingTheIdsFiled", 1, 1, ":news.x,g,1", "<1@x>\r\n",
-       "news1:1 L465 1 L452"},
+       "news1:1 L957 1 L956"},
       {"RetryAsksAgain", 2, 3, ":news.x,g,3", "<1@x>\r\n<2@x>\r\n<3@x>\r\n", "news1:3 L465 3 L452"},
       {"IgnoreRecordsThePositionPastIt", 3, 2, ":news.x,g,3", "<1@x>\r\n<3@x>\r\n",
        "news1:2 L465 2 L452"},
@@ -146,7 +146,7 @@ TEST(NewsDownload, LostConnectionEndsTheProfileKeepingWhatWasFiled) {
   EXPECT_EQ(f.Index().substr(f.Index().find("#\r\n") + 3), "<1@x>\r\n");
   EXPECT_EQ(f.Positions(), ":news.x,g,1");
   EXPECT_NE(St().ErrorLog.find("L459 news1 [L467 #2]"), std::string::npos) << St().ErrorLog;
-  EXPECT_TRUE(f.Logged("news1:1 L465 1 L452"));
+  EXPECT_TRUE(f.Logged("news1:1 L957 1 L956"));
 }
 
 TEST(NewsDownload, FolderModeFilesListsAndSetsApart) {
@@ -191,7 +191,7 @@ TEST(NewsDownload, FullRetrievalReadsEveryCandidateAndSavesTheMarkedOnes) {
   f.RunFiling();
   EXPECT_EQ(f.server.Count("ARTICLE "), 3);
   EXPECT_EQ(f.Saved(), 1u);
-  EXPECT_TRUE(f.Logged("news1:3 L465 1 L452")) << f.Log();
+  EXPECT_TRUE(f.Logged("news1:3 L465 1 L956")) << f.Log();
   EXPECT_EQ(f.Positions(), ":news.x,g,3");
   EXPECT_EQ(ListMatching(f.fx.dir / "work", "*").size(), 0u);  // no temporary file left
 }

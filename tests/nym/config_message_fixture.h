@@ -24,7 +24,7 @@ class ConfigMessageFixture : public NymBookFixture {
     auto& s = St();
     for (int n : {0,   4,   148, 150, 177, 202, 207, 208, 234, 238, 239, 240, 241,
                   249, 250, 251, 257, 258, 259, 262, 263, 268, 270, 271, 272, 273,
-                  283, 401, 402, 411, 428, 445, 551, 556, 119, 109, 110, 111})
+                  283, 401, 402, 411, 428, 445, 551, 556, 119, 109, 110, 111, 958})
       s.LangText[n] = "L" + std::to_string(n);
     work = Path("work");
     std::filesystem::create_directory(work);

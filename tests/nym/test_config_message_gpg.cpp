@@ -173,5 +173,23 @@ TEST_F(ConfigMessageGpg, CreateNewAccountWithTwoBlocks) {
   }
 }
 
+// A reply block none of whose hops takes the expiry limits is built, not queued: the question
+// asks whether to use it, and Cancel keeps it out of the message.
+TEST_F(ConfigMessageGpg, ABlockNoHopOfWhichTakesTheLimitsAsksBeforeItIsUsed) {
+  NymWindowModel& w = Window();
+  w.editor.cboMaxDate = "+30";
+  w.editor.book.NKData[NymOption::ShowAdvanced] = "True";
+  Block(1, "Anon-To:", "me@real.example", {"alpha"},
+        {"Anon-To: $next\r\n", "Encrypt-Key: pass-one-Q7\r\n"});
+  ui.msgBoxAnswers = {mb::Cancel};
+  Create();
+  std::string asked;
+  for (const auto& a : ui.asked) asked += a.kind + " [" + a.text + "] [" + a.title + "]\n";
+  ASSERT_FALSE(ui.asked.empty()) << w.editor.lblStat << HandedMessage();
+  EXPECT_EQ(ui.asked.back().text, "L257 1:\rL958") << asked;
+  EXPECT_EQ(ui.asked.back().title, "L148");
+  EXPECT_EQ(HandedMessage(), "");
+}
+
 }  // namespace
 }  // namespace zvl::test

@@ -80,6 +80,26 @@ TEST(UserFolder, AWritableProgramFolderIsTheUsersOwn) {
   EXPECT_FALSE(fs::exists(dir / "xdg"));  // nothing made elsewhere
 }
 
+// An installed program folder as `cmake --install` lays it out under a prefix, writable here as
+// it is to root: the install's mark, not write access, sends every user to a folder of their
+// own. The same folder without the mark (a build tree, a private copy) keeps its files.
+TEST(UserFolder, AnInstalledProgramFolderIsNeverTheUsersEvenWhenWritable) {
+  test::TempDir dir;
+  EnvGuard xdg("XDG_DATA_HOME", (dir / "home" / "data").string());
+  const fs::path app = dir / "prefix" / "lib" / "zorvel";
+  fs::create_directories(app);
+  ASSERT_TRUE(CanCreateFilesIn(app));
+  EXPECT_FALSE(IsInstalledProgramFolder(app));
+  EXPECT_EQ(FindUserProgramFolder(app), app);
+
+  dir.Write("prefix/lib/zorvel/" + std::string(kInstalledMarkName), "installed\n");
+  EXPECT_TRUE(IsInstalledProgramFolder(app));
+  EXPECT_EQ(FindUserProgramFolder(app), dir / "home" / "data" / "zorvel");
+  EXPECT_EQ(Mode(dir / "home" / "data" / "zorvel"), 0700u);
+  EXPECT_EQ(ListMatching(app, "*").size(), 1u);  // nothing but the mark
+  EXPECT_FALSE(IsInstalledProgramFolder(""));
+}
+
 TEST(UserFolder, AReadOnlyProgramFolderSendsTheUserToAPrivateFolder) {
   test::TempDir dir;
   EnvGuard xdg("XDG_DATA_HOME", (dir / "new" / "data").string());
