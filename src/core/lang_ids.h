@@ -603,6 +603,10 @@ enum Text : int {
   OlderNymBook = 853,
   SwitchSecureModeOff = 890,
   DocumentTooLarge = 891,
+  NoStatsSources = 930,
+  NoCpunkKeySources = 931,
+  NoMixKeySources = 932,
+  FirstRunNoSources = 933,
 };
 
 }  // namespace zvl::LangId

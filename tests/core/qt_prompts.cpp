@@ -80,6 +80,34 @@ class PromptWindowsTest : public QObject {
     QCOMPARE(r.width, 6732L);
   }
 
+  // Enter in the list closes it as OK would; in the text box it stays a line break.
+  void enterIsOkInTheListAndALineBreakInTheText() {
+    zvl::MultiInputRequest r;
+    r.asList = true;
+    r.items = {"a", "b"};
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      w->lstInput->setFocus();
+      w->lstInput->setCurrentRow(1);
+      QTest::keyClick(w->lstInput, Qt::Key_Return);
+    });
+    zvl::MultiInputAnswer a = frmMultiBox::Run(r);
+    QVERIFY(a.ok);
+    QCOMPARE(a.ticked, (std::vector<bool>{true, false}));
+
+    zvl::MultiInputRequest t;
+    t.text = "one";
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      w->txtInput->setFocus();
+      w->txtInput->moveCursor(QTextCursor::End);
+      QTest::keyClick(w->txtInput, Qt::Key_Return);
+      QVERIFY(w->isVisible());
+      w->cmdOK[0]->click();
+    });
+    a = frmMultiBox::Run(t);
+    QVERIFY(a.ok);
+    QCOMPARE(a.text, std::string("one\r\n"));
+  }
+
   void folderWindowGoesToTypedFoldersAndAsksBeforeOk() {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("Sub");
