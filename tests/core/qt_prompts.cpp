@@ -89,6 +89,7 @@ class PromptWindowsTest : public QObject {
       w->lstInput->setFocus();
       w->lstInput->setCurrentRow(1);
       QTest::keyClick(w->lstInput, Qt::Key_Return);
+      if (w->isVisible()) w->cmdOK[1]->click();  // Enter left it open: end it as Cancel
     });
     zvl::MultiInputAnswer a = frmMultiBox::Run(r);
     QVERIFY(a.ok);
