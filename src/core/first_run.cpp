@@ -221,8 +221,8 @@ void FirstRunSetup() {
   Quietly(ResetRunState);
   Quietly(MakeFolders);
   Quietly(CopyShippedTemplate);
+  Quietly(CopyShippedNymBook);  // before the explorer shows the Books folder, so Nyms is seen
   Quietly(ShowBooksFolder);
-  Quietly(CopyShippedNymBook);
   Quietly(CopyNymTemplate);
   Quietly([] {
     if (!UserFolderWritable())

@@ -1,6 +1,7 @@
 // The windows of the shared prompts offscreen: frmMultiBox (text and list) and frmFolder.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 
 #include "core/frm_folder.h"
 #include "core/frm_multi_box.h"
+#include "core/qt_ui.h"
 
 using zvl::frmFolder;
 using zvl::frmMultiBox;
@@ -107,6 +109,26 @@ class PromptWindowsTest : public QObject {
     a = frmMultiBox::Run(t);
     QVERIFY(a.ok);
     QCOMPARE(a.text, std::string("one\r\n"));
+  }
+
+  // A name typed without an extension gets the chosen filter's one, as the Windows save dialog
+  // gave it; "All Files" adds none.
+  void saveDialogAddsTheExtensionOfTheChosenFilter() {
+    QTemporaryDir dir;
+    zvl::FileChoiceRequest r;
+    r.kind = zvl::FileChoice::Save;
+    r.initialFolder = dir.path().toStdString();
+    r.fileName = "Default";
+    r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
+    for (const auto& [index, expected] : {std::pair{1, "zorro.NBK"}, std::pair{2, "zorro"}}) {
+      r.filterIndex = index;
+      During<QFileDialog>(this, [](QFileDialog* d) {
+        d->selectFile("zorro");
+        QMetaObject::invokeMethod(d, "accept");
+      });
+      const std::string chosen = zvl::QtUi().ChooseFile(r);
+      QCOMPARE(QString::fromStdString(chosen), dir.path() + "/" + expected);
+    }
   }
 
   void folderWindowGoesToTypedFoldersAndAsksBeforeOk() {
