@@ -56,6 +56,8 @@ void QtProgramWindows::ShowConfig(const std::string& form, int tab, const std::s
 
 void QtProgramWindows::AbortConnections() { zvl::AbortConnections(); }
 
+bool QtProgramWindows::ConfigOpen(const std::string& form) { return ConfigDialogOpen(form); }
+
 void QtProgramWindows::Unload(Window window) {
   if (window == Window::Viewer) CloseViewerWindow();
 }

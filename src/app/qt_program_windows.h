@@ -23,6 +23,7 @@ class QtProgramWindows final : public ProgramWindows {
   void ShowConfig(const std::string& form, int tab, const std::string& tag) override;
   void AbortConnections() override;
   void Unload(Window window) override;
+  bool ConfigOpen(const std::string& form) override;
 
  private:
   // The window when it exists (the viewer is reached through its own functions).

@@ -33,6 +33,8 @@ ConfigDialog* Open(const std::string& form) {
 
 }  // namespace
 
+bool ConfigDialogOpen(const std::string& form) { return Open(form) != nullptr; }
+
 ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::string& tag,
                                QWidget* parent, const ConfigDialogMaker& make) {
   ConfigDialog* dialog = Open(form);

@@ -18,4 +18,7 @@ using ConfigDialogMaker = std::function<ConfigDialog*(QWidget* parent)>;
 ConfigDialog* OpenConfigDialog(const std::string& form, int tab, const std::string& tag,
                                QWidget* parent, const ConfigDialogMaker& make = {});
 
+// True while dialog `form` is open (not yet closed by OK or Cancel).
+bool ConfigDialogOpen(const std::string& form);
+
 }  // namespace zvl

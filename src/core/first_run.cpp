@@ -30,6 +30,7 @@ constexpr const char* kTitle = kProgramTitle;
 constexpr char kPgpLibraryChoice[] = "GnuPG &library";
 constexpr char kPgpProgramChoice[] = "&pgp program";
 constexpr char kDefaultTemplateName[] = "Default.TBK";
+constexpr char kDefaultNymBookName[] = "Default.NBK";
 
 // Every step runs with its failures ignored: a step that fails is skipped.
 void Quietly(const std::function<void()>& step) {
@@ -86,6 +87,20 @@ void CopyShippedTemplate() {
   if (!SafeDir(target.string()).empty()) return;
   std::string bytes;
   if (ReadFileBytes(shipped, bytes)) WriteFileAtomic(target, bytes, nullptr, 0600);
+}
+
+// The empty nym book shipped in the program's Books/Nyms folder (Update Nym Registry ticked)
+// goes into the user's own Books/Nyms folder, made here for it, so a nym account can be started
+// from it; one the user already has is kept.
+void CopyShippedNymBook() {
+  const fs::path shipped = St().AppDir / "Books" / "Nyms" / kDefaultNymBookName;
+  const fs::path nyms = UserProgramFolder() / "Books" / "Nyms";
+  const fs::path target = nyms / kDefaultNymBookName;
+  if (!SafeDir(target.string()).empty()) return;
+  std::string bytes;
+  if (!ReadFileBytes(shipped, bytes)) return;
+  EnsureDirectory(nyms.string());
+  WriteFileAtomic(target, bytes, nullptr, 0600);
 }
 
 void CopyNymTemplate() {
@@ -154,6 +169,26 @@ void RunInBrowser(const char* command) {
   St().statsBrowser->Unload();
 }
 
+// True when a source box of the statistics settings holds an address.
+bool SourcesSet() {
+  const auto& cnf = St().Cnf[CnfSec::Stats];
+  for (int cell : {CnfStats::CpunkStatsPages, CnfStats::CpunkKeyPages, CnfStats::MixStatsPages,
+                   CnfStats::MixKeyPages})
+    if (cnf[cell].find_first_not_of(" \t\r\n") != std::string::npos) return true;
+  return false;
+}
+
+// No address of statistics or keys ships with the program: the user names the sources in the
+// statistics settings, opened at their Cypherpunk page, and the fetch follows once the dialog
+// closed with sources in it. False when there is still none (the dialog was cancelled).
+bool AskForSources() {
+  if (SourcesSet()) return true;
+  MsgBox(Lang(LangId::FirstRunNoSources), mb::OKOnly | mb::Information, "Zorvel");
+  Windows().ShowConfig("frmCfStats", 2, "");
+  while (Windows().ConfigOpen("frmCfStats")) WaitForEvents();
+  return SourcesSet();
+}
+
 void FetchStatisticsAndKeys() {
   auto& st = St();
   MainWindowView& view = *st.mainView;
@@ -187,6 +222,7 @@ void FirstRunSetup() {
   Quietly(ResetRunState);
   Quietly(MakeFolders);
   Quietly(CopyShippedTemplate);
+  Quietly(CopyShippedNymBook);  // before the explorer shows the Books folder, so Nyms is seen
   Quietly(ShowBooksFolder);
   Quietly(CopyNymTemplate);
   Quietly([] {
@@ -200,7 +236,8 @@ void FirstRunSetup() {
   Quietly(AskStatisticsInterval);
   Quietly(SaveSettings);
   Quietly([] {
-    if (MsgBox(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question, kTitle) == mb::OK)
+    if (MsgBox(Lang(LangId::AskFetchStatsNow), mb::OKCancel | mb::Question, kTitle) == mb::OK &&
+        AskForSources())
       FetchStatisticsAndKeys();
     else
       MsgBox(Lang(LangId::FetchStatsLater), mb::OKOnly | mb::Information, kTitle);

@@ -48,6 +48,8 @@ frmMultiBox::frmMultiBox(QWidget* parent) : QDialog(parent) {
     cmdOK[i]->setAutoDefault(false);
     connect(cmdOK[i], &QPushButton::clicked, this, [this, i] { Finish(i == 0); });
   }
+  // Enter in the list (the key sources) is OK; the text box keeps Enter for its line breaks.
+  cmdOK[0]->setDefault(true);
   setMinimumSize(Px(kMinWidth), Px(kMinHeight));
   resize(Px(kInitialWidth), Px(kInitialHeight));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -622,6 +622,10 @@ enum Text : int {
   MessageRetrieved = 956,   // of MessagesRetrieved
   ArticleDownloaded = 957,  // of ArticlesDownloaded
   ReplyBlockWillNotExpire = 958,
+  NoStatsSources = 930,
+  NoCpunkKeySources = 931,
+  NoMixKeySources = 932,
+  FirstRunNoSources = 933,
 };
 
 }  // namespace zvl::LangId

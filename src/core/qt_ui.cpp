@@ -99,6 +99,33 @@ QStringList QtFileFilters(const std::string& filter) {
   return out;
 }
 
+namespace {
+
+// The one extension a filter names ("Nym Books (*.NBK)" gives "NBK"), else empty.
+QString FilterSuffix(const QString& filter) {
+  static const QRegularExpression single(R"(\(\*\.([^*?\s()]+)\)$)");
+  const QRegularExpressionMatch m = single.match(filter.trimmed());
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// A save dialog that adds the chosen filter's extension to a name typed without one, as the
+// Windows save dialog did: "zorro" under "Nym Books (*.NBK)" is saved as "zorro.NBK", so the
+// book shows in the explorer and opens again by its kind. It asks before it overwrites.
+QString SaveFileName(const QString& title, const QString& start, const QString& filters,
+                     QString& selected) {
+  QFileDialog dialog(nullptr, title, start, filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+  dialog.setDefaultSuffix(FilterSuffix(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& f) { dialog.setDefaultSuffix(FilterSuffix(f)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  selected = dialog.selectedNameFilter();
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
 std::string QtUi::ChooseFile(const FileChoiceRequest& request) {
   return ChooseFileAndFilter(request).path;
 }
@@ -114,7 +141,7 @@ FileChoiceAnswer QtUi::ChooseFileAndFilter(const FileChoiceRequest& request) {
   QString r =
       request.kind == FileChoice::Open
           ? QFileDialog::getOpenFileName(nullptr, Q(request.title), start, joined, &selected)
-          : QFileDialog::getSaveFileName(nullptr, Q(request.title), start, joined, &selected);
+          : SaveFileName(Q(request.title), start, joined, selected);
   // Several filters may read alike ("(*.*)"): the first with the chosen text is the one.
   const int index = static_cast<int>(filters.indexOf(selected)) + 1;
   return {U(r), index >= 1 ? index : request.filterIndex};

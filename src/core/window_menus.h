@@ -40,6 +40,10 @@ class ProgramWindows {
   // calls it before it saves the program data. The default has no such window.
   virtual void Unload(Window /*window*/) {}
 
+  // True while configuration dialog `form` is open (a caller waits for the user's answer in
+  // it). The default has no dialogs.
+  virtual bool ConfigOpen(const std::string& /*form*/) { return false; }
+
   // Shows the window, then sets it to normal unless it is maximised: a minimised window comes
   // back, a maximised one stays maximised.
   void BringForward(Window window);

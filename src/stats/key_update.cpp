@@ -58,6 +58,12 @@ std::string& KeyUpdate::SourceCell() {
 void KeyUpdate::Run(int kind) {
   auto& st = St();
   kind_ = kind;
+  // No key source ships with the program: say where the addresses go rather than offer an
+  // empty list.
+  if (SourceCell().find_first_not_of(" \t\r\n") == std::string::npos) {
+    LogEvent(Lang(kind == 0 ? LangId::NoCpunkKeySources : LangId::NoMixKeySources), 1, true, true);
+    return;
+  }
   std::string folder = std::filesystem::path(StatsPagePath()).parent_path().string();
   if (!EnsureDirectory(folder)) return;
   if (!StatsConnection()) return;

@@ -29,6 +29,11 @@ std::string& SourceCell(int kind) {
   return St().Cnf[CnfSec::Stats][kind == 0 ? CnfStats::CpunkStatsPages : CnfStats::MixStatsPages];
 }
 
+// True when the source box holds an address (a line with more than blanks).
+bool HoldsSource(const std::string& cell) {
+  return cell.find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 void RemoveFile(const std::string& path) {
   if (path.empty()) return;
   std::error_code ec;
@@ -71,6 +76,12 @@ StatsRefresh::StatsRefresh(FetchEngine& engine, WebClient& web, BrowserSurface& 
     : engine_(engine), web_(web), surface_(surface), window_(window) {}
 
 void StatsRefresh::Run() {
+  // No statistics page ships with the program: without one a refresh would end silently and
+  // leave the user with no remailers, so it says where the addresses go.
+  if (!HoldsSource(SourceCell(0)) && !HoldsSource(SourceCell(1))) {
+    LogEvent(Lang(LangId::NoStatsSources), 1, true, true);
+    return;
+  }
   std::string folder = std::filesystem::path(StatsPagePath()).parent_path().string();
   if (!EnsureDirectory(folder)) {
     LogEvent(Lang(LangId::UnableCreateAccessDirectory) + " " + folder, 1, true, true);

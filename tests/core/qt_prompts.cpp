@@ -1,6 +1,7 @@
 // The windows of the shared prompts offscreen: frmMultiBox (text and list) and frmFolder.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 
 #include "core/frm_folder.h"
 #include "core/frm_multi_box.h"
+#include "core/qt_ui.h"
 
 using zvl::frmFolder;
 using zvl::frmMultiBox;
@@ -94,6 +96,55 @@ class PromptWindowsTest : public QObject {
     QVERIFY(!a.ok);
     QCOMPARE(r.height, 5100L);
     QCOMPARE(r.width, 6732L);
+  }
+
+  // Enter in the list closes it as OK would; in the text box it stays a line break.
+  void enterIsOkInTheListAndALineBreakInTheText() {
+    zvl::MultiInputRequest r;
+    r.asList = true;
+    r.items = {"a", "b"};
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      w->lstInput->setFocus();
+      w->lstInput->setCurrentRow(1);
+      QTest::keyClick(w->lstInput, Qt::Key_Return);
+      if (w->isVisible()) w->cmdOK[1]->click();  // Enter left it open: end it as Cancel
+    });
+    zvl::MultiInputAnswer a = frmMultiBox::Run(r);
+    QVERIFY(a.ok);
+    QCOMPARE(a.ticked, (std::vector<bool>{true, false}));
+
+    zvl::MultiInputRequest t;
+    t.text = "one";
+    During<frmMultiBox>(this, [](frmMultiBox* w) {
+      w->txtInput->setFocus();
+      w->txtInput->moveCursor(QTextCursor::End);
+      QTest::keyClick(w->txtInput, Qt::Key_Return);
+      QVERIFY(w->isVisible());
+      w->cmdOK[0]->click();
+    });
+    a = frmMultiBox::Run(t);
+    QVERIFY(a.ok);
+    QCOMPARE(a.text, std::string("one\r\n"));
+  }
+
+  // A name typed without an extension gets the chosen filter's one, as the Windows save dialog
+  // gave it; "All Files" adds none.
+  void saveDialogAddsTheExtensionOfTheChosenFilter() {
+    QTemporaryDir dir;
+    zvl::FileChoiceRequest r;
+    r.kind = zvl::FileChoice::Save;
+    r.initialFolder = dir.path().toStdString();
+    r.fileName = "Default";
+    r.filter = "Nym Books (*.NBK)|*.NBK|All Files (*.*)|*.*";
+    for (const auto& [index, expected] : {std::pair{1, "zorro.NBK"}, std::pair{2, "zorro"}}) {
+      r.filterIndex = index;
+      During<QFileDialog>(this, [](QFileDialog* d) {
+        d->selectFile("zorro");
+        QMetaObject::invokeMethod(d, "accept");
+      });
+      const std::string chosen = zvl::QtUi().ChooseFile(r);
+      QCOMPARE(QString::fromStdString(chosen), dir.path() + "/" + expected);
+    }
   }
 
   void folderWindowGoesToTypedFoldersAndAsksBeforeOk() {

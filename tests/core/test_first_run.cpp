@@ -76,6 +76,8 @@ class FirstRunTest : public ::testing::Test {
     });
     mix = fx.dir / "mix";
     fx.dir.Write("mix/mixmaste", "program");
+    // The user has named a statistics page; a first run without any is tested on its own.
+    St().Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = "http://stats.example/\r\n";
   }
   // The answers of a whole first run, in the order the questions come.
   void Script(int pgpButton, const std::string& folder, int verify, const std::string& hours,
@@ -196,6 +198,41 @@ TEST_F(FirstRunTest, AcceptedOfferFetchesStatisticsThenBothKeysAndChecksWithSavi
   EXPECT_EQ(web.tmrLoad.Tag, (app / "ZVLH-en.htm").string());
 }
 
+// No source of statistics or keys ships: accepting the fetch first says so and opens the
+// statistics settings at their Cypherpunk page; the fetch follows when the user entered a source
+// there, and is left for later (text 425) when the dialog closed without one.
+TEST_F(FirstRunTest, WithoutSourcesTheStatsSettingsOpenAndTheFetchFollowsOnlyWithSources) {
+  auto& cnf = St().Cnf[CnfSec::Stats];
+  for (const bool entered : {true, false}) {
+    for (int cell : {CnfStats::CpunkStatsPages, CnfStats::CpunkKeyPages, CnfStats::MixStatsPages,
+                     CnfStats::MixKeyPages})
+      cnf[cell] = " \r\n";
+    w.configs.clear();
+    w.onConfig = [&](const std::string&) {
+      if (entered) cnf[CnfStats::MixKeyPages] = "http://x.example/type2 ; http://x.example/ring";
+    };
+    fetched.clear();
+    fx.ui.asked.clear();
+    St().main->Tag.clear();
+    St().DataBrandNew = true;
+    Script(1, "", mb::No, "5", mb::OK);
+    fx.ui.msgBoxAnswers.push_back(mb::OK);  // the box that names the missing sources
+    FirstActivation();
+    const int notice = AskedIndex(Lang(LangId::FirstRunNoSources));
+    ASSERT_GE(notice, 0) << entered;
+    EXPECT_GT(notice, AskedIndex(Lang(LangId::AskFetchStatsNow)));
+    EXPECT_EQ(w.configs,
+              (std::vector<std::tuple<std::string, int, std::string>>{{"frmCfStats", 2, ""}}));
+    if (entered) {
+      EXPECT_EQ(fetched, (std::vector<std::string>{kRefreshStats, kUpdateCPunkKeys}));
+      EXPECT_EQ(AskedIndex(Lang(LangId::FetchStatsLater)), -1);
+    } else {
+      EXPECT_TRUE(fetched.empty());
+      EXPECT_GE(AskedIndex(Lang(LangId::FetchStatsLater)), 0);
+    }
+  }
+}
+
 TEST_F(FirstRunTest, DeclinedOfferRunsNoCheckAndStillOpensTheManual) {
   Script(1, "", mb::No, "5", mb::Cancel);
   FirstActivation();
@@ -313,6 +350,35 @@ TEST_F(FirstRunTest, TheShippedBookTemplateIsCopiedIntoTheUsersOwnBooksFolder) {
   Script(1, "", mb::No, "5", mb::Cancel);
   FirstActivation();
   EXPECT_EQ(fx.dir.Read("own/Books/Default.TBK"), "the user's own");
+}
+
+// The shipped empty nym book reaches the user's own Books/Nyms folder (made for it), and the
+// message template follows it there; a nym book the user already has stays as it is.
+TEST_F(FirstRunTest, TheShippedNymBookIsCopiedIntoTheUsersOwnNymsFolder) {
+  const fs::path own = fx.dir / "own";
+  fs::create_directories(own);
+  St().UserDir = own;
+  fs::create_directories(app / "Books" / "Nyms");
+  fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "Books" / "Default.TBK",
+                app / "Books" / "Default.TBK");
+  fs::copy_file(fs::path(ZVL_SOURCE_DIR) / "data" / "Books" / "Nyms" / "Default.NBK",
+                app / "Books" / "Nyms" / "Default.NBK");
+  const std::string shipped = fx.dir.Read("prog/Books/Nyms/Default.NBK");
+  ASSERT_EQ(shipped.rfind("ZVL2_NYMBOOK\r\n", 0), 0u);
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_EQ(fx.dir.Read("own/Books/Nyms/Default.NBK"), shipped);
+  EXPECT_EQ(fs::status(own / "Books" / "Nyms" / "Default.NBK").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(Private(own / "Books" / "Nyms"));
+  EXPECT_EQ(fx.dir.Read("own/Books/Nyms/Default.TBK"), fx.dir.Read("prog/Books/Default.TBK"));
+
+  fx.dir.Write("own/Books/Nyms/Default.NBK", "the user's own");
+  St().main->Tag.clear();
+  St().DataBrandNew = true;
+  Script(1, "", mb::No, "5", mb::Cancel);
+  FirstActivation();
+  EXPECT_EQ(fx.dir.Read("own/Books/Nyms/Default.NBK"), "the user's own");
 }
 
 TEST_F(FirstRunTest, TheNymTemplateIsCopiedIntoAnExistingNymsFolder) {

@@ -16,7 +16,7 @@ prefix=$tmp/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 app=$prefix/lib/zorvel
 for f in ZVL2 zvl2dos pgp mixmaste libVESKOR32.so ZVLData.NEW ZVLConf.NEW ZVLL-en.DAT \
-         Books/Default.TBK zorvel-installed; do
+         Books/Default.TBK Books/Nyms/Default.NBK zorvel-installed; do
   [ -f "$app/$f" ] || fail "$app/$f was not installed"
 done
 [ -L "$prefix/bin/ZVL2" ] && [ -x "$prefix/bin/ZVL2" ] || fail "no $prefix/bin/ZVL2"
@@ -33,6 +33,8 @@ start_and_wait_for_first_run "$prefix/bin/ZVL2" "$home"
 check_private "$home"
 cmp -s "$app/Books/Default.TBK" "$home/data/zorvel/Books/Default.TBK" ||
   fail "the first run did not copy the message book template into the user's Books folder"
+cmp -s "$app/Books/Nyms/Default.NBK" "$home/data/zorvel/Books/Nyms/Default.NBK" ||
+  fail "the first run did not copy the nym book into the user's Books/Nyms folder"
 
 # The helper as ZVL2 starts it: in the user's own folder, with a tagged line.
 own=$home/data/zorvel

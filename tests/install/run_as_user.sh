@@ -16,8 +16,8 @@ make_home() {
 
 # start_and_wait_for_first_run PROGRAM HOME [root]: starts PROGRAM as nobody (as root with
 # "root") and waits until its first run has made the data file, the books, mail and queue
-# folders and the book template in $HOME/data/zorvel (the first run then waits for its first
-# question, which nobody answers), then ends it.
+# folders, the book template and the nym book in $HOME/data/zorvel (the first run then waits
+# for its first question, which nobody answers), then ends it.
 start_and_wait_for_first_run() {
   local program=$1 home=$2 own=$2/data/zorvel
   local as=(setpriv --reuid="$NOBODY_UID" --regid="$NOBODY_GID" --clear-groups)
@@ -27,6 +27,7 @@ start_and_wait_for_first_run() {
     QT_QPA_PLATFORM=offscreen "$program" >"$home/out.txt" 2>&1 &
   local pid=$! deadline=$((SECONDS + 90))
   until [ -f "$own/Config/ZVLData.DAT" ] && [ -f "$own/Books/Default.TBK" ] &&
+        [ -f "$own/Books/Nyms/Default.NBK" ] &&
         [ -d "$own/Mail/Inbox" ] &&
         [ -d "$own/Queue" ] && [ -d "$own/Stats/Cache" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 
 #include "core/cnf_cells.h"
 #include "core/document_opener.h"
@@ -91,8 +92,8 @@ struct Setup {
     St().main.reset();
   }
   // Opens the book through the document windows and waits for its first activation.
-  zvl::frmNBook* Open(int slot = 0) {
-    St().NymBookPaths[slot] = fx.Path("a.NBK");
+  zvl::frmNBook* Open(int slot = 0, const std::string& name = "a.NBK") {
+    St().NymBookPaths[slot] = fx.Path(name);
     St().documentWindows->Create(1, slot);
     zvl::frmNBook* w = zvl::frmNBook::InSlot(slot);
     for (int i = 0; w && w->model.WindowSlot != slot && i < 250; ++i) QTest::qWait(20);
@@ -105,6 +106,21 @@ struct Setup {
 class NymBookWindowTest : public QObject {
   Q_OBJECT
  private slots:
+  // The empty nym book the program ships, from which a user starts a nym account, opens in
+  // the window (it stays open) with Update Nym Registry ticked.
+  void theShippedNymBookOpensWithUpdateNymRegistryOn() {
+    Setup s;
+    std::filesystem::copy_file(
+        std::filesystem::path(ZVL_SOURCE_DIR) / "data" / "Books" / "Nyms" / "Default.NBK",
+        s.fx.Path("Default.NBK"));
+    zvl::frmNBook* w = s.Open(1, "Default.NBK");
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(MenuItem(w, "&Options", "Update &Nym Registry")->isChecked());
+    QVERIFY(!MenuItem(w, "&Options", "Show &Advanced")->isChecked());
+    QCOMPARE(St().NymBookPaths[1], s.fx.Path("Default.NBK"));
+  }
+
   void opensItsBookAndLeavesOtherKindsAlone() {
     Setup s;
     zvl::frmNBook* w = s.Open(2);

@@ -272,3 +272,26 @@ TEST_F(NymBookTest, OldLayoutIsImported) {
 
 }  // namespace
 }  // namespace zvl
+
+namespace zvl {
+namespace {
+
+// The empty nym book the program ships is written in the program's own form: read and written
+// again it gives the same bytes, and only Update Nym Registry is set.
+TEST(ShippedNymBook, IsTheProgramsOwnFormWithUpdateNymRegistryOn) {
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(
+      std::filesystem::path(ZVL_SOURCE_DIR) / "data" / "Books" / "Nyms" / "Default.NBK", bytes));
+  NymBook book;
+  bool oldLayout = true;
+  std::string error;
+  ASSERT_EQ(ParseNymBook(bytes, book, oldLayout, error), NymBookReadStatus::Read) << error;
+  EXPECT_FALSE(oldLayout);
+  EXPECT_EQ(ComposeNymBook(book), bytes);
+  NymBook empty;
+  empty.NKData[1] = "True";
+  EXPECT_EQ(ComposeNymBook(empty), bytes);
+}
+
+}  // namespace
+}  // namespace zvl

@@ -38,7 +38,7 @@ class KeyUpdateTest : public testing::Test {
   KeyUpdateTest() {
     auto& st = St();
     for (int n : {0,   4,   180, 181, 182, 355, 372, 382, 386, 387, 388, 389, 390, 391, 535, 536,
-                  546, 740, 741, 758, 759, 760, 900, 901, 902, 903, 904, 905, 906, 907, 908})
+                  546, 740, 741, 758, 759, 760, 900, 901, 902, 903, 904, 905, 906, 907, 908, 931, 932})
       st.LangText[n] = "L" + std::to_string(n);
     st.PData[PD::PgpBackEnd] = "1";
     LoadMainWindowModel();
@@ -216,6 +216,26 @@ TEST_F(CpunkKeys, DamagedPageSaysNoKeyCameIn) {
   EXPECT_EQ(boxes[0].style, mb::OKOnly | mb::Exclamation);
   EXPECT_NE(Log().find("L907 " + address + ": " + reason), std::string::npos) << Log();
   EXPECT_FALSE(OnUserRing(one));
+}
+
+// No key source is set (a new installation ships none): each kind says which box to fill, in
+// a box and in the log, and neither offers an empty list nor sets a busy flag.
+TEST_F(KeyUpdateTest, WithoutSourcesSaysWhichBoxToFillAndFetchesNothing) {
+  auto& st = St();
+  st.Cnf[CnfSec::Stats][CnfStats::CpunkKeyPages] = "";
+  st.Cnf[CnfSec::Stats][CnfStats::MixKeyPages] = " \r\n";
+  Update(0);
+  Update(1);
+  const auto boxes = Asked("TimedMsgBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "L931");
+  EXPECT_EQ(boxes[1].text, "L932");
+  EXPECT_TRUE(Asked("AskInput").empty());
+  EXPECT_NE(Log().find("L931"), std::string::npos);
+  EXPECT_NE(Log().find("L932"), std::string::npos);
+  EXPECT_FALSE(st.KeyUpdateBusy);
+  EXPECT_FALSE(st.StatsBusy);
+  EXPECT_EQ(f.surface.status, "");
 }
 
 TEST_F(KeyUpdateTest, CancelledChoiceSetsNoFlagAndFetchesNothing) {

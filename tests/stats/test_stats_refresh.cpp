@@ -8,6 +8,7 @@
 #include "core/main_window.h"
 #include "core/state.h"
 #include "core/util.h"
+#include "core/window_commands.h"
 #include "fetch_fixture.h"
 #include "stats/browser_rules.h"
 #include "stats/stats_refresh.h"
@@ -67,8 +68,8 @@ class RefreshFixture : public testing::Test {
  protected:
   RefreshFixture() {
     auto& st = St();
-    for (int n : {4,   26,  292, 294, 355, 369, 371, 372, 373, 374, 375,
-                  376, 377, 378, 379, 380, 397, 417, 418, 430, 536, 572})
+    for (int n : {4,   26,  292, 294, 355, 369, 371, 372, 373, 374, 375, 376,
+                  377, 378, 379, 380, 397, 417, 418, 430, 536, 572, 930})
       st.LangText[n] = "L" + std::to_string(n);
     st.Cnf[CnfSec::Stats][CnfStats::RefreshCapabilities] = "1";
     st.Cnf[CnfSec::Global][CnfGlobal::WorkFolder] =
@@ -313,6 +314,29 @@ TEST_F(RefreshFixture, NoConnection) {
   EXPECT_EQ(f.fx.ui.asked[0].text, "L397");
   EXPECT_TRUE(page.calls.empty());
   EXPECT_EQ(st.RemStats[0][1], "");
+}
+
+// No statistics page is set for either kind (a new installation ships none): the refresh says
+// where the addresses go, in a box and in the log, and touches nothing: no dialling, no page,
+// no tables, no busy flag.
+TEST_F(RefreshFixture, WithoutSourcesSaysWhereTheyGoAndFetchesNothing) {
+  auto& st = St();
+  st.PData[PD::DialWhenNeeded] = "True";
+  st.Cnf[CnfSec::Stats][CnfStats::CpunkStatsPages] = "";
+  st.Cnf[CnfSec::Stats][CnfStats::MixStatsPages] = "  \r\n\r\n";
+  st.KeepDate[3] = 7;
+  FillTables();
+  KeepTables();
+  Refresh();
+  ASSERT_EQ(f.fx.ui.Count("TimedMsgBox"), 1);
+  EXPECT_EQ(f.fx.ui.asked[0].text, "L930");
+  EXPECT_NE(Log().find("L930"), std::string::npos);
+  EXPECT_EQ(dialer.dialled, 0);
+  EXPECT_TRUE(page.calls.empty());
+  EXPECT_TRUE(SameTables());
+  EXPECT_EQ(st.KeepDate[3], 7);
+  EXPECT_FALSE(st.StatsBusy);
+  EXPECT_FALSE(std::filesystem::exists(StatsPagePath()));
 }
 
 TEST(MoveSource, ToTheEndOfItsCell) {

@@ -19,6 +19,8 @@ class FakeProgramWindows : public ProgramWindows {
   int aborts = 0;
   std::array<int, 3> unloads{};          // by Window
   std::function<void(Window)> onUnload;  // runs as the window's own unload would
+  // Runs while a configuration dialog is "open", as the user's entries in it would.
+  std::function<void(const std::string& form)> onConfig;
 
   int& Shows(Window w) { return shows[static_cast<std::size_t>(w)]; }
   int& State(Window w) { return states[static_cast<std::size_t>(w)]; }
@@ -28,6 +30,7 @@ class FakeProgramWindows : public ProgramWindows {
   void SetWindowState(Window w, int state) override { State(w) = state; }
   void ShowConfig(const std::string& form, int tab, const std::string& tag) override {
     configs.emplace_back(form, tab, tag);
+    if (onConfig) onConfig(form);
   }
   void AbortConnections() override { ++aborts; }
   void Unload(Window w) override {
