@@ -183,7 +183,7 @@ bool SourcesSet() {
 // closed with sources in it. False when there is still none (the dialog was cancelled).
 bool AskForSources() {
   if (SourcesSet()) return true;
-  MsgBox(Lang(LangId::FirstRunNoSources), mb::OKOnly | mb::Information, "Zorvel");
+  MsgBox(Lang(LangId::FirstRunNoSources), mb::OKOnly | mb::Information, kTitle);
   Windows().ShowConfig("frmCfStats", 2, "");
   while (Windows().ConfigOpen("frmCfStats")) WaitForEvents();
   return SourcesSet();
