@@ -9,6 +9,8 @@
 #include "core/state.h"
 #include "core/text_basics.h"
 #include "core/util.h"
+#include "core/write_note.h"
+#include "incoming/received_move.h"
 #include "nym/message_classify.h"
 #include "pgp/decrypt_queue.h"
 #include "platform/files.h"
@@ -47,8 +49,11 @@ std::string MoveApart(const std::string& path, const std::string& folder) {
   if (!SafeDir(folder + "/" + stem + ".*").empty()) stem = NewMessageStem(folder);
   const std::string target = folder + "/" + stem + ".ML0";
   St().FileBeingRetrieved = target;
-  std::string error;
-  if (!MoveFile(RealFileSystem(), path, target, error)) Fail(target, error);
+  // One rename, or across file systems a noted copy and removal that the next run finishes:
+  // a kill never leaves the article in both folders. A failure leaves it where it was.
+  MoveReceivedFile(RealFileSystem(), FilingMailFolder(), path, target);
+  SyncFolder(SplitPath(path, 0));
+  SyncFolder(folder);
   return target;
 }
 
