@@ -200,9 +200,8 @@ StageOutcome ChainWarnings(const BookDocument& doc) {
         SafeVal(St().Cnf[CnfSec::Books][CnfBooks::CapabilityWarnings]) == 1 &&
         !Ask(LangId::LastHopRandom, mb::Question, LangId::RemailerCapabilityWarning))
       return StageOutcome::Silent;
-  } else if (ZeroRemailerWarningsOn() &&
-             !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation, LangId::RemailerWarning,
-                  true)) {
+  } else if (ZeroRemailerWarningsOn() && !Ask(LangId::NoRemailerChainSendDirectly, mb::Exclamation,
+                                              LangId::RemailerWarning, true)) {
     return StageOutcome::Silent;
   }
   return StageOutcome::Go;

@@ -241,8 +241,7 @@ void ClickPattern(int index) {
     return;
   }
   // A new entry joins both lists; the exit stores the first one's entries.
-  if (!ListsEntry(m->cboPatternList[i], text) &&
-      m->cboPatternList[i].size() < kMostPatternEntries)
+  if (!ListsEntry(m->cboPatternList[i], text) && m->cboPatternList[i].size() < kMostPatternEntries)
     for (auto& list : m->cboPatternList) list.push_back(typed);
   const std::string filter = PatternFilter(text);
   // Parentheses without a pattern leave the pattern in force.

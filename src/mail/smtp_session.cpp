@@ -98,7 +98,8 @@ void SmtpSession::Wait(Cond done) {
 
 void SmtpSession::Send(const std::string& bytes, bool command) {
   if (!open_ || closed_) Fail(smtp::ErrNotConnected, "not connected");
-  if (!reader_.Idle()) Unsolicited(command ? "reply before its command: " : "reply inside the data: ");
+  if (!reader_.Idle())
+    Unsolicited(command ? "reply before its command: " : "reply inside the data: ");
   Arm();
   if (command) deadline_.Start(*St().clock, commandLimitMs);
   socket_.Write(bytes);

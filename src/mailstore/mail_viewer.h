@@ -66,10 +66,10 @@ class MailViewer {
     std::string caption, folder;
   };
   std::vector<MoveMenuItem> moveMenu;  // size() is MoveMenuCount
-  std::vector<std::string> cboReply;  // the Reply Via list
-  bool trashFull = false;             // the picture of cmdTrash(0)
-  std::string caption;                // the window's caption
-  std::string positionLabel;          // lblStat(2)
+  std::vector<std::string> cboReply;   // the Reply Via list
+  bool trashFull = false;              // the picture of cmdTrash(0)
+  std::string caption;                 // the window's caption
+  std::string positionLabel;           // lblStat(2)
 
   void BuildFolderTree(std::string root, bool fullReload);
   void ClickNode(int node);

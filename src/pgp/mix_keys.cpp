@@ -310,20 +310,11 @@ bool CheckMixKey(const std::string& keyId, const std::vector<std::string>& keyLi
   mixmaste::RsaKey key;
   int text = LangId::MixKeyNotMixKey;
   switch (mixmaste::CheckKey(keyId, keyLines, key)) {
-    case mixmaste::KeyProblem::None:
-      reason.clear();
-      return true;
-    case mixmaste::KeyProblem::Undecodable:
-      text = LangId::MixKeyNotBase64;
-      break;
-    case mixmaste::KeyProblem::WrongLength:
-      text = LangId::MixKeyWrongLength;
-      break;
-    case mixmaste::KeyProblem::IdMismatch:
-      text = LangId::MixKeyIdMismatch;
-      break;
-    case mixmaste::KeyProblem::NotMixKey:
-      break;
+    case mixmaste::KeyProblem::None: reason.clear(); return true;
+    case mixmaste::KeyProblem::Undecodable: text = LangId::MixKeyNotBase64; break;
+    case mixmaste::KeyProblem::WrongLength: text = LangId::MixKeyWrongLength; break;
+    case mixmaste::KeyProblem::IdMismatch: text = LangId::MixKeyIdMismatch; break;
+    case mixmaste::KeyProblem::NotMixKey: break;
   }
   reason = Lang(text);
   return false;

@@ -536,17 +536,18 @@ TEST_F(QueueBookRun, EveryExitLeavesNothingOfTheRun) {
     St().PData[PD::DosWindowMode] = "0";
     fs::copy_file(fs::path(ZVL_BIN_DIR) / "zvl2dos", dir / "zvl2dos",
                   fs::copy_options::overwrite_existing);
-    const auto script = dir.Write("mixmaste",
-                                  "#!/bin/sh\n"
-                                  "while [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=$2; shift; done\n" +
-                                      command + " > \"$out\"\n");
+    const auto script =
+        dir.Write("mixmaste",
+                  "#!/bin/sh\n"
+                  "while [ $# -gt 0 ]; do [ \"$1\" = -O ] && out=$2; shift; done\n" +
+                      command + " > \"$out\"\n");
     fs::permissions(script, fs::perms::owner_all);
   };
   FaultyFileSystem files;
   struct Case {
     const char* name;
     std::function<void()> setUp;
-    std::string box;        // the error box, or "" for a silent exit
+    std::string box;         // the error box, or "" for a silent exit
     std::string asked = {};  // the question of a silent exit
   } cases[] = {
       {"split question cancelled",

@@ -57,7 +57,8 @@ TEST(MessageFileWriter, NewFileHasItsNameOnlyWhenWholeAndNeverReplacesOne) {
   }
   EXPECT_EQ(Names(in), std::vector<std::string>{"ABCD1234.ML0"});
   EXPECT_EQ(test::FileText(path), "From x@y Tue Mar 02 09:05:07 2004\r\nFrom: a\r\n\r\nbody");
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(Names(WriteNoteFolder()).empty()) << "the note went with the commit";
 
   {

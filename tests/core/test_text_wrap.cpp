@@ -137,8 +137,8 @@ TEST(TextWrap, WidthsCountCharactersAndNeverSplitOne) {
   EXPECT_EQ(WrapTextLines(word + " " + word, 12, ""), word + "\r\n" + word + "\r\n");
   // A hard cut of letters without blanks falls between characters; the prefix counts as one.
   EXPECT_EQ(WrapTextLines(Repeat("\xE2\x82\xAC", 90), 84, "\xC2\xBB"),
-            "\xC2\xBB" + Repeat("\xE2\x82\xAC", 83) + "\r\n\xC2\xBB" +
-                Repeat("\xE2\x82\xAC", 7) + "\r\n");
+            "\xC2\xBB" + Repeat("\xE2\x82\xAC", 83) + "\r\n\xC2\xBB" + Repeat("\xE2\x82\xAC", 7) +
+                "\r\n");
   // Bytes that are not UTF-8 count one each and come back as they were.
   EXPECT_EQ(WrapTextLines("ab\xE9\xFF\xC3", 3, ""), "ab\xE9\r\n\xFF\xC3\r\n");
 }

@@ -1,5 +1,5 @@
-// The POP3 reply parser, the bounded line reader and the client's conversation over any server bytes:
-// the first byte cuts the rest into pieces of that size, each handed over when the client
+// The POP3 reply parser, the bounded line reader and the client's conversation over any server
+// bytes: the first byte cuts the rest into pieces of that size, each handed over when the client
 // writes a command or waits; past the end the server closes the connection.
 #include <string>
 

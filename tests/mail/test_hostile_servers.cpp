@@ -71,9 +71,7 @@ class HostileServers : public testing::Test {
         .Expect("RETR 1");
   }
   int Connect() { return pop.PopConnect("127.0.0.1", server.port(), "alice", "pw"); }
-  void SmtpGreeted() {
-    server.Send("220 mx.test\r\n").Expect("EHLO").Send("250 mx.test\r\n");
-  }
+  void SmtpGreeted() { server.Send("220 mx.test\r\n").Expect("EHLO").Send("250 mx.test\r\n"); }
   int SmtpConnect() { return smtp->SmtpConnect("127.0.0.1", server.port()); }
 
   // A retrieval of one profile from the server, folder mode, into "in".

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <deque>
-#include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "core/message_file.h"
 #include "core/pdata_cells.h"
@@ -167,14 +167,16 @@ class RetrievalRun : public testing::Test {
   }
   int Retrs() const {
     int n = 0;
-    for (std::size_t at = 0; (at = socket.written.find("RETR 1", at)) != std::string::npos; ++at) ++n;
+    for (std::size_t at = 0; (at = socket.written.find("RETR 1", at)) != std::string::npos; ++at)
+      ++n;
     return n;
   }
   std::size_t Filed() const {
-    return fs::exists(fx.dir / "in") ? static_cast<std::size_t>(std::count_if(
-                                           fs::directory_iterator(fx.dir / "in"), {},
-                                           [](const auto& e) { return e.path().extension() == ".ML0"; }))
-                                     : 0u;
+    return fs::exists(fx.dir / "in")
+               ? static_cast<std::size_t>(
+                     std::count_if(fs::directory_iterator(fx.dir / "in"), {},
+                                   [](const auto& e) { return e.path().extension() == ".ML0"; }))
+               : 0u;
   }
   test::StateFixture fx;
   test::FakeMainWindowLog log;

@@ -31,14 +31,13 @@ TEST_P(BoundedLines, CutsAndLimits) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Rows, BoundedLines,
-    testing::Values(
-        LineRow{"CrLfAndBareLf", {"a\r\nb\nc"}, {"a", "b"}, false},
-        LineRow{"CrLfCutBetweenPieces", {"ab\r", "\ncd\r\n"}, {"ab", "cd"}, false},
-        LineRow{"ExactlyTheLimit", {"12345678\r\n"}, {"12345678"}, false},
-        LineRow{"OneOverTheLimitEnded", {"ok\r\n123456789\r\nnever\r\n"}, {"ok"}, true},
-        LineRow{"FullLineWaitsForItsLf", {"1234", "5678\r"}, {}, false},
-        LineRow{"EndlessLineFailsBeforeItsEnd", {"1234", "5678", "90"}, {}, true},
-        LineRow{"NothingAfterFailing", {"123456789", "\r\nx\r\n"}, {}, true}),
+    testing::Values(LineRow{"CrLfAndBareLf", {"a\r\nb\nc"}, {"a", "b"}, false},
+                    LineRow{"CrLfCutBetweenPieces", {"ab\r", "\ncd\r\n"}, {"ab", "cd"}, false},
+                    LineRow{"ExactlyTheLimit", {"12345678\r\n"}, {"12345678"}, false},
+                    LineRow{"OneOverTheLimitEnded", {"ok\r\n123456789\r\nnever\r\n"}, {"ok"}, true},
+                    LineRow{"FullLineWaitsForItsLf", {"1234", "5678\r"}, {}, false},
+                    LineRow{"EndlessLineFailsBeforeItsEnd", {"1234", "5678", "90"}, {}, true},
+                    LineRow{"NothingAfterFailing", {"123456789", "\r\nx\r\n"}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoundedLineReader, PiecesCarryLinesOfAnyLengthWithoutSplittingALineEnd) {

@@ -145,9 +145,9 @@ TEST_F(NewsOnInn, ImplicitTlsTrustedOnceByTheUserNeverForAnotherHost) {
     f.fx.ui.msgBoxAnswers = {mb::Yes};
     EXPECT_EQ(ConnectAndWait(control, window, port), nntp::prcConnected) << window.NewsErrorText;
     // Trusted for this server alone: host and port with the fingerprint.
-    EXPECT_EQ(St().PData[PD::TrustedCertificates].rfind(
-                  "localhost:" + std::to_string(port) + "=", 0),
-              0u);
+    EXPECT_EQ(
+        St().PData[PD::TrustedCertificates].rfind("localhost:" + std::to_string(port) + "=", 0),
+        0u);
 
     EXPECT_EQ(ConnectAndWait(control, window, port), nntp::prcConnected) << window.NewsErrorText;
     EXPECT_EQ(f.fx.ui.Count("MsgBox"), 2);  // trusted: not asked again

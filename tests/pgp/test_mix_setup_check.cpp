@@ -106,8 +106,7 @@ TEST_F(MixCheck, MissingListAndKeyRingAreNamedWithWhatToDo) {
   EXPECT_EQ(Run(warned), T(45) + ": " + (conf / "type2.lis").string() + "\r\n" + T(45) + ": " +
                              (conf / "pubring.mix").string() + "\r\n" + T(772) + "\r\n");
   fx.dir.Write("MixConf/type2.lis", "alpha alpha@x.org AAAA\r\n");
-  EXPECT_EQ(Run(warned),
-            T(45) + ": " + (conf / "pubring.mix").string() + "\r\n" + T(772) + "\r\n");
+  EXPECT_EQ(Run(warned), T(45) + ": " + (conf / "pubring.mix").string() + "\r\n" + T(772) + "\r\n");
 }
 
 TEST_F(MixCheck, MissingKeysAreShownAndUnknownRemailersGetCapabilityLines) {

@@ -37,8 +37,9 @@ class KeyUpdateTest : public testing::Test {
  protected:
   KeyUpdateTest() {
     auto& st = St();
-    for (int n : {0,   4,   180, 181, 182, 355, 372, 382, 386, 387, 388, 389, 390, 391, 535, 536,
-                  546, 740, 741, 758, 759, 760, 900, 901, 902, 903, 904, 905, 906, 907, 908, 931, 932})
+    for (int n :
+         {0,   4,   180, 181, 182, 355, 372, 382, 386, 387, 388, 389, 390, 391, 535, 536, 546,
+          740, 741, 758, 759, 760, 900, 901, 902, 903, 904, 905, 906, 907, 908, 931, 932})
       st.LangText[n] = "L" + std::to_string(n);
     st.PData[PD::PgpBackEnd] = "1";
     LoadMainWindowModel();

@@ -122,8 +122,7 @@ bool HostileServer::Play(int fd, const Step& step, std::string& input) {
   std::string line;
   switch (step.kind) {
     case Kind::Send: return Write(fd, step.text);
-    case Kind::Expect:
-      return ReadLine(fd, input, line, kExpectMs) && line.rfind(step.text, 0) == 0;
+    case Kind::Expect: return ReadLine(fd, input, line, kExpectMs) && line.rfind(step.text, 0) == 0;
     case Kind::ExpectUntil:
       while (ReadLine(fd, input, line, kExpectMs))
         if (line.rfind(step.text, 0) == 0) return true;

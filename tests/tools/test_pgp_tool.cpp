@@ -170,7 +170,9 @@ TEST_F(PgpTool, PassphraseThroughPgpPassFd) {
 // locale, still opens the key, byte for byte.
 TEST_F(PgpTool, APassphraseBeyondAsciiOpensTheKey) {
   GnupgHome own;
-  const std::string pass = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac";  // "Grüße €" in UTF-8
+  const std::string pass =
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xe2\x82\xac";  // "Grüße €" in UTF-8
   own.MakeKey("Umlaut <u@w.org>", pass);
   auto in = Plain();
   ASSERT_TRUE(Run("pgp +bat -eat " + Q(in) + " u@w.org")) << log;
@@ -181,7 +183,9 @@ TEST_F(PgpTool, APassphraseBeyondAsciiOpensTheKey) {
   }
   EXPECT_EQ(ReadFile(out), "Meet at noon.\r\n");
   fs::remove(out);
-  PgpPassphraseFd wrong("Gr\xfc\xdf" "e \x80");  // the same letters in another charset
+  PgpPassphraseFd wrong(
+      "Gr\xfc\xdf"
+      "e \x80");  // the same letters in another charset
   EXPECT_FALSE(Run(wrong.CommandPrefix() + "pgp +bat " + Q(enc) + " -o " + Q(out)));
   EXPECT_FALSE(fs::exists(out));
 }
