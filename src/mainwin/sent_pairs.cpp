@@ -16,7 +16,7 @@ namespace zvl {
 
 namespace {
 
-constexpr int kQueueCategory = 0;
+constexpr int kSentPairsLogCategory = 0;
 
 std::filesystem::path ListPath() {
   const auto& data = St().DataDir;
@@ -38,7 +38,7 @@ std::string ControlIdentity(const std::string& fileName) {
 void Tell(const std::string& label, const std::string& fileName) {
   LogEvent((label.empty() ? std::string() : label + ": ") + Lang(LangId::SentPairNotDeleted) + " " +
                fileName + ".Q0",
-           kQueueCategory, true, true);
+           kSentPairsLogCategory, true, true);
 }
 
 void SaveMarks() {
