@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mix_text.h"
+
 #include "platform/files.h"
 #include "platform/user_folder.h"
 
@@ -17,19 +19,6 @@ namespace {
 
 const char kBegin[] = "-----Begin Mix Key-----";
 const char kEnd[] = "-----End Mix Key-----";
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 std::vector<std::string> BlankFields(const std::string& line) {
   std::vector<std::string> out;
@@ -164,12 +153,6 @@ bool ReadKeyRing(const fs::path& path, std::map<std::string, std::vector<std::st
 namespace mixmaste {
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The text with every HTML tag replaced by a blank and the common entities undone.
 std::string WithoutTags(const std::string& line) {

@@ -1,26 +1,8 @@
 #include "type2_key.h"
 
-#include <algorithm>
-#include <cctype>
+#include "mix_text.h"
 
 namespace mixmaste {
-
-namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return "";
-  std::size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-}  // namespace
 
 KeyProblem CheckKey(const std::string& keyId, const std::vector<std::string>& lines, RsaKey& out) {
   constexpr std::size_t kBlockBytes = 2 + 2 * kRsaBytes;
