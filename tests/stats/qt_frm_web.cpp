@@ -258,7 +258,8 @@ class FrmWebTest : public QObject {
     w->WebClient1->document()->size();  // the layout asks for the pictures
     QTRY_COMPARE(shown(base + "/pic.png").size(), QSize(7, 5));
     QVERIFY(shown(local).isNull());
-    QCOMPARE(asked(), 1);
+    // nginx logs a request after it has answered it: wait for the line.
+    QTRY_COMPARE(asked(), 1);
 
     w->mnuAuto[0]->setChecked(false);
     w->NavigateTo(base + "/page.htm?again");
